@@ -1,0 +1,35 @@
+#include "app/program_state.h"
+
+namespace mivo {
+
+bool OpenFirstPort(ProgramState& state, OpenError* lastError) {
+  for (state.currentPortIndex = 0; state.currentPortIndex < 5; ++state.currentPortIndex) {
+    OpenError error;
+    state.portHandle = OpenSerialPort(state.currentPortIndex, state.portTable, &error);
+    if (state.portHandle) return true;
+    if (lastError && (error.failure != OpenFailure::kNoSuchDevice || lastError->message.empty())) {
+      *lastError = error;
+    }
+  }
+  return false;
+}
+
+void LoadContext(ProgramState& state) {
+  TransferContext& context = state.context;
+  context.port = state.portHandle.get();
+  context.blockLength = state.settings.bufferLength;
+  context.waitTimeMs = state.settings.waitTimeMs;
+  context.newBaudRate = state.settings.baudRate;
+  context.maxErrors = state.settings.maxCrcErrors;
+  context.buffer = state.transferBuffer.data();
+}
+
+void PrepareContext(ProgramState& state) {
+  TransferContext& context = state.context;
+  context.port = state.portHandle.get();
+  context.cancelRequested = 0;
+  context.buffer = state.transferBuffer.data();
+  context.blockLength = state.settings.bufferLength;
+}
+
+}  // namespace mivo

@@ -1,0 +1,40 @@
+// The program-wide state: the port, the transfer buffer, the shared texts,
+// the one TransferContext and the one Settings record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "link/settings.h"
+#include "link/transfer_context.h"
+#include "serial/open_error.h"
+#include "serial/port_table.h"
+#include "serial/serial_ops.h"
+#include "serial/serial_port.h"
+
+namespace mivo {
+
+struct ProgramState {
+  Settings settings;
+  TransferContext context;
+  PortTable portTable;
+  std::unique_ptr<SerialPort> portHandle;
+  unsigned currentPortIndex = 0;
+  std::array<uint8_t, kTransferBufferSize> transferBuffer{};
+  std::array<char, 128> entryText{};
+  std::array<char, 512> statusText{};
+};
+
+// Tries COM1 to COM5 in turn and keeps the first that opens. Without one,
+// `currentPortIndex` ends at 5 and `lastError` tells why the last one failed.
+bool OpenFirstPort(ProgramState& state, OpenError* lastError = nullptr);
+
+// The start of a run: the context takes the port and the Settings.
+void LoadContext(ProgramState& state);
+
+// Before every listing or job: port, cleared cancel flag, buffer, block length.
+void PrepareContext(ProgramState& state);
+
+}  // namespace mivo

@@ -1,0 +1,11 @@
+# Strict warnings for every target of the project; CI turns them into errors.
+add_library(mivo_warnings INTERFACE)
+target_compile_options(mivo_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
+if(MIVO_WERROR)
+  target_compile_options(mivo_warnings INTERFACE -Werror)
+endif()
+if(MIVO_SANITIZE)
+  target_compile_options(mivo_warnings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                 -fno-sanitize-recover=undefined)
+  target_link_options(mivo_warnings INTERFACE -fsanitize=address,undefined)
+endif()

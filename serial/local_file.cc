@@ -1,0 +1,88 @@
+#include "serial/local_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace mivo {
+namespace {
+
+std::unique_ptr<LocalFile> Fail(const std::string& path, std::string* error) {
+  if (error) *error = path + ": " + std::strerror(errno);
+  return nullptr;
+}
+
+}  // namespace
+
+LocalFile::LocalFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+LocalFile::~LocalFile() { Close(); }
+
+std::unique_ptr<LocalFile> LocalFile::OpenForReading(const std::string& path,
+                                                     std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(path, error);
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return Fail(path, error);
+  }
+  return std::unique_ptr<LocalFile>(new LocalFile(fd, path));
+}
+
+std::unique_ptr<LocalFile> LocalFile::CreateAnew(const std::string& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail(path, error);
+  return std::unique_ptr<LocalFile>(new LocalFile(fd, path));
+}
+
+uint32_t LocalFile::Read(uint8_t* buffer, uint32_t count) {
+  uint32_t done = 0;
+  while (fd_ >= 0 && done < count) {
+    const ssize_t n = ::read(fd_, buffer + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
+
+uint32_t LocalFile::Write(const uint8_t* bytes, uint32_t count) {
+  uint32_t done = 0;
+  while (fd_ >= 0 && done < count) {
+    const ssize_t n = ::write(fd_, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
+
+int64_t LocalFile::Size() const {
+  struct stat info {};
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return -1;
+  return info.st_size;
+}
+
+bool LocalFile::Sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+bool LocalFile::Close() {
+  if (fd_ < 0) return true;
+  const int rc = ::close(fd_);
+  fd_ = -1;
+  return rc == 0;
+}
+
+uint32_t PortRead(LocalFile* file, uint8_t* buffer, uint32_t count) {
+  return file ? file->Read(buffer, count) : 0;
+}
+
+int FileWrite(LocalFile* file, const uint8_t* bytes, uint32_t count) {
+  return file && file->Write(bytes, count) == count ? 1 : 0;
+}
+
+}  // namespace mivo

@@ -1,0 +1,46 @@
+// Local files of the transfers: one RAII handle, opened the two ways the jobs need.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace mivo {
+
+class LocalFile {
+ public:
+  // The file must exist; it is opened for reading only.
+  static std::unique_ptr<LocalFile> OpenForReading(const std::string& path,
+                                                   std::string* error = nullptr);
+  // Creates the file, or empties an existing one, for writing.
+  static std::unique_ptr<LocalFile> CreateAnew(const std::string& path,
+                                               std::string* error = nullptr);
+
+  ~LocalFile();
+  LocalFile(const LocalFile&) = delete;
+  LocalFile& operator=(const LocalFile&) = delete;
+
+  // Both give the count really moved; a short count is the caller's to judge.
+  uint32_t Read(uint8_t* buffer, uint32_t count);
+  uint32_t Write(const uint8_t* bytes, uint32_t count);
+  // Size in bytes, or -1 when it cannot be taken.
+  int64_t Size() const;
+  // Flushes to the device; false when the data may not have been stored.
+  bool Sync();
+  // Closes now; false when the close reports a failure of a write.
+  bool Close();
+
+  const std::string& path() const { return path_; }
+
+ private:
+  LocalFile(int fd, std::string path);
+  int fd_;
+  std::string path_;
+};
+
+// The link reads a local file with the same call as the port.
+uint32_t PortRead(LocalFile* file, uint8_t* buffer, uint32_t count);
+// Writes to the local file; gives 1 when every byte was written, else 0.
+int FileWrite(LocalFile* file, const uint8_t* bytes, uint32_t count);
+
+}  // namespace mivo

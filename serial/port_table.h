@@ -1,0 +1,29 @@
+// COM numbers: index 0..5 stands for COM1..COM6 and maps to a device of the
+// platform's port table.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "serial/open_error.h"
+#include "serial/serial_port.h"
+
+namespace mivo {
+
+inline constexpr unsigned kMaxPortIndex = 5;  // COM6
+
+using PortTable = std::vector<std::string>;
+
+// The serial devices present on this machine: USB adapters first, then ACM
+// devices, then on-board UARTs that really exist.
+PortTable DefaultPortTable();
+// `device` at COM1, followed by the rest of `table` without it.
+PortTable PortTableWith(const std::string& device, const PortTable& table);
+
+// Opens the port of `index`. An index above 5 opens nothing; so does an index
+// without a device in the table. Gives null with the reason in `error`.
+std::unique_ptr<SerialPort> OpenSerialPort(unsigned index, const PortTable& table,
+                                           OpenError* error = nullptr);
+
+}  // namespace mivo

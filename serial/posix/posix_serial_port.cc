@@ -1,0 +1,260 @@
+#include "serial/posix/posix_serial_port.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "serial/posix/termios2_shim.h"
+#include "serial/serial_texts.h"
+
+namespace mivo {
+namespace {
+
+// A write that makes no progress for this long gives up with a short count
+// instead of holding the program on a stuck line.
+constexpr uint32_t kWriteStallMs = 10000;
+// Longest single poll of a blocking read, so a hung-up device is noticed.
+constexpr int kReadPollSliceMs = 200;
+
+class PosixSerialPort final : public SerialPort {
+ public:
+  PosixSerialPort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
+    haveCounters_ = ioctl(fd_, TIOCGICOUNT, &counters_) == 0;
+  }
+
+  ~PosixSerialPort() override {
+    // Exclusivity outlives the descriptor when another opener (a terminal, the
+    // simulated Amiga) still holds the device: give it back before closing.
+    ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+  }
+
+  LineStatus QueryStatus() override {
+    LineStatus status;
+    status.errors = CollectErrors();
+    status.queued = Queued();
+    return status;
+  }
+
+  uint32_t QueuedBytes() override { return Queued(); }
+
+  void PurgeInput() override { tcflush(fd_, TCIFLUSH); }
+  void PurgeOutput() override { tcflush(fd_, TCOFLUSH); }
+  void DrainOutput() override {
+    while (tcdrain(fd_) != 0 && errno == EINTR) {
+    }
+  }
+
+  uint32_t Read(uint8_t* dst, uint32_t count) override {
+    if (count == 0) return 0;
+    uint32_t got = ReadAvailable(dst, count);
+    const ReadTimeouts t = timeouts_;
+    if (got == count || t.ReturnAtOnce() || failed_) return got;
+
+    Clock& clk = SystemClock();
+    const uint32_t start = clk.NowMs();
+    uint32_t lastByteAt = start;
+    const uint64_t totalMs = t.TotalMs(count);
+    const bool useInterval = t.intervalMs != 0 && t.intervalMs != ReadTimeouts::kNoWait;
+    for (;;) {
+      const uint32_t now = clk.NowMs();
+      int64_t waitMs = kReadPollSliceMs;
+      if (totalMs > 0) {
+        const uint64_t elapsed = ElapsedMs(start, now);
+        if (elapsed >= totalMs) return got;
+        waitMs = std::min<int64_t>(waitMs, static_cast<int64_t>(totalMs - elapsed));
+      }
+      if (useInterval && got > 0) {
+        const uint32_t gap = ElapsedMs(lastByteAt, now);
+        if (gap > t.intervalMs) return got;
+        waitMs = std::min<int64_t>(waitMs, t.intervalMs - gap + 1);
+      }
+      pollfd pfd{fd_, POLLIN, 0};
+      const int ready = ::poll(&pfd, 1, static_cast<int>(waitMs));
+      const uint32_t n = ReadAvailable(dst + got, count - got);
+      if (n > 0) {
+        got += n;
+        lastByteAt = clk.NowMs();
+        if (got == count) return got;
+      } else if (failed_) {
+        return got;
+      } else if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR))) {
+        clk.SleepMs(10);  // hung up: readiness without data, don't spin on it
+      }
+    }
+  }
+
+  uint32_t Write(const uint8_t* src, uint32_t count) override {
+    Clock& clk = SystemClock();
+    uint32_t done = 0;
+    uint32_t lastProgressAt = clk.NowMs();
+    while (done < count) {
+      const ssize_t n = ::write(fd_, src + done, count - done);
+      if (n > 0) {
+        done += static_cast<uint32_t>(n);
+        lastProgressAt = clk.NowMs();
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (ElapsedMs(lastProgressAt, clk.NowMs()) >= kWriteStallMs) break;
+        pollfd pfd{fd_, POLLOUT, 0};
+        ::poll(&pfd, 1, 100);
+        continue;
+      }
+      break;
+    }
+    return done;
+  }
+
+  bool SetBaudRate(uint32_t rate) override { return posix::SetArbitraryBaudRate(fd_, rate); }
+
+  uint32_t GetBaudRate() override {
+    uint32_t rate = 0;
+    return posix::ReadBaudRate(fd_, &rate) ? rate : 0;
+  }
+
+  void SetReadTimeouts(const ReadTimeouts& timeouts) override { timeouts_ = timeouts; }
+  ReadTimeouts GetReadTimeouts() override { return timeouts_; }
+
+  void WaitForInput(uint32_t queued, uint32_t ms) override {
+    if (ms == 0) return;
+    const uint32_t now = Queued();
+    if (now > queued) return;
+    if (now > 0) {
+      // poll() cannot wait for "more": it reports the bytes already there.
+      SystemClock().SleepMs(std::min<uint32_t>(ms, 2));
+      return;
+    }
+    pollfd pfd{fd_, POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<uint32_t>(ms, INT_MAX)));
+    if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR)) && Queued() == 0) {
+      SystemClock().SleepMs(std::min<uint32_t>(ms, 10));
+    }
+  }
+
+  Clock& clock() override { return SystemClock(); }
+
+ private:
+  uint32_t Queued() {
+    int queued = 0;
+    if (ioctl(fd_, FIONREAD, &queued) != 0 || queued < 0) return 0;
+    return static_cast<uint32_t>(queued);
+  }
+
+  uint32_t ReadAvailable(uint8_t* dst, uint32_t count) {
+    for (;;) {
+      const ssize_t n = ::read(fd_, dst, count);
+      if (n > 0) return static_cast<uint32_t>(n);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+      if (n < 0 && errno != EIO) failed_ = true;  // EIO: a pty whose other end is closed
+      return 0;
+    }
+  }
+
+  // The driver's error counters, as deltas since the previous look. Devices
+  // without counters (pseudo-terminals) always read clean.
+  uint32_t CollectErrors() {
+    if (!haveCounters_) return 0;
+    serial_icounter_struct now {};
+    if (ioctl(fd_, TIOCGICOUNT, &now) != 0) return 0;
+    uint32_t errors = 0;
+    if (now.buf_overrun != counters_.buf_overrun) errors |= kLineRxOver;
+    if (now.overrun != counters_.overrun) errors |= kLineOverrun;
+    if (now.parity != counters_.parity) errors |= kLineParity;
+    if (now.frame != counters_.frame) errors |= kLineFrame;
+    if (now.brk != counters_.brk) errors |= kLineBreak;
+    counters_ = now;
+    return errors;
+  }
+
+  int fd_;
+  std::string path_;
+  ReadTimeouts timeouts_;
+  bool haveCounters_ = false;
+  bool failed_ = false;
+  serial_icounter_struct counters_ {};
+};
+
+OpenFailure FailureFor(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return OpenFailure::kNoSuchDevice;
+    case EACCES:
+    case EPERM:
+      return OpenFailure::kPermissionDenied;
+    case EBUSY:
+    case EWOULDBLOCK:
+      return OpenFailure::kBusy;
+    case ENOTTY:
+      return OpenFailure::kNotSerial;
+    default:
+      return OpenFailure::kOther;
+  }
+}
+
+std::unique_ptr<SerialPort> Refuse(const std::string& path, int error, OpenError* out) {
+  if (!out) return nullptr;
+  out->failure = FailureFor(error);
+  const char* reason = nullptr;
+  switch (out->failure) {
+    case OpenFailure::kNoSuchDevice: reason = texts::kPortNoSuchDevice; break;
+    case OpenFailure::kPermissionDenied: reason = texts::kPortPermissionDenied; break;
+    case OpenFailure::kBusy: reason = texts::kPortBusy; break;
+    case OpenFailure::kNotSerial: reason = texts::kPortNotSerial; break;
+    default: reason = std::strerror(error); break;
+  }
+  out->message = path + ": " + reason;
+  return nullptr;
+}
+
+void MakeRaw(termios& tio) {
+  // A tty keeps what its last user left (echo, CR/LF translation, XON/XOFF);
+  // any of it would corrupt a binary link.
+  tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
+                   IXANY | INPCK | IGNPAR | IMAXBEL);
+  tio.c_oflag &= ~OPOST;
+  tio.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+  tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  tio.c_cflag |= CS8 | CREAD | CLOCAL;
+  tio.c_cc[VMIN] = 1;
+  tio.c_cc[VTIME] = 0;
+  cfsetispeed(&tio, B9600);
+  cfsetospeed(&tio, B9600);
+}
+
+}  // namespace
+
+std::unique_ptr<SerialPort> OpenPosixSerialPort(const std::string& path, OpenError* error) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Refuse(path, errno, error);
+  auto refuseAndClose = [&](int why) {
+    ::close(fd);
+    return Refuse(path, why, error);
+  };
+  // TIOCEXCL does not stop root; the advisory lock stops every opener that asks.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return refuseAndClose(errno);
+  termios tio {};
+  if (tcgetattr(fd, &tio) != 0) return refuseAndClose(errno == EINVAL ? ENOTTY : errno);
+  if (ioctl(fd, TIOCEXCL) != 0) return refuseAndClose(errno);
+  MakeRaw(tio);
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) return refuseAndClose(errno);
+  // Modem lines: pseudo-terminals have none and say ENOTTY; that is fine.
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  ioctl(fd, TIOCMBIS, &lines);
+  return std::make_unique<PosixSerialPort>(fd, path);
+}
+
+}  // namespace mivo

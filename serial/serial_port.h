@@ -1,0 +1,48 @@
+// The serial port as the link uses it. Backends: POSIX termios now, Win32 later;
+// tests add an in-memory scripted line.
+#pragma once
+
+#include <cstdint>
+
+#include "serial/clock.h"
+#include "serial/line_status.h"
+#include "serial/read_timeouts.h"
+
+namespace mivo {
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+
+  // The error word since the last query (cleared by this one) and the queued count.
+  virtual LineStatus QueryStatus() = 0;
+  // The queued count alone; leaves the error word for the next QueryStatus.
+  virtual uint32_t QueuedBytes() = 0;
+  // Discard received bytes not yet read / bytes written but not yet sent.
+  virtual void PurgeInput() = 0;
+  virtual void PurgeOutput() = 0;
+  // Returns when every byte written so far has been transmitted.
+  virtual void DrainOutput() = 0;
+
+  // Reads under the current read time-outs; gives the number of bytes read.
+  virtual uint32_t Read(uint8_t* dst, uint32_t count) = 0;
+  // Writes the whole count unless the device fails; gives the number written.
+  virtual uint32_t Write(const uint8_t* src, uint32_t count) = 0;
+
+  // Any rate, standard or not; false when the device refuses it (the old rate stays).
+  virtual bool SetBaudRate(uint32_t rate) = 0;
+  // The rate really set on the device.
+  virtual uint32_t GetBaudRate() = 0;
+
+  virtual void SetReadTimeouts(const ReadTimeouts& timeouts) = 0;
+  virtual ReadTimeouts GetReadTimeouts() = 0;
+
+  // Idles until more than `queued` bytes wait or `ms` have passed, whichever is
+  // first; may return early. Polling loops call it instead of spinning.
+  virtual void WaitForInput(uint32_t queued, uint32_t ms) = 0;
+
+  // The clock behind this port's time-outs and the link's pauses on it.
+  virtual Clock& clock() = 0;
+};
+
+}  // namespace mivo

@@ -1,0 +1,62 @@
+// mivo-amiga-sim: a simulated Amiga companion on a pseudo-terminal, for trying
+// mivo and for its integration tests without an Amiga.
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "sim/pty_amiga.h"
+
+int main(int argc, char** argv) {
+  using namespace mivo::sim;
+  CLI::App app{"mivo-amiga-sim: a simulated Amiga companion on a pseudo-terminal.\n"
+               "Prints the device that mivo opens (mivo --port DEVICE ...), then serves\n"
+               "until interrupted."};
+  SimConfig config;
+  std::string pathFile;
+  std::vector<std::string> volumes;
+  app.add_option("--path-file", pathFile, "also write the device path into this file");
+  app.add_option("--volume", volumes, "serve a host folder as an Amiga volume: NAME=FOLDER")
+      ->type_name("NAME=FOLDER");
+  app.add_option("--rom", config.romImage, "ROM image to send (default: a generated one)");
+  app.add_option("--adf", config.adfImage, "ADF image that plays the floppy in DF0:");
+  app.add_flag("--silent", config.faults.silent, "answer nothing (a companion that is not running)");
+  CLI11_PARSE(app, argc, argv);
+  for (const auto& spec : volumes) {
+    const auto equals = spec.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == spec.size()) {
+      std::cerr << "mivo-amiga-sim: --volume wants NAME=FOLDER, not '" << spec << "'\n";
+      return 2;
+    }
+    std::string name = spec.substr(0, equals);
+    if (name.back() == ':') name.pop_back();
+    config.volumes.push_back({name, spec.substr(equals + 1)});
+  }
+
+  // Block the stop signals before any thread starts, then wait for one.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  std::string error;
+  auto amiga = PtyAmiga::Start(config, &error);
+  if (!amiga) {
+    std::cerr << "mivo-amiga-sim: cannot make a pseudo-terminal: " << error << "\n";
+    return 1;
+  }
+  if (!pathFile.empty()) {
+    // Written whole under another name first, so a reader never sees half a path.
+    const std::string partial = pathFile + ".partial";
+    std::ofstream(partial) << amiga->DevicePath() << "\n";
+    std::rename(partial.c_str(), pathFile.c_str());
+  }
+  std::cout << amiga->DevicePath() << std::endl;
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  amiga->Stop();
+  return 0;
+}

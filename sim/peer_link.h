@@ -1,0 +1,22 @@
+// The Amiga's end of the cable, as the simulated companion sees it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mivo::sim {
+
+class PeerLink {
+ public:
+  virtual ~PeerLink() = default;
+  // Reads up to `count` bytes, waiting at most `timeoutMs` for the first one.
+  // Gives the count read: 0 after the time-out or once the link is stopping.
+  virtual size_t Read(uint8_t* dst, size_t count, uint32_t timeoutMs) = 0;
+  // Writes every byte unless the link is stopping; false then.
+  virtual bool Write(const uint8_t* src, size_t count) = 0;
+  // The rate the PC's end of the line is set to, or 0 when it cannot be seen.
+  virtual uint32_t PcBaudRate() = 0;
+  virtual bool Stopping() const = 0;
+};
+
+}  // namespace mivo::sim

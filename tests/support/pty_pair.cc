@@ -1,0 +1,72 @@
+#include "tests/support/pty_pair.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace mivo::testing {
+
+PtyPair::PtyPair() {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+    ADD_FAILURE() << "cannot make a pseudo-terminal pair";
+    return;
+  }
+  char name[128] = {};
+  if (ptsname_r(master_, name, sizeof name) != 0) {
+    ADD_FAILURE() << "ptsname_r failed";
+    return;
+  }
+  slavePath_ = name;
+}
+
+PtyPair::~PtyPair() {
+  if (master_ >= 0) ::close(master_);
+}
+
+void PtyPair::MakeSlaveCooked() {
+  const int fd = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  termios tio {};
+  ASSERT_EQ(tcgetattr(fd, &tio), 0);
+  tio.c_iflag |= ICRNL | IXON | IXOFF | ISTRIP;
+  tio.c_oflag |= OPOST | ONLCR;
+  tio.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
+  tio.c_cflag &= ~CSIZE;
+  tio.c_cflag |= CS7;
+  ASSERT_EQ(tcsetattr(fd, TCSANOW, &tio), 0);
+  ::close(fd);
+}
+
+void PtyPair::Send(const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else {
+      pollfd pfd{master_, POLLOUT, 0};
+      ::poll(&pfd, 1, 50);
+    }
+  }
+}
+
+std::vector<uint8_t> PtyPair::Receive(size_t count, int timeoutMs) {
+  std::vector<uint8_t> got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+    pollfd pfd{master_, POLLIN, 0};
+    if (::poll(&pfd, 1, 20) <= 0) continue;
+    uint8_t buffer[4096];
+    const ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, count - got.size()));
+    if (n > 0) got.insert(got.end(), buffer, buffer + n);
+  }
+  return got;
+}
+
+}  // namespace mivo::testing

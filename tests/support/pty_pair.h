@@ -1,0 +1,34 @@
+// A pseudo-terminal pair made by a test: the code under test opens slavePath(),
+// the test plays the far end on master().
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mivo::testing {
+
+class PtyPair {
+ public:
+  PtyPair();  // fails the test (ADD_FAILURE) when no pair can be made
+  ~PtyPair();
+  PtyPair(const PtyPair&) = delete;
+  PtyPair& operator=(const PtyPair&) = delete;
+
+  int master() const { return master_; }
+  const std::string& slavePath() const { return slavePath_; }
+
+  // Leaves the slave the way a terminal leaves it: echo, CR/LF translation,
+  // XON/XOFF, canonical input. The code under test must undo all of it.
+  void MakeSlaveCooked();
+
+  void Send(const std::vector<uint8_t>& bytes);
+  // Reads exactly `count` bytes from the master, waiting up to `timeoutMs` in all.
+  std::vector<uint8_t> Receive(size_t count, int timeoutMs = 3000);
+
+ private:
+  int master_ = -1;
+  std::string slavePath_;
+};
+
+}  // namespace mivo::testing
