@@ -1,6 +1,5 @@
 #include "sim/companion.h"
 
-#include <cstring>
 #include <utility>
 
 #include "link/link_texts.h"
@@ -11,25 +10,23 @@ namespace {
 // How long one look at the line waits before checking whether to stop.
 constexpr uint32_t kIdleLookMs = 100;
 
-bool Is(const uint8_t* bytes, const char* word) { return std::memcmp(bytes, word, 4) == 0; }
+std::string Key(const uint8_t* bytes) { return std::string(bytes, bytes + 4); }
 
 }  // namespace
 
-bool IsKnownWord(const uint8_t* bytes) {
-  for (const char* word : {words::kOkok, words::kNono, words::kTiti, words::kAbrt, words::kRrom,
-                           words::kRdis, words::kRfil, words::kSfil, words::kSdis, words::kCon,
-                           words::kDcmd, words::kDinf, words::kDdir, words::kSpar}) {
-    if (Is(bytes, word)) return true;
-  }
-  return false;
+Companion::Companion(SimConfig config) : config_(std::move(config)) {
+  RegisterProbeHandlers(*this);
 }
 
-Companion::Companion(SimConfig config) : config_(std::move(config)) {}
+void Companion::Register(const char* word, Handler handler) {
+  handlers_[std::string(word, 4)] = std::move(handler);
+}
 
 void Companion::Serve(PeerLink& link) {
   Word word{};
   while (NextWord(link, word)) {
-    if (!config_.faults.silent) Dispatch(link, word);
+    if (config_.faults.silent) continue;
+    handlers_.at(Key(word.data()))(*this, link);
   }
 }
 
@@ -43,21 +40,46 @@ bool Companion::NextWord(PeerLink& link, Word& word) {
     } else {
       word = {word[1], word[2], word[3], byte};
     }
-    if (have == 4 && IsKnownWord(word.data())) return true;
+    // Words without a handler ("OKOK", "ABRT" or "TITI" outside an exchange)
+    // slide out like junk.
+    if (have == 4 && handlers_.count(Key(word.data()))) return true;
   }
   return false;
 }
 
-void Companion::Dispatch(PeerLink& link, const Word& word) {
-  if (Is(word.data(), words::kCon)) {
-    WriteWord(link, words::kCont);
-  }
-  // Words outside an exchange ("OKOK", "ABRT", "TITI" and the ones this
-  // companion does not serve yet) are ignored.
-}
-
 void Companion::WriteWord(PeerLink& link, const char* word) {
   link.Write(reinterpret_cast<const uint8_t*>(word), 4);
+}
+
+bool Companion::ReadExact(PeerLink& link, uint8_t* dst, size_t count, uint32_t timeoutMs) {
+  size_t got = 0;
+  while (got < count) {
+    const size_t n = link.Read(dst + got, count - got, timeoutMs);
+    if (n == 0) return false;
+    got += n;
+  }
+  return true;
+}
+
+bool Companion::ReadWord(PeerLink& link, Word& word, uint32_t timeoutMs) {
+  return ReadExact(link, word.data(), 4, timeoutMs);
+}
+
+bool Companion::ReadText(PeerLink& link, std::string& text, size_t maxLength,
+                         uint32_t timeoutMs) {
+  text.clear();
+  for (;;) {
+    uint8_t byte = 0;
+    if (!ReadExact(link, &byte, 1, timeoutMs)) return false;
+    if (byte == 0) return true;
+    if (text.size() == maxLength) return false;
+    text.push_back(static_cast<char>(byte));
+  }
+}
+
+void RegisterProbeHandlers(Companion& companion) {
+  companion.Register(words::kCon,
+                     [](Companion&, PeerLink& link) { Companion::WriteWord(link, words::kCont); });
 }
 
 }  // namespace mivo::sim

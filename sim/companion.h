@@ -1,8 +1,13 @@
 // The Amiga companion: reads command words from the PC and answers them.
+// Each exchange is a handler registered under its command word; handlers of a
+// kind live in their own file (RegisterProbeHandlers and the ones that follow).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
 
 #include "sim/peer_link.h"
 #include "sim/sim_config.h"
@@ -11,23 +16,40 @@ namespace mivo::sim {
 
 class Companion {
  public:
+  using Word = std::array<uint8_t, 4>;
+  using Handler = std::function<void(Companion& companion, PeerLink& link)>;
+
   explicit Companion(SimConfig config);
 
   // Serves the link until it stops.
   void Serve(PeerLink& link);
 
- private:
-  using Word = std::array<uint8_t, 4>;
+  void Register(const char* word, Handler handler);
 
-  // The next command word. Bytes that do not complete a known word slide out
-  // one at a time, so junk on the line never leaves the companion out of step.
+  const SimConfig& config() const { return config_; }
+  SimConfig& config() { return config_; }
+
+  // Tools for handlers. Reads give false when the PC stays silent for
+  // `timeoutMs` or the link stops.
+  static void WriteWord(PeerLink& link, const char* word);
+  static bool ReadExact(PeerLink& link, uint8_t* dst, size_t count, uint32_t timeoutMs);
+  static bool ReadWord(PeerLink& link, Word& word, uint32_t timeoutMs);
+  // A NUL-terminated text of at most `maxLength` bytes before the NUL.
+  static bool ReadText(PeerLink& link, std::string& text, size_t maxLength, uint32_t timeoutMs);
+
+ private:
+  // The next registered command word. Bytes that do not complete one slide
+  // out one at a time, so junk on the line never leaves the companion out of step.
   bool NextWord(PeerLink& link, Word& word);
-  void Dispatch(PeerLink& link, const Word& word);
-  void WriteWord(PeerLink& link, const char* word);
 
   SimConfig config_;
+  std::map<std::string, Handler> handlers_;
 };
 
-bool IsKnownWord(const uint8_t* bytes);
+// How long a handler waits for the PC in the middle of an exchange before it
+// gives the exchange up and listens for command words again.
+inline constexpr uint32_t kPcSilenceMs = 15000;
+
+void RegisterProbeHandlers(Companion& companion);
 
 }  // namespace mivo::sim

@@ -55,7 +55,7 @@ TEST(Companion, FindsItsWordsAgainAfterJunk) {
   for (const auto& c : cases) EXPECT_EQ(Serve(c.fromPc), c.answer) << c.fromPc;
 }
 
-TEST(Companion, IgnoresWordsOutsideAnExchange) {
+TEST(Companion, IgnoresWordsItHasNoExchangeFor) {
   EXPECT_EQ(Serve("OKOKTITIABRTNONO?CON"), "CONT");
 }
 

@@ -1,0 +1,76 @@
+#include "app/status_rows.h"
+
+namespace mivo {
+
+void StatusRows::SetObserver(Observer observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(observer);
+}
+
+void StatusRows::Reset() {
+  {
+    std::lock_guard lock(mutex_);
+    rows_.clear();
+    selected_ = -1;
+  }
+  Changed();
+}
+
+void StatusRows::Insert(int row, const std::string& text) {
+  {
+    std::lock_guard lock(mutex_);
+    const size_t at = row < 0 ? rows_.size() : std::min<size_t>(row, rows_.size());
+    rows_.insert(rows_.begin() + static_cast<long>(at), text);
+  }
+  Changed();
+}
+
+void StatusRows::Delete(int row) {
+  {
+    std::lock_guard lock(mutex_);
+    if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
+    rows_.erase(rows_.begin() + row);
+    if (selected_ >= static_cast<int>(rows_.size())) selected_ = -1;
+  }
+  Changed();
+}
+
+int StatusRows::Count() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(rows_.size());
+}
+
+std::string StatusRows::Text(int row) const {
+  std::lock_guard lock(mutex_);
+  if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return {};
+  return rows_[row];
+}
+
+int StatusRows::Selected() const {
+  std::lock_guard lock(mutex_);
+  return selected_;
+}
+
+void StatusRows::Select(int row) {
+  std::lock_guard lock(mutex_);
+  selected_ = row >= 0 && static_cast<size_t>(row) < rows_.size() ? row : -1;
+}
+
+std::vector<std::string> StatusRows::Rows() const {
+  std::lock_guard lock(mutex_);
+  return rows_;
+}
+
+void StatusRows::Changed() {
+  Observer observer;
+  std::vector<std::string> rows;
+  {
+    std::lock_guard lock(mutex_);
+    if (!observer_) return;
+    observer = observer_;
+    rows = rows_;
+  }
+  observer(rows);
+}
+
+}  // namespace mivo

@@ -1,0 +1,41 @@
+// A StatusList held in memory: the rows behind the command line's display and
+// the tests' view of what an operation showed. Safe to change from a worker
+// while another thread reads it.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/status_list.h"
+
+namespace mivo {
+
+class StatusRows final : public StatusList {
+ public:
+  // Called after every change, on the thread that made it, with the rows as they now stand.
+  using Observer = std::function<void(const std::vector<std::string>& rows)>;
+
+  void SetObserver(Observer observer);
+
+  void Reset() override;
+  void Insert(int row, const std::string& text) override;
+  void Delete(int row) override;
+  int Count() const override;
+  std::string Text(int row) const override;
+  int Selected() const override;
+
+  void Select(int row);
+  std::vector<std::string> Rows() const;
+
+ private:
+  void Changed();
+
+  mutable std::mutex mutex_;
+  std::vector<std::string> rows_;
+  int selected_ = -1;
+  Observer observer_;
+};
+
+}  // namespace mivo

@@ -1,0 +1,36 @@
+// A mivo command: its name, its own options and what it runs.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <iosfwd>
+#include <memory>
+#include <vector>
+
+#include "cli/session.h"
+
+namespace mivo::cli {
+
+struct Io {
+  std::ostream& out;
+  std::ostream& err;
+};
+
+class Command {
+ public:
+  virtual ~Command() = default;
+  virtual const char* Name() const = 0;
+  virtual const char* Description() const = 0;
+  // Commands that need no serial port (the aligner) run without a session.
+  virtual bool NeedsPort() const { return true; }
+  // Adds the command's own options and arguments to its subcommand.
+  virtual void Configure(CLI::App& command) = 0;
+  // Runs after the session is open (when NeedsPort), gives the exit code.
+  virtual int Run(Session* session, Io& io) = 0;
+};
+
+// Every command of mivo, in the order --help lists them.
+std::vector<std::unique_ptr<Command>> MakeCommands();
+
+std::unique_ptr<Command> MakeProbeCommand();
+
+}  // namespace mivo::cli

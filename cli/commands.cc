@@ -1,0 +1,11 @@
+#include "cli/command.h"
+
+namespace mivo::cli {
+
+std::vector<std::unique_ptr<Command>> MakeCommands() {
+  std::vector<std::unique_ptr<Command>> commands;
+  commands.push_back(MakeProbeCommand());
+  return commands;
+}
+
+}  // namespace mivo::cli

@@ -1,0 +1,59 @@
+#include "cli/session.h"
+
+#include <cstdio>
+
+#include "app/app_texts.h"
+#include "cli/cli_texts.h"
+
+namespace mivo::cli {
+
+Session::Session(const GlobalOptions& options, std::ostream& err)
+    : options_(options), err_(err) {}
+
+Session::~Session() {
+  // The port closes before the simulated Amiga behind it stops.
+  state_.context.port = nullptr;
+  state_.portHandle.reset();
+}
+
+bool Session::Open() {
+  const bool named = options_.demo || !options_.port.empty();
+  if (options_.demo) {
+    std::string why;
+    demo_ = sim::PtyAmiga::Start(sim::SimConfig{}, &why);
+    if (!demo_) {
+      err_ << "mivo: " << texts::kNoDemo << why << "\n";
+      return false;
+    }
+    state_.portTable = {demo_->DevicePath()};
+  } else if (named) {
+    state_.portTable = PortTableWith(options_.port, DefaultPortTable());
+  } else {
+    state_.portTable = DefaultPortTable();
+  }
+
+  OpenError error;
+  if (named) {
+    state_.currentPortIndex = 0;
+    state_.portHandle = OpenSerialPort(0, state_.portTable, &error);
+  } else if (OpenFirstPort(state_, &error)) {
+    char notice[64];
+    std::snprintf(notice, sizeof notice, mivo::texts::kPortNotice,
+                  static_cast<int>(state_.currentPortIndex + 1));
+    err_ << notice << " (" << state_.portTable[state_.currentPortIndex] << ")\n";
+  }
+  if (!state_.portHandle) {
+    if (named) {
+      err_ << "mivo: " << texts::kCannotOpen << error.message << "\n";
+    } else {
+      err_ << "mivo: " << mivo::texts::kNoSerialPort;
+      if (!error.message.empty()) err_ << " (" << error.message << ")";
+      err_ << "\n";
+    }
+    return false;
+  }
+  LoadContext(state_);
+  return true;
+}
+
+}  // namespace mivo::cli

@@ -1,0 +1,39 @@
+// One run of the mivo command: its global options, its port and the program state.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "app/program_state.h"
+#include "sim/pty_amiga.h"
+
+namespace mivo::cli {
+
+struct GlobalOptions {
+  std::string port;   // --port DEVICE: the device at COM1
+  bool demo = false;  // --demo: the built-in simulated Amiga
+};
+
+// The port of this run: the built-in simulated Amiga, the device named with
+// --port, or the first of COM1 to COM5 that opens.
+class Session {
+ public:
+  Session(const GlobalOptions& options, std::ostream& err);
+  ~Session();
+
+  // Opens the port and loads the context; false (with the reason on `err`) when no port opens.
+  bool Open();
+
+  ProgramState& state() { return state_; }
+  const GlobalOptions& options() const { return options_; }
+
+ private:
+  GlobalOptions options_;
+  std::ostream& err_;
+  std::unique_ptr<sim::PtyAmiga> demo_;  // declared before the state so it outlives the port
+  ProgramState state_;
+};
+
+}  // namespace mivo::cli
