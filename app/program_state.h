@@ -25,6 +25,15 @@ struct ProgramState {
   std::array<uint8_t, kTransferBufferSize> transferBuffer{};
   std::array<char, 128> entryText{};
   std::array<char, 512> statusText{};
+
+  // The browser: the Amiga path of the directory shown, and whether the list
+  // holds a listing (1) or nothing that can be opened (0).
+  std::string remotePath;
+  int listingState = 0;
+  std::string sendDestination;  // the Amiga name of a file being sent
+  // The local file of the running job; the context's localName points at it.
+  std::string localFileName;
+  std::string localFileTitle;
 };
 
 // Tries COM1 to COM5 in turn and keeps the first that opens. Without one,

@@ -18,6 +18,8 @@ class StatusRows final : public StatusList {
   using Observer = std::function<void(const std::vector<std::string>& rows)>;
 
   void SetObserver(Observer observer);
+  // Where diagnostics go; without a sink they are only kept.
+  void SetDiagnosticSink(std::function<void(const std::string&)> sink);
 
   void Reset() override;
   void Insert(int row, const std::string& text) override;
@@ -25,9 +27,11 @@ class StatusRows final : public StatusList {
   int Count() const override;
   std::string Text(int row) const override;
   int Selected() const override;
+  void Diagnostic(const std::string& text) override;
 
   void Select(int row);
   std::vector<std::string> Rows() const;
+  std::vector<std::string> Diagnostics() const;
 
  private:
   void Changed();
@@ -36,6 +40,8 @@ class StatusRows final : public StatusList {
   std::vector<std::string> rows_;
   int selected_ = -1;
   Observer observer_;
+  std::vector<std::string> diagnostics_;
+  std::function<void(const std::string&)> diagnosticSink_;
 };
 
 }  // namespace mivo

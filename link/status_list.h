@@ -18,6 +18,9 @@ class StatusList {
   virtual std::string Text(int row) const = 0;
   // The selected row, or -1.
   virtual int Selected() const = 0;
+  // Diagnostics that are not meant for the user (a checksum that did not
+  // match, a short read): the one sink for them, standard output by default.
+  virtual void Diagnostic(const std::string& text);
 };
 
 // Replaces `row`: deletes it (if it exists) and inserts `text` in its place.

@@ -1,0 +1,12 @@
+#include "link/status_list.h"
+
+#include <cstdio>
+
+namespace mivo {
+
+void StatusList::Diagnostic(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace mivo
