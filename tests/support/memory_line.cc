@@ -142,6 +142,7 @@ bool MemoryLine::SetBaudRate(uint32_t rate) {
 }
 
 void MemoryLine::WaitForInput(uint32_t queued, uint32_t ms) {
+  if (idle_) idle_(*this);
   Pump();
   if (input_.size() > queued || ms == 0) return;
   uint32_t next = 0;

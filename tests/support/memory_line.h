@@ -34,6 +34,9 @@ class MemoryLine final : public SerialPort {
   // Errors that every query reports again, as on a line that keeps failing.
   void SetStickyErrors(uint32_t errors) { stickyErrors_ = errors; }
   void OnWrite(Responder responder) { responder_ = std::move(responder); }
+  // Called each time the code under test idles for input, before the clock
+  // moves: a test can act "while the PC waits" (a cancel, a late arrival).
+  void OnIdle(std::function<void(MemoryLine& line)> hook) { idle_ = std::move(hook); }
 
   // Everything the PC wrote, in order.
   const std::vector<uint8_t>& written() const { return written_; }
@@ -93,6 +96,7 @@ class MemoryLine final : public SerialPort {
   std::vector<uint32_t> refused_;
   ReadTimeouts timeouts_;
   Responder responder_;
+  std::function<void(MemoryLine& line)> idle_;
   int inputPurges_ = 0;
   int outputPurges_ = 0;
   bool starved_ = false;

@@ -1,0 +1,47 @@
+#include "link/block_engine.h"
+
+#include <cstring>
+
+#include "link/link_texts.h"
+#include "serial/serial_ops.h"
+
+namespace mivo {
+
+uint32_t ByteSum(const uint8_t* bytes, size_t count) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < count; ++i) sum += bytes[i];
+  return sum;
+}
+
+std::string FormatRow(const char* pattern, std::initializer_list<std::string> values) {
+  std::string row;
+  auto next = values.begin();
+  for (const char* p = pattern; *p != '\0'; ++p) {
+    if (p[0] == '%' && (p[1] == 'd' || p[1] == 's') && next != values.end()) {
+      row += *next++;
+      ++p;
+    } else {
+      row += *p;
+    }
+  }
+  return row;
+}
+
+std::string FormatRow(const char* pattern, uint32_t first, uint32_t second) {
+  return FormatRow(pattern, {std::to_string(first), std::to_string(second)});
+}
+
+Answer ReadAnswer(TransferContext& context, uint32_t stallMs) {
+  if (context.port) context.port->DrainOutput();
+  uint8_t answer[4] = {0, 0, 0, 0};
+  const BoundedRead read =
+      ReadBounded(context.port, answer, 4, {stallMs, &context.cancelRequested});
+  if (read.end == ReadEnd::kCancelled) return Answer::kCancelled;
+  if (read.count == 0) return Answer::kSilent;
+  if (read.count < 4) return Answer::kOther;
+  if (std::memcmp(answer, words::kOkok, 4) == 0) return Answer::kOkok;
+  if (std::memcmp(answer, words::kNono, 4) == 0) return Answer::kNono;
+  return Answer::kOther;
+}
+
+}  // namespace mivo

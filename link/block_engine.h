@@ -1,0 +1,45 @@
+// What the block receiver and sender share: the checksum, the stall time-out,
+// the way a transfer reports how it ended, and the filling of row texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "link/transfer_context.h"
+
+namespace mivo {
+
+// No byte from the Amiga for this long means it has stopped answering, and the
+// transfer ends instead of waiting on a dead line. An Amiga that writes and
+// verifies a floppy track, spins the motor up first and retries a bad track
+// once stays silent for a few seconds; one 1,024-byte block takes about a
+// second at 9600 baud. Ten seconds covers both with room to spare.
+inline constexpr uint32_t kStallTimeoutMs = 10000;
+
+// The block checksum: the bytes as unsigned values, summed modulo 2^32.
+uint32_t ByteSum(const uint8_t* bytes, size_t count);
+
+enum class TransferEnd { kComplete, kCancelled, kFailed };
+
+// How a transfer ended and how many bytes it moved.
+struct TransferOutcome {
+  TransferEnd end = TransferEnd::kFailed;
+  uint32_t bytes = 0;
+};
+
+// `pattern` with each "%d" or "%s" replaced by the next of `values`, in order.
+std::string FormatRow(const char* pattern, std::initializer_list<std::string> values);
+// The same for the two numbers of a progress row.
+std::string FormatRow(const char* pattern, uint32_t first, uint32_t second);
+
+// The Amiga's four-byte answer to a block, a checksum or a name.
+enum class Answer { kOkok, kNono, kOther, kSilent, kCancelled };
+
+// Waits for the answer under the stall time-out: kSilent when nothing at all
+// came, kOther for any other four bytes or for an answer that stopped part-way,
+// kCancelled as soon as `cancelRequested` is set.
+Answer ReadAnswer(TransferContext& context, uint32_t stallMs);
+
+}  // namespace mivo

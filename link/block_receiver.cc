@@ -1,0 +1,190 @@
+#include "link/block_receiver.h"
+
+#include <algorithm>
+
+#include "link/block_texts.h"
+#include "link/command_words.h"
+#include "link/link_texts.h"
+#include "serial/serial_ops.h"
+
+namespace mivo {
+namespace {
+
+// Longest idle between two looks at the queue while a block is awaited.
+constexpr uint32_t kPollSliceMs = 20;
+
+enum class Stop { kNone, kComplete, kErrorLimit, kStalled, kWriteFailed, kCancelled };
+
+// One receive: the counters and the last moment the Amiga was heard, or was
+// spoken to (its answer is due from then on).
+struct Receive {
+  TransferContext& c;
+  uint32_t stallMs;
+  uint32_t received = 0;
+  uint32_t errorCount = 0;
+  uint32_t lastHeardAt = 0;
+  uint32_t seenQueued = 0;
+
+  uint32_t Now() { return c.port->clock().NowMs(); }
+  void Heard() { lastHeardAt = Now(); }
+  void Say(const char* word) {
+    SendCommandWord(c.port, word);
+    seenQueued = 0;
+    Heard();
+  }
+  void Pause() {
+    PortWait(c.port, c.waitTimeMs);
+    Heard();
+  }
+  void Row(const char* text) { ReplaceRow(c.statusList, 1, text); }
+  void Progress(const char* pattern) {
+    ReplaceRow(c.statusList, 1, FormatRow(pattern, received, c.totalBytes));
+  }
+
+  // A block that came short, or stopped part-way: refused, and counted.
+  Stop ShortBlock() {
+    if (++errorCount > c.maxErrors) return Stop::kErrorLimit;
+    c.port->PurgeInput();
+    Say(words::kNono);
+    Pause();
+    return Stop::kNone;
+  }
+
+  Stop LineError() {
+    PortWait(c.port, c.waitTimeMs);
+    Row(texts::kOverrun);
+    c.port->QueryStatus();
+    c.port->PurgeInput();
+    c.port->PurgeOutput();
+    c.port->DrainOutput();
+    Say(words::kNono);
+    Pause();
+    return Stop::kNone;
+  }
+
+  Stop WholeBlock() {
+    SerialPort* port = c.port;
+    port->PurgeInput();
+    Say(words::kOkok);
+    WaitLineClear(port);
+    uint8_t sumBytes[4] = {0, 0, 0, 0};
+    const BoundedRead read = ReadBounded(port, sumBytes, 4, {stallMs, &c.cancelRequested});
+    if (read.end == ReadEnd::kCancelled) return Stop::kCancelled;
+    if (read.count == 0) return Stop::kStalled;
+    Heard();
+    // Bytes that did not come stay 0, which makes the compare fail.
+    const uint32_t checksum = BigEndian32(sumBytes);
+    if (checksum != ByteSum(c.buffer, c.blockLength)) {
+      if (c.statusList) {
+        c.statusList->Diagnostic(FormatRow(texts::kErrorSum, {std::to_string(
+                                                                   static_cast<int32_t>(checksum))}));
+      }
+      if (++errorCount >= c.maxErrors) return Stop::kErrorLimit;
+      port->QueryStatus();
+      port->PurgeOutput();
+      port->PurgeInput();
+      port->DrainOutput();
+      Say(words::kNono);
+      Pause();
+      return Stop::kNone;
+    }
+    // The last block carries padding beyond totalBytes: only the bytes owed are stored.
+    const uint32_t left = c.totalBytes - received;
+    const uint32_t n = std::min(c.blockLength, left);
+    if (FileWrite(c.file, c.buffer, n) == 0) return Stop::kWriteFailed;
+    port->PurgeInput();
+    port->PurgeOutput();
+    Say(words::kOkok);
+    errorCount = 0;
+    received += n;
+    Progress(texts::kReceived);
+    return received >= c.totalBytes ? Stop::kComplete : Stop::kNone;
+  }
+
+  // One pass: a look at the line, then whatever it calls for.
+  Stop Pass() {
+    SerialPort* port = c.port;
+    const LineStatus status = port->QueryStatus();
+    if (status.queued > seenQueued) Heard();
+    seenQueued = status.queued;
+    switch (ClassifyErrors(status.errors)) {
+      case LineClass::kOverflowOnly:
+        return Stop::kNone;
+      case LineClass::kLineError:
+        return LineError();
+      case LineClass::kClean:
+        break;
+    }
+    port->DrainOutput();
+    if (status.queued < c.blockLength - 8) {
+      const uint32_t silent = ElapsedMs(lastHeardAt, Now());
+      if (silent < stallMs) {
+        port->WaitForInput(status.queued, std::min(kPollSliceMs, stallMs - silent));
+        return Stop::kNone;
+      }
+      if (status.queued == 0) {
+        // Nothing was owed for an empty file; an Amiga that sends no block for it is done.
+        return c.totalBytes == 0 ? Stop::kComplete : Stop::kStalled;
+      }
+      PortRead(port, c.buffer, status.queued);
+      return ShortBlock();
+    }
+    const BoundedRead read =
+        ReadBounded(port, c.buffer, c.blockLength, {stallMs, &c.cancelRequested});
+    if (read.end == ReadEnd::kCancelled) return Stop::kCancelled;
+    if (read.count != c.blockLength) return ShortBlock();
+    return WholeBlock();
+  }
+};
+
+}  // namespace
+
+int ReceiveBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
+  Receive r{context, stallMs};
+  TransferOutcome ended;
+  Stop stop = Stop::kNone;
+  if (!context.port) {
+    stop = Stop::kStalled;
+  } else {
+    context.port->DrainOutput();
+    r.Heard();
+    if (context.cancelRequested != 0) stop = Stop::kCancelled;
+    while (stop == Stop::kNone) {
+      stop = r.Pass();
+      if (stop == Stop::kNone && context.cancelRequested != 0) stop = Stop::kCancelled;
+    }
+  }
+  ended.bytes = r.received;
+
+  int result = -1;
+  const char* failure = nullptr;
+  switch (stop) {
+    case Stop::kCancelled:
+      SendCommandWord(context.port, words::kTiti);
+      if (context.statusList) {
+        context.statusList->Insert(
+            1, FormatRow(texts::kReceiveCancel, r.received, context.totalBytes));
+      }
+      ended.end = TransferEnd::kCancelled;
+      result = 1;
+      break;
+    case Stop::kComplete:
+      r.Progress(texts::kReceiveDone);
+      ended.end = TransferEnd::kComplete;
+      result = 1;
+      break;
+    case Stop::kErrorLimit: failure = texts::kErrorLimit; break;
+    case Stop::kWriteFailed: failure = texts::kWriteFailed; break;
+    case Stop::kStalled:
+    case Stop::kNone: failure = texts::kReceiveStalled; break;
+  }
+  if (failure) {
+    SendCommandWord(context.port, words::kTiti);
+    ReplaceRow(context.statusList, 1, FormatRow(failure, r.received, context.totalBytes));
+    ended.end = TransferEnd::kFailed;
+  }
+  if (outcome) *outcome = ended;
+  return result;
+}
+
+}  // namespace mivo

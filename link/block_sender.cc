@@ -1,0 +1,116 @@
+#include "link/block_sender.h"
+
+#include <algorithm>
+
+#include "link/block_texts.h"
+#include "link/command_words.h"
+#include "link/link_texts.h"
+#include "serial/serial_ops.h"
+
+namespace mivo {
+namespace {
+
+// The unit of the track row: one floppy track.
+constexpr uint32_t kTrackBytes = 11264;
+
+enum class Stop { kNone, kComplete, kRefused, kStalled, kFileEnded, kCancelled };
+
+Stop Refusal(Answer answer) {
+  switch (answer) {
+    case Answer::kSilent: return Stop::kStalled;
+    case Answer::kCancelled: return Stop::kCancelled;
+    default: return Stop::kRefused;
+  }
+}
+
+}  // namespace
+
+int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
+  TransferContext& c = context;
+  uint32_t sent = 0;
+  bool pending = false;
+  uint32_t n = 0;
+  uint8_t checksum[4] = {0, 0, 0, 0};
+  Stop stop = Stop::kNone;
+
+  if (c.port) c.port->DrainOutput();
+  if (c.cancelRequested != 0) {
+    stop = Stop::kCancelled;
+  } else if (c.totalBytes == 0) {
+    // An empty file has no block to send: the size already told the Amiga all.
+    stop = Stop::kComplete;
+  } else if (!c.port) {
+    stop = Stop::kStalled;
+  }
+
+  while (stop == Stop::kNone) {
+    const LineStatus status = c.port->QueryStatus();
+    const LineClass line = ClassifyErrors(status.errors);
+    if (line == LineClass::kLineError) c.port->QueryStatus();
+    if (line == LineClass::kClean) {
+      if (!pending) {
+        // Never more than the Amiga expects, even from a file that has grown since.
+        const uint32_t want = std::min(c.blockLength, c.totalBytes - sent);
+        n = PortRead(c.file, c.buffer, want);
+        if (n != want) {
+          stop = Stop::kFileEnded;
+          break;
+        }
+        PutBigEndian32(ByteSum(c.buffer, n), checksum);
+        pending = true;
+      }
+      c.port->DrainOutput();
+      PortWrite(c.port, c.buffer, n);
+      Answer answer = ReadAnswer(c, stallMs);
+      if (answer == Answer::kOkok) {
+        PortWrite(c.port, checksum, 4);
+        answer = ReadAnswer(c, stallMs);
+        if (answer == Answer::kOkok) {
+          pending = false;
+          sent += n;
+          ReplaceRow(c.statusList, 1, FormatRow(texts::kSent, sent, c.totalBytes));
+          if (c.diskMode == 1) {
+            ReplaceRow(c.statusList, 2,
+                       FormatRow(texts::kTracks, {std::to_string(sent / kTrackBytes)}));
+          }
+          if (sent >= c.totalBytes) stop = Stop::kComplete;
+        }
+      }
+      if (answer != Answer::kOkok && answer != Answer::kNono) stop = Refusal(answer);
+    }
+    if (stop == Stop::kNone && c.cancelRequested != 0) stop = Stop::kCancelled;
+  }
+
+  TransferOutcome ended{TransferEnd::kFailed, sent};
+  int result = -1;
+  switch (stop) {
+    case Stop::kCancelled:
+      SendCommandWord(c.port, words::kAbrt);
+      if (c.statusList) c.statusList->Insert(1, FormatRow(texts::kSendAbort, sent, c.totalBytes));
+      ended.end = TransferEnd::kCancelled;
+      result = 1;
+      break;
+    case Stop::kComplete:
+      ReplaceRow(c.statusList, 1, FormatRow(texts::kSendDone, sent, c.totalBytes));
+      if (c.diskMode == 1) ReplaceRow(c.statusList, 2, texts::kDiskDone);
+      ended.end = TransferEnd::kComplete;
+      result = 1;
+      break;
+    case Stop::kRefused:
+      SendCommandWord(c.port, words::kAbrt);
+      break;
+    case Stop::kStalled:
+    case Stop::kNone:
+      SendCommandWord(c.port, words::kAbrt);
+      ReplaceRow(c.statusList, 1, FormatRow(texts::kSendStalled, sent, c.totalBytes));
+      break;
+    case Stop::kFileEnded:
+      SendCommandWord(c.port, words::kAbrt);
+      ReplaceRow(c.statusList, 1, FormatRow(texts::kFileEndedEarly, sent, c.totalBytes));
+      break;
+  }
+  if (outcome) *outcome = ended;
+  return result;
+}
+
+}  // namespace mivo

@@ -1,0 +1,20 @@
+// The local file to the Amiga in blocks, each answered by the Amiga with
+// "OKOK" or "NONO" after its bytes and again after its checksum.
+#pragma once
+
+#include <cstdint>
+
+#include "link/block_engine.h"
+#include "link/transfer_context.h"
+
+namespace mivo {
+
+// Sends `totalBytes` of `file` in blocks of at most `blockLength`. Gives 1
+// when all were accepted or the user cancelled ("ABRT", the ABORT row), -1
+// after an answer other than "OKOK" or "NONO", when the local file ends early
+// or when the Amiga stays silent for `stallMs` ("ABRT" in each case; the last
+// two with a failure row). `outcome`, when given, tells the ends apart.
+int SendBlocks(TransferContext& context, TransferOutcome* outcome = nullptr,
+               uint32_t stallMs = kStallTimeoutMs);
+
+}  // namespace mivo

@@ -1,0 +1,121 @@
+#include "link/file_transfer.h"
+
+#include <cstring>
+
+#include "link/block_receiver.h"
+#include "link/block_sender.h"
+#include "link/block_texts.h"
+#include "link/command_words.h"
+#include "link/link_texts.h"
+#include "serial/serial_ops.h"
+
+namespace mivo {
+namespace {
+
+void SendName(TransferContext& c, const char* word) {
+  if (c.port) c.port->DrainOutput();
+  SendCommandWord(c.port, word);
+  if (c.port) c.port->QueryStatus();  // clears what is pending; not looked at
+  const char* name = c.remoteName ? c.remoteName : "";
+  PortWrite(c.port, reinterpret_cast<const uint8_t*>(name),
+            static_cast<uint32_t>(std::strlen(name) + 1));
+}
+
+void Report(TransferOutcome* outcome, TransferEnd end) {
+  if (outcome) *outcome = TransferOutcome{end, 0};
+}
+
+// The end of a send whose handshake did not get an "OKOK".
+int SendHandshakeFailed(TransferContext& c, Answer answer, TransferOutcome* outcome) {
+  switch (answer) {
+    case Answer::kCancelled:
+      SendCommandWord(c.port, words::kAbrt);
+      if (c.statusList) c.statusList->Insert(1, FormatRow(texts::kSendAbort, 0, c.totalBytes));
+      Report(outcome, TransferEnd::kCancelled);
+      return 1;
+    case Answer::kSilent:
+      SendCommandWord(c.port, words::kAbrt);
+      ReplaceRow(c.statusList, 1, FormatRow(texts::kSendStalled, 0, c.totalBytes));
+      break;
+    default:
+      break;  // a refusal: nothing more goes out, the title stays alone
+  }
+  Report(outcome, TransferEnd::kFailed);
+  return -1;
+}
+
+int ReceiveHandshakeFailed(TransferContext& c, Answer answer, TransferOutcome* outcome) {
+  switch (answer) {
+    case Answer::kCancelled:
+      SendCommandWord(c.port, words::kTiti);
+      if (c.statusList) {
+        c.statusList->Insert(1, FormatRow(texts::kReceiveCancel, 0, c.totalBytes));
+      }
+      Report(outcome, TransferEnd::kCancelled);
+      return 1;
+    case Answer::kSilent:
+      SendCommandWord(c.port, words::kTiti);
+      ReplaceRow(c.statusList, 1, FormatRow(texts::kReceiveStalled, 0, c.totalBytes));
+      break;
+    default:
+      break;
+  }
+  Report(outcome, TransferEnd::kFailed);
+  return -1;
+}
+
+}  // namespace
+
+int SendFile(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
+  TransferContext& c = context;
+  const int64_t size = c.file ? c.file->Size() : -1;
+  if (size < 0 || static_cast<uint64_t>(size) > kLargestFileSize) {
+    // Refused before "SFIL": the size would not fit its four bytes.
+    ReplaceRow(c.statusList, 1,
+               size < 0 ? FormatRow(texts::kFileEndedEarly, 0, 0) : texts::kFileTooLarge);
+    Report(outcome, TransferEnd::kFailed);
+    return -1;
+  }
+  c.totalBytes = static_cast<uint32_t>(size);
+  if (c.cancelRequested != 0) {
+    // Nothing has gone out yet, so there is nothing to abort on the line.
+    if (c.statusList) c.statusList->Insert(1, FormatRow(texts::kSendAbort, 0, c.totalBytes));
+    Report(outcome, TransferEnd::kCancelled);
+    return 1;
+  }
+  SendName(c, words::kSfil);
+  Answer answer = ReadAnswer(c, stallMs);
+  if (answer != Answer::kOkok) return SendHandshakeFailed(c, answer, outcome);
+  uint8_t sizeBytes[4];
+  PutBigEndian32(c.totalBytes, sizeBytes);
+  PortWrite(c.port, sizeBytes, 4);
+  answer = ReadAnswer(c, stallMs);
+  if (answer != Answer::kOkok) return SendHandshakeFailed(c, answer, outcome);
+  return SendBlocks(c, outcome, stallMs);
+}
+
+int ReceiveFile(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
+  TransferContext& c = context;
+  c.totalBytes = 0;
+  c.diskMode = 0;
+  if (c.cancelRequested != 0) {
+    if (c.statusList) c.statusList->Insert(1, FormatRow(texts::kReceiveCancel, 0, 0));
+    Report(outcome, TransferEnd::kCancelled);
+    return 1;
+  }
+  SendName(c, words::kRfil);
+  const Answer answer = ReadAnswer(c, stallMs);
+  if (answer != Answer::kOkok) return ReceiveHandshakeFailed(c, answer, outcome);
+  WaitLineClear(c.port);
+  if (c.port) c.port->DrainOutput();
+  uint8_t sizeBytes[4] = {0, 0, 0, 0};
+  const BoundedRead read = ReadBounded(c.port, sizeBytes, 4, {stallMs, &c.cancelRequested});
+  if (read.end == ReadEnd::kCancelled) return ReceiveHandshakeFailed(c, Answer::kCancelled, outcome);
+  // A size that stopped part-way cannot be trusted: the Amiga has stopped answering.
+  if (read.count != 4) return ReceiveHandshakeFailed(c, Answer::kSilent, outcome);
+  c.totalBytes = BigEndian32(sizeBytes);
+  c.diskMode = 0;
+  return ReceiveBlocks(c, outcome, stallMs);
+}
+
+}  // namespace mivo

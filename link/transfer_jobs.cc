@@ -1,0 +1,126 @@
+#include "link/transfer_jobs.h"
+
+#include <memory>
+
+#include "link/block_receiver.h"
+#include "link/block_sender.h"
+#include "link/block_texts.h"
+#include "link/command_words.h"
+#include "link/file_transfer.h"
+#include "link/link_texts.h"
+#include "link/part_file.h"
+
+namespace mivo {
+namespace {
+
+void SetBlockValues(TransferContext& c) {
+  c.blockLength = kJobBlockLength;
+  c.maxErrors = kJobMaxErrors;
+}
+
+void AddRow(TransferContext& c, const std::string& text) {
+  if (c.statusList) c.statusList->Insert(c.statusList->Count(), text);
+}
+
+// The local file is opened before the command word goes out, so that an
+// Amiga is never set sending or receiving a transfer that no one will take.
+void RunReceive(TransferJob job, TransferContext& c, JobReport& report, uint32_t stallMs) {
+  PartFile part;
+  if (!OpenPartFile(c.localName ? c.localName : "", part, &report.fileError)) {
+    c.result = 2;
+    return;
+  }
+  c.file = part.file.get();
+  int result = -1;
+  switch (job) {
+    case TransferJob::kRomDump:
+    case TransferJob::kDiskReceive: {
+      const bool rom = job == TransferJob::kRomDump;
+      SendCommandWord(c.port, rom ? words::kRrom : words::kRdis);
+      SetBlockValues(c);
+      c.totalBytes = rom ? kRomBytes : kAdfBytes;
+      c.diskMode = rom ? 0 : 1;
+      result = ReceiveBlocks(c, &report.outcome, stallMs);
+      break;
+    }
+    default:
+      c.diskMode = 0;
+      SetBlockValues(c);
+      result = ReceiveFile(c, &report.outcome, stallMs);
+      break;
+  }
+  c.file = nullptr;
+  if (report.outcome.end == TransferEnd::kComplete) {
+    if (!CommitPartFile(part)) {
+      ReplaceRow(c.statusList, 1,
+                 FormatRow(texts::kWriteFailed, report.outcome.bytes, c.totalBytes));
+      report.outcome.end = TransferEnd::kFailed;
+      result = -1;
+    }
+  }
+  if (report.outcome.end != TransferEnd::kComplete && KeepPartFile(part)) {
+    report.partFile = part.part;
+    AddRow(c, FormatRow(texts::kPartKept, {part.part}));
+  }
+  c.result = result;
+}
+
+void RunSend(TransferJob job, TransferContext& c, JobReport& report, uint32_t stallMs) {
+  std::unique_ptr<LocalFile> file =
+      LocalFile::OpenForReading(c.localName ? c.localName : "", &report.fileError);
+  if (!file) {
+    c.result = 2;
+    return;
+  }
+  c.file = file.get();
+  if (job == TransferJob::kDiskSend) {
+    const int64_t size = file->Size();
+    if (size < kAdfBytes) {
+      // Refused before "SDIS": a short image would leave the floppy half written.
+      AddRow(c, FormatRow(texts::kAdfTooShort, {std::to_string(size < 0 ? 0 : size)}));
+      report.outcome = TransferOutcome{TransferEnd::kFailed, 0};
+      c.result = -1;
+    } else {
+      SendCommandWord(c.port, words::kSdis);
+      SetBlockValues(c);
+      c.totalBytes = kAdfBytes;
+      c.diskMode = 1;
+      c.result = SendBlocks(c, &report.outcome, stallMs);
+    }
+  } else {
+    SetBlockValues(c);
+    c.result = SendFile(c, &report.outcome, stallMs);
+  }
+  c.file = nullptr;
+}
+
+}  // namespace
+
+std::string JobTitle(TransferJob job, const TransferContext& context) {
+  const std::string local = context.localName ? context.localName : "";
+  const std::string remote = context.remoteName ? context.remoteName : "";
+  switch (job) {
+    case TransferJob::kRomDump: return texts::kTitleRom;
+    case TransferJob::kDiskReceive: return texts::kTitleDiskReceive;
+    case TransferJob::kDiskSend: return texts::kTitleDiskSend;
+    case TransferJob::kFileSend: return FormatRow(texts::kTitleFileSend, {local, remote});
+    case TransferJob::kFileReceive: return FormatRow(texts::kTitleFileReceive, {remote});
+  }
+  return {};
+}
+
+void RunTransferJob(TransferJob job, TransferContext& context, JobReport& report,
+                    uint32_t stallMs) {
+  report = JobReport{};
+  switch (job) {
+    case TransferJob::kDiskSend:
+    case TransferJob::kFileSend:
+      RunSend(job, context, report, stallMs);
+      break;
+    default:
+      RunReceive(job, context, report, stallMs);
+      break;
+  }
+}
+
+}  // namespace mivo

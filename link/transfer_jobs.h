@@ -1,0 +1,41 @@
+// The five transfers that need the Amiga companion, as the job procedures run
+// them: the title row, and the job's own part (the local file, the command
+// word, the context values, the operation). The frame around them (worker,
+// status list, progress) belongs to the application.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/block_engine.h"
+#include "link/transfer_context.h"
+
+namespace mivo {
+
+enum class TransferJob { kRomDump, kDiskReceive, kDiskSend, kFileSend, kFileReceive };
+
+inline constexpr uint32_t kRomBytes = 524288;
+inline constexpr uint32_t kAdfBytes = 901120;
+// Every transfer uses these, whatever the Properties last showed.
+inline constexpr uint32_t kJobBlockLength = 1024;
+inline constexpr uint32_t kJobMaxErrors = 4;
+
+// What a job leaves besides `result`.
+struct JobReport {
+  TransferOutcome outcome;
+  std::string fileError;  // why the local file could not be opened (result 2)
+  std::string partFile;   // where the bytes of an unfinished receive stay, or empty
+};
+
+// The job's title row, before it is cut to fit the status text.
+std::string JobTitle(TransferJob job, const TransferContext& context);
+
+// The job's own part, on a context with an open port: opens the local file
+// (`localName`), sends the command word, sets the context values and runs the
+// operation; its value goes into `result`, 2 when the local file cannot be
+// opened. A receive goes into a part file beside the target, moved over the
+// target only when complete. The local file is closed when this returns.
+void RunTransferJob(TransferJob job, TransferContext& context, JobReport& report,
+                    uint32_t stallMs = kStallTimeoutMs);
+
+}  // namespace mivo

@@ -1,0 +1,232 @@
+// Blocks to the Amiga: block sizes and checksums on the line, retries, the
+// track row, unexpected answers, cancel, the stall and a file that ends early.
+#include "link/block_sender.h"
+
+#include <gtest/gtest.h>
+
+#include "link/block_texts.h"
+#include "tests/link/transfer_fixture.h"
+
+namespace mivo::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class SendBlocksTest : public TransferTest {
+ protected:
+  int Send(const std::vector<uint8_t>& data, AmigaReceiver::Plan plan = {},
+           uint32_t total = 0xFFFFFFFF) {
+    ReadFrom("out.bin", data);
+    context.totalBytes = total == 0xFFFFFFFF ? static_cast<uint32_t>(data.size()) : total;
+    amiga = std::make_unique<AmigaReceiver>(line);
+    amiga->SetPlan(std::move(plan));
+    return SendBlocks(context, &outcome);
+  }
+
+  // What the line carries for `blocks` sent once each: bytes, then checksum.
+  static std::vector<uint8_t> Wire(const std::vector<std::vector<uint8_t>>& blocks) {
+    std::vector<uint8_t> wire;
+    for (const auto& block : blocks) {
+      wire.insert(wire.end(), block.begin(), block.end());
+      const auto sum = BigEndianBytes(ByteSum(block.data(), block.size()));
+      wire.insert(wire.end(), sum.begin(), sum.end());
+    }
+    return wire;
+  }
+  static std::vector<uint8_t> Slice(const std::vector<uint8_t>& data, size_t from, size_t n) {
+    return {data.begin() + static_cast<long>(from), data.begin() + static_cast<long>(from + n)};
+  }
+
+  std::unique_ptr<AmigaReceiver> amiga;
+  TransferOutcome outcome;
+};
+
+TEST_F(SendBlocksTest, TheLastBlockCarriesOnlyWhatIsLeftAndItsOwnChecksum) {
+  const auto data = Pattern(2500);
+  EXPECT_EQ(Send(data), 1);
+  EXPECT_EQ(line.written(),
+            Wire({Slice(data, 0, 1024), Slice(data, 1024, 1024), Slice(data, 2048, 452)}));
+  EXPECT_EQ(amiga->accepted(), data);
+  EXPECT_EQ(rows.Rows(), (Strings{"title", "2500 octets envoyees sur 2500"}));
+  EXPECT_EQ(RowHistory(1), (Strings{"1024 octets envoyes sur 2500", "2048 octets envoyes sur 2500",
+                                    "2500 octets envoyes sur 2500", "2500 octets envoyees sur 2500"}));
+  EXPECT_EQ(outcome.end, TransferEnd::kComplete);
+  EXPECT_EQ(outcome.bytes, 2500u);
+}
+
+TEST_F(SendBlocksTest, ARefusedBlockGoesAgainUnchangedWithTheSameChecksum) {
+  const struct {
+    const char* name;
+    ReceiveReply refusal;
+    std::vector<size_t> blockOfEachAttempt;  // which block each write of data was
+  } cases[] = {
+      {"after its bytes", {.afterData = "NONO"}, {1, 2, 2, 3}},
+      {"after its checksum", {.afterSum = "NONO"}, {1, 2, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    history.clear();
+    line.ClearWritten();
+    const auto data = Pattern(2500, 2);
+    EXPECT_EQ(Send(data, [&](uint32_t block, uint32_t attempt) {
+                return block == 2 && attempt == 1 ? c.refusal : ReceiveReply{};
+              }),
+              1);
+    ASSERT_EQ(amiga->attemptsSeen().size(), c.blockOfEachAttempt.size());
+    for (size_t i = 0; i < c.blockOfEachAttempt.size(); ++i) {
+      const size_t from = (c.blockOfEachAttempt[i] - 1) * 1024;
+      EXPECT_EQ(amiga->attemptsSeen()[i], Slice(data, from, std::min<size_t>(1024, 2500 - from)));
+    }
+    if (std::string(c.name) == "after its checksum") {
+      ASSERT_EQ(amiga->sums().size(), 4u);
+      EXPECT_EQ(amiga->sums()[1], amiga->sums()[2]);
+    }
+    EXPECT_EQ(amiga->accepted(), data);
+    // No progress row for the refused attempt.
+    EXPECT_EQ(RowHistory(1), (Strings{"1024 octets envoyes sur 2500", "2048 octets envoyes sur 2500",
+                                      "2500 octets envoyes sur 2500", "2500 octets envoyees sur 2500"}));
+  }
+}
+
+TEST_F(SendBlocksTest, AnAdfImageShowsItsTracksFrom0To80ThenTheDiskIsMade) {
+  const auto image = Pattern(901120, 3);
+  context.diskMode = 1;
+  EXPECT_EQ(Send(image), 1);
+  EXPECT_EQ(amiga->attemptsSeen().size(), 880u);
+  EXPECT_EQ(amiga->accepted(), image);
+  Strings tracks;
+  for (int t = 0; t <= 80; ++t) tracks.push_back(std::to_string(t) + " track sur 80 restants.");
+  tracks.push_back("Disquette cree ! Retirer la du lecteur");
+  EXPECT_EQ(RowHistory(2), tracks);
+  // The row turns 1 once 11 blocks (11,264 bytes) are accepted.
+  size_t firstOne = 0;
+  while (firstOne < history.size() &&
+         (history[firstOne].size() < 3 || history[firstOne][2] != "1 track sur 80 restants.")) {
+    ++firstOne;
+  }
+  ASSERT_LT(firstOne, history.size());
+  EXPECT_EQ(history[firstOne][1], "11264 octets envoyes sur 901120");
+  EXPECT_EQ(rows.Rows(), (Strings{"title", "901120 octets envoyees sur 901120",
+                                  "Disquette cree ! Retirer la du lecteur"}));
+}
+
+TEST_F(SendBlocksTest, ALongerImageSendsOnlyTheBytesOfAFloppy) {
+  const auto image = Pattern(901120 + 1000, 4);
+  context.diskMode = 1;
+  EXPECT_EQ(Send(image, {}, 901120), 1);
+  EXPECT_EQ(amiga->accepted(), Slice(image, 0, 901120));
+}
+
+TEST_F(SendBlocksTest, AnUnexpectedAnswerAbortsWithoutTouchingTheRows) {
+  const struct {
+    const char* name;
+    ReceiveReply reply;
+    size_t wireBeforeAbort;
+  } cases[] = {
+      {"to the bytes", {.afterData = "OKOX"}, 1024 + 4 + 1024},
+      {"to the checksum", {.afterSum = "NONo"}, 1024 + 4 + 1024 + 4},
+      {"in lower case", {.afterData = "okok"}, 1024 + 4 + 1024},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    line.ClearWritten();
+    EXPECT_EQ(Send(Pattern(3000), [&](uint32_t block, uint32_t) {
+                return block == 2 ? c.reply : ReceiveReply{};
+              }),
+              -1);
+    ASSERT_EQ(line.written().size(), c.wireBeforeAbort + 4);
+    EXPECT_EQ(Text(Slice(line.written(), c.wireBeforeAbort, 4)), "ABRT");
+    EXPECT_EQ(rows.Rows(), (Strings{"title", "1024 octets envoyes sur 3000"}));
+    EXPECT_EQ(outcome.end, TransferEnd::kFailed);
+  }
+}
+
+TEST_F(SendBlocksTest, CancelBeforeTheStartAbortsWithoutReadingTheFile) {
+  context.cancelRequested = 1;
+  context.file = nullptr;  // any read would end the send as a file that ended early
+  context.totalBytes = 100;
+  AmigaReceiver receiver(line);
+  EXPECT_EQ(SendBlocks(context, &outcome), 1);
+  EXPECT_EQ(line.WrittenText(), "ABRT");
+  EXPECT_EQ(rows.Rows(), (Strings{"title", "ABORT: 0 octets envoyes sur 100"}));
+  EXPECT_EQ(outcome.end, TransferEnd::kCancelled);
+}
+
+TEST_F(SendBlocksTest, CancelDuringTheTransferAbortsAfterThePass) {
+  const auto data = Pattern(2500);
+  EXPECT_EQ(Send(data, [this](uint32_t block, uint32_t) {
+              if (block == 1) context.cancelRequested = 1;
+              return ReceiveReply{};
+            }),
+            1);
+  auto wire = Wire({Slice(data, 0, 1024)});
+  wire.insert(wire.end(), {'A', 'B', 'R', 'T'});
+  EXPECT_EQ(line.written(), wire);
+  EXPECT_EQ(rows.Rows(), (Strings{"title", "ABORT: 1024 octets envoyes sur 2500",
+                                  "1024 octets envoyes sur 2500"}));
+  EXPECT_TRUE(amiga->aborted());
+}
+
+TEST_F(SendBlocksTest, CancelReachesASendThatWaitsForASilentAmiga) {
+  const uint32_t start = line.fakeClock().now();
+  line.OnIdle([&](MemoryLine& l) {
+    if (l.fakeClock().now() - start >= 2000) context.cancelRequested = 1;
+  });
+  EXPECT_EQ(Send(Pattern(2500), [](uint32_t block, uint32_t) {
+              return block == 2 ? ReceiveReply{.afterData = ""} : ReceiveReply{};
+            }),
+            1);
+  EXPECT_EQ(Text(Slice(line.written(), line.written().size() - 4, 4)), "ABRT");
+  EXPECT_EQ(rows.Text(1), "ABORT: 1024 octets envoyes sur 2500");
+  EXPECT_LT(line.fakeClock().now() - start, kStallTimeoutMs);
+}
+
+TEST_F(SendBlocksTest, AnAmigaThatStopsAnsweringEndsTheSendAtOnce) {
+  const uint32_t start = line.fakeClock().now();
+  EXPECT_EQ(Send(Pattern(2500), [](uint32_t block, uint32_t) {
+              return block == 2 ? ReceiveReply{.afterSum = ""} : ReceiveReply{};
+            }),
+            -1);
+  EXPECT_EQ(line.written().size(), 2 * (1024 + 4) + 4u);
+  EXPECT_EQ(Text(Slice(line.written(), 2 * 1028, 4)), "ABRT");
+  EXPECT_EQ(rows.Rows(),
+            (Strings{"title", "FAILED: the Amiga stopped answering; 1024 of 2500 bytes sent"}));
+  EXPECT_GE(line.fakeClock().now() - start, kStallTimeoutMs);
+  EXPECT_LT(line.fakeClock().now() - start, 2 * kStallTimeoutMs);
+}
+
+TEST_F(SendBlocksTest, AnAnswerThatStopsPartWayIsAnUnexpectedAnswer) {
+  EXPECT_EQ(Send(Pattern(2500), [](uint32_t block, uint32_t) {
+              return block == 2 ? ReceiveReply{.afterData = "OK"} : ReceiveReply{};
+            }),
+            -1);
+  EXPECT_EQ(Text(Slice(line.written(), line.written().size() - 4, 4)), "ABRT");
+  EXPECT_EQ(rows.Rows(), (Strings{"title", "1024 octets envoyes sur 2500"}));
+}
+
+TEST_F(SendBlocksTest, AFileThatEndsEarlyAbortsInsteadOfLeavingTheAmigaWaiting) {
+  const auto data = Pattern(2500);
+  EXPECT_EQ(Send(data, {}, 3000), -1);
+  auto wire = Wire({Slice(data, 0, 1024), Slice(data, 1024, 1024)});
+  wire.insert(wire.end(), {'A', 'B', 'R', 'T'});
+  EXPECT_EQ(line.written(), wire);  // the short third piece never goes out
+  EXPECT_EQ(rows.Rows(),
+            (Strings{"title", "FAILED: the local file ended early; 2048 of 3000 bytes sent"}));
+  EXPECT_EQ(outcome.end, TransferEnd::kFailed);
+}
+
+TEST_F(SendBlocksTest, NothingGoesOutForAnEmptyFile) {
+  EXPECT_EQ(Send({}), 1);
+  EXPECT_TRUE(line.written().empty());
+  EXPECT_EQ(rows.Rows(), (Strings{"title", "0 octets envoyees sur 0"}));
+}
+
+TEST_F(SendBlocksTest, ALineErrorOnlyDelaysTheNextBlock) {
+  const auto data = Pattern(2048);
+  line.InjectErrors(kLineFrame);
+  EXPECT_EQ(Send(data), 1);
+  EXPECT_EQ(line.written(), Wire({Slice(data, 0, 1024), Slice(data, 1024, 1024)}));
+}
+
+}  // namespace
+}  // namespace mivo::testing

@@ -1,0 +1,166 @@
+// File transfers: the name and size exchange before the blocks, refusals, the
+// 4 GiB limit, a silent Amiga and a cancel during the exchange.
+#include "link/file_transfer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "link/block_texts.h"
+#include "tests/link/transfer_fixture.h"
+
+namespace mivo::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+std::vector<uint8_t> Name(const std::string& name) {
+  auto bytes = Bytes(name);
+  bytes.push_back(0);
+  return bytes;
+}
+
+class SendFileTest : public TransferTest {
+ protected:
+  int Send(const std::vector<uint8_t>& data, const std::string& nameAnswer = "OKOK",
+           const std::string& sizeAnswer = "OKOK") {
+    ReadFrom("send.bin", data);
+    context.remoteName = "DH0:x";
+    amiga = std::make_unique<AmigaReceiver>(line);
+    amiga->ExpectHandshake(nameAnswer, sizeAnswer);
+    return SendFile(context, &outcome);
+  }
+  std::unique_ptr<AmigaReceiver> amiga;
+  TransferOutcome outcome;
+};
+
+TEST_F(SendFileTest, NamesTheFileAndItsSizeThenSendsTheBlocks) {
+  const auto data = Pattern(1024);
+  EXPECT_EQ(Send(data), 1);
+  const auto sum = BigEndianBytes(ByteSum(data.data(), data.size()));
+  EXPECT_EQ(line.written(),
+            Join({Bytes("SFIL"), Name("DH0:x"), {0x00, 0x00, 0x04, 0x00}, data, sum}));
+  EXPECT_EQ(context.totalBytes, 1024u);
+  EXPECT_EQ(amiga->accepted(), data);
+  EXPECT_EQ(rows.Text(1), "1024 octets envoyees sur 1024");
+}
+
+TEST_F(SendFileTest, AnEmptyFileAnnouncesSizeZeroAndSendsNoBlock) {
+  EXPECT_EQ(Send({}), 1);
+  EXPECT_EQ(line.written(), Join({Bytes("SFIL"), Name("DH0:x"), {0, 0, 0, 0}}));
+  EXPECT_EQ(context.totalBytes, 0u);
+  EXPECT_EQ(rows.Text(1), "0 octets envoyees sur 0");
+}
+
+TEST_F(SendFileTest, ARefusedNameOrSizeEndsWithNothingMoreSent) {
+  EXPECT_EQ(Send(Pattern(10), "NONO"), -1);
+  EXPECT_EQ(line.written(), Join({Bytes("SFIL"), Name("DH0:x")}));
+  EXPECT_EQ(rows.Rows(), Strings{"title"});
+
+  line.ClearWritten();
+  EXPECT_EQ(Send(Pattern(10), "OKOK", "NONO"), -1);
+  EXPECT_EQ(line.written(), Join({Bytes("SFIL"), Name("DH0:x"), {0, 0, 0, 10}}));
+  EXPECT_EQ(rows.Rows(), Strings{"title"});
+  EXPECT_EQ(outcome.end, TransferEnd::kFailed);
+}
+
+TEST_F(SendFileTest, AFileOf4GiBIsRefusedBeforeSfil) {
+  const std::string path = dir.File("huge.bin");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, 0x100000000LL), 0);  // sparse: no disk space needed
+  ::close(fd);
+  file = LocalFile::OpenForReading(path);
+  context.file = file.get();
+  context.remoteName = "RAM:huge";
+  EXPECT_EQ(SendFile(context, &outcome), -1);
+  EXPECT_TRUE(line.written().empty());
+  EXPECT_EQ(rows.Rows(), (Strings{"title", texts::kFileTooLarge}));
+}
+
+TEST_F(SendFileTest, ASilentAmigaEndsTheExchangeWithAbrt) {
+  EXPECT_EQ(Send(Pattern(10), ""), -1);
+  EXPECT_EQ(line.written(), Join({Bytes("SFIL"), Name("DH0:x"), Bytes("ABRT")}));
+  EXPECT_EQ(rows.Rows(),
+            (Strings{"title", "FAILED: the Amiga stopped answering; 0 of 10 bytes sent"}));
+}
+
+TEST_F(SendFileTest, ACancelWhileTheNameWaitsForItsAnswerAborts) {
+  line.OnIdle([this](MemoryLine&) { context.cancelRequested = 1; });
+  EXPECT_EQ(Send(Pattern(10), ""), 1);
+  EXPECT_EQ(line.written(), Join({Bytes("SFIL"), Name("DH0:x"), Bytes("ABRT")}));
+  EXPECT_EQ(rows.Rows(), (Strings{"title", "ABORT: 0 octets envoyes sur 10"}));
+  EXPECT_EQ(outcome.end, TransferEnd::kCancelled);
+}
+
+TEST_F(SendFileTest, ACancelBeforeTheStartSendsNothing) {
+  context.cancelRequested = 1;
+  EXPECT_EQ(Send(Pattern(10)), 1);
+  EXPECT_TRUE(line.written().empty());
+  EXPECT_EQ(rows.Text(1), "ABORT: 0 octets envoyes sur 10");
+}
+
+class ReceiveFileTest : public TransferTest {
+ protected:
+  int Receive(const std::vector<uint8_t>& data, const std::string& nameAnswer = "OKOK") {
+    WriteInto("got.bin");
+    context.remoteName = "DH0:S/Startup-Sequence";
+    context.diskMode = 1;
+    amiga = std::make_unique<AmigaSender>(line, data);
+    amiga->StartAfterName(nameAnswer);
+    return ReceiveFile(context, &outcome);
+  }
+  std::unique_ptr<AmigaSender> amiga;
+  TransferOutcome outcome;
+};
+
+TEST_F(ReceiveFileTest, TakesTheAnnouncedSizeAndReceivesThatMany) {
+  const auto data = Pattern(901120, 8);  // announced as 00 0D C0 00
+  EXPECT_EQ(Receive(data), 1);
+  const auto wire = line.written();
+  EXPECT_EQ(std::vector<uint8_t>(wire.begin(), wire.begin() + 4 + 23),
+            Join({Bytes("RFIL"), Name("DH0:S/Startup-Sequence")}));
+  EXPECT_EQ(context.totalBytes, 901120u);
+  EXPECT_EQ(context.diskMode, 0);
+  EXPECT_EQ(Stored("got.bin"), data);
+  EXPECT_EQ(rows.Text(1), "DONE: 901120 octets recu sur 901120");
+}
+
+TEST_F(ReceiveFileTest, OneByteMoreThanABlockTakesTwoBlocks) {
+  const auto data = Pattern(1025, 9);
+  EXPECT_EQ(Receive(data), 1);
+  EXPECT_EQ(amiga->attempts(2), 1u);
+  EXPECT_EQ(Stored("got.bin"), data);
+}
+
+TEST_F(ReceiveFileTest, ARefusedNameEndsWithNothingMoreSent) {
+  EXPECT_EQ(Receive(Pattern(10), "NONO"), -1);
+  EXPECT_EQ(line.written(), Join({Bytes("RFIL"), Name("DH0:S/Startup-Sequence")}));
+  EXPECT_EQ(rows.Rows(), Strings{"title"});
+  EXPECT_EQ(outcome.end, TransferEnd::kFailed);
+}
+
+TEST_F(ReceiveFileTest, ASilentAmigaEndsTheExchangeWithTiti) {
+  EXPECT_EQ(Receive(Pattern(10), ""), -1);
+  EXPECT_EQ(line.written(), Join({Bytes("RFIL"), Name("DH0:S/Startup-Sequence"), Bytes("TITI")}));
+  EXPECT_EQ(rows.Rows(),
+            (Strings{"title", "FAILED: the Amiga stopped answering; 0 of 0 bytes received"}));
+}
+
+TEST_F(ReceiveFileTest, ACancelWhileTheNameWaitsForItsAnswerSendsTiti) {
+  line.OnIdle([this](MemoryLine&) { context.cancelRequested = 1; });
+  EXPECT_EQ(Receive(Pattern(10), ""), 1);
+  EXPECT_EQ(line.written(), Join({Bytes("RFIL"), Name("DH0:S/Startup-Sequence"), Bytes("TITI")}));
+  EXPECT_EQ(rows.Rows(), (Strings{"title", "CANCEL: 0 octets recu sur 0"}));
+  EXPECT_EQ(outcome.end, TransferEnd::kCancelled);
+}
+
+}  // namespace
+}  // namespace mivo::testing
