@@ -3,11 +3,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "link/settings.h"
+#include "link/transfer_jobs.h"
 #include "link/transfer_context.h"
 #include "serial/open_error.h"
 #include "serial/port_table.h"
@@ -15,6 +17,8 @@
 #include "serial/serial_port.h"
 
 namespace mivo {
+
+class ProgressView;
 
 struct ProgramState {
   Settings settings;
@@ -34,6 +38,11 @@ struct ProgramState {
   // The local file of the running job; the context's localName points at it.
   std::string localFileName;
   std::string localFileTitle;
+
+  // The front end's view of the running job while it is shown, and what the
+  // last transfer job reported besides its result.
+  std::atomic<ProgressView*> progressWindow{nullptr};
+  JobReport jobReport;
 };
 
 // Tries COM1 to COM5 in turn and keeps the first that opens. Without one,

@@ -1,0 +1,94 @@
+#include "app/jobs.h"
+
+#include <cstring>
+
+#include "serial/serial_ops.h"
+
+namespace mivo {
+
+JobThread::~JobThread() {
+  if (thread_.joinable()) {
+    if (running_ && state_) CancelJob(*state_);
+    thread_.join();
+  }
+}
+
+bool JobThread::Start(ProgramState& state, JobProcedure job) {
+  if (running_) return false;
+  if (thread_.joinable()) thread_.join();
+  state_ = &state;
+  running_ = true;
+  // Marked before the thread starts: a job that ends at once clears it after
+  // this, never before.
+  state.context.worker.store(this);
+  thread_ = std::thread([this, &state, job = std::move(job)] {
+    job(state);
+    running_ = false;
+  });
+  return true;
+}
+
+bool JobThread::Running() const { return running_; }
+
+void JobThread::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool ShowProgress(ProgramState& state, ProgressView& view) {
+  state.progressWindow.store(&view);
+  return state.context.worker.load() == nullptr;
+}
+
+void CancelJob(ProgramState& state) {
+  if (state.context.worker.load() != nullptr) {
+    state.context.cancelRequested = 1;
+    state.context.worker.store(nullptr);
+  }
+}
+
+void ForgetProgress(ProgramState& state) { state.progressWindow.store(nullptr); }
+
+void CopyCut(char* dst, size_t size, const std::string& text) {
+  if (size == 0) return;
+  size_t n = std::min(text.size(), size - 1);
+  if (n < text.size()) {
+    // Step back over continuation bytes so no character is cut in half.
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  }
+  std::memcpy(dst, text.data(), n);
+  dst[n] = '\0';
+}
+
+void RunJobFrame(ProgramState& state, const std::string& title,
+                 const std::function<void(ProgramState&)>& ownPart) {
+  TransferContext& c = state.context;
+  state.listingState = 0;
+  if (c.statusList) c.statusList->Reset();
+  CopyCut(state.statusText.data(), state.statusText.size(), title);
+  if (c.statusList) c.statusList->Insert(0, state.statusText.data());
+  if (c.port) {
+    DrainInput(c.port, c.buffer);
+    ownPart(state);
+  }
+  c.worker.store(nullptr);
+  if (ProgressView* view = state.progressWindow.load()) view->CloseProgress();
+}
+
+namespace {
+
+void RunTransfer(ProgramState& state, TransferJob job) {
+  state.jobReport = JobReport{};
+  RunJobFrame(state, JobTitle(job, state.context), [job](ProgramState& s) {
+    RunTransferJob(job, s.context, s.jobReport);
+  });
+}
+
+}  // namespace
+
+void RomDumpJob(ProgramState& state) { RunTransfer(state, TransferJob::kRomDump); }
+void DiskReceiveJob(ProgramState& state) { RunTransfer(state, TransferJob::kDiskReceive); }
+void DiskSendJob(ProgramState& state) { RunTransfer(state, TransferJob::kDiskSend); }
+void FileSendJob(ProgramState& state) { RunTransfer(state, TransferJob::kFileSend); }
+void FileReceiveJob(ProgramState& state) { RunTransfer(state, TransferJob::kFileReceive); }
+
+}  // namespace mivo
