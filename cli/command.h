@@ -32,5 +32,10 @@ class Command {
 std::vector<std::unique_ptr<Command>> MakeCommands();
 
 std::unique_ptr<Command> MakeProbeCommand();
+std::unique_ptr<Command> MakeRomCommand();
+std::unique_ptr<Command> MakeReadDiskCommand();
+std::unique_ptr<Command> MakeWriteDiskCommand();
+std::unique_ptr<Command> MakeGetCommand();
+std::unique_ptr<Command> MakePutCommand();
 
 }  // namespace mivo::cli

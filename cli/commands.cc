@@ -5,6 +5,11 @@ namespace mivo::cli {
 std::vector<std::unique_ptr<Command>> MakeCommands() {
   std::vector<std::unique_ptr<Command>> commands;
   commands.push_back(MakeProbeCommand());
+  commands.push_back(MakeRomCommand());
+  commands.push_back(MakeReadDiskCommand());
+  commands.push_back(MakeWriteDiskCommand());
+  commands.push_back(MakeGetCommand());
+  commands.push_back(MakePutCommand());
   return commands;
 }
 

@@ -20,7 +20,8 @@ bool Session::Open() {
   const bool named = options_.demo || !options_.port.empty();
   if (options_.demo) {
     std::string why;
-    demo_ = sim::PtyAmiga::Start(sim::SimConfig{}, &why);
+    demoFolder_ = DemoFolder::Make(&why);
+    if (demoFolder_) demo_ = sim::PtyAmiga::Start(demoFolder_->Config(), &why);
     if (!demo_) {
       err_ << "mivo: " << texts::kNoDemo << why << "\n";
       return false;

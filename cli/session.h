@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/program_state.h"
+#include "cli/demo_amiga.h"
 #include "sim/pty_amiga.h"
 
 namespace mivo::cli {
@@ -32,6 +33,7 @@ class Session {
  private:
   GlobalOptions options_;
   std::ostream& err_;
+  std::unique_ptr<DemoFolder> demoFolder_;  // what the simulated Amiga serves; outlives it
   std::unique_ptr<sim::PtyAmiga> demo_;  // declared before the state so it outlives the port
   ProgramState state_;
 };

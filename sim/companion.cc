@@ -16,6 +16,7 @@ std::string Key(const uint8_t* bytes) { return std::string(bytes, bytes + 4); }
 
 Companion::Companion(SimConfig config) : config_(std::move(config)) {
   RegisterProbeHandlers(*this);
+  RegisterTransferHandlers(*this);
 }
 
 void Companion::Register(const char* word, Handler handler) {

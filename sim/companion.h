@@ -51,5 +51,6 @@ class Companion {
 inline constexpr uint32_t kPcSilenceMs = 15000;
 
 void RegisterProbeHandlers(Companion& companion);
+void RegisterTransferHandlers(Companion& companion);
 
 }  // namespace mivo::sim

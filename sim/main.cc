@@ -23,6 +23,28 @@ int main(int argc, char** argv) {
   app.add_option("--rom", config.romImage, "ROM image to send (default: a generated one)");
   app.add_option("--adf", config.adfImage, "ADF image that plays the floppy in DF0:");
   app.add_flag("--silent", config.faults.silent, "answer nothing (a companion that is not running)");
+  Faults& faults = config.faults;
+  app.add_option("--bad-checksum-once", faults.badChecksumOnce,
+                 "send block N with a wrong checksum the first time")
+      ->type_name("N");
+  app.add_option("--bad-checksum-always", faults.badChecksumAlways,
+                 "send block N with a wrong checksum every time")
+      ->type_name("N");
+  app.add_option("--nono-after-data", faults.nonoAfterData,
+                 "receiving, answer block N's bytes once with NONO")
+      ->type_name("N");
+  app.add_option("--nono-after-checksum", faults.nonoAfterChecksum,
+                 "receiving, answer block N's checksum once with NONO")
+      ->type_name("N");
+  app.add_option("--garble-answer", faults.garbleAnswer,
+                 "receiving, answer block N with four wrong bytes")
+      ->type_name("N");
+  app.add_option("--stall-after", faults.stallAfterBlocks,
+                 "fall silent once N blocks of a transfer have gone through")
+      ->type_name("N");
+  app.add_option("--stall-ms", faults.stallMs, "how long that silence lasts (default: for good)")
+      ->type_name("MS");
+  app.add_flag("--refuse-paths", faults.refusePaths, "refuse every Amiga path with NONO");
   CLI11_PARSE(app, argc, argv);
   for (const auto& spec : volumes) {
     const auto equals = spec.find('=');

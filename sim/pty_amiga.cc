@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -99,11 +101,16 @@ std::unique_ptr<PtyAmiga> PtyAmiga::Start(SimConfig config, std::string* error) 
   posix::SetArbitraryBaudRate(state->slave, config.baudRate);
 
   State* raw = state.get();
+  // The server thread takes no signals: they stay with the program's own threads.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
   raw->server = std::thread([raw, config = std::move(config)]() mutable {
     MasterLink link(raw->master, raw->stop);
     Companion companion(std::move(config));
     companion.Serve(link);
   });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return std::unique_ptr<PtyAmiga>(new PtyAmiga(std::move(state)));
 }
 

@@ -17,6 +17,17 @@ struct Volume {
 // Faults switched on for tests. Each defaults to "off".
 struct Faults {
   bool silent = false;  // answers nothing at all
+
+  // Misbehaviour in the block exchanges. Blocks count from 1 within each
+  // transfer; 0 leaves the fault off.
+  uint32_t badChecksumOnce = 0;    // sends block N with a wrong checksum the first time
+  uint32_t badChecksumAlways = 0;  // sends block N with a wrong checksum every time
+  uint32_t nonoAfterData = 0;      // receiving: "NONO" once to block N's bytes
+  uint32_t nonoAfterChecksum = 0;  // receiving: "NONO" once to block N's checksum
+  uint32_t garbleAnswer = 0;       // receiving: four wrong bytes instead of block N's "OKOK"
+  uint32_t stallAfterBlocks = 0;   // falls silent once N blocks have gone through
+  uint32_t stallMs = 0;            // how long that silence lasts; 0: for good
+  bool refusePaths = false;        // "NONO" to every Amiga path of "RFIL" and "SFIL"
 };
 
 struct SimConfig {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -40,7 +41,8 @@ int WaitExit(pid_t pid, int timeoutMs) {
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& args, int timeoutMs,
-                         const std::string& input) {
+                         const std::string& input,
+                         const std::function<void(pid_t pid)>& whileRunning) {
   ProcessResult result;
   int outPipe[2], errPipe[2], inPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0 ||
@@ -67,6 +69,7 @@ ProcessResult RunProcess(const std::vector<std::string>& args, int timeoutMs,
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   int open = 2;
   while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (whileRunning) whileRunning(pid);
     if (poll(fds, 2, 50) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
@@ -88,6 +91,40 @@ ProcessResult RunProcess(const std::vector<std::string>& args, int timeoutMs,
                         deadline - std::chrono::steady_clock::now())
                         .count();
   const int code = WaitExit(pid, static_cast<int>(std::max<long>(left, 0)));
+  result.timedOut = code == -2;
+  result.exitCode = code < 0 ? -1 : code;
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
+ProcessResult RunOnTerminal(const std::vector<std::string>& args, const std::string& input,
+                            int timeoutMs) {
+  ProcessResult result;
+  const auto start = std::chrono::steady_clock::now();
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return result;
+  if (pid == 0) {
+    auto argv = Argv(args);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (!input.empty()) (void)!write(master, input.data(), input.size());
+  const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd pfd{master, POLLIN, 0};
+    if (poll(&pfd, 1, 50) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the program and its terminal are gone
+    result.out.append(buffer, static_cast<size_t>(n));
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+  const int code = WaitExit(pid, static_cast<int>(std::max<long>(left, 0)));
+  close(master);
   result.timedOut = code == -2;
   result.exitCode = code < 0 ? -1 : code;
   result.seconds =

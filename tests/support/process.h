@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,17 @@ struct ProcessResult {
   double seconds = 0;
 };
 
-// Runs `argv` to its end, feeding `input` on its standard input.
+// Runs `argv` to its end, feeding `input` on its standard input. While it
+// runs, `whileRunning` (when given) is called with its pid about every 50 ms.
 ProcessResult RunProcess(const std::vector<std::string>& argv, int timeoutMs = 30000,
-                         const std::string& input = "");
+                         const std::string& input = "",
+                         const std::function<void(pid_t pid)>& whileRunning = {});
+
+// Runs `argv` on a pseudo-terminal of its own, as a user at a terminal would:
+// standard input, output and error are the terminal, `input` is typed on it,
+// and `out` holds everything the terminal showed.
+ProcessResult RunOnTerminal(const std::vector<std::string>& argv, const std::string& input,
+                            int timeoutMs = 30000);
 
 // A program that runs beside the test until Stop() (SIGTERM) or destruction.
 class BackgroundProcess {

@@ -1,0 +1,42 @@
+#include "cli/command.h"
+#include "cli/transfer_run.h"
+
+namespace mivo::cli {
+namespace {
+
+class PutCommand final : public Command {
+ public:
+  const char* Name() const override { return "put"; }
+  const char* Description() const override {
+    return "send FILE to the Amiga as AMIGA_NAME; a name ending in ':' or '/' (RAM:, DH0:Work/) "
+           "keeps the file's own name";
+  }
+  void Configure(CLI::App& command) override {
+    command.add_option("FILE", file_, "the local file to send")->required();
+    command.add_option("AMIGA_NAME", amigaName_, "where the Amiga stores it")->required();
+  }
+  int Run(Session* session, Io& io) override {
+    return RunTransfer(*session, io, {FileSendJob, [this](ProgramState& state) {
+                                        state.localFileName = file_;
+                                        state.localFileTitle = BaseName(file_);
+                                        state.sendDestination = amigaName_;
+                                        const char last = amigaName_.empty() ? ':' : amigaName_.back();
+                                        if (last == ':' || last == '/') {
+                                          state.sendDestination += state.localFileTitle;
+                                        }
+                                        state.context.diskMode = 0;
+                                        state.context.localName = state.localFileName.c_str();
+                                        state.context.remoteName = state.sendDestination.c_str();
+                                      }});
+  }
+
+ private:
+  std::string file_;
+  std::string amigaName_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakePutCommand() { return std::make_unique<PutCommand>(); }
+
+}  // namespace mivo::cli

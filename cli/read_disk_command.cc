@@ -1,0 +1,31 @@
+#include "cli/command.h"
+#include "cli/transfer_run.h"
+
+namespace mivo::cli {
+namespace {
+
+class ReadDiskCommand final : public Command {
+ public:
+  const char* Name() const override { return "read-disk"; }
+  const char* Description() const override {
+    return "read the floppy in the Amiga's DF0: into the ADF image FILE";
+  }
+  void Configure(CLI::App& command) override {
+    command.add_option("FILE", file_, "the ADF image to write")->required();
+  }
+  int Run(Session* session, Io& io) override {
+    return RunTransfer(*session, io, {DiskReceiveJob, [this](ProgramState& state) {
+                                        state.localFileName = file_;
+                                        state.context.localName = state.localFileName.c_str();
+                                      }});
+  }
+
+ private:
+  std::string file_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeReadDiskCommand() { return std::make_unique<ReadDiskCommand>(); }
+
+}  // namespace mivo::cli

@@ -1,0 +1,32 @@
+#include "cli/command.h"
+#include "cli/transfer_run.h"
+
+namespace mivo::cli {
+namespace {
+
+class RomCommand final : public Command {
+ public:
+  const char* Name() const override { return "rom"; }
+  const char* Description() const override {
+    return "dump the Amiga's Kickstart ROM (524,288 bytes) into FILE";
+  }
+  void Configure(CLI::App& command) override {
+    command.add_option("FILE", file_, "the ROM image to write")->required();
+  }
+  int Run(Session* session, Io& io) override {
+    return RunTransfer(*session, io, {RomDumpJob, [this](ProgramState& state) {
+                                        state.localFileName = file_;
+                                        state.context.localName = state.localFileName.c_str();
+                                        state.context.totalBytes = kRomBytes;
+                                      }});
+  }
+
+ private:
+  std::string file_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeRomCommand() { return std::make_unique<RomCommand>(); }
+
+}  // namespace mivo::cli

@@ -1,0 +1,274 @@
+#include "cli/transfer_run.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <ostream>
+
+#include "app/app_texts.h"
+#include "app/status_rows.h"
+#include "cli/cli_texts.h"
+#include "cli/exit_codes.h"
+#include "link/command_words.h"
+
+namespace mivo::cli {
+namespace {
+
+// How often the waiting loop looks at the rows and the signals.
+constexpr long kLookNs = 100'000'000;
+constexpr double kPlainEverySeconds = 1.0;
+
+double Seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The view of the command line: it only notes that the job has ended.
+class WaitingView final : public ProgressView {
+ public:
+  void CloseProgress() override { closed_ = true; }
+  bool closed() const { return closed_; }
+
+ private:
+  std::atomic<bool> closed_{false};
+};
+
+// SIGINT and SIGTERM wait for the waiting loop instead of ending mivo, from
+// before the worker starts (it inherits the mask) until the job has ended.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGINT);
+    sigaddset(&set_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set_, &before_);
+  }
+  ~HeldSignals() {
+    // A signal that came after the job ended is spent here, not on mivo.
+    const timespec now{0, 0};
+    while (sigtimedwait(&set_, nullptr, &now) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  // True when a stop signal came within one look.
+  bool Wait() {
+    const timespec look{0, kLookNs};
+    return sigtimedwait(&set_, nullptr, &look) > 0;
+  }
+
+ private:
+  sigset_t set_{};
+  sigset_t before_{};
+};
+
+std::string Rate(double bytesPerSecond) {
+  char text[32];
+  if (bytesPerSecond < 1024) {
+    std::snprintf(text, sizeof text, "%.0f B/s", bytesPerSecond);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f KiB/s", bytesPerSecond / 1024);
+  }
+  return text;
+}
+
+std::string TimeLeft(double seconds) {
+  const long s = static_cast<long>(seconds + 0.5);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld left", s / 60, s % 60);
+  return text;
+}
+
+unsigned TerminalWidth() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+int ExitCode(const ProgramState& state, Io& io) {
+  const JobReport& report = state.jobReport;
+  switch (state.context.result) {
+    case 2:
+      io.err << "mivo: " << texts::kCannotOpenLocal << report.fileError << "\n";
+      return kExitLocalFile;
+    case 1:
+      if (report.outcome.end == TransferEnd::kCancelled) {
+        io.err << "mivo: " << texts::kCancelled << "\n";
+        return kExitCancelled;
+      }
+      return kExitOk;
+    default:
+      io.err << "mivo: " << texts::kTransferFailed << "\n";
+      return kExitFailed;
+  }
+}
+
+}  // namespace
+
+bool ParseProgress(const std::string& row, uint64_t& bytes, uint64_t& total) {
+  uint64_t numbers[2] = {0, 0};
+  int found = 0;
+  size_t i = 0;
+  while (i < row.size() && found < 2) {
+    if (row[i] >= '0' && row[i] <= '9') {
+      uint64_t value = 0;
+      while (i < row.size() && row[i] >= '0' && row[i] <= '9') value = value * 10 + (row[i++] - '0');
+      numbers[found++] = value;
+    } else {
+      ++i;
+    }
+  }
+  if (found < 2) return false;
+  bytes = numbers[0];
+  total = numbers[1];
+  return true;
+}
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Plain lines come at most once a second, the first a second after the start,
+// so a short transfer shows its title and its end only.
+ProgressPrinter::ProgressPrinter(std::ostream& out, bool terminal, unsigned width)
+    : out_(out), terminal_(terminal), width_(width < 20 ? 20 : width), lastPlainAt_(Seconds()) {}
+
+std::string ProgressPrinter::Joined(const std::vector<std::string>& rows) {
+  std::string line;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    if (!line.empty()) line += "  ";
+    line += rows[i];
+  }
+  return line;
+}
+
+std::string ProgressPrinter::Line(const std::vector<std::string>& rows) {
+  std::string line = Joined(rows);
+  uint64_t bytes = 0, total = 0;
+  if (rows.size() > 1 && ParseProgress(rows[1], bytes, total) && total > 0 && bytes <= total) {
+    const double now = Seconds();
+    if (firstAt_ < 0) {
+      firstAt_ = now;
+      firstBytes_ = static_cast<double>(bytes);
+    }
+    line += "  " + std::to_string(bytes * 100 / total) + "%";
+    const double elapsed = now - firstAt_;
+    const double moved = static_cast<double>(bytes) - firstBytes_;
+    if (elapsed > 0.2 && moved > 0) {
+      const double rate = moved / elapsed;
+      line += "  " + Rate(rate) + "  " + TimeLeft(static_cast<double>(total - bytes) / rate);
+    }
+  }
+  return line;
+}
+
+void ProgressPrinter::ClearLine() {
+  if (!lineOpen_) return;
+  out_ << "\r\033[K";
+  lineOpen_ = false;
+}
+
+void ProgressPrinter::Diagnostics(const std::vector<std::string>& diagnostics) {
+  if (diagnosticsShown_ >= diagnostics.size()) return;
+  ClearLine();
+  for (; diagnosticsShown_ < diagnostics.size(); ++diagnosticsShown_) {
+    std::string text = diagnostics[diagnosticsShown_];
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    out_ << text << "\n";
+  }
+  lastLine_.clear();  // the progress line is drawn again below them
+}
+
+void ProgressPrinter::Show(const std::vector<std::string>& rows,
+                           const std::vector<std::string>& diagnostics) {
+  if (!titleShown_ && !rows.empty()) {
+    out_ << rows[0] << "\n";
+    titleShown_ = true;
+  }
+  Diagnostics(diagnostics);
+  if (rows.size() < 2) {
+    out_.flush();
+    return;
+  }
+  std::string line = Line(rows);
+  if (terminal_) {
+    if (line.size() >= width_) line.resize(width_ - 1);
+    if (line != lastLine_ || !lineOpen_) {
+      out_ << "\r" << line << "\033[K";
+      lineOpen_ = true;
+      lastLine_ = line;
+    }
+  } else {
+    const double now = Seconds();
+    if (line != lastLine_ && now - lastPlainAt_ >= kPlainEverySeconds) {
+      out_ << line << "\n";
+      lastLine_ = line;
+      lastPlainRows_ = Joined(rows);
+      lastPlainAt_ = now;
+    }
+  }
+  out_.flush();
+}
+
+void ProgressPrinter::Finish(const std::vector<std::string>& rows,
+                             const std::vector<std::string>& diagnostics) {
+  if (!titleShown_ && !rows.empty()) {
+    out_ << rows[0] << "\n";
+    titleShown_ = true;
+  }
+  Diagnostics(diagnostics);
+  ClearLine();
+  // A plain line that already showed these very rows is not repeated.
+  if (terminal_ || Joined(rows) != lastPlainRows_) {
+    for (size_t i = 1; i < rows.size(); ++i) out_ << rows[i] << "\n";
+  }
+  out_.flush();
+}
+
+int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
+  ProgramState& state = session.state();
+  StatusRows rows;
+  state.context.statusList = &rows;
+  PrepareContext(state);
+  if (!ProbeConnection(state.context)) {
+    io.err << "mivo: " << mivo::texts::kNotConnected << "\n";
+    state.context.statusList = nullptr;
+    return kExitNotConnected;
+  }
+  if (request.confirm && !request.confirm()) {
+    state.context.statusList = nullptr;
+    return kExitCancelled;
+  }
+  PrepareContext(state);
+  request.fill(state);
+
+  const bool terminal = &io.out == &std::cout && isatty(STDOUT_FILENO);
+  ProgressPrinter printer(io.out, terminal, terminal ? TerminalWidth() : 80);
+  WaitingView view;
+  {
+    HeldSignals signals;
+    JobThread worker;
+    worker.Start(state, request.job);
+    ShowProgress(state, view);
+    bool cancelled = false;
+    while (!view.closed()) {
+      if (signals.Wait() && !cancelled) {
+        CancelJob(state);
+        cancelled = true;
+      }
+      if (!view.closed()) printer.Show(rows.Rows(), rows.Diagnostics());
+    }
+    worker.Wait();
+    ForgetProgress(state);
+  }
+  printer.Finish(rows.Rows(), rows.Diagnostics());
+  state.context.statusList = nullptr;
+  return ExitCode(state, io);
+}
+
+}  // namespace mivo::cli

@@ -1,0 +1,65 @@
+// What the five transfer commands share: the probe, the job on its worker,
+// the rows as they change, Ctrl-C as the cancel, and the exit code.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/jobs.h"
+#include "cli/command.h"
+
+namespace mivo::cli {
+
+struct TransferRequest {
+  JobProcedure job;
+  // Fills the context's fields for the job after PrepareContext, as the
+  // dispatch does before it starts a job.
+  std::function<void(ProgramState&)> fill;
+  // Asked after the probe, before anything is sent; false ends the command
+  // with nothing changed.
+  std::function<bool()> confirm = nullptr;
+};
+
+// Probes the Amiga (exit 3 when it does not answer), runs the job and shows
+// its rows: on a terminal the title and one line updated in place, otherwise
+// plain lines. SIGINT and SIGTERM cancel the job, which then ends the
+// protocol's way. Gives the exit code.
+int RunTransfer(Session& session, Io& io, const TransferRequest& request);
+
+// Shows a job's rows as they change.
+class ProgressPrinter {
+ public:
+  ProgressPrinter(std::ostream& out, bool terminal, unsigned width = 80);
+  // The rows as they stand now, and every diagnostic so far.
+  void Show(const std::vector<std::string>& rows, const std::vector<std::string>& diagnostics);
+  // The last look: the rows as the job left them.
+  void Finish(const std::vector<std::string>& rows, const std::vector<std::string>& diagnostics);
+
+ private:
+  void Diagnostics(const std::vector<std::string>& diagnostics);
+  std::string Line(const std::vector<std::string>& rows);
+  static std::string Joined(const std::vector<std::string>& rows);
+  void ClearLine();
+
+  std::ostream& out_;
+  bool terminal_;
+  unsigned width_;
+  bool titleShown_ = false;
+  bool lineOpen_ = false;
+  std::string lastLine_;
+  std::string lastPlainRows_;  // the rows of the last plain line, without the figures
+  size_t diagnosticsShown_ = 0;
+  double lastPlainAt_;
+  double firstAt_ = -1;
+  double firstBytes_ = 0;
+};
+
+// The two numbers of a progress row ("1024 octets recu sur 524288"), if it has them.
+bool ParseProgress(const std::string& row, uint64_t& bytes, uint64_t& total);
+
+// The local file's name without its folders.
+std::string BaseName(const std::string& path);
+
+}  // namespace mivo::cli

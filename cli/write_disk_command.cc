@@ -1,0 +1,62 @@
+#include <unistd.h>
+
+#include <cctype>
+#include <iostream>
+#include <string>
+
+#include "cli/cli_texts.h"
+#include "cli/command.h"
+#include "cli/exit_codes.h"
+#include "cli/transfer_run.h"
+
+namespace mivo::cli {
+namespace {
+
+bool IsYes(std::string answer) {
+  for (auto& ch : answer) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return answer == "y" || answer == "yes";
+}
+
+class WriteDiskCommand final : public Command {
+ public:
+  const char* Name() const override { return "write-disk"; }
+  const char* Description() const override {
+    return "write the ADF image FILE onto the floppy in the Amiga's DF0:";
+  }
+  void Configure(CLI::App& command) override {
+    command.add_option("FILE", file_, "the ADF image to write (901,120 bytes)")->required();
+    command.add_flag("--yes,-y", yes_, "do not ask before writing over the floppy");
+  }
+  int Run(Session* session, Io& io) override {
+    // Refused before anything goes out: a floppy is never written unasked.
+    const bool canAsk = isatty(STDIN_FILENO) == 1;
+    if (!yes_ && !canAsk) {
+      io.err << "mivo: " << texts::kNoTerminalForQuestion << "\n";
+      return kExitUsage;
+    }
+    return RunTransfer(*session, io, {DiskSendJob, [this](ProgramState& state) {
+                                        state.localFileName = file_;
+                                        state.context.localName = state.localFileName.c_str();
+                                      }, [this, &io] { return yes_ || Ask(io); }});
+  }
+
+ private:
+  static bool Ask(Io& io) {
+    io.err << texts::kInsertEmptyDisk << texts::kYesNo << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer) || !IsYes(answer)) {
+      io.err << "mivo: " << texts::kNothingWritten << "\n";
+      return false;
+    }
+    return true;
+  }
+
+  std::string file_;
+  bool yes_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeWriteDiskCommand() { return std::make_unique<WriteDiskCommand>(); }
+
+}  // namespace mivo::cli

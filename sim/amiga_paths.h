@@ -1,0 +1,23 @@
+// Amiga paths ("DH0:Work/ReadMe.txt") mapped onto the host folders that the
+// simulated Amiga serves as volumes, never reaching outside them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/sim_config.h"
+
+namespace mivo::sim {
+
+enum class PathUse { kRead, kWrite };
+
+// The host path of the file that `amigaPath` names, or nothing when it names no
+// volume served, a folder, a component that is empty, "." or "..", or a place
+// outside the volume's folder (through a symbolic link too). For reading the
+// file must exist; for writing its folder must, and the name must not be a
+// symbolic link or a folder.
+std::optional<std::string> ResolveAmigaPath(const std::vector<Volume>& volumes,
+                                            const std::string& amigaPath, PathUse use);
+
+}  // namespace mivo::sim

@@ -1,0 +1,66 @@
+// What the transfer commands print of the rows: in place on a terminal,
+// plain lines otherwise, diagnostics on lines of their own.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/transfer_run.h"
+
+namespace mivo::cli {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+TEST(ProgressPrinter, OnATerminalTheProgressLineIsRedrawnInPlace) {
+  std::ostringstream out;
+  ProgressPrinter printer(out, true, 80);
+  printer.Show({"Reception de la ROM"}, {});
+  printer.Show({"Reception de la ROM", "1024 octets recu sur 4096"}, {});
+  printer.Show({"Reception de la ROM", "2048 octets recu sur 4096"}, {"Error Sum:7 \n"});
+  printer.Finish({"Reception de la ROM", "DONE: 4096 octets recu sur 4096"}, {"Error Sum:7 \n"});
+  EXPECT_EQ(out.str(),
+            "Reception de la ROM\n"
+            "\r1024 octets recu sur 4096  25%\033[K"
+            "\r\033[KError Sum:7\n"
+            "\r2048 octets recu sur 4096  50%\033[K"
+            "\r\033[KDONE: 4096 octets recu sur 4096\n");
+}
+
+TEST(ProgressPrinter, TheInPlaceLineNeverWrapsPastTheTerminal) {
+  std::ostringstream out;
+  ProgressPrinter printer(out, true, 30);
+  printer.Show({"t", std::string(100, 'x')}, {});
+  EXPECT_EQ(out.str(), "t\n\r" + std::string(29, 'x') + "\033[K");
+}
+
+TEST(ProgressPrinter, WithoutATerminalAShortTransferShowsItsTitleAndItsEnd) {
+  std::ostringstream out;
+  ProgressPrinter printer(out, false);
+  printer.Show({"Reception du fichier: DH0:x", "1024 octets recu sur 2048"}, {});
+  printer.Finish({"Reception du fichier: DH0:x", "CANCEL: 1024 octets recu sur 2048",
+                  "1024 octets recu sur 2048"},
+                 {});
+  EXPECT_EQ(out.str(),
+            "Reception du fichier: DH0:x\n"
+            "CANCEL: 1024 octets recu sur 2048\n"
+            "1024 octets recu sur 2048\n");
+}
+
+TEST(ParseProgress, TakesTheTwoNumbersOfAProgressRow) {
+  uint64_t bytes = 0, total = 0;
+  EXPECT_TRUE(ParseProgress("DONE: 901120 octets recu sur 901120", bytes, total));
+  EXPECT_EQ(bytes, 901120u);
+  EXPECT_EQ(total, 901120u);
+  EXPECT_TRUE(ParseProgress("1024 octets envoyes sur 3000", bytes, total));
+  EXPECT_EQ(bytes, 1024u);
+  EXPECT_EQ(total, 3000u);
+  EXPECT_FALSE(ParseProgress("OVERRUN", bytes, total));
+}
+
+TEST(BaseName, IsTheNameWithoutItsFolders) {
+  EXPECT_EQ(BaseName("/home/me/notes.txt"), "notes.txt");
+  EXPECT_EQ(BaseName("notes.txt"), "notes.txt");
+}
+
+}  // namespace
+}  // namespace mivo::cli

@@ -1,0 +1,122 @@
+// The link's jobs against the simulated Amiga on a real pseudo-terminal,
+// where a silence must end a transfer and a pause must not.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/status_rows.h"
+#include "link/command_words.h"
+#include "link/transfer_jobs.h"
+#include "serial/posix/posix_serial_port.h"
+#include "serial/serial_ops.h"
+#include "sim/pty_amiga.h"
+#include "tests/support/process.h"
+
+namespace mivo {
+namespace {
+
+using Strings = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> Pattern(size_t size) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 31 + (i >> 8));
+  return bytes;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The program's side: an open port on the simulator's device and a context as
+// the dispatch fills it.
+class SimTransferTest : public ::testing::Test {
+ protected:
+  void Start(sim::Faults faults) {
+    fs::create_directories(dir.File("dh0"));
+    sim::SimConfig config;
+    config.volumes = {{"DH0", dir.File("dh0")}};
+    config.faults = faults;
+    std::string error;
+    amiga = sim::PtyAmiga::Start(config, &error);
+    ASSERT_TRUE(amiga) << error;
+    OpenError openError;
+    port = OpenPosixSerialPort(amiga->DevicePath(), &openError);
+    ASSERT_TRUE(port) << openError.message;
+    context.port = port.get();
+    context.buffer = buffer.data();
+    context.statusList = &rows;
+    context.waitTimeMs = 50;
+    rows.Insert(0, "title");
+  }
+  void Run(TransferJob job, const std::string& local, const std::string& remote,
+           uint32_t stallMs = kStallTimeoutMs) {
+    context.localName = local.c_str();
+    context.remoteName = remote.c_str();
+    RunTransferJob(job, context, report, stallMs);
+  }
+
+  testing::TempDir dir;
+  std::unique_ptr<sim::PtyAmiga> amiga;
+  std::unique_ptr<SerialPort> port;
+  std::array<uint8_t, kTransferBufferSize> buffer{};
+  StatusRows rows;
+  TransferContext context;
+  JobReport report;
+};
+
+// A short stall time-out for the test: the product's own is ten seconds.
+constexpr uint32_t kTestStallMs = 300;
+
+TEST_F(SimTransferTest, AnAmigaThatFallsSilentMidReceiveEndsItAndKeepsThePart) {
+  Start({.stallAfterBlocks = 2});
+  const auto data = Pattern(5000);
+  WriteFile(dir.File("dh0/data"), data);
+  const std::string target = dir.File("got");
+  WriteFile(target, {'o', 'l', 'd'});
+  Run(TransferJob::kFileReceive, target, "DH0:data", kTestStallMs);
+  EXPECT_EQ(context.result, -1);
+  EXPECT_EQ(rows.Text(1), "FAILED: the Amiga stopped answering; 2048 of 5000 bytes received");
+  EXPECT_EQ(ReadFile(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(ReadFile(target + ".part"), std::vector<uint8_t>(data.begin(), data.begin() + 2048));
+  // The Amiga took the "TITI" and listens for commands again.
+  EXPECT_TRUE(ProbeConnection(context));
+}
+
+TEST_F(SimTransferTest, AnAmigaThatFallsSilentMidSendEndsIt) {
+  Start({.stallAfterBlocks = 1});
+  const std::string local = dir.File("send");
+  WriteFile(local, Pattern(5000));
+  Run(TransferJob::kFileSend, local, "DH0:sent", kTestStallMs);
+  EXPECT_EQ(context.result, -1);
+  EXPECT_EQ(rows.Text(1), "FAILED: the Amiga stopped answering; 1024 of 5000 bytes sent");
+  EXPECT_FALSE(fs::exists(dir.File("dh0/sent")));
+  EXPECT_TRUE(ProbeConnection(context));
+}
+
+TEST_F(SimTransferTest, APauseShorterThanTheStallTimeOutIsWaitedFor) {
+  Start({.stallAfterBlocks = 2, .stallMs = 1000});
+  const auto data = Pattern(5000);
+  WriteFile(dir.File("dh0/data"), data);
+  const std::string target = dir.File("got");
+  Run(TransferJob::kFileReceive, target, "DH0:data");
+  EXPECT_EQ(context.result, 1);
+  EXPECT_EQ(ReadFile(target), data);
+
+  const std::string local = dir.File("send");
+  WriteFile(local, data);
+  Run(TransferJob::kFileSend, local, "DH0:sent");
+  EXPECT_EQ(context.result, 1);
+  EXPECT_EQ(ReadFile(dir.File("dh0/sent")), data);
+}
+
+}  // namespace
+}  // namespace mivo
