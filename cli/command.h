@@ -32,5 +32,6 @@ class Command {
 std::vector<std::unique_ptr<Command>> MakeCommands();
 
 std::unique_ptr<Command> MakeProbeCommand();
+std::unique_ptr<Command> MakeAlignCommand();
 
 }  // namespace mivo::cli

@@ -5,6 +5,7 @@ namespace mivo::cli {
 std::vector<std::unique_ptr<Command>> MakeCommands() {
   std::vector<std::unique_ptr<Command>> commands;
   commands.push_back(MakeProbeCommand());
+  commands.push_back(MakeAlignCommand());
   return commands;
 }
 
