@@ -111,6 +111,9 @@ TEST_F(AlignExecutableTest, MalformedSourcesLeaveTheDestinationAsItWas) {
 TEST_F(AlignExecutableTest, FailsWithoutAMessageWhenNothingCanBeDone) {
   const std::string folder = dir.File("folder");
   std::filesystem::create_directory(folder);
+  // A file that is no regular file, of the test's own: replacing it would show.
+  const std::string pipe = dir.File("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   struct Case {
     const char* name;
     std::string source;
@@ -126,7 +129,7 @@ TEST_F(AlignExecutableTest, FailsWithoutAMessageWhenNothingCanBeDone) {
       {"NoDestinationChosen", source, "", 200},
       {"DestinationInAMissingFolder", source, dir.File("missing/out"), 200},
       {"DestinationIsAFolder", source, folder, 200},
-      {"DestinationIsADevice", source, "/dev/null", 200},
+      {"DestinationIsAPipe", source, pipe, 200},
   };
   WriteFile(source, testing::OneCodeHunk(4));
   for (const Case& c : cases) {
@@ -139,9 +142,9 @@ TEST_F(AlignExecutableTest, FailsWithoutAMessageWhenNothingCanBeDone) {
       EXPECT_FALSE(std::filesystem::exists(dest));
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder));
-    EXPECT_EQ(EntriesIn(dir.path()), 2u);  // the source and the folder
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_EQ(EntriesIn(dir.path()), 3u);  // the source, the folder and the pipe
   }
-  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 TEST_F(AlignExecutableTest, TheSourceItselfIsNoDestination) {
