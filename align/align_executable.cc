@@ -128,8 +128,7 @@ AlignFileResult AlignExecutable(const std::string& sourcePath, const std::string
 
   UniqueFd source(::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat sourceInfo {};
-  if (!source.valid() || ::fstat(source.get(), &sourceInfo) != 0 ||
-      !S_ISREG(sourceInfo.st_mode)) {
+  if (!source.valid() || ::fstat(source.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) {
     return Failed();
   }
   if (sourceInfo.st_size > static_cast<off_t>(kMaxAlignSource)) {

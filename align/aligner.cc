@@ -9,8 +9,8 @@ namespace mivo {
 namespace {
 
 uint32_t Load32(const std::vector<uint8_t>& bytes, uint64_t at) {
-  return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 |
-         uint32_t{bytes[at + 2]} << 8 | uint32_t{bytes[at + 3]};
+  return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 |
+         uint32_t{bytes[at + 3]};
 }
 
 void Store32(std::vector<uint8_t>& bytes, uint64_t at, uint32_t value) {

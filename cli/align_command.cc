@@ -23,8 +23,9 @@ class AlignCommand final : public Command {
     command.add_option("dest", dest_, "the file to write (replaced when it exists)")
         ->required()
         ->type_name("DEST");
-    command.add_option("--align", alignText_,
-                     "alignment in bytes, a multiple of 4 from 4 to 8192 (default 200)")
+    command
+        .add_option("--align", alignText_,
+                    "alignment in bytes, a multiple of 4 from 4 to 8192 (default 200)")
         ->type_name("TEXT");
   }
   int Run(Session*, Io& io) override {

@@ -57,10 +57,10 @@ AlignOkOutcome AlignDialogOk(AlignDialogModel& model, const std::string& alignme
     outcome.alignerMessage =
         DialogMessage{aligned.message, texts::kAlignErrorCaption, MessageIcon::kError};
   }
-  outcome.message = aligned.result == 1
-                        ? DialogMessage{texts::kAlignDone, texts::kAlignSuccessCaption,
-                                        MessageIcon::kNone}
-                        : Error(texts::kAlignFailed);
+  outcome.message =
+      aligned.result == 1
+          ? DialogMessage{texts::kAlignDone, texts::kAlignSuccessCaption, MessageIcon::kNone}
+          : Error(texts::kAlignFailed);
   return outcome;
 }
 

@@ -1,5 +1,6 @@
 // The aligner's file step: what it writes, what it refuses, and that a
 // destination is replaced whole or not at all.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,8 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include <gtest/gtest.h>
 
 #include "align/aligner.h"
 #include "tests/align/hunk_fixture.h"
@@ -22,7 +21,8 @@ using testing::TempDir;
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -155,9 +155,8 @@ TEST_F(AlignExecutableTest, TheSourceItselfIsNoDestination) {
   ASSERT_EQ(::link(source.c_str(), hardLink.c_str()), 0);
   ASSERT_EQ(::symlink(source.c_str(), softLink.c_str()), 0);
   for (const std::string& same :
-       {source, dir.path() + "/./prog", dir.path() + "/../" +
-                                            std::filesystem::path(dir.path()).filename().string() +
-                                            "/prog",
+       {source, dir.path() + "/./prog",
+        dir.path() + "/../" + std::filesystem::path(dir.path()).filename().string() + "/prog",
         hardLink, softLink}) {
     SCOPED_TRACE(same);
     const AlignFileResult result = AlignExecutable(source, same, 200);

@@ -1,9 +1,14 @@
 // The aligner as a transformation of bytes: the padding rule, the size
 // fields, the memory flags, and every header it must refuse.
+#include "align/aligner.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include "align/align_texts.h"
-#include "align/aligner.h"
 #include "tests/align/hunk_fixture.h"
 
 namespace mivo {
@@ -35,13 +40,13 @@ struct PaddingCase {
 
 TEST(AlignImage, PadsBehindTheFirstHunkData) {
   const PaddingCase cases[] = {
-      {1036, 200, 164},   // to six times 200
-      {1036, 196, 140},   // to six times 196
-      {1000, 200, 200},   // already a multiple: a whole further alignment
-      {36, 200, 164},     // a first hunk without data
-      {52, 4, 4},         // the smallest alignment
-      {40, 8192, 8152},   // the largest the dialog accepts
-      {8192, 8192, 8192}, // a multiple of the largest
+      {1036, 200, 164},    // to six times 200
+      {1036, 196, 140},    // to six times 196
+      {1000, 200, 200},    // already a multiple: a whole further alignment
+      {36, 200, 164},      // a first hunk without data
+      {52, 4, 4},          // the smallest alignment
+      {40, 8192, 8152},    // the largest the dialog accepts
+      {8192, 8192, 8192},  // a multiple of the largest
   };
   for (const PaddingCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.length) + " to " + std::to_string(c.alignment));
@@ -80,8 +85,8 @@ TEST(AlignImage, KeepsTheMemoryFlagsOfEntry0) {
 }
 
 TEST(AlignImage, AcceptsCodeOrDataWithFlagsInTheTypeLongword) {
-  for (const uint32_t type : {kHunkCode, kHunkData, kHunkCode | testing::kHunkChip,
-                              kHunkData | testing::kHunkFast}) {
+  for (const uint32_t type :
+       {kHunkCode, kHunkData, kHunkCode | testing::kHunkChip, kHunkData | testing::kHunkFast}) {
     SCOPED_TRACE(type);
     testing::HunkSpec hunk;
     hunk.type = type;
@@ -139,7 +144,8 @@ TEST(AlignImage, AHugeAlignmentStillFitsTheSizeFields) {
   ASSERT_EQ(image.bytes.size(), size_t{1} << 20);
   const auto walked = testing::WalkExecutable(image.bytes);
   ASSERT_EQ(walked.error, "");
-  EXPECT_EQ(walked.hunks[0].sizeLongwords, (image.bytes.size() - 36) / 4);  // all but header and end
+  EXPECT_EQ(walked.hunks[0].sizeLongwords,
+            (image.bytes.size() - 36) / 4);  // all but header and end
 }
 
 TEST(AlignStatusMessage, NamesOnlyWhatTheAlignerReportsItself) {

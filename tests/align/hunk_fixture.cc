@@ -1,10 +1,13 @@
 #include "tests/align/hunk_fixture.h"
 
+#include <algorithm>
+
 namespace mivo::testing {
 namespace {
 
 void Put(std::vector<uint8_t>& bytes, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    bytes.push_back(static_cast<uint8_t>(value >> shift));
 }
 
 void PutName(std::vector<uint8_t>& bytes, const std::string& name) {
@@ -63,8 +66,8 @@ std::vector<uint8_t> BuildExecutable(const std::vector<HunkSpec>& hunks) {
   Put(bytes, static_cast<uint32_t>(hunks.size() - 1));
   for (const HunkSpec& hunk : hunks) {
     const bool bss = (hunk.type & kHunkSizeMask) == kHunkBss;
-    Put(bytes, (bss ? hunk.bssLongwords : static_cast<uint32_t>(hunk.longwords.size())) |
-                   hunk.tableFlags);
+    Put(bytes,
+        (bss ? hunk.bssLongwords : static_cast<uint32_t>(hunk.longwords.size())) | hunk.tableFlags);
     if ((hunk.tableFlags & kHunkMemoryFlags) == kHunkMemoryFlags) Put(bytes, 1);  // MEMF_PUBLIC
   }
   for (const HunkSpec& hunk : hunks) {
@@ -112,7 +115,9 @@ std::vector<MalformedCase> MalformedCases() {
     SetLongword(bytes, at, value);
     return bytes;
   };
-  auto cut = [&](size_t length) { return std::vector<uint8_t>(base.begin(), base.begin() + length); };
+  auto cut = [&](size_t length) {
+    return std::vector<uint8_t>(base.begin(), base.begin() + length);
+  };
   std::vector<uint8_t> ragged = base;
   ragged.push_back(0);
   std::vector<uint8_t> hugeTable = with(8, 0x40000000);  // 20 + 4T wraps to 20 in 32 bits

@@ -19,11 +19,11 @@ inline constexpr uint32_t kHunkFast = 0x80000000;
 using Relocations = std::map<uint32_t, std::vector<uint32_t>>;  // target hunk -> offsets
 
 struct HunkSpec {
-  uint32_t type = kHunkCode;       // kHunkCode, kHunkData or kHunkBss, flags allowed
-  std::vector<uint32_t> longwords;  // the data of a code or data hunk
-  uint32_t bssLongwords = 0;        // the size of a BSS hunk
-  uint32_t tableFlags = 0;          // memory flags of its size-table entry
-  Relocations relocations;          // one HUNK_RELOC32 block when not empty
+  uint32_t type = kHunkCode;         // kHunkCode, kHunkData or kHunkBss, flags allowed
+  std::vector<uint32_t> longwords;   // the data of a code or data hunk
+  uint32_t bssLongwords = 0;         // the size of a BSS hunk
+  uint32_t tableFlags = 0;           // memory flags of its size-table entry
+  Relocations relocations;           // one HUNK_RELOC32 block when not empty
   std::vector<std::string> symbols;  // one HUNK_SYMBOL block when not empty
 };
 

@@ -16,7 +16,8 @@ using testing::TempDir;
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 struct CliCase {
@@ -41,8 +42,8 @@ TEST(MivoAlign, ExitsZeroOnlyWhenDone) {
     TempDir dir;
     WriteFile(dir.File("prog"), testing::OneCodeHunk(250));  // 1,036 bytes
     // A port that cannot open: the aligner must not need one.
-    std::vector<std::string> args = {MIVO_BINARY, "--port", "/dev/mivo-missing", "align",
-                                     dir.File("prog"), dir.File("out")};
+    std::vector<std::string> args = {MIVO_BINARY, "--port",         "/dev/mivo-missing",
+                                     "align",     dir.File("prog"), dir.File("out")};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const auto run = RunProcess(args);
     SCOPED_TRACE(c.options.empty() ? "default" : c.options.back());

@@ -20,7 +20,8 @@ using testing::TempDir;
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -70,19 +71,13 @@ struct OkCase {
 
 TEST(AlignDialog, OkChecksTheAlignmentFieldThenAligns) {
   const OkCase cases[] = {
-      {"200", 200, kDone},
-      {"196", 196, kDone},
-      {"8192", 8192, kDone},
-      {"4", 4, kDone},
-      {"12abc", 12, kDone},
-      {" +40", 40, kDone},
-      {"8196", 8196, kInvalid},
-      {"201", 201, kMustBe4},
-      {"202", 202, kMustBe4},
-      {"-4", -4, kInvalid},
-      {"-3", -3, kMustBe4},
-      {"20000000", 2000000, kInvalid},  // seven characters read
-      {"", 0, kFailed},                 // 0 passes both checks; the aligner refuses it
+      {"200", 200, kDone},      {"196", 196, kDone},
+      {"8192", 8192, kDone},    {"4", 4, kDone},
+      {"12abc", 12, kDone},     {" +40", 40, kDone},
+      {"8196", 8196, kInvalid}, {"201", 201, kMustBe4},
+      {"202", 202, kMustBe4},   {"-4", -4, kInvalid},
+      {"-3", -3, kMustBe4},     {"20000000", 2000000, kInvalid},  // seven characters read
+      {"", 0, kFailed},  // 0 passes both checks; the aligner refuses it
       {"abc", 0, kFailed},
   };
   const std::vector<uint8_t> source = testing::OneCodeHunk(250);  // 1,036 bytes

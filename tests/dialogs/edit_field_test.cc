@@ -26,7 +26,7 @@ TEST(ReadEditFieldNumber, ReadsTheLeadingNumberOfTheField) {
       {"", 7, 0},               // no digits give 0
       {"abc", 7, 0},
       {"-", 7, 0},
-      {"- 4", 7, 0},            // the sign must touch the digits
+      {"- 4", 7, 0},  // the sign must touch the digits
       {"0x10", 7, 0},
       {"4 8", 7, 4},
       {"1234567890", 7, 1234567},  // only the first characters count
@@ -35,7 +35,7 @@ TEST(ReadEditFieldNumber, ReadsTheLeadingNumberOfTheField) {
       {"000000000012", 15, 12},
       {"2147483647", 15, kMax},
       {"-2147483648", 15, kMin},
-      {"4294967300", 15, kMax},     // beyond 32 bits: the limit, not a wrapped 4
+      {"4294967300", 15, kMax},  // beyond 32 bits: the limit, not a wrapped 4
       {"-99999999999999", 15, kMin},
   };
   for (const FieldCase& c : cases) {

@@ -31,8 +31,7 @@ class ScriptedUi : public Ui {
   std::vector<FileKind> openRequests;
   std::vector<SaveRequest> saveRequests;
 
-  void ShowMessage(const std::string& text, const std::string& caption,
-                   MessageIcon icon) override {
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
     shown.push_back({text, caption, icon});
   }
   bool AskYesNo(const std::string&, const std::string&) override { return false; }
