@@ -157,7 +157,8 @@ AlignFileResult AlignExecutable(const std::string& sourcePath, const std::string
   TemporaryFile temporary;
   UniqueFd out(temporary.Create(DirectoryOf(target)));
   if (!out.valid()) return Failed();
-  if (targetExists && ::fchmod(out.get(), targetInfo.st_mode & 07777) != 0) return Failed();
+  // The replacement keeps the permissions, not set-id bits it has no right to.
+  if (targetExists && ::fchmod(out.get(), targetInfo.st_mode & 0777) != 0) return Failed();
   if (!WriteAll(out.get(), image.bytes) || ::fsync(out.get()) != 0 || !out.Close()) {
     return Failed();
   }
