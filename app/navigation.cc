@@ -53,11 +53,11 @@ void RefreshTitle(ProgramState& state, Ui& ui) {
   ui.SetTitle(state.statusText.data());
 }
 
-void ListCurrentPath(ProgramState& state) {
+int ListCurrentPath(ProgramState& state) {
   PrepareContext(state);
   state.context.localName = state.remotePath.c_str();
   DrainInput(state.portHandle.get(), state.transferBuffer.data());
-  ListDirectory(state.context);
+  return ListDirectory(state.context);
 }
 
 void OpenSelectedEntry(ProgramState& state, Ui& ui) {
@@ -99,7 +99,7 @@ void UpdateListing(ProgramState& state, Ui& ui) {
   state.listingState = 1;
 }
 
-bool ListDrives(ProgramState& state, Ui& ui) {
+bool ListDrives(ProgramState& state, Ui& ui, int* listed) {
   state.remotePath.clear();
   PrepareContext(state);
   DrainInput(state.portHandle.get(), state.transferBuffer.data());
@@ -107,19 +107,21 @@ bool ListDrives(ProgramState& state, Ui& ui) {
     ReportNotConnected(ui);
     return false;
   }
-  ListVolumes(state.context);
+  const int result = ListVolumes(state.context);
+  if (listed) *listed = result;
   state.listingState = 1;
   return true;
 }
 
-bool ListDirectoryShortHere(ProgramState& state, Ui& ui) {
+bool ListDirectoryShortHere(ProgramState& state, Ui& ui, int* listed) {
   PrepareContext(state);
   DrainInput(state.portHandle.get(), state.transferBuffer.data());
   if (!ProbeLink(state)) {
     ReportNotConnected(ui);
     return false;
   }
-  ListDirectoryShort(state.context);
+  const int result = ListDirectoryShort(state.context);
+  if (listed) *listed = result;
   state.listingState = 1;
   return true;
 }

@@ -21,8 +21,9 @@ bool ProbeLink(ProgramState& state);
 // The title for the current path, formatted into statusText and shown.
 void RefreshTitle(ProgramState& state, Ui& ui);
 
-// Lists the directory of the current path (its result is not looked at).
-void ListCurrentPath(ProgramState& state);
+// Lists the directory of the current path. Gives the listing's result (1, or
+// -1 when refused), which the window does not look at but the command line does.
+int ListCurrentPath(ProgramState& state);
 
 // The double-click: probes, then (with a listing shown) appends the selected
 // entry to the path and lists it. An empty entry adds only the separator.
@@ -36,11 +37,12 @@ void GoToParent(ProgramState& state, Ui& ui);
 void UpdateListing(ProgramState& state, Ui& ui);
 
 // The Drive button and "CMD DRIVE": empties the path, then probes and lists the
-// volumes. True when the probe succeeded.
-bool ListDrives(ProgramState& state, Ui& ui);
+// volumes. True when the probe succeeded; `listed` then gets the listing's result.
+bool ListDrives(ProgramState& state, Ui& ui, int* listed = nullptr);
 
-// Command 40015: the short listing, the path unchanged. True when the probe succeeded.
-bool ListDirectoryShortHere(ProgramState& state, Ui& ui);
+// Command 40015: the short listing, the path unchanged. True when the probe
+// succeeded; `listed` then gets the listing's result.
+bool ListDirectoryShortHere(ProgramState& state, Ui& ui, int* listed = nullptr);
 
 // Receive..., after a successful probe: the path becomes the Amiga file to
 // receive (the selected entry appended, its " [FILE]" cut off). False, with a

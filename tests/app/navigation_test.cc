@@ -64,7 +64,7 @@ struct Rig {
   ScriptedUi ui;
   ProgramState state;
   bool connected = true;
-  std::map<std::string, std::string> directories;
+  std::map<std::string, std::string> directories;  // path -> DCMD answer
   std::vector<std::string> listed;  // the paths asked for with "DCMD", and "DINF"/"DDIR"
   bool pathNext = false;
 
@@ -81,8 +81,13 @@ struct Rig {
         pathNext = false;
         text.pop_back();  // the NUL
         listed.push_back(text);
+        // A directory it does not have is refused.
+        if (!directories.count(text)) {
+          l.Deliver("NONO");
+          return;
+        }
         l.Deliver("OKOK");
-        l.DeliverAfter(20, directories.count(text) ? directories[text] : "");
+        l.DeliverAfter(20, directories[text]);
       } else if (text == words::kCon) {
         if (connected) l.DeliverAfter(5, "CONT");
       } else if (text == words::kDcmd) {
@@ -125,7 +130,9 @@ TEST(Navigation, DriveListsTheVolumesAndOpeningGoesDownOneLevelAtATime) {
   rig.directories["DH0:Work/src"] = File("main.c");
   rig.state.remotePath = "DH0:Old";
 
-  EXPECT_TRUE(ListDrives(rig.state, rig.ui));
+  int listed = 0;
+  EXPECT_TRUE(ListDrives(rig.state, rig.ui, &listed));
+  EXPECT_EQ(listed, 1);
   EXPECT_EQ(rig.state.remotePath, "");
   EXPECT_EQ(rig.state.listingState, 1);
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"DF0:", "DH0:", "RAM:"}));
@@ -304,6 +311,18 @@ TEST(Navigation, ReceiveAsksForTheFileAndCutsThePathBackWhateverTheChooserDid) {
   }
 }
 
+TEST(Navigation, ARefusedListingStillCountsAsAListing) {
+  Rig rig;
+  rig.rows.Insert(0, "Reception de la ROM");
+  rig.state.remotePath = "DH0:Gone";
+  EXPECT_EQ(ListCurrentPath(rig.state), -1);
+  EXPECT_EQ(rig.rows.Count(), 0);
+  UpdateListing(rig.state, rig.ui);
+  EXPECT_EQ(rig.state.listingState, 1);
+  EXPECT_EQ(rig.listed, (std::vector<std::string>{"DH0:Gone", "DH0:Gone"}));
+  EXPECT_TRUE(rig.ui.messages.empty());
+}
+
 TEST(Navigation, TheSendDestinationFollowsThePath) {
   const std::pair<std::string, std::string> cases[] = {
       {"", "RAM:game.adf"}, {"DH0:", "DH0:game.adf"}, {"DH0:Work", "DH0:Work/game.adf"}};
@@ -381,7 +400,9 @@ TEST(Navigation, StepsThatWouldOverflowAreRefusedWithAMessage) {
 TEST(Navigation, TheShortListingKeepsThePath) {
   Rig rig;
   rig.state.remotePath = "DH0:Work";
-  EXPECT_TRUE(ListDirectoryShortHere(rig.state, rig.ui));
+  int listed = 0;
+  EXPECT_TRUE(ListDirectoryShortHere(rig.state, rig.ui, &listed));
+  EXPECT_EQ(listed, 1);
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"alpha", "beta"}));
   EXPECT_EQ(rig.state.remotePath, "DH0:Work");
   EXPECT_EQ(rig.state.listingState, 1);
