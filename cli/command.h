@@ -37,5 +37,6 @@ std::unique_ptr<Command> MakeReadDiskCommand();
 std::unique_ptr<Command> MakeWriteDiskCommand();
 std::unique_ptr<Command> MakeGetCommand();
 std::unique_ptr<Command> MakePutCommand();
+std::unique_ptr<Command> MakeAlignCommand();
 
 }  // namespace mivo::cli

@@ -10,6 +10,7 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeWriteDiskCommand());
   commands.push_back(MakeGetCommand());
   commands.push_back(MakePutCommand());
+  commands.push_back(MakeAlignCommand());
   return commands;
 }
 

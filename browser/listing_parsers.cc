@@ -1,0 +1,104 @@
+#include "browser/listing_parsers.h"
+
+#include "browser/browser_texts.h"
+
+namespace mivo {
+namespace {
+
+constexpr size_t kFileMarkerLength = sizeof(texts::kFileMarker) - 1;
+
+}  // namespace
+
+void ListingEntry::Append(char c, size_t room) {
+  if (room > kListingEntryMax) room = kListingEntryMax;
+  if (length_ < room) text_[length_++] = c;
+}
+
+void ListingEntry::Truncate(size_t length) {
+  if (length < length_) length_ = length;
+}
+
+void ListingParser::Feed(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (!Take(bytes[i])) return;
+  }
+}
+
+void ListingParser::Emit(const ListingEntry& entry) {
+  if (sink_) sink_(rowCount_, entry.Text());
+  ++rowCount_;
+}
+
+bool VolumeListParser::Take(uint8_t byte) {
+  switch (byte) {
+    case 0:
+      return false;
+    case ' ':
+      skip_ = true;
+      entry_.Clear();
+      return true;
+    case ':':
+      // A colon with no name before it is no entry, and changes nothing.
+      if (entry_.length() > 0) {
+        entry_.Append(':');
+        Emit(entry_);
+        entry_.Clear();
+        skip_ = true;
+      }
+      return true;
+    case '\n':
+      entry_.Clear();
+      skip_ = false;
+      return true;
+    default:
+      // One place is kept free for the closing ':'.
+      if (!skip_) entry_.Append(static_cast<char>(byte), kListingEntryMax - 1);
+      return true;
+  }
+}
+
+bool DirectoryListParser::Take(uint8_t byte) {
+  if (field_.Take(byte)) return true;
+  switch (byte) {
+    case 0:
+      return false;
+    case ' ':
+      return true;
+    case '\n':
+      if (field_.bytes[0] != 0) {
+        entry_.Truncate(kListingEntryMax - kFileMarkerLength);
+        for (size_t i = 0; i < kFileMarkerLength; ++i) entry_.Append(texts::kFileMarker[i]);
+      }
+      Emit(entry_);
+      entry_.Clear();
+      field_.count = 0;
+      return true;
+    default:
+      entry_.Append(static_cast<char>(byte));
+      return true;
+  }
+}
+
+bool ShortDirectoryListParser::Take(uint8_t byte) {
+  if (field_.Take(byte)) return true;
+  switch (byte) {
+    case 0:
+      return false;
+    case ' ':
+      if (entry_.length() > 0) {
+        Emit(entry_);
+        entry_.Clear();
+        field_.count = 0;
+      }
+      return true;
+    case '\n':
+      entry_.Clear();
+      field_.count = 0;
+      return true;
+    default:
+      entry_.Append(static_cast<char>(byte));
+      return true;
+  }
+}
+
+}  // namespace mivo

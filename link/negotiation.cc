@@ -1,0 +1,73 @@
+#include "link/negotiation.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "link/command_words.h"
+#include "link/link_texts.h"
+#include "link/negotiation_texts.h"
+#include "serial/serial_ops.h"
+
+namespace mivo {
+namespace {
+
+void ShowOutcome(TransferContext& context, bool accepted) {
+  StatusList* list = context.statusList;
+  if (!list) return;
+  if (accepted) {
+    char values[64];
+    std::snprintf(values, sizeof values, texts::kNewParametersValues,
+                  static_cast<int>(context.blockLength), static_cast<int>(context.newBaudRate));
+    list->Insert(0, texts::kNewParameters);
+    list->Insert(1, values);
+  } else {
+    list->Insert(0, texts::kBadParameters);
+    list->Insert(1, texts::kBadParametersAdvice);
+  }
+}
+
+}  // namespace
+
+LineParameters LineParametersOf(const TransferContext& context) {
+  return LineParameters{static_cast<uint16_t>(context.blockLength & 0xFFFFu),
+                        static_cast<uint16_t>(context.newBaudRate & 0xFFFFu)};
+}
+
+std::array<uint8_t, 4> EncodeLineParameters(const LineParameters& parameters) {
+  return {static_cast<uint8_t>(parameters.blockLength >> 8),
+          static_cast<uint8_t>(parameters.blockLength & 0xFFu),
+          static_cast<uint8_t>(parameters.baudRate >> 8),
+          static_cast<uint8_t>(parameters.baudRate & 0xFFu)};
+}
+
+int NegotiateParameters(TransferContext& context) {
+  SerialPort* port = context.port;
+  if (!port) {
+    // Nothing to talk to: no point in waiting out the exchange.
+    if (context.statusList) context.statusList->Reset();
+    ShowOutcome(context, false);
+    return -1;
+  }
+  const uint32_t waitMs = static_cast<uint32_t>(
+      std::min<uint64_t>(uint64_t{context.waitTimeMs} + kSwitchMarginMs, UINT32_MAX));
+
+  port->DrainOutput();
+  SendCommandWord(port, words::kSpar);
+  if (context.statusList) context.statusList->Reset();
+  port->QueryStatus();
+  const std::array<uint8_t, 4> record = EncodeLineParameters(LineParametersOf(context));
+  PortWrite(port, record.data(), static_cast<uint32_t>(record.size()));
+  PortWait(port, waitMs);
+
+  SetBaudRate(port, context.newBaudRate);
+  port->QueryStatus();  // errors caused by the switch
+  PortWait(port, waitMs);
+
+  SendCommandWord(port, words::kOkok);
+  // Bounded: a companion that stays silent counts as a refusal.
+  const bool accepted = WaitForOkok(port);
+  ShowOutcome(context, accepted);
+  return accepted ? 1 : -1;
+}
+
+}  // namespace mivo

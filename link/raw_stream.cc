@@ -1,0 +1,190 @@
+#include "link/raw_stream.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "link/raw_stream_texts.h"
+#include "serial/serial_ops.h"
+
+namespace mivo {
+namespace {
+
+// Longest idle between two looks at the input queue while a block fills.
+constexpr uint32_t kReceiveSliceMs = 20;
+// "Never": a bounded read that only the cancel (or the idle time) ends.
+constexpr uint32_t kNoStall = UINT32_MAX;
+
+std::string Format(const char* format, uint32_t a) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, static_cast<int>(a));
+  return text;
+}
+
+std::string Format(const char* format, uint32_t a, uint32_t b) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, static_cast<int>(a), static_cast<int>(b));
+  return text;
+}
+
+void Insert(StatusList* list, int row, const std::string& text) {
+  if (list) list->Insert(row, text);
+}
+
+uint32_t BlockLengthOf(const TransferContext& context) {
+  return std::clamp<uint32_t>(context.blockLength, 1, static_cast<uint32_t>(kTransferBufferSize));
+}
+
+}  // namespace
+
+int RawSend(TransferContext& context) {
+  SerialPort* port = context.port;
+  if (!port) return -1;
+  std::array<uint8_t, kTransferBufferSize> scratch{};
+  uint8_t* buffer = context.buffer ? context.buffer : scratch.data();
+  const uint32_t blockLength = BlockLengthOf(context);
+  const uint32_t total = context.totalBytes;
+
+  port->PurgeOutput();
+  port->PurgeInput();
+  port->DrainOutput();
+
+  uint32_t sent = 0;
+  bool shrank = false;
+  while (context.cancelRequested.load() == 0) {
+    const LineClass line = ClassifyErrors(port->QueryStatus().errors);
+    if (line == LineClass::kOverflowOnly) continue;
+    if (line == LineClass::kLineError) {
+      port->QueryStatus();
+      continue;
+    }
+    // Never more than the size taken at the start: a file that grows meanwhile
+    // does not send its new bytes.
+    const uint32_t want = std::min(blockLength, total - sent);
+    const uint32_t n = PortRead(context.file, buffer, want);
+    if (n == 0 && want > 0) {
+      shrank = true;
+      break;
+    }
+    port->DrainOutput();
+    PortWrite(port, buffer, n);
+    PortWait(port, kRawSendPauseMs);
+    sent += n;
+    ReplaceRow(context.statusList, 1, Format(texts::kRawSent, sent, total));
+    if (sent >= total) break;
+  }
+
+  if (shrank) {
+    ReplaceRow(context.statusList, 1, Format(texts::kRawSendShrank, sent, total));
+    return -1;
+  }
+  const bool cancelled = context.cancelRequested.load() != 0;
+  ReplaceRow(context.statusList, 1,
+             Format(cancelled ? texts::kRawSendCanceled : texts::kRawSendDone, sent, total));
+  return 1;
+}
+
+int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
+  SerialPort* port = context.port;
+  if (!port) return -1;
+  std::array<uint8_t, kTransferBufferSize> scratch{};
+  uint8_t* buffer = context.buffer ? context.buffer : scratch.data();
+  const uint32_t blockLength = BlockLengthOf(context);
+  const uint32_t threshold = blockLength > kRawReadMargin ? blockLength - kRawReadMargin : 1;
+  const uint32_t total = context.totalBytes;
+  const bool idleEnds = options.idleMs > 0;
+  StatusList* list = context.statusList;
+  Clock& clock = port->clock();
+
+  LocalFile* file = context.file;
+  uint32_t received = 0;
+  int outcome = 1;
+  // Stores what came; false (with `outcome` set) when the file cannot take it.
+  auto store = [&](uint32_t count) {
+    if (count == 0) return true;
+    if (!file && options.openFile) {
+      file = options.openFile();
+      if (!file) {
+        outcome = 2;
+        return false;
+      }
+    }
+    if (!FileWrite(file, buffer, count)) {
+      outcome = -1;
+      return false;
+    }
+    received += count;
+    return true;
+  };
+
+  port->DrainOutput();
+  uint32_t seen = 0;  // queue size at the previous look
+  uint32_t lastByteAt = clock.NowMs();
+  bool idle = false;
+  while (context.cancelRequested.load() == 0) {
+    const LineStatus status = port->QueryStatus();
+    const LineClass line = ClassifyErrors(status.errors);
+    if (line == LineClass::kOverflowOnly) continue;
+    if (line == LineClass::kLineError) {
+      Insert(list, 1, texts::kRawOverrun);
+      continue;
+    }
+    const uint32_t now = clock.NowMs();
+    if (status.queued < threshold) {
+      if (status.queued != seen) {
+        seen = status.queued;
+        lastByteAt = now;
+      }
+      const uint32_t silent = ElapsedMs(lastByteAt, now);
+      if (idleEnds && silent >= options.idleMs) {
+        idle = true;
+        break;
+      }
+      const uint32_t slice =
+          idleEnds ? std::min(kReceiveSliceMs, options.idleMs - silent) : kReceiveSliceMs;
+      port->WaitForInput(status.queued, slice);
+      continue;
+    }
+
+    // The rest of a block may never come: the cancel, or the idle time, still ends the read.
+    const BoundedRead read = ReadBounded(port, buffer, blockLength,
+                                         ReadLimits{idleEnds ? options.idleMs : kNoStall,
+                                                    &context.cancelRequested});
+    if (read.count < blockLength && list) {
+      list->Diagnostic(std::string(texts::kErrorLenBuffer) + "\n");
+    }
+    if (!store(read.count)) break;
+    if (read.count > 0) ReplaceRow(list, 1, Format(texts::kRawReceived, received));
+    seen = 0;
+    lastByteAt = clock.NowMs();
+    if (read.end == ReadEnd::kStalled) {
+      idle = true;
+      break;
+    }
+    if (received >= total) break;
+  }
+
+  const bool cancelled = context.cancelRequested.load() != 0;
+  if (outcome == 1 && (cancelled || idle)) {
+    // The end of the stream seldom fills a whole block: take what waits now.
+    uint32_t left = port->QueuedBytes();
+    const uint32_t before = received;
+    while (left > 0 && received < total) {
+      const uint32_t want = std::min({left, blockLength, total - received});
+      const uint32_t got = PortRead(port, buffer, want);
+      if (got == 0 || !store(got)) break;
+      left -= std::min(left, got);
+    }
+    if (received != before) ReplaceRow(list, 1, Format(texts::kRawReceived, received));
+  }
+
+  if (outcome == -1) {
+    Insert(list, 1, Format(texts::kRawWriteFailed, received));
+  } else if (outcome == 1) {
+    Insert(list, 1, Format(cancelled ? texts::kRawReceiveCancel : texts::kRawReceiveDone, received));
+  }
+  return outcome;
+}
+
+}  // namespace mivo

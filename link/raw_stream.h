@@ -1,0 +1,43 @@
+// Raw streaming without the companion: the bytes of a file are the whole stream,
+// taken by the Amiga shell's "TYPE SER: TO <FILENAME>" or sent by its
+// "TYPE <FILENAME> TO SER:". No command word, acknowledgement, checksum or size.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "link/transfer_context.h"
+#include "serial/local_file.h"
+
+namespace mivo {
+
+// The sender's own pace: a pause after every block, whatever the baud rate.
+inline constexpr uint32_t kRawSendPauseMs = 2000;
+// A raw receive stops by itself at 1,760 blocks of 1,024 bytes.
+inline constexpr uint32_t kRawReceiveCap = 1802240;
+// A block is read once at least blockLength - 8 bytes wait.
+inline constexpr uint32_t kRawReadMargin = 8;
+
+// Sends totalBytes bytes of `file` (its size when it was opened), one block per
+// pass with kRawSendPauseMs after each; progress in row 1. Gives 1 when sent in
+// full or cancelled, -1 when the file ran out before totalBytes (it shrank).
+int RawSend(TransferContext& context);
+
+struct RawReceiveOptions {
+  // No byte for this many ms ends the receive normally; 0 leaves it to the
+  // cancel or the cap.
+  uint32_t idleMs = 0;
+  // Opens the local file when the first bytes are to be stored, so that an
+  // existing file is only replaced once the stream has started to arrive.
+  // Without it the context's `file` is used.
+  std::function<LocalFile*()> openFile;
+};
+
+// Stores the stream from the port in whole blocks until totalBytes have come,
+// a cancel or the idle time. On a cancel or the idle end the bytes still
+// waiting are stored too: what came is the result. Gives 1; -1 when the local
+// file refused a write; 2 when `openFile` could not open it. Progress in row 1,
+// the final row inserted above the last progress row.
+int RawReceive(TransferContext& context, const RawReceiveOptions& options = {});
+
+}  // namespace mivo

@@ -1,0 +1,23 @@
+// The rows and diagnostics of raw streaming to and from the Amiga shell's TYPE.
+#pragma once
+
+namespace mivo::texts {
+
+inline constexpr char kRawSent[] = "%d octets envoyes sur %d";
+inline constexpr char kRawSendDone[] = "DONE: %d octets envoyes sur %d";
+inline constexpr char kRawSendCanceled[] = "CANCELED: %d octets envoyes sur %d";
+// The local file came to its end before the size it had when the send began.
+inline constexpr char kRawSendShrank[] =
+    "ERROR: the file got shorter while it was sent: %d octets envoyes sur %d";
+
+inline constexpr char kRawReceived[] = "%d octets recu(s)";
+inline constexpr char kRawReceiveDone[] = "DONE: %d octets recu(s)";
+inline constexpr char kRawReceiveCancel[] = "CANCEL: %d octets recu(s)";
+inline constexpr char kRawOverrun[] = "OVERRUN ERROR: REPEAT";
+// The local file refused the bytes: what came after them is not stored.
+inline constexpr char kRawWriteFailed[] =
+    "ERROR: the local file could not be written: %d octets recu(s)";
+// Diagnostic (not for the user): a block read gave fewer bytes than asked.
+inline constexpr char kErrorLenBuffer[] = "Error LENBUFFER";
+
+}  // namespace mivo::texts

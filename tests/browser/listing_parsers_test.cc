@@ -1,0 +1,111 @@
+#include "browser/listing_parsers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/browser/listing_cases.h"
+
+namespace mivo {
+namespace {
+
+using testing::Listing;
+using testing::ListingCases;
+using testing::MakeParser;
+
+// Feeds `reads` to a fresh parser of `kind`, one Feed per read, and gives the
+// rows in order; also checks that every entry lands at the next row.
+std::vector<std::string> Parse(Listing kind, const std::vector<std::string>& reads) {
+  std::vector<std::string> rows;
+  auto parser = MakeParser(kind, [&rows](int row, const std::string& entry) {
+    EXPECT_EQ(row, static_cast<int>(rows.size())) << "entries go to the next row";
+    rows.push_back(entry);
+  });
+  for (const auto& read : reads) {
+    parser->Feed(reinterpret_cast<const uint8_t*>(read.data()), read.size());
+  }
+  EXPECT_EQ(parser->rowCount(), static_cast<int>(rows.size()));
+  return rows;
+}
+
+TEST(ListingParsers, EveryCaseGivesItsRowsHoweverTheReadsSplitIt) {
+  for (const auto& c : ListingCases()) {
+    SCOPED_TRACE(std::string(testing::ListingName(c.kind)) + ": " + c.name);
+    EXPECT_EQ(Parse(c.kind, {c.answer}), c.rows) << "in one read";
+    for (size_t cut = 1; cut < c.answer.size(); ++cut) {
+      EXPECT_EQ(Parse(c.kind, {c.answer.substr(0, cut), c.answer.substr(cut)}), c.rows)
+          << "split at byte " << cut;
+    }
+    std::vector<std::string> bytes;
+    for (char ch : c.answer) bytes.emplace_back(1, ch);
+    EXPECT_EQ(Parse(c.kind, bytes), c.rows) << "one byte per read";
+  }
+}
+
+TEST(ListingParsers, ANulOutsideAFieldDropsTheRestOfItsReadButKeepsTheState) {
+  const std::string dir = testing::DirField();
+  struct Case {
+    const char* name;
+    Listing kind;
+    std::vector<std::string> reads;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"volume list", Listing::kVolumes,
+       {std::string("DF0:\nab\0RAM:\n", 13), std::string("cd\0xx:\n", 7), "e: 12K\n"},
+       {"DF0:", "abcde:"}},
+      {"directory list", Listing::kDirectory,
+       {dir + std::string("Wo\0rk\n", 6), "x\n" + dir + "src\n"}, {"Wox", "src"}},
+      {"short list", Listing::kShort, {dir + std::string("Al\0pha ", 7), "fa " + dir + "B "},
+       {"Alfa", "B"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Parse(c.kind, c.reads), c.rows) << c.name;
+  }
+}
+
+TEST(ListingParsers, OverLongEntriesAreCutAndKeepTheirMarker) {
+  const std::string dir = testing::DirField();
+  const std::string file = testing::FileField();
+  const std::string longName(100, 'n');
+  struct Case {
+    const char* name;
+    Listing kind;
+    std::string answer;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"volume of 62 characters fits", Listing::kVolumes, std::string(62, 'v') + ":\n",
+       {std::string(62, 'v') + ":"}},
+      {"longer volume", Listing::kVolumes, longName + ": 1K\nRAM:\n",
+       {std::string(62, 'n') + ":", "RAM:"}},
+      {"directory", Listing::kDirectory, dir + longName + "\n" + dir + "c\n",
+       {std::string(63, 'n'), "c"}},
+      {"file of 56 characters fits", Listing::kDirectory, file + std::string(56, 'f') + "\n",
+       {std::string(56, 'f') + " [FILE]"}},
+      {"longer file", Listing::kDirectory, file + longName + "\n",
+       {std::string(56, 'n') + " [FILE]"}},
+      {"short list", Listing::kShort, dir + longName + " " + dir + "b ",
+       {std::string(63, 'n'), "b"}},
+  };
+  for (const auto& c : cases) {
+    const auto rows = Parse(c.kind, {c.answer});
+    EXPECT_EQ(rows, c.rows) << c.name;
+    for (const auto& row : rows) EXPECT_LE(row.size(), kListingEntryMax) << c.name;
+  }
+}
+
+TEST(ListingParsers, AnEndlessRunWithoutTerminatorStaysInsideTheEntry) {
+  // 100,000 bytes with no ':' / "\n" / space: nothing is written past the
+  // entry (the sanitizer build would see it), and the next entry is whole.
+  const std::string run(100000, 'x');
+  EXPECT_EQ(Parse(Listing::kVolumes, {run, "\nDF0:\n"}), std::vector<std::string>{"DF0:"});
+  EXPECT_EQ(Parse(Listing::kDirectory, {testing::DirField() + run, "\n"}),
+            std::vector<std::string>{std::string(63, 'x')});
+  EXPECT_EQ(Parse(Listing::kShort, {testing::DirField() + run, " "}),
+            std::vector<std::string>{std::string(63, 'x')});
+}
+
+}  // namespace
+}  // namespace mivo
