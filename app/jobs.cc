@@ -78,9 +78,8 @@ namespace {
 
 void RunTransfer(ProgramState& state, TransferJob job) {
   state.jobReport = JobReport{};
-  RunJobFrame(state, JobTitle(job, state.context), [job](ProgramState& s) {
-    RunTransferJob(job, s.context, s.jobReport);
-  });
+  RunJobFrame(state, JobTitle(job, state.context),
+              [job](ProgramState& s) { RunTransferJob(job, s.context, s.jobReport); });
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ class PutCommand final : public Command {
                                         state.localFileName = file_;
                                         state.localFileTitle = BaseName(file_);
                                         state.sendDestination = amigaName_;
-                                        const char last = amigaName_.empty() ? ':' : amigaName_.back();
+                                        const char last =
+                                            amigaName_.empty() ? ':' : amigaName_.back();
                                         if (last == ':' || last == '/') {
                                           state.sendDestination += state.localFileTitle;
                                         }

@@ -116,7 +116,8 @@ bool ParseProgress(const std::string& row, uint64_t& bytes, uint64_t& total) {
   while (i < row.size() && found < 2) {
     if (row[i] >= '0' && row[i] <= '9') {
       uint64_t value = 0;
-      while (i < row.size() && row[i] >= '0' && row[i] <= '9') value = value * 10 + (row[i++] - '0');
+      while (i < row.size() && row[i] >= '0' && row[i] <= '9')
+        value = value * 10 + (row[i++] - '0');
       numbers[found++] = value;
     } else {
       ++i;

@@ -34,10 +34,13 @@ class WriteDiskCommand final : public Command {
       io.err << "mivo: " << texts::kNoTerminalForQuestion << "\n";
       return kExitUsage;
     }
-    return RunTransfer(*session, io, {DiskSendJob, [this](ProgramState& state) {
-                                        state.localFileName = file_;
-                                        state.context.localName = state.localFileName.c_str();
-                                      }, [this, &io] { return yes_ || Ask(io); }});
+    return RunTransfer(*session, io,
+                       {DiskSendJob,
+                        [this](ProgramState& state) {
+                          state.localFileName = file_;
+                          state.context.localName = state.localFileName.c_str();
+                        },
+                        [this, &io] { return yes_ || Ask(io); }});
   }
 
  private:

@@ -76,8 +76,8 @@ struct Receive {
     const uint32_t checksum = BigEndian32(sumBytes);
     if (checksum != ByteSum(c.buffer, c.blockLength)) {
       if (c.statusList) {
-        c.statusList->Diagnostic(FormatRow(texts::kErrorSum, {std::to_string(
-                                                                   static_cast<int32_t>(checksum))}));
+        c.statusList->Diagnostic(
+            FormatRow(texts::kErrorSum, {std::to_string(static_cast<int32_t>(checksum))}));
       }
       if (++errorCount >= c.maxErrors) return Stop::kErrorLimit;
       port->QueryStatus();
@@ -173,10 +173,16 @@ int ReceiveBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t s
       ended.end = TransferEnd::kComplete;
       result = 1;
       break;
-    case Stop::kErrorLimit: failure = texts::kErrorLimit; break;
-    case Stop::kWriteFailed: failure = texts::kWriteFailed; break;
+    case Stop::kErrorLimit:
+      failure = texts::kErrorLimit;
+      break;
+    case Stop::kWriteFailed:
+      failure = texts::kWriteFailed;
+      break;
     case Stop::kStalled:
-    case Stop::kNone: failure = texts::kReceiveStalled; break;
+    case Stop::kNone:
+      failure = texts::kReceiveStalled;
+      break;
   }
   if (failure) {
     SendCommandWord(context.port, words::kTiti);

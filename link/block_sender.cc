@@ -17,9 +17,12 @@ enum class Stop { kNone, kComplete, kRefused, kStalled, kFileEnded, kCancelled }
 
 Stop Refusal(Answer answer) {
   switch (answer) {
-    case Answer::kSilent: return Stop::kStalled;
-    case Answer::kCancelled: return Stop::kCancelled;
-    default: return Stop::kRefused;
+    case Answer::kSilent:
+      return Stop::kStalled;
+    case Answer::kCancelled:
+      return Stop::kCancelled;
+    default:
+      return Stop::kRefused;
   }
 }
 

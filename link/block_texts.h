@@ -32,12 +32,10 @@ inline constexpr char kSendStalled[] = "FAILED: the Amiga stopped answering; %d 
 inline constexpr char kErrorLimit[] = "FAILED: too many bad blocks; %d of %d bytes received";
 inline constexpr char kWriteFailed[] =
     "FAILED: cannot write the local file; %d of %d bytes received";
-inline constexpr char kFileEndedEarly[] =
-    "FAILED: the local file ended early; %d of %d bytes sent";
+inline constexpr char kFileEndedEarly[] = "FAILED: the local file ended early; %d of %d bytes sent";
 inline constexpr char kFileTooLarge[] =
     "FAILED: the file is 4 GiB or larger, more than the Amiga link can carry";
-inline constexpr char kAdfTooShort[] =
-    "FAILED: the ADF image has %d bytes; a floppy needs 901120";
+inline constexpr char kAdfTooShort[] = "FAILED: the ADF image has %d bytes; a floppy needs 901120";
 inline constexpr char kPartKept[] = "The bytes received so far are in %s";
 
 }  // namespace mivo::texts

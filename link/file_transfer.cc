@@ -110,7 +110,8 @@ int ReceiveFile(TransferContext& context, TransferOutcome* outcome, uint32_t sta
   if (c.port) c.port->DrainOutput();
   uint8_t sizeBytes[4] = {0, 0, 0, 0};
   const BoundedRead read = ReadBounded(c.port, sizeBytes, 4, {stallMs, &c.cancelRequested});
-  if (read.end == ReadEnd::kCancelled) return ReceiveHandshakeFailed(c, Answer::kCancelled, outcome);
+  if (read.end == ReadEnd::kCancelled)
+    return ReceiveHandshakeFailed(c, Answer::kCancelled, outcome);
   // A size that stopped part-way cannot be trusted: the Amiga has stopped answering.
   if (read.count != 4) return ReceiveHandshakeFailed(c, Answer::kSilent, outcome);
   c.totalBytes = BigEndian32(sizeBytes);

@@ -100,11 +100,16 @@ std::string JobTitle(TransferJob job, const TransferContext& context) {
   const std::string local = context.localName ? context.localName : "";
   const std::string remote = context.remoteName ? context.remoteName : "";
   switch (job) {
-    case TransferJob::kRomDump: return texts::kTitleRom;
-    case TransferJob::kDiskReceive: return texts::kTitleDiskReceive;
-    case TransferJob::kDiskSend: return texts::kTitleDiskSend;
-    case TransferJob::kFileSend: return FormatRow(texts::kTitleFileSend, {local, remote});
-    case TransferJob::kFileReceive: return FormatRow(texts::kTitleFileReceive, {remote});
+    case TransferJob::kRomDump:
+      return texts::kTitleRom;
+    case TransferJob::kDiskReceive:
+      return texts::kTitleDiskReceive;
+    case TransferJob::kDiskSend:
+      return texts::kTitleDiskSend;
+    case TransferJob::kFileSend:
+      return FormatRow(texts::kTitleFileSend, {local, remote});
+    case TransferJob::kFileReceive:
+      return FormatRow(texts::kTitleFileReceive, {remote});
   }
   return {};
 }

@@ -29,9 +29,8 @@ std::optional<std::string> ResolveAmigaPath(const std::vector<Volume>& volumes,
   const auto colon = amigaPath.find(':');
   if (colon == std::string::npos) return std::nullopt;
   const std::string volumeName = amigaPath.substr(0, colon);
-  const auto volume = std::find_if(volumes.begin(), volumes.end(), [&](const Volume& v) {
-    return SameName(v.name, volumeName);
-  });
+  const auto volume = std::find_if(volumes.begin(), volumes.end(),
+                                   [&](const Volume& v) { return SameName(v.name, volumeName); });
   if (volume == volumes.end()) return std::nullopt;
 
   std::vector<std::string> parts;
@@ -39,8 +38,8 @@ std::optional<std::string> ResolveAmigaPath(const std::vector<Volume>& volumes,
   size_t start = 0;
   for (;;) {
     const size_t slash = rest.find('/', start);
-    parts.push_back(rest.substr(start, slash == std::string::npos ? std::string::npos
-                                                                  : slash - start));
+    parts.push_back(
+        rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
     if (slash == std::string::npos) break;
     start = slash + 1;
   }

@@ -220,9 +220,9 @@ void SendRom(Companion& companion, PeerLink& link) {
 void SendDisk(Companion& companion, PeerLink& link) {
   const SimConfig& config = companion.config();
   // No image is an unformatted floppy: all zeros.
-  const auto adf = Sized(config.adfImage.empty() ? std::vector<uint8_t>{}
-                                                 : ReadWholeFile(config.adfImage),
-                         kSimAdfBytes);
+  const auto adf =
+      Sized(config.adfImage.empty() ? std::vector<uint8_t>{} : ReadWholeFile(config.adfImage),
+            kSimAdfBytes);
   SendAsAmiga(config.faults, link, adf);
 }
 

@@ -134,7 +134,8 @@ TEST_F(JobsTest, TheWorkerIsMarkedBeforeItsThreadRuns) {
 
 TEST_F(JobsTest, AJobThatEndedBeforeItsViewWasShownClosesTheViewAtOnce) {
   JobThread worker;
-  ASSERT_TRUE(worker.Start(state, [](ProgramState& s) { RunJobFrame(s, "t", [](ProgramState&) {}); }));
+  ASSERT_TRUE(
+      worker.Start(state, [](ProgramState& s) { RunJobFrame(s, "t", [](ProgramState&) {}); }));
   worker.Wait();
   CountingView view;
   EXPECT_TRUE(ShowProgress(state, view));
@@ -146,7 +147,8 @@ TEST_F(JobsTest, CancelAsksTheJobToStopAndANewJobWaitsForItsEnd) {
   std::atomic<bool> sawCancel{false};
   JobThread worker;
   ASSERT_TRUE(worker.Start(state, [&](ProgramState& s) {
-    while (s.context.cancelRequested == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (s.context.cancelRequested == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     sawCancel = true;
     gate.Pass();  // still finishing its pass after the cancel
   }));
@@ -163,7 +165,8 @@ TEST_F(JobsTest, CancelAsksTheJobToStopAndANewJobWaitsForItsEnd) {
 
 TEST_F(JobsTest, ACancelAfterTheJobEndedChangesNothing) {
   JobThread worker;
-  ASSERT_TRUE(worker.Start(state, [](ProgramState& s) { RunJobFrame(s, "t", [](ProgramState&) {}); }));
+  ASSERT_TRUE(
+      worker.Start(state, [](ProgramState& s) { RunJobFrame(s, "t", [](ProgramState&) {}); }));
   worker.Wait();
   CancelJob(state);
   EXPECT_EQ(state.context.cancelRequested.load(), 0);
@@ -174,7 +177,8 @@ TEST_F(JobsTest, DestroyingTheWorkerCancelsARunningJobAndWaitsForIt) {
   {
     JobThread worker;
     ASSERT_TRUE(worker.Start(state, [&](ProgramState& s) {
-      while (s.context.cancelRequested == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      while (s.context.cancelRequested == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       ended = true;
     }));
   }

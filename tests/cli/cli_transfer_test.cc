@@ -1,9 +1,8 @@
 // The transfer commands of mivo against mivo-amiga-sim on a pseudo-terminal,
 // run as a user would run them: every byte arrives, faults are recovered or
 // end the transfer cleanly, and a failed receive leaves the old file alone.
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -39,7 +38,8 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -55,8 +55,8 @@ class MivoTransfer : public ::testing::Test {
   // The simulated Amiga with DH0:, RAM: and a floppy, and these faults.
   void StartSim(const std::vector<std::string>& faults = {}) {
     std::vector<std::string> args = {MIVO_SIM_BINARY, "--path-file", dir.File("device"),
-                                     "--volume", "DH0=" + dh0, "--volume", "RAM=" + ram,
-                                     "--adf", adf};
+                                     "--volume",      "DH0=" + dh0,  "--volume",
+                                     "RAM=" + ram,    "--adf",       adf};
     args.insert(args.end(), faults.begin(), faults.end());
     sim = std::make_unique<BackgroundProcess>(args);
     device = testing::WaitForFileLine(dir.File("device"));
@@ -102,8 +102,9 @@ TEST_F(MivoTransfer, ReadsAndWritesTheFloppy) {
   run = Mivo({"write-disk", dir.File("write.adf"), "--yes"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadFile(adf), image);
-  EXPECT_TRUE(EndsWith(run.out, "901120 octets envoyees sur 901120\n"
-                                "Disquette cree ! Retirer la du lecteur\n"))
+  EXPECT_TRUE(EndsWith(run.out,
+                       "901120 octets envoyees sur 901120\n"
+                       "Disquette cree ! Retirer la du lecteur\n"))
       << run.out;
 
   WriteFile(dir.File("again.adf"), floppy);
@@ -137,8 +138,8 @@ TEST_F(MivoTransfer, APutToAFolderKeepsTheFilesOwnName) {
   WriteFile(dir.File("notes.txt"), data);
   auto run = Mivo({"put", dir.File("notes.txt"), "RAM:"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out.rfind("Envoie du fichier: " + dir.File("notes.txt") + " dans RAM:notes.txt\n", 0),
-            0u)
+  EXPECT_EQ(
+      run.out.rfind("Envoie du fichier: " + dir.File("notes.txt") + " dans RAM:notes.txt\n", 0), 0u)
       << run.out;
   EXPECT_EQ(ReadFile(ram + "/notes.txt"), data);
   run = Mivo({"put", dir.File("notes.txt"), "DH0:Work/"});
@@ -172,8 +173,10 @@ TEST_F(MivoTransfer, AFailedReceiveLeavesTheOldFileAndNamesThePart) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(ReadFile(target), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
   EXPECT_EQ(ReadFile(target + ".part"), std::vector<uint8_t>(data.begin(), data.begin() + 1024));
-  EXPECT_TRUE(EndsWith(run.out, "FAILED: too many bad blocks; 1024 of 5000 bytes received\n"
-                                "The bytes received so far are in " + target + ".part\n"))
+  EXPECT_TRUE(EndsWith(run.out,
+                       "FAILED: too many bad blocks; 1024 of 5000 bytes received\n"
+                       "The bytes received so far are in " +
+                           target + ".part\n"))
       << run.out;
   EXPECT_NE(run.err.find("the transfer failed"), std::string::npos) << run.err;
 }

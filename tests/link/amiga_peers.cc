@@ -138,8 +138,7 @@ AmigaReceiver::AmigaReceiver(MemoryLine& line) : line_(line) {
   line_.OnWrite([this](MemoryLine&, const std::vector<uint8_t>& written) { OnWrite(written); });
 }
 
-void AmigaReceiver::ExpectHandshake(const std::string& nameAnswer,
-                                    const std::string& sizeAnswer) {
+void AmigaReceiver::ExpectHandshake(const std::string& nameAnswer, const std::string& sizeAnswer) {
   nameAnswer_ = nameAnswer;
   sizeAnswer_ = sizeAnswer;
   phase_ = Phase::kCommand;
@@ -169,8 +168,8 @@ void AmigaReceiver::OnWrite(const std::vector<uint8_t>& written) {
         phase_ = Phase::kDone;
         return;
       }
-      size_ = uint32_t{written[0]} << 24 | uint32_t{written[1]} << 16 |
-              uint32_t{written[2]} << 8 | written[3];
+      size_ = uint32_t{written[0]} << 24 | uint32_t{written[1]} << 16 | uint32_t{written[2]} << 8 |
+              written[3];
       Answer(sizeAnswer_);
       phase_ = sizeAnswer_ == "OKOK" ? Phase::kData : Phase::kDone;
       return;

@@ -48,9 +48,9 @@ TEST_F(ReceiveBlocksTest, StoresTwoFullBlocksAndThePartOfTheThirdThatIsOwed) {
   EXPECT_EQ(line.WrittenText(), "OKOKOKOKOKOKOKOKOKOKOKOK");
   EXPECT_EQ(Stored("in.bin"), data);
   EXPECT_EQ(rows.Rows(), (Strings{"title", "DONE: 2500 octets recu sur 2500"}));
-  EXPECT_EQ(RowHistory(1), (Strings{"1024 octets recu sur 2500", "2048 octets recu sur 2500",
-                                    "2500 octets recu sur 2500",
-                                    "DONE: 2500 octets recu sur 2500"}));
+  EXPECT_EQ(RowHistory(1),
+            (Strings{"1024 octets recu sur 2500", "2048 octets recu sur 2500",
+                     "2500 octets recu sur 2500", "DONE: 2500 octets recu sur 2500"}));
   EXPECT_EQ(outcome.end, TransferEnd::kComplete);
   EXPECT_EQ(outcome.bytes, 2500u);
   EXPECT_TRUE(rows.Diagnostics().empty());
@@ -65,14 +65,22 @@ struct RetryCase {
 
 TEST_F(ReceiveBlocksTest, RefusedBlocksComeAgainAndAreStoredOnce) {
   const RetryCase cases[] = {
-      {"wrong checksum", {.wrongSum = true},
-       {"OKOK", "OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"}, true},
-      {"block stops part-way", {.dataBytes = 500},
-       {"OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"}, false},
-      {"block stops in its last bytes", {.dataBytes = 1020},
-       {"OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"}, false},
-      {"checksum stops part-way", {.sumBytes = 2},
-       {"OKOK", "OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"}, true},
+      {"wrong checksum",
+       {.wrongSum = true},
+       {"OKOK", "OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"},
+       true},
+      {"block stops part-way",
+       {.dataBytes = 500},
+       {"OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"},
+       false},
+      {"block stops in its last bytes",
+       {.dataBytes = 1020},
+       {"OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"},
+       false},
+      {"checksum stops part-way",
+       {.sumBytes = 2},
+       {"OKOK", "OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,13 +117,17 @@ TEST_F(ReceiveBlocksTest, TheErrorLimitEndsTheReceiveAsAFailure) {
   const SendAttempt bad{.wrongSum = true};
   const SendAttempt cut{.dataBytes = 600};
   const LimitCase cases[] = {
-      {"fourth mismatch in a row", {bad, bad, bad, bad},
+      {"fourth mismatch in a row",
+       {bad, bad, bad, bad},
        {"OKOK", "NONO", "OKOK", "NONO", "OKOK", "NONO", "OKOK", "TITI"}},
-      {"fifth short block in a row", {cut, cut, cut, cut, cut},
+      {"fifth short block in a row",
+       {cut, cut, cut, cut, cut},
        {"NONO", "NONO", "NONO", "NONO", "TITI"}},
-      {"a mixed run shares the count", {cut, bad, cut, bad},
+      {"a mixed run shares the count",
+       {cut, bad, cut, bad},
        {"NONO", "OKOK", "NONO", "NONO", "OKOK", "TITI"}},
-      {"a short block stops only above the limit", {bad, bad, bad, cut, cut},
+      {"a short block stops only above the limit",
+       {bad, bad, bad, cut, cut},
        {"OKOK", "NONO", "OKOK", "NONO", "OKOK", "NONO", "NONO", "TITI"}},
   };
   for (const auto& c : cases) {
@@ -131,7 +143,8 @@ TEST_F(ReceiveBlocksTest, TheErrorLimitEndsTheReceiveAsAFailure) {
     ASSERT_GE(words.size(), 2u);
     EXPECT_EQ(Strings(words.begin() + 2, words.end()), c.wordsAfterBlockOne);
     EXPECT_EQ(outcome.end, TransferEnd::kFailed);
-    EXPECT_EQ(rows.Rows(), (Strings{"title", "FAILED: too many bad blocks; 1024 of 4096 bytes received"}));
+    EXPECT_EQ(rows.Rows(),
+              (Strings{"title", "FAILED: too many bad blocks; 1024 of 4096 bytes received"}));
     for (const auto& r : RowHistory(1)) EXPECT_EQ(r.rfind("DONE", 0), std::string::npos) << r;
   }
 }
@@ -161,8 +174,9 @@ TEST_F(ReceiveBlocksTest, LineErrorsShowOverrunAreRefusedAndDoNotCount) {
   EXPECT_EQ(sender->attempts(1), 7u);
   EXPECT_EQ(Stored("in.bin"), data);
   // The next accepted block's progress row takes the place of "OVERRUN".
-  EXPECT_EQ(RowHistory(1), (Strings{"OVERRUN", "1024 octets recu sur 2048", "2048 octets recu sur 2048",
-                                    "DONE: 2048 octets recu sur 2048"}));
+  EXPECT_EQ(RowHistory(1),
+            (Strings{"OVERRUN", "1024 octets recu sur 2048", "2048 octets recu sur 2048",
+                     "DONE: 2048 octets recu sur 2048"}));
 }
 
 TEST_F(ReceiveBlocksTest, AnOverflowAloneIsNoLineError) {
@@ -190,8 +204,8 @@ TEST_F(ReceiveBlocksTest, CancelDuringTheTransferEndsAfterThePass) {
   });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(line.WrittenText(), "OKOKOKOKTITI");
-  EXPECT_EQ(rows.Rows(), (Strings{"title", "CANCEL: 1024 octets recu sur 3000",
-                                  "1024 octets recu sur 3000"}));
+  EXPECT_EQ(rows.Rows(),
+            (Strings{"title", "CANCEL: 1024 octets recu sur 3000", "1024 octets recu sur 3000"}));
   EXPECT_EQ(outcome.end, TransferEnd::kCancelled);
   EXPECT_EQ(outcome.bytes, 1024u);
 }
@@ -231,8 +245,9 @@ TEST_F(ReceiveBlocksTest, AnAmigaThatStopsAnsweringEndsTheReceiveAtOnce) {
     });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(line.WrittenText(), c.wire);
-    EXPECT_EQ(rows.Rows(),
-              (Strings{"title", "FAILED: the Amiga stopped answering; 1024 of 3000 bytes received"}));
+    EXPECT_EQ(
+        rows.Rows(),
+        (Strings{"title", "FAILED: the Amiga stopped answering; 1024 of 3000 bytes received"}));
     EXPECT_EQ(outcome.end, TransferEnd::kFailed);
     // It waited the whole time-out once, and did not retry a silent line.
     EXPECT_GE(line.fakeClock().now() - start, kStallTimeoutMs);

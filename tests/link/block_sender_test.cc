@@ -48,8 +48,9 @@ TEST_F(SendBlocksTest, TheLastBlockCarriesOnlyWhatIsLeftAndItsOwnChecksum) {
             Wire({Slice(data, 0, 1024), Slice(data, 1024, 1024), Slice(data, 2048, 452)}));
   EXPECT_EQ(amiga->accepted(), data);
   EXPECT_EQ(rows.Rows(), (Strings{"title", "2500 octets envoyees sur 2500"}));
-  EXPECT_EQ(RowHistory(1), (Strings{"1024 octets envoyes sur 2500", "2048 octets envoyes sur 2500",
-                                    "2500 octets envoyes sur 2500", "2500 octets envoyees sur 2500"}));
+  EXPECT_EQ(RowHistory(1),
+            (Strings{"1024 octets envoyes sur 2500", "2048 octets envoyes sur 2500",
+                     "2500 octets envoyes sur 2500", "2500 octets envoyees sur 2500"}));
   EXPECT_EQ(outcome.end, TransferEnd::kComplete);
   EXPECT_EQ(outcome.bytes, 2500u);
 }
@@ -68,9 +69,10 @@ TEST_F(SendBlocksTest, ARefusedBlockGoesAgainUnchangedWithTheSameChecksum) {
     history.clear();
     line.ClearWritten();
     const auto data = Pattern(2500, 2);
-    EXPECT_EQ(Send(data, [&](uint32_t block, uint32_t attempt) {
-                return block == 2 && attempt == 1 ? c.refusal : ReceiveReply{};
-              }),
+    EXPECT_EQ(Send(data,
+                   [&](uint32_t block, uint32_t attempt) {
+                     return block == 2 && attempt == 1 ? c.refusal : ReceiveReply{};
+                   }),
               1);
     ASSERT_EQ(amiga->attemptsSeen().size(), c.blockOfEachAttempt.size());
     for (size_t i = 0; i < c.blockOfEachAttempt.size(); ++i) {
@@ -83,8 +85,9 @@ TEST_F(SendBlocksTest, ARefusedBlockGoesAgainUnchangedWithTheSameChecksum) {
     }
     EXPECT_EQ(amiga->accepted(), data);
     // No progress row for the refused attempt.
-    EXPECT_EQ(RowHistory(1), (Strings{"1024 octets envoyes sur 2500", "2048 octets envoyes sur 2500",
-                                      "2500 octets envoyes sur 2500", "2500 octets envoyees sur 2500"}));
+    EXPECT_EQ(RowHistory(1),
+              (Strings{"1024 octets envoyes sur 2500", "2048 octets envoyes sur 2500",
+                       "2500 octets envoyes sur 2500", "2500 octets envoyees sur 2500"}));
   }
 }
 
@@ -130,9 +133,8 @@ TEST_F(SendBlocksTest, AnUnexpectedAnswerAbortsWithoutTouchingTheRows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     line.ClearWritten();
-    EXPECT_EQ(Send(Pattern(3000), [&](uint32_t block, uint32_t) {
-                return block == 2 ? c.reply : ReceiveReply{};
-              }),
+    EXPECT_EQ(Send(Pattern(3000),
+                   [&](uint32_t block, uint32_t) { return block == 2 ? c.reply : ReceiveReply{}; }),
               -1);
     ASSERT_EQ(line.written().size(), c.wireBeforeAbort + 4);
     EXPECT_EQ(Text(Slice(line.written(), c.wireBeforeAbort, 4)), "ABRT");
@@ -154,10 +156,11 @@ TEST_F(SendBlocksTest, CancelBeforeTheStartAbortsWithoutReadingTheFile) {
 
 TEST_F(SendBlocksTest, CancelDuringTheTransferAbortsAfterThePass) {
   const auto data = Pattern(2500);
-  EXPECT_EQ(Send(data, [this](uint32_t block, uint32_t) {
-              if (block == 1) context.cancelRequested = 1;
-              return ReceiveReply{};
-            }),
+  EXPECT_EQ(Send(data,
+                 [this](uint32_t block, uint32_t) {
+                   if (block == 1) context.cancelRequested = 1;
+                   return ReceiveReply{};
+                 }),
             1);
   auto wire = Wire({Slice(data, 0, 1024)});
   wire.insert(wire.end(), {'A', 'B', 'R', 'T'});
@@ -172,9 +175,10 @@ TEST_F(SendBlocksTest, CancelReachesASendThatWaitsForASilentAmiga) {
   line.OnIdle([&](MemoryLine& l) {
     if (l.fakeClock().now() - start >= 2000) context.cancelRequested = 1;
   });
-  EXPECT_EQ(Send(Pattern(2500), [](uint32_t block, uint32_t) {
-              return block == 2 ? ReceiveReply{.afterData = ""} : ReceiveReply{};
-            }),
+  EXPECT_EQ(Send(Pattern(2500),
+                 [](uint32_t block, uint32_t) {
+                   return block == 2 ? ReceiveReply{.afterData = ""} : ReceiveReply{};
+                 }),
             1);
   EXPECT_EQ(Text(Slice(line.written(), line.written().size() - 4, 4)), "ABRT");
   EXPECT_EQ(rows.Text(1), "ABORT: 1024 octets envoyes sur 2500");
@@ -183,9 +187,10 @@ TEST_F(SendBlocksTest, CancelReachesASendThatWaitsForASilentAmiga) {
 
 TEST_F(SendBlocksTest, AnAmigaThatStopsAnsweringEndsTheSendAtOnce) {
   const uint32_t start = line.fakeClock().now();
-  EXPECT_EQ(Send(Pattern(2500), [](uint32_t block, uint32_t) {
-              return block == 2 ? ReceiveReply{.afterSum = ""} : ReceiveReply{};
-            }),
+  EXPECT_EQ(Send(Pattern(2500),
+                 [](uint32_t block, uint32_t) {
+                   return block == 2 ? ReceiveReply{.afterSum = ""} : ReceiveReply{};
+                 }),
             -1);
   EXPECT_EQ(line.written().size(), 2 * (1024 + 4) + 4u);
   EXPECT_EQ(Text(Slice(line.written(), 2 * 1028, 4)), "ABRT");
@@ -196,9 +201,10 @@ TEST_F(SendBlocksTest, AnAmigaThatStopsAnsweringEndsTheSendAtOnce) {
 }
 
 TEST_F(SendBlocksTest, AnAnswerThatStopsPartWayIsAnUnexpectedAnswer) {
-  EXPECT_EQ(Send(Pattern(2500), [](uint32_t block, uint32_t) {
-              return block == 2 ? ReceiveReply{.afterData = "OK"} : ReceiveReply{};
-            }),
+  EXPECT_EQ(Send(Pattern(2500),
+                 [](uint32_t block, uint32_t) {
+                   return block == 2 ? ReceiveReply{.afterData = "OK"} : ReceiveReply{};
+                 }),
             -1);
   EXPECT_EQ(Text(Slice(line.written(), line.written().size() - 4, 4)), "ABRT");
   EXPECT_EQ(rows.Rows(), (Strings{"title", "1024 octets envoyes sur 2500"}));

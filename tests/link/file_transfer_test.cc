@@ -3,9 +3,8 @@
 #include "link/file_transfer.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "link/block_texts.h"
 #include "tests/link/transfer_fixture.h"

@@ -28,7 +28,8 @@ inline std::vector<uint8_t> ReadFile(const std::string& path) {
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
@@ -41,7 +42,8 @@ inline std::vector<uint8_t> Slice4(const std::vector<uint8_t>& wire) {
 // The line's bytes as words of four, for exchanges that carry only words.
 inline std::vector<std::string> Words(const std::vector<uint8_t>& wire) {
   std::vector<std::string> words;
-  for (size_t i = 0; i + 4 <= wire.size(); i += 4) words.emplace_back(wire.begin() + i, wire.begin() + i + 4);
+  for (size_t i = 0; i + 4 <= wire.size(); i += 4)
+    words.emplace_back(wire.begin() + i, wire.begin() + i + 4);
   return words;
 }
 

@@ -2,10 +2,10 @@
 // local file it opens, and the part file that keeps the user's file safe.
 #include "link/transfer_jobs.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <gtest/gtest.h>
 
 #include "link/block_texts.h"
 #include "tests/link/transfer_fixture.h"
@@ -37,7 +37,8 @@ TEST(JobTitle, NamesEachTransfer) {
   c.remoteName = "DH0:Work/file.txt";
   EXPECT_EQ(JobTitle(TransferJob::kRomDump, c), "Reception de la ROM");
   EXPECT_EQ(JobTitle(TransferJob::kDiskReceive, c), "Reception d'une disquette en DF0:");
-  EXPECT_EQ(JobTitle(TransferJob::kDiskSend, c), "Envoie d'un ADF Creation de la disquette en DF0:");
+  EXPECT_EQ(JobTitle(TransferJob::kDiskSend, c),
+            "Envoie d'un ADF Creation de la disquette en DF0:");
   EXPECT_EQ(JobTitle(TransferJob::kFileSend, c),
             "Envoie du fichier: /home/me/file.txt dans DH0:Work/file.txt");
   EXPECT_EQ(JobTitle(TransferJob::kFileReceive, c), "Reception du fichier: DH0:Work/file.txt");
@@ -142,9 +143,9 @@ TEST_F(TransferJobTest, ACancelledReceiveLeavesTheOldFileToo) {
   EXPECT_EQ(report.outcome.end, TransferEnd::kCancelled);
   EXPECT_EQ(ReadFile(target), old);
   EXPECT_EQ(ReadFile(target + ".part").size(), 3072u);
-  EXPECT_EQ(rows.Rows(), (Strings{"title", "CANCEL: 3072 octets recu sur 901120",
-                                  "3072 octets recu sur 901120",
-                                  "The bytes received so far are in " + target + ".part"}));
+  EXPECT_EQ(rows.Rows(),
+            (Strings{"title", "CANCEL: 3072 octets recu sur 901120", "3072 octets recu sur 901120",
+                     "The bytes received so far are in " + target + ".part"}));
 }
 
 TEST_F(TransferJobTest, AReceiveThatGotNothingLeavesNoPartFile) {

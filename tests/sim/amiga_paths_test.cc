@@ -52,12 +52,12 @@ TEST_F(AmigaPathsTest, FilesInsideAVolumeAreFound) {
 TEST_F(AmigaPathsTest, NothingOutsideTheVolumesIsReachable) {
   for (const char* path :
        {"DH0:../outside/secret", "DH0:S/../../outside/secret", "DH0:/outside", "DH0:S//x",
-        "DH0:./ReadMe.txt", "/etc/passwd", "ReadMe.txt", "DF1:x", "DH0:", "DH0:S",
-        "DH0:link-out", "DH0:dir-out/secret", "DH0:S:x", "DH0:ReadMe.txt/"}) {
+        "DH0:./ReadMe.txt", "/etc/passwd", "ReadMe.txt", "DF1:x", "DH0:", "DH0:S", "DH0:link-out",
+        "DH0:dir-out/secret", "DH0:S:x", "DH0:ReadMe.txt/"}) {
     EXPECT_FALSE(Read(path)) << path;
   }
-  for (const char* path : {"DH0:../x", "DH0:dir-out/new", "DH0:link-out", "DH0:link-in",
-                           "DH0:S", "DH0:missing/new", "DH0:", "DH0:S/", "RAM:.."}) {
+  for (const char* path : {"DH0:../x", "DH0:dir-out/new", "DH0:link-out", "DH0:link-in", "DH0:S",
+                           "DH0:missing/new", "DH0:", "DH0:S/", "RAM:.."}) {
     EXPECT_FALSE(Write(path)) << path;
   }
 }
