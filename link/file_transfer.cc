@@ -25,40 +25,30 @@ void Report(TransferOutcome* outcome, TransferEnd end) {
   if (outcome) *outcome = TransferOutcome{end, 0};
 }
 
-// The end of a send whose handshake did not get an "OKOK".
-int SendHandshakeFailed(TransferContext& c, Answer answer, TransferOutcome* outcome) {
+// How one direction tells the Amiga to stop, and the rows it shows for that.
+struct Direction {
+  const char* stopWord;
+  const char* cancelRow;
+  const char* stalledRow;
+};
+constexpr Direction kSending{words::kAbrt, texts::kSendAbort, texts::kSendStalled};
+constexpr Direction kReceiving{words::kTiti, texts::kReceiveCancel, texts::kReceiveStalled};
+
+// The end of a name or size exchange that did not get its "OKOK".
+int HandshakeFailed(TransferContext& c, const Direction& way, Answer answer,
+                    TransferOutcome* outcome) {
   switch (answer) {
     case Answer::kCancelled:
-      SendCommandWord(c.port, words::kAbrt);
-      if (c.statusList) c.statusList->Insert(1, FormatRow(texts::kSendAbort, 0, c.totalBytes));
+      SendCommandWord(c.port, way.stopWord);
+      if (c.statusList) c.statusList->Insert(1, FormatRow(way.cancelRow, 0, c.totalBytes));
       Report(outcome, TransferEnd::kCancelled);
       return 1;
     case Answer::kSilent:
-      SendCommandWord(c.port, words::kAbrt);
-      ReplaceRow(c.statusList, 1, FormatRow(texts::kSendStalled, 0, c.totalBytes));
+      SendCommandWord(c.port, way.stopWord);
+      ReplaceRow(c.statusList, 1, FormatRow(way.stalledRow, 0, c.totalBytes));
       break;
     default:
       break;  // a refusal: nothing more goes out, the title stays alone
-  }
-  Report(outcome, TransferEnd::kFailed);
-  return -1;
-}
-
-int ReceiveHandshakeFailed(TransferContext& c, Answer answer, TransferOutcome* outcome) {
-  switch (answer) {
-    case Answer::kCancelled:
-      SendCommandWord(c.port, words::kTiti);
-      if (c.statusList) {
-        c.statusList->Insert(1, FormatRow(texts::kReceiveCancel, 0, c.totalBytes));
-      }
-      Report(outcome, TransferEnd::kCancelled);
-      return 1;
-    case Answer::kSilent:
-      SendCommandWord(c.port, words::kTiti);
-      ReplaceRow(c.statusList, 1, FormatRow(texts::kReceiveStalled, 0, c.totalBytes));
-      break;
-    default:
-      break;
   }
   Report(outcome, TransferEnd::kFailed);
   return -1;
@@ -85,12 +75,12 @@ int SendFile(TransferContext& context, TransferOutcome* outcome, uint32_t stallM
   }
   SendName(c, words::kSfil);
   Answer answer = ReadAnswer(c, stallMs);
-  if (answer != Answer::kOkok) return SendHandshakeFailed(c, answer, outcome);
+  if (answer != Answer::kOkok) return HandshakeFailed(c, kSending, answer, outcome);
   uint8_t sizeBytes[4];
   PutBigEndian32(c.totalBytes, sizeBytes);
   PortWrite(c.port, sizeBytes, 4);
   answer = ReadAnswer(c, stallMs);
-  if (answer != Answer::kOkok) return SendHandshakeFailed(c, answer, outcome);
+  if (answer != Answer::kOkok) return HandshakeFailed(c, kSending, answer, outcome);
   return SendBlocks(c, outcome, stallMs);
 }
 
@@ -105,15 +95,15 @@ int ReceiveFile(TransferContext& context, TransferOutcome* outcome, uint32_t sta
   }
   SendName(c, words::kRfil);
   const Answer answer = ReadAnswer(c, stallMs);
-  if (answer != Answer::kOkok) return ReceiveHandshakeFailed(c, answer, outcome);
+  if (answer != Answer::kOkok) return HandshakeFailed(c, kReceiving, answer, outcome);
   WaitLineClear(c.port);
   if (c.port) c.port->DrainOutput();
   uint8_t sizeBytes[4] = {0, 0, 0, 0};
   const BoundedRead read = ReadBounded(c.port, sizeBytes, 4, {stallMs, &c.cancelRequested});
   if (read.end == ReadEnd::kCancelled)
-    return ReceiveHandshakeFailed(c, Answer::kCancelled, outcome);
+    return HandshakeFailed(c, kReceiving, Answer::kCancelled, outcome);
   // A size that stopped part-way cannot be trusted: the Amiga has stopped answering.
-  if (read.count != 4) return ReceiveHandshakeFailed(c, Answer::kSilent, outcome);
+  if (read.count != 4) return HandshakeFailed(c, kReceiving, Answer::kSilent, outcome);
   c.totalBytes = BigEndian32(sizeBytes);
   c.diskMode = 0;
   return ReceiveBlocks(c, outcome, stallMs);

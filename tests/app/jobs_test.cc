@@ -6,14 +6,13 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <thread>
 
 #include "app/status_rows.h"
 #include "link/block_texts.h"
 #include "tests/link/amiga_peers.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/memory_line.h"
 #include "tests/support/process.h"
 
@@ -207,8 +206,7 @@ TEST_F(JobsTest, RomDumpJobRunsTheWholeFrameOnItsWorker) {
   EXPECT_EQ(rows.Rows(), (Strings{"Reception de la ROM", "DONE: 524288 octets recu sur 524288"}));
   EXPECT_EQ(state.jobReport.outcome.end, TransferEnd::kComplete);
   EXPECT_EQ(state.context.file, nullptr);
-  std::ifstream in(state.localFileName, std::ios::binary);
-  EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), rom);
+  EXPECT_EQ(testing::ReadFile(state.localFileName), rom);
 }
 
 }  // namespace

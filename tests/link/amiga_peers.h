@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/memory_line.h"
 
 namespace mivo::testing {
@@ -108,7 +109,6 @@ class AmigaReceiver {
   bool aborted_ = false;
 };
 
-std::vector<uint8_t> Pattern(size_t size, uint32_t seed = 1);
 std::vector<uint8_t> BigEndianBytes(uint32_t value);
 std::vector<uint8_t> Bytes(const std::string& text);
 

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "app/status_rows.h"
 #include "link/command_words.h"
@@ -12,30 +10,17 @@
 #include "serial/posix/posix_serial_port.h"
 #include "serial/serial_ops.h"
 #include "sim/pty_amiga.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/process.h"
 
 namespace mivo {
 namespace {
 
 using Strings = std::vector<std::string>;
+using testing::Pattern;
+using testing::ReadFile;
+using testing::WriteFile;
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> Pattern(size_t size) {
-  std::vector<uint8_t> bytes(size);
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 31 + (i >> 8));
-  return bytes;
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
 
 // The program's side: an open port on the simulator's device and a context as
 // the dispatch fills it.
