@@ -255,7 +255,8 @@ int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
     HeldSignals signals;
     JobThread worker;
     worker.Start(state, request.job);
-    ShowProgress(state, view);
+    // A job that ended before the view was there closes it at once.
+    if (ShowProgress(state, view)) view.CloseProgress();
     bool cancelled = false;
     while (!view.closed()) {
       if (signals.Wait() && !cancelled) {
