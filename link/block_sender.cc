@@ -39,9 +39,6 @@ int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stal
   if (c.port) c.port->DrainOutput();
   if (c.cancelRequested != 0) {
     stop = Stop::kCancelled;
-  } else if (c.totalBytes == 0) {
-    // An empty file has no block to send: the size already told the Amiga all.
-    stop = Stop::kComplete;
   } else if (!c.port) {
     stop = Stop::kStalled;
   }
@@ -65,6 +62,12 @@ int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stal
       c.port->DrainOutput();
       PortWrite(c.port, c.buffer, n);
       Answer answer = ReadAnswer(c, stallMs);
+      if (answer == Answer::kSilent && c.totalBytes == 0) {
+        // An empty file goes as one empty block; an Amiga that owes nothing
+        // for it need not answer, and the file is sent all the same.
+        stop = Stop::kComplete;
+        break;
+      }
       if (answer == Answer::kOkok) {
         PortWrite(c.port, checksum, 4);
         answer = ReadAnswer(c, stallMs);

@@ -249,8 +249,17 @@ void ReceiveAmigaFile(Companion& companion, PeerLink& link) {
   if (!Companion::ReadExact(link, sizeBytes, 4, kPcSilenceMs)) return;
   const uint32_t size = BigEndian32(sizeBytes);
   auto store = [&host](const std::vector<uint8_t>& data) { WriteWholeFile(*host, data); };
-  if (size == 0) store({});  // an empty file has no block to wait for
   Companion::WriteWord(link, words::kOkok);
+  if (size == 0) {
+    // An empty file comes as one empty block: it has arrived at once, and its
+    // checksum is 0.
+    store({});
+    Companion::WriteWord(link, words::kOkok);
+    Word sumBytes{};
+    if (!Companion::ReadWord(link, sumBytes, kPcSilenceMs)) return;
+    Companion::WriteWord(link, BigEndian32(sumBytes.data()) == 0 ? words::kOkok : words::kNono);
+    return;
+  }
   ReceiveAsAmiga(companion.config().faults, link, size, store);
 }
 

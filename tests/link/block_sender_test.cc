@@ -221,10 +221,21 @@ TEST_F(SendBlocksTest, AFileThatEndsEarlyAbortsInsteadOfLeavingTheAmigaWaiting) 
   EXPECT_EQ(outcome.end, TransferEnd::kFailed);
 }
 
-TEST_F(SendBlocksTest, NothingGoesOutForAnEmptyFile) {
+TEST_F(SendBlocksTest, AnEmptyFileGoesAsOneEmptyBlockWithChecksumZero) {
   EXPECT_EQ(Send({}), 1);
+  EXPECT_EQ(line.written(), (std::vector<uint8_t>{0, 0, 0, 0}));  // no data, then the checksum
+  EXPECT_EQ(amiga->sums(), (std::vector<uint32_t>{0}));
+  EXPECT_EQ(rows.Rows(), (Strings{"title", "0 octets envoyees sur 0"}));
+  EXPECT_EQ(outcome.end, TransferEnd::kComplete);
+}
+
+TEST_F(SendBlocksTest, AnEmptyFileIsSentWhenTheAmigaDoesNotAnswerItsEmptyBlock) {
+  ReadFrom("out.bin", {});
+  context.totalBytes = 0;
+  EXPECT_EQ(SendBlocks(context, &outcome), 1);  // nobody answers on the line
   EXPECT_TRUE(line.written().empty());
   EXPECT_EQ(rows.Rows(), (Strings{"title", "0 octets envoyees sur 0"}));
+  EXPECT_EQ(outcome.end, TransferEnd::kComplete);
 }
 
 TEST_F(SendBlocksTest, ALineErrorOnlyDelaysTheNextBlock) {

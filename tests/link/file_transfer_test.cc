@@ -51,9 +51,9 @@ TEST_F(SendFileTest, NamesTheFileAndItsSizeThenSendsTheBlocks) {
   EXPECT_EQ(rows.Text(1), "1024 octets envoyees sur 1024");
 }
 
-TEST_F(SendFileTest, AnEmptyFileAnnouncesSizeZeroAndSendsNoBlock) {
+TEST_F(SendFileTest, AnEmptyFileAnnouncesSizeZeroAndSendsOneEmptyBlock) {
   EXPECT_EQ(Send({}), 1);
-  EXPECT_EQ(line.written(), Join({Bytes("SFIL"), Name("DH0:x"), {0, 0, 0, 0}}));
+  EXPECT_EQ(line.written(), Join({Bytes("SFIL"), Name("DH0:x"), {0, 0, 0, 0}, {0, 0, 0, 0}}));
   EXPECT_EQ(context.totalBytes, 0u);
   EXPECT_EQ(rows.Text(1), "0 octets envoyees sur 0");
 }
