@@ -9,6 +9,7 @@ inline constexpr char kNoDemo[] = "cannot start the simulated Amiga: ";
 inline constexpr char kCannotOpenLocal[] = "cannot open ";
 inline constexpr char kCancelled[] = "cancelled";
 inline constexpr char kTransferFailed[] = "the transfer failed";
+inline constexpr char kTransferRefused[] = "the Amiga refused the transfer";
 inline constexpr char kInsertEmptyDisk[] = "Please insert a empty DISK into DF0:";
 inline constexpr char kYesNo[] = " [y/N] ";
 inline constexpr char kNoTerminalForQuestion[] =

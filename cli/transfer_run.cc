@@ -89,7 +89,7 @@ unsigned TerminalWidth() {
   return 80;
 }
 
-int ExitCode(const ProgramState& state, Io& io) {
+int ExitCode(const ProgramState& state, Io& io, size_t rowCount) {
   const JobReport& report = state.jobReport;
   switch (state.context.result) {
     case 2:
@@ -102,7 +102,9 @@ int ExitCode(const ProgramState& state, Io& io) {
       }
       return kExitOk;
     default:
-      io.err << "mivo: " << texts::kTransferFailed << "\n";
+      // A refused name or size leaves the title row alone.
+      io.err << "mivo: " << (rowCount <= 1 ? texts::kTransferRefused : texts::kTransferFailed)
+             << "\n";
       return kExitFailed;
   }
 }
@@ -270,7 +272,7 @@ int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
   }
   printer.Finish(rows.Rows(), rows.Diagnostics());
   state.context.statusList = nullptr;
-  return ExitCode(state, io);
+  return ExitCode(state, io, rows.Rows().size());
 }
 
 }  // namespace mivo::cli

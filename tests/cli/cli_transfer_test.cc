@@ -174,6 +174,7 @@ TEST_F(MivoTransfer, RefusalsAndAGarbledAnswerFailTheTransfer) {
   run = Mivo({"get", "DH0:../ram/x", dir.File("y")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "Reception du fichier: DH0:../ram/x\n");
+  EXPECT_NE(run.err.find("the Amiga refused the transfer"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir.File("y")));
 }
 
