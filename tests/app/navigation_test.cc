@@ -13,45 +13,13 @@
 #include "app/status_rows.h"
 #include "link/link_texts.h"
 #include "tests/support/memory_line.h"
+#include "tests/support/scripted_ui.h"
 
 namespace mivo {
 namespace {
 
 using testing::MemoryLine;
-
-// The user: answers the choosers as scripted and keeps what it was shown.
-class ScriptedUi final : public Ui {
- public:
-  struct Message {
-    std::string text, caption;
-  };
-  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon) override {
-    messages.push_back({text, caption});
-  }
-  bool AskYesNo(const std::string&, const std::string&) override {
-    ADD_FAILURE() << "no question expected";
-    return false;
-  }
-  std::optional<std::string> ChooseOpenFile(FileKind) override { return Next(); }
-  std::optional<std::string> ChooseSaveFile(FileKind kind, const std::string& extension) override {
-    saveChooser.push_back({kind, extension});
-    return Next();
-  }
-  void SetTitle(const std::string& title) override { titles.push_back(title); }
-
-  std::deque<std::optional<std::string>> choices;
-  std::vector<Message> messages;
-  std::vector<std::pair<FileKind, std::string>> saveChooser;
-  std::vector<std::string> titles;
-
- private:
-  std::optional<std::string> Next() {
-    if (choices.empty()) return std::nullopt;
-    auto choice = choices.front();
-    choices.pop_front();
-    return choice;
-  }
-};
+using testing::ScriptedUi;
 
 std::string Dir(const std::string& name) { return std::string("\0\0\0\0", 4) + name + "  \n"; }
 std::string File(const std::string& name) { return std::string("\x01\0\0\0", 4) + name + "\n"; }
@@ -153,7 +121,7 @@ TEST(Navigation, DriveListsTheVolumesAndOpeningGoesDownOneLevelAtATime) {
     EXPECT_EQ(rig.rows.Rows(), step.rows);
     EXPECT_EQ(rig.state.listingState, 1);
   }
-  EXPECT_TRUE(rig.ui.messages.empty());
+  EXPECT_TRUE(rig.ui.shown.empty());
   EXPECT_EQ(std::string(rig.state.entryText.data()), "src");
 
   RefreshTitle(rig.state, rig.ui);
@@ -223,10 +191,10 @@ TEST(Navigation, AFailedProbeShowsTheBoxAndChangesNothing) {
     EXPECT_EQ(rig.state.remotePath, "DH0:Work/src");
     EXPECT_EQ(rig.state.listingState, 1);
     EXPECT_TRUE(rig.listed.empty());
-    ASSERT_EQ(rig.ui.messages.size(), 1u);
-    EXPECT_EQ(rig.ui.messages[0].text, texts::kNotConnected);
-    EXPECT_EQ(rig.ui.messages[0].caption, texts::kConnectionErrorCaption);
-    EXPECT_TRUE(rig.ui.saveChooser.empty());
+    ASSERT_EQ(rig.ui.shown.size(), 1u);
+    EXPECT_EQ(rig.ui.shown[0].text, texts::kNotConnected);
+    EXPECT_EQ(rig.ui.shown[0].caption, texts::kConnectionErrorCaption);
+    EXPECT_TRUE(rig.ui.saveRequests.empty());
   }
   // Drive empties the path before it probes.
   Rig rig;
@@ -235,7 +203,7 @@ TEST(Navigation, AFailedProbeShowsTheBoxAndChangesNothing) {
   EXPECT_FALSE(ListDrives(rig.state, rig.ui));
   EXPECT_EQ(rig.state.remotePath, "");
   EXPECT_EQ(rig.state.listingState, 0);
-  EXPECT_EQ(rig.ui.messages.size(), 1u);
+  EXPECT_EQ(rig.ui.shown.size(), 1u);
 }
 
 TEST(Navigation, OpeningWithoutAListingOrWithAnEmptyEntryListsNothing) {
@@ -248,7 +216,7 @@ TEST(Navigation, OpeningWithoutAListingOrWithAnEmptyEntryListsNothing) {
     OpenSelectedEntry(rig.state, rig.ui);
     EXPECT_EQ(rig.state.remotePath, "DH0:");
     EXPECT_TRUE(rig.listed.empty());
-    EXPECT_TRUE(rig.ui.messages.empty()) << "the probe ran and succeeded";
+    EXPECT_TRUE(rig.ui.shown.empty()) << "the probe ran and succeeded";
     EXPECT_EQ(rig.line->written().size(), 4u) << "only the probe";
   }
   {
@@ -290,15 +258,15 @@ TEST(Navigation, ReceiveAsksForTheFileAndCutsThePathBackWhateverTheChooserDid) {
       rig.rows.Insert(0, c.entry);
       rig.rows.Select(0);
       rig.state.remotePath = c.path;
-      rig.ui.choices.push_back(chosen ? std::optional<std::string>("/tmp/local.bin")
+      rig.ui.saveAnswers.push_back(chosen ? std::optional<std::string>("/tmp/local.bin")
                                       : std::nullopt);
       std::vector<std::pair<std::string, std::string>> jobs;
       ReceiveSelectedEntry(rig.state, rig.ui, [&jobs](ProgramState& s, const std::string& local) {
         jobs.emplace_back(s.remotePath, local);
       });
-      ASSERT_EQ(rig.ui.saveChooser.size(), 1u);
-      EXPECT_EQ(rig.ui.saveChooser[0].first, FileKind::kAny);
-      EXPECT_EQ(rig.ui.saveChooser[0].second, "");
+      ASSERT_EQ(rig.ui.saveRequests.size(), 1u);
+      EXPECT_EQ(rig.ui.saveRequests[0].kind, FileKind::kAny);
+      EXPECT_EQ(rig.ui.saveRequests[0].defaultExtension, "");
       if (chosen) {
         EXPECT_EQ(jobs, (std::vector<std::pair<std::string, std::string>>{
                             {c.asked, "/tmp/local.bin"}}));
@@ -320,7 +288,7 @@ TEST(Navigation, ARefusedListingStillCountsAsAListing) {
   UpdateListing(rig.state, rig.ui);
   EXPECT_EQ(rig.state.listingState, 1);
   EXPECT_EQ(rig.listed, (std::vector<std::string>{"DH0:Gone", "DH0:Gone"}));
-  EXPECT_TRUE(rig.ui.messages.empty());
+  EXPECT_TRUE(rig.ui.shown.empty());
 }
 
 TEST(Navigation, TheSendDestinationFollowsThePath) {
@@ -338,9 +306,9 @@ TEST(Navigation, TheSendDestinationFollowsThePath) {
 TEST(Navigation, StepsThatWouldOverflowAreRefusedWithAMessage) {
   const std::string deep = "DH0:" + std::string(246, 'd');  // 250 characters
   const auto refused = [](Rig& rig, const char* text, const std::string& path) {
-    ASSERT_EQ(rig.ui.messages.size(), 1u);
-    EXPECT_EQ(rig.ui.messages[0].text, text);
-    EXPECT_EQ(rig.ui.messages[0].caption, texts::kTooLongCaption);
+    ASSERT_EQ(rig.ui.shown.size(), 1u);
+    EXPECT_EQ(rig.ui.shown[0].text, text);
+    EXPECT_EQ(rig.ui.shown[0].caption, texts::kTooLongCaption);
     EXPECT_EQ(rig.state.remotePath, path);
     EXPECT_TRUE(rig.listed.empty());
   };
@@ -352,12 +320,12 @@ TEST(Navigation, StepsThatWouldOverflowAreRefusedWithAMessage) {
     rig.Select("abcde");
     OpenSelectedEntry(rig.state, rig.ui);
     refused(rig, texts::kPathTooLongToOpen, deep);
-    rig.ui.messages.clear();
+    rig.ui.shown.clear();
     rig.Select("abcd");
     OpenSelectedEntry(rig.state, rig.ui);
     EXPECT_EQ(rig.state.remotePath.size(), 255u);
     EXPECT_EQ(rig.listed.size(), 1u);
-    EXPECT_TRUE(rig.ui.messages.empty());
+    EXPECT_TRUE(rig.ui.shown.empty());
   }
   {
     SCOPED_TRACE("receive");
@@ -365,12 +333,12 @@ TEST(Navigation, StepsThatWouldOverflowAreRefusedWithAMessage) {
     rig.ShowListing({"a longer name [FILE]"});
     rig.rows.Select(0);
     rig.state.remotePath = deep;
-    rig.ui.choices.push_back("/tmp/x");
+    rig.ui.saveAnswers.push_back("/tmp/x");
     bool started = false;
     ReceiveSelectedEntry(rig.state, rig.ui, [&](ProgramState&, const std::string&) { started = true; });
     refused(rig, texts::kPathTooLongToReceive, deep);
     EXPECT_FALSE(started);
-    EXPECT_TRUE(rig.ui.saveChooser.empty());
+    EXPECT_TRUE(rig.ui.saveRequests.empty());
   }
   {
     SCOPED_TRACE("entry longer than 127 characters");
@@ -381,7 +349,7 @@ TEST(Navigation, StepsThatWouldOverflowAreRefusedWithAMessage) {
     rig.state.remotePath = "DH0:";
     OpenSelectedEntry(rig.state, rig.ui);
     refused(rig, texts::kEntryTooLong, "DH0:");
-    rig.ui.messages.clear();
+    rig.ui.shown.clear();
     rig.rows.Select(1);
     OpenSelectedEntry(rig.state, rig.ui);
     EXPECT_EQ(rig.state.remotePath, "DH0:" + std::string(127, 'r'));

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "tests/align/hunk_fixture.h"
-#include "tests/dialogs/scripted_ui.h"
+#include "tests/support/scripted_ui.h"
 #include "tests/support/process.h"
 
 namespace mivo {

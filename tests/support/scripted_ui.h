@@ -1,11 +1,13 @@
-// A Ui double for the dialog models: chooser answers are scripted, messages
-// are recorded in order.
+// A Ui double: chooser answers are scripted, messages and titles are
+// recorded in order. No question is expected unless its answers are scripted.
 #pragma once
 
 #include <deque>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/ui.h"
 
@@ -30,11 +32,21 @@ class ScriptedUi : public Ui {
   std::vector<Shown> shown;
   std::vector<FileKind> openRequests;
   std::vector<SaveRequest> saveRequests;
+  std::vector<std::string> titles;
+  std::deque<bool> yesNoAnswers;
 
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
     shown.push_back({text, caption, icon});
   }
-  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+  bool AskYesNo(const std::string& text, const std::string&) override {
+    if (yesNoAnswers.empty()) {
+      ADD_FAILURE() << "no question expected: " << text;
+      return false;
+    }
+    const bool yes = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return yes;
+  }
   std::optional<std::string> ChooseOpenFile(FileKind kind) override {
     openRequests.push_back(kind);
     return Next(openAnswers);
@@ -44,7 +56,7 @@ class ScriptedUi : public Ui {
     saveRequests.push_back({kind, defaultExtension});
     return Next(saveAnswers);
   }
-  void SetTitle(const std::string&) override {}
+  void SetTitle(const std::string& title) override { titles.push_back(title); }
 
  private:
   static std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers) {
