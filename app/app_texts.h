@@ -5,6 +5,9 @@ namespace mivo::texts {
 
 inline constexpr char kNotConnected[] = "Amiga is not connected";
 inline constexpr char kConnectionErrorCaption[] = "Connection Error";
+// The not-connected box of "Properties...".
+inline constexpr char kNotConnectedProperties[] =
+    "Amiga is not connected. The Properties must be: RTS/CTS, 9600 baud, 8bits, 1stop, non parity";
 inline constexpr char kPortNotice[] = "Port COM%d.";
 inline constexpr char kNoSerialPort[] = "No Serial Port, sorry.";
 inline constexpr char kNoSerialPortStdout[] = "No Serial Port (MIVO AMIGA TRANSFERT)";

@@ -20,9 +20,19 @@ struct TransferRequest {
   // Asked after the probe, before anything is sent; false ends the command
   // with nothing changed.
   std::function<bool()> confirm = nullptr;
+  // The raw streams have the Amiga's shell at the other end, which does not
+  // answer the probe: they go ahead without it.
+  bool probe = true;
+  // Judges the job's end instead of TransferExitCode.
+  std::function<int(const ProgramState&, Io&)> exitCode = nullptr;
 };
 
-// Probes the Amiga (exit 3 when it does not answer), runs the job and shows
+// The exit code of a transfer job that has ended, with its message on `err`:
+// 0 done, 5 cancelled, 4 the local file could not be opened, 1 otherwise.
+int TransferExitCode(const ProgramState& state, Io& io);
+
+// Probes the Amiga (exit 3 when it does not answer) unless the request says
+// otherwise, runs the job and shows
 // its rows: on a terminal the title and one line updated in place, otherwise
 // plain lines. SIGINT and SIGTERM cancel the job, which then ends the
 // protocol's way. Gives the exit code.
