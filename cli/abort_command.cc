@@ -12,7 +12,8 @@ class AbortCommand final : public Command {
  public:
   const char* Name() const override { return "abort"; }
   const char* Description() const override {
-    return "send \"ABRT\" once (with --1024: 256 times, 1,024 bytes) without asking the Amiga first";
+    return "send \"ABRT\" once (with --1024: 256 times, 1,024 bytes) without asking the Amiga "
+           "first";
   }
   void Configure(CLI::App& command) override {
     command.add_flag("--1024", many_, "send it 256 times");

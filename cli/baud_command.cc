@@ -23,10 +23,11 @@ class BaudCommand final : public Command {
     return "change the baud rate on both ends (\"SPAR\"); later runs then need --baud RATE";
   }
   void Configure(CLI::App& command) override {
-    command.add_option("RATE", rate_, "the new rate: 9600, 19200, 21600, 24000, 26400, 28800 or 31200")
+    command
+        .add_option("RATE", rate_, "the new rate: 9600, 19200, 21600, 24000, 26400, 28800 or 31200")
         ->required()
-        ->check(CLI::IsMember(
-            std::vector<uint32_t>(kBaudRateChoices.begin(), kBaudRateChoices.end())));
+        ->check(
+            CLI::IsMember(std::vector<uint32_t>(kBaudRateChoices.begin(), kBaudRateChoices.end())));
   }
   int Run(Session* session, Io& io) override {
     ProgramState& state = session->state();

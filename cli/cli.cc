@@ -29,8 +29,8 @@ int RunMivo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   app.add_option("--baud", options.baud,
                  "open the port at RATE instead of 9600, for an Amiga that 'mivo baud' moved there")
       ->type_name("RATE")
-      ->check(CLI::IsMember(std::vector<uint32_t>(kBaudRateChoices.begin(),
-                                                  kBaudRateChoices.end())));
+      ->check(
+          CLI::IsMember(std::vector<uint32_t>(kBaudRateChoices.begin(), kBaudRateChoices.end())));
 
   auto commands = MakeCommands();
   std::vector<CLI::App*> subcommands;

@@ -168,8 +168,8 @@ void RegisterBrowseHandlers(Companion& companion) {
     }
     const auto& volumes = c.config().volumes;
     const auto folder = ResolveAmigaFolder(volumes, path);
-    const auto root = folder ? ResolveAmigaFolder(volumes, path.substr(0, path.find(':') + 1))
-                             : std::nullopt;
+    const auto root =
+        folder ? ResolveAmigaFolder(volumes, path.substr(0, path.find(':') + 1)) : std::nullopt;
     if (!folder || !root) {
       Companion::WriteWord(link, words::kNono);
       return;

@@ -15,8 +15,7 @@ std::string Key(const uint8_t* bytes) { return std::string(bytes, bytes + 4); }
 
 }  // namespace
 
-Companion::Companion(SimConfig config)
-    : config_(std::move(config)), lineRate_(config_.baudRate) {
+Companion::Companion(SimConfig config) : config_(std::move(config)), lineRate_(config_.baudRate) {
   RegisterProbeHandlers(*this);
   RegisterTransferHandlers(*this);
   RegisterBrowseHandlers(*this);

@@ -71,10 +71,10 @@ int main(int argc, char** argv) {
                  "(default 10000)")
       ->type_name("MS");
   CLI11_PARSE(app, argc, argv);
-  if (!typeTo.empty()) config.type = {TypeMode::kToFile, typeTo, config.type.startDelayMs,
-                                      config.type.quietMs};
-  if (!typeFrom.empty()) config.type = {TypeMode::kFromFile, typeFrom, config.type.startDelayMs,
-                                        config.type.quietMs};
+  if (!typeTo.empty())
+    config.type = {TypeMode::kToFile, typeTo, config.type.startDelayMs, config.type.quietMs};
+  if (!typeFrom.empty())
+    config.type = {TypeMode::kFromFile, typeFrom, config.type.startDelayMs, config.type.quietMs};
   for (const auto& spec : volumes) {
     const auto equals = spec.find('=');
     if (equals == std::string::npos || equals == 0 || equals + 1 == spec.size()) {

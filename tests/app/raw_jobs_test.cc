@@ -80,8 +80,7 @@ TEST_F(RawJobsTest, ASendWhoseFileCannotBeTakenShowsTheTitleOnly) {
     EXPECT_EQ(state.context.result, 2);
     EXPECT_EQ(rows.Rows(), Strings{kSendTitle});
     EXPECT_TRUE(line.written().empty());
-    EXPECT_NE(state.jobReport.fileError.find(path), std::string::npos)
-        << state.jobReport.fileError;
+    EXPECT_NE(state.jobReport.fileError.find(path), std::string::npos) << state.jobReport.fileError;
   }
 }
 

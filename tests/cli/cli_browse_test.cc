@@ -35,7 +35,7 @@ class MivoBrowse : public ::testing::Test {
     WriteFile(dh0 + "/Work/notes.txt", {'n'});
   }
   std::vector<std::string> Volumes() const {
-    return {"--volume", "DH0=" + dh0, "--volume", "RAM=" + dir.File("ram"),
+    return {"--volume", "DH0=" + dh0,       "--volume", "RAM=" + dir.File("ram"),
             "--adf",    dir.File("df0.adf")};
   }
 

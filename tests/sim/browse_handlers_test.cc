@@ -178,8 +178,8 @@ TEST(AsHeardAt, EqualRatesPassEveryByteAndAnyMismatchGarblesTheAnswers) {
     for (const uint32_t heard : rates) {
       if (sent == heard) continue;
       for (const std::string word : {"OKOK", "CONT", "OKOKOKOK"}) {
-        const auto bytes = AsHeardAt(reinterpret_cast<const uint8_t*>(word.data()), word.size(),
-                                     sent, heard);
+        const auto bytes =
+            AsHeardAt(reinterpret_cast<const uint8_t*>(word.data()), word.size(), sent, heard);
         const std::string text(bytes.begin(), bytes.end());
         EXPECT_EQ(text.find(word.substr(0, 4)), std::string::npos)
             << word << " sent at " << sent << " heard at " << heard;
