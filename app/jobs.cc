@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "link/raw_jobs.h"
+#include "link/raw_stream_texts.h"
 #include "serial/serial_ops.h"
 
 namespace mivo {
@@ -89,5 +91,19 @@ void DiskReceiveJob(ProgramState& state) { RunTransfer(state, TransferJob::kDisk
 void DiskSendJob(ProgramState& state) { RunTransfer(state, TransferJob::kDiskSend); }
 void FileSendJob(ProgramState& state) { RunTransfer(state, TransferJob::kFileSend); }
 void FileReceiveJob(ProgramState& state) { RunTransfer(state, TransferJob::kFileReceive); }
+
+void RawSendJob(ProgramState& state) {
+  state.jobReport = JobReport{};
+  RunJobFrame(state, texts::kTitleRawSend,
+              [](ProgramState& s) { RunRawSendJob(s.context, s.jobReport); });
+}
+
+void RawReceiveJob(ProgramState& state) { RawReceiveJobEndingWhenIdle(state, 0); }
+
+void RawReceiveJobEndingWhenIdle(ProgramState& state, uint32_t idleMs) {
+  state.jobReport = JobReport{};
+  RunJobFrame(state, texts::kTitleRawReceive,
+              [idleMs](ProgramState& s) { RunRawReceiveJob(s.context, s.jobReport, idleMs); });
+}
 
 }  // namespace mivo

@@ -74,6 +74,14 @@ void DiskSendJob(ProgramState& state);
 void FileSendJob(ProgramState& state);
 void FileReceiveJob(ProgramState& state);
 
+// The raw streaming jobs, without the companion. The receive's normal end is
+// the user's cancel (or the cap); what came is then in the chosen file.
+void RawSendJob(ProgramState& state);
+void RawReceiveJob(ProgramState& state);
+// The receive for a front end without a Cancel button to press once the
+// Amiga's TYPE has finished: `idleMs` without a byte ends it too.
+void RawReceiveJobEndingWhenIdle(ProgramState& state, uint32_t idleMs);
+
 // `text` cut to fit `size` - 1 bytes and a NUL, at a whole UTF-8 character.
 void CopyCut(char* dst, size_t size, const std::string& text);
 

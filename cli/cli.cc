@@ -5,6 +5,7 @@
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/session.h"
+#include "dialogs/baud_rate_choices.h"
 
 namespace mivo::cli {
 
@@ -18,6 +19,18 @@ int RunMivo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                  "serial device to use as COM1 (default: the first serial device that opens)")
       ->type_name("DEVICE");
   app.add_flag("--demo", options.demo, "run against the built-in simulated Amiga");
+  uint32_t waitMs = 0;
+  CLI::Option* waitOption =
+      app.add_option("--wait-ms", waitMs,
+                     "how long the listings and baud wait for the Amiga's line to go quiet "
+                     "(default 800; 0 to 10000)")
+          ->type_name("N")
+          ->check(CLI::Range(0u, 10000u));
+  app.add_option("--baud", options.baud,
+                 "open the port at RATE instead of 9600, for an Amiga that 'mivo baud' moved there")
+      ->type_name("RATE")
+      ->check(
+          CLI::IsMember(std::vector<uint32_t>(kBaudRateChoices.begin(), kBaudRateChoices.end())));
 
   auto commands = MakeCommands();
   std::vector<CLI::App*> subcommands;
@@ -38,6 +51,8 @@ int RunMivo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         << "Run 'mivo --help' for the commands.\n";
     return kExitUsage;
   }
+
+  if (waitOption->count() > 0) options.waitMs = waitMs;
 
   Io io{out, err};
   for (size_t i = 0; i < commands.size(); ++i) {

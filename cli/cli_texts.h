@@ -11,9 +11,20 @@ inline constexpr char kCancelled[] = "cancelled";
 inline constexpr char kTransferFailed[] = "the transfer failed";
 inline constexpr char kTransferRefused[] = "the Amiga refused the transfer";
 inline constexpr char kInsertEmptyDisk[] = "Please insert a empty DISK into DF0:";
+inline constexpr char kSendAdfCaption[] = "Send ADF";
 inline constexpr char kYesNo[] = " [y/N] ";
 inline constexpr char kNoTerminalForQuestion[] =
     "write-disk writes over the floppy in DF0:; without a terminal to ask, give --yes";
 inline constexpr char kNothingWritten[] = "nothing written";
+
+// The listings, the negotiation and the raw streams.
+inline constexpr char kListingRefused[] = "the Amiga refused the listing";
+inline constexpr char kNoAmigaDirectory[] =
+    "name an Amiga directory, such as DH0: or DH0:Work ('mivo volumes' lists the volumes)";
+inline constexpr char kAmigaPathTooLong[] = "an Amiga path has at most 255 characters";
+inline constexpr char kNowAtRate[] =
+    "the Amiga now runs at %d baud: give --baud %d to the mivo commands that follow";
+inline constexpr char kCannotSetRate[] = "the serial port cannot be set to %d baud";
+inline constexpr char kNothingReceived[] = "nothing was received";
 
 }  // namespace mivo::cli::texts

@@ -38,5 +38,12 @@ std::unique_ptr<Command> MakeWriteDiskCommand();
 std::unique_ptr<Command> MakeGetCommand();
 std::unique_ptr<Command> MakePutCommand();
 std::unique_ptr<Command> MakeAlignCommand();
+std::unique_ptr<Command> MakeVolumesCommand();
+std::unique_ptr<Command> MakeLsCommand();
+std::unique_ptr<Command> MakeDirCommand();
+std::unique_ptr<Command> MakeBaudCommand();
+std::unique_ptr<Command> MakeRawSendCommand();
+std::unique_ptr<Command> MakeRawReceiveCommand();
+std::unique_ptr<Command> MakeAbortCommand();
 
 }  // namespace mivo::cli

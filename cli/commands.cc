@@ -10,6 +10,13 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeWriteDiskCommand());
   commands.push_back(MakeGetCommand());
   commands.push_back(MakePutCommand());
+  commands.push_back(MakeVolumesCommand());
+  commands.push_back(MakeLsCommand());
+  commands.push_back(MakeDirCommand());
+  commands.push_back(MakeBaudCommand());
+  commands.push_back(MakeRawSendCommand());
+  commands.push_back(MakeRawReceiveCommand());
+  commands.push_back(MakeAbortCommand());
   commands.push_back(MakeAlignCommand());
   return commands;
 }

@@ -20,6 +20,8 @@ constexpr char kReadMe[] =
     "This is DH0: of the simulated Amiga that 'mivo --demo' talks to.\n"
     "\n"
     "Try:\n"
+    "  mivo --demo volumes\n"
+    "  mivo --demo ls DH0:\n"
     "  mivo --demo get DH0:ReadMe.txt ReadMe.txt\n"
     "  mivo --demo put some-file RAM:\n"
     "  mivo --demo rom kickstart.rom\n"

@@ -21,7 +21,12 @@ bool Session::Open() {
   if (options_.demo) {
     std::string why;
     demoFolder_ = DemoFolder::Make(&why);
-    if (demoFolder_) demo_ = sim::PtyAmiga::Start(demoFolder_->Config(), &why);
+    if (demoFolder_) {
+      sim::SimConfig config = demoFolder_->Config();
+      // The demo Amiga plays one that an earlier run moved to the --baud rate.
+      if (options_.baud != 0) config.baudRate = options_.baud;
+      demo_ = sim::PtyAmiga::Start(config, &why);
+    }
     if (!demo_) {
       err_ << "mivo: " << texts::kNoDemo << why << "\n";
       return false;
@@ -53,6 +58,16 @@ bool Session::Open() {
     }
     return false;
   }
+  if (options_.baud != 0) {
+    if (!state_.portHandle->SetBaudRate(options_.baud)) {
+      char text[96];
+      std::snprintf(text, sizeof text, texts::kCannotSetRate, static_cast<int>(options_.baud));
+      err_ << "mivo: " << text << "\n";
+      return false;
+    }
+    state_.settings.baudRate = options_.baud;
+  }
+  if (options_.waitMs) state_.settings.waitTimeMs = *options_.waitMs;
   LoadContext(state_);
   return true;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -15,6 +16,11 @@ namespace mivo::cli {
 struct GlobalOptions {
   std::string port;   // --port DEVICE: the device at COM1
   bool demo = false;  // --demo: the built-in simulated Amiga
+  // --wait-ms N: the wait time of the listings and the negotiation, when given.
+  std::optional<uint32_t> waitMs;
+  // --baud RATE: the rate the port opens at (0: 9,600), for an Amiga that an
+  // earlier run moved there.
+  uint32_t baud = 0;
 };
 
 // The port of this run: the built-in simulated Amiga, the device named with

@@ -89,7 +89,9 @@ unsigned TerminalWidth() {
   return 80;
 }
 
-int ExitCode(const ProgramState& state, Io& io, size_t rowCount) {
+}  // namespace
+
+int TransferExitCode(const ProgramState& state, Io& io, size_t rowCount) {
   const JobReport& report = state.jobReport;
   switch (state.context.result) {
     case 2:
@@ -108,8 +110,6 @@ int ExitCode(const ProgramState& state, Io& io, size_t rowCount) {
       return kExitFailed;
   }
 }
-
-}  // namespace
 
 bool ParseProgress(const std::string& row, uint64_t& bytes, uint64_t& total) {
   uint64_t numbers[2] = {0, 0};
@@ -238,7 +238,7 @@ int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
   StatusRows rows;
   state.context.statusList = &rows;
   PrepareContext(state);
-  if (!ProbeConnection(state.context)) {
+  if (request.probe && !ProbeConnection(state.context)) {
     io.err << "mivo: " << mivo::texts::kNotConnected << "\n";
     state.context.statusList = nullptr;
     return kExitNotConnected;
@@ -272,7 +272,8 @@ int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
   }
   printer.Finish(rows.Rows(), rows.Diagnostics());
   state.context.statusList = nullptr;
-  return ExitCode(state, io, rows.Rows().size());
+  return request.exitCode ? request.exitCode(state, io)
+                          : TransferExitCode(state, io, rows.Rows().size());
 }
 
 }  // namespace mivo::cli

@@ -20,9 +20,20 @@ struct TransferRequest {
   // Asked after the probe, before anything is sent; false ends the command
   // with nothing changed.
   std::function<bool()> confirm = nullptr;
+  // The raw streams have the Amiga's shell at the other end, which does not
+  // answer the probe: they go ahead without it.
+  bool probe = true;
+  // Judges the job's end instead of TransferExitCode.
+  std::function<int(const ProgramState&, Io&)> exitCode = nullptr;
 };
 
-// Probes the Amiga (exit 3 when it does not answer), runs the job and shows
+// The exit code of a transfer job that has ended, with its message on `err`:
+// 0 done, 5 cancelled, 4 the local file could not be opened, 1 otherwise.
+// `rowCount`: the rows the job left; a failure that left only the title is a refusal.
+int TransferExitCode(const ProgramState& state, Io& io, size_t rowCount = 2);
+
+// Probes the Amiga (exit 3 when it does not answer) unless the request says
+// otherwise, runs the job and shows
 // its rows: on a terminal the title and one line updated in place, otherwise
 // plain lines. SIGINT and SIGTERM cancel the job, which then ends the
 // protocol's way. Gives the exit code.

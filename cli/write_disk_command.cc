@@ -1,21 +1,16 @@
 #include <unistd.h>
 
-#include <cctype>
 #include <iostream>
 #include <string>
 
 #include "cli/cli_texts.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
+#include "cli/terminal_ui.h"
 #include "cli/transfer_run.h"
 
 namespace mivo::cli {
 namespace {
-
-bool IsYes(std::string answer) {
-  for (auto& ch : answer) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return answer == "y" || answer == "yes";
-}
 
 class WriteDiskCommand final : public Command {
  public:
@@ -45,9 +40,8 @@ class WriteDiskCommand final : public Command {
 
  private:
   static bool Ask(Io& io) {
-    io.err << texts::kInsertEmptyDisk << texts::kYesNo << std::flush;
-    std::string answer;
-    if (!std::getline(std::cin, answer) || !IsYes(answer)) {
+    TerminalUi ui(std::cin, io.err, true);
+    if (!ui.AskYesNo(texts::kInsertEmptyDisk, texts::kSendAdfCaption)) {
       io.err << "mivo: " << texts::kNothingWritten << "\n";
       return false;
     }

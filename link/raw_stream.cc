@@ -184,6 +184,7 @@ int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
   } else if (outcome == 1) {
     Insert(list, 1, Format(cancelled ? texts::kRawReceiveCancel : texts::kRawReceiveDone, received));
   }
+  if (options.received) *options.received = received;
   return outcome;
 }
 

@@ -31,6 +31,8 @@ struct RawReceiveOptions {
   // existing file is only replaced once the stream has started to arrive.
   // Without it the context's `file` is used.
   std::function<LocalFile*()> openFile;
+  // When given, gets the count of bytes stored.
+  uint32_t* received = nullptr;
 };
 
 // Stores the stream from the port in whole blocks until totalBytes have come,

@@ -3,6 +3,10 @@
 
 namespace mivo::texts {
 
+// The title rows of the two jobs.
+inline constexpr char kTitleRawSend[] = "Envoie de donnees par type to SER:";
+inline constexpr char kTitleRawReceive[] = "Reception de donnees par type to SER:";
+
 inline constexpr char kRawSent[] = "%d octets envoyes sur %d";
 inline constexpr char kRawSendDone[] = "DONE: %d octets envoyes sur %d";
 inline constexpr char kRawSendCanceled[] = "CANCELED: %d octets envoyes sur %d";
@@ -17,6 +21,9 @@ inline constexpr char kRawOverrun[] = "OVERRUN ERROR: REPEAT";
 // The local file refused the bytes: what came after them is not stored.
 inline constexpr char kRawWriteFailed[] =
     "ERROR: the local file could not be written: %d octets recu(s)";
+// Why a local file is refused for a raw send (after its name).
+inline constexpr char kRawSendTooLarge[] =
+    ": larger than 4294967295 bytes, more than a raw send can count";
 // Diagnostic (not for the user): a block read gave fewer bytes than asked.
 inline constexpr char kErrorLenBuffer[] = "Error LENBUFFER";
 

@@ -77,6 +77,28 @@ bool LocalFile::Close() {
   return rc == 0;
 }
 
+bool CanCreateFile(const std::string& path, std::string* error) {
+  auto fail = [&](const std::string& what, int code) {
+    if (error) *error = what + ": " + std::strerror(code);
+    return false;
+  };
+  if (path.empty()) return fail(path, ENOENT);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return fail(path, EISDIR);
+    if (::access(path.c_str(), W_OK) != 0) return fail(path, errno);
+    return true;
+  }
+  if (errno != ENOENT) return fail(path, errno);
+  const auto slash = path.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  if (::stat(folder.c_str(), &info) != 0) return fail(folder, errno);
+  if (!S_ISDIR(info.st_mode)) return fail(folder, ENOTDIR);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return fail(folder, errno);
+  return true;
+}
+
 uint32_t PortRead(LocalFile* file, uint8_t* buffer, uint32_t count) {
   return file ? file->Read(buffer, count) : 0;
 }

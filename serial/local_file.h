@@ -38,6 +38,11 @@ class LocalFile {
   std::string path_;
 };
 
+// True when `path` can be created, or replaced, as a file: its folder exists
+// and may be written, and it is neither a folder nor an existing file that may
+// not be written. Opens and changes nothing; the reason goes into `error`.
+bool CanCreateFile(const std::string& path, std::string* error = nullptr);
+
 // The link reads a local file with the same call as the port.
 uint32_t PortRead(LocalFile* file, uint8_t* buffer, uint32_t count);
 // Writes to the local file; gives 1 when every byte was written, else 0.

@@ -24,6 +24,46 @@ bool Inside(const fs::path& root, const fs::path& path) {
 
 }  // namespace
 
+std::optional<std::string> VolumeRoot(const Volume& volume) {
+  std::error_code ec;
+  const fs::path root = fs::canonical(volume.hostFolder, ec);
+  if (ec || !fs::is_directory(root, ec)) return std::nullopt;
+  return root.string();
+}
+
+std::optional<std::string> ResolveAmigaFolder(const std::vector<Volume>& volumes,
+                                              const std::string& amigaPath) {
+  const auto colon = amigaPath.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const std::string volumeName = amigaPath.substr(0, colon);
+  const auto volume = std::find_if(volumes.begin(), volumes.end(),
+                                   [&](const Volume& v) { return SameName(v.name, volumeName); });
+  if (volume == volumes.end()) return std::nullopt;
+  const std::optional<std::string> root = VolumeRoot(*volume);
+  if (!root) return std::nullopt;
+  const std::string rest = amigaPath.substr(colon + 1);
+  if (rest.empty()) return root;
+
+  fs::path wanted = *root;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = rest.find('/', start);
+    const std::string part =
+        rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    // As for files: no way up, no host names for here and there, no second volume.
+    if (part.empty() || part == "." || part == ".." || part.find(':') != std::string::npos) {
+      return std::nullopt;
+    }
+    wanted /= part;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  std::error_code ec;
+  const fs::path real = fs::canonical(wanted, ec);
+  if (ec || !Inside(fs::path(*root), real) || !fs::is_directory(real, ec)) return std::nullopt;
+  return real.string();
+}
+
 std::optional<std::string> ResolveAmigaPath(const std::vector<Volume>& volumes,
                                             const std::string& amigaPath, PathUse use) {
   const auto colon = amigaPath.find(':');

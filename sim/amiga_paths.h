@@ -20,4 +20,12 @@ enum class PathUse { kRead, kWrite };
 std::optional<std::string> ResolveAmigaPath(const std::vector<Volume>& volumes,
                                             const std::string& amigaPath, PathUse use);
 
+// The host folder that `amigaPath` names: a volume's root ("DH0:") or a folder
+// below it ("DH0:Work/src"), by the same rules, never outside the volume's folder.
+std::optional<std::string> ResolveAmigaFolder(const std::vector<Volume>& volumes,
+                                              const std::string& amigaPath);
+
+// The host folder of a served volume, or nothing when it cannot be reached.
+std::optional<std::string> VolumeRoot(const Volume& volume);
+
 }  // namespace mivo::sim

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "link/link_texts.h"
+#include "sim/line_model.h"
 
 namespace mivo::sim {
 namespace {
@@ -14,16 +15,20 @@ std::string Key(const uint8_t* bytes) { return std::string(bytes, bytes + 4); }
 
 }  // namespace
 
-Companion::Companion(SimConfig config) : config_(std::move(config)) {
+Companion::Companion(SimConfig config) : config_(std::move(config)), lineRate_(config_.baudRate) {
   RegisterProbeHandlers(*this);
   RegisterTransferHandlers(*this);
+  RegisterBrowseHandlers(*this);
+  RegisterLineHandlers(*this);
 }
 
 void Companion::Register(const char* word, Handler handler) {
   handlers_[std::string(word, 4)] = std::move(handler);
 }
 
-void Companion::Serve(PeerLink& link) {
+void Companion::Serve(PeerLink& pty) {
+  // Everything the companion sends goes out at its own line's rate.
+  RateMatchedLink link(pty, lineRate_);
   Word word{};
   while (NextWord(link, word)) {
     if (config_.faults.silent) continue;

@@ -29,6 +29,12 @@ class Companion {
   const SimConfig& config() const { return config_; }
   SimConfig& config() { return config_; }
 
+  // The rate of the Amiga's own line and the block length, as "SPAR" left them.
+  uint32_t lineRate() const { return lineRate_; }
+  void SetLineRate(uint32_t rate) { lineRate_ = rate; }
+  uint32_t blockLength() const { return blockLength_; }
+  void SetBlockLength(uint32_t length) { blockLength_ = length; }
+
   // Tools for handlers. Reads give false when the PC stays silent for
   // `timeoutMs` or the link stops.
   static void WriteWord(PeerLink& link, const char* word);
@@ -44,6 +50,8 @@ class Companion {
 
   SimConfig config_;
   std::map<std::string, Handler> handlers_;
+  uint32_t lineRate_;
+  uint32_t blockLength_ = 1024;
 };
 
 // How long a handler waits for the PC in the middle of an exchange before it
@@ -52,5 +60,7 @@ inline constexpr uint32_t kPcSilenceMs = 15000;
 
 void RegisterProbeHandlers(Companion& companion);
 void RegisterTransferHandlers(Companion& companion);
+void RegisterBrowseHandlers(Companion& companion);
+void RegisterLineHandlers(Companion& companion);
 
 }  // namespace mivo::sim

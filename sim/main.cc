@@ -45,7 +45,36 @@ int main(int argc, char** argv) {
   app.add_option("--stall-ms", faults.stallMs, "how long that silence lasts (default: for good)")
       ->type_name("MS");
   app.add_flag("--refuse-paths", faults.refusePaths, "refuse every Amiga path with NONO");
+  app.add_flag("--refuse-listings", faults.refuseListings, "refuse DINF, DDIR and DCMD with NONO");
+  app.add_flag("--keep-rate", faults.keepRate,
+               "SPAR takes the block length but leaves the line at its rate");
+  app.add_option("--baud", config.baudRate,
+                 "the rate of the Amiga's line at the start (default 9600); a PC at another "
+                 "rate hears garbage")
+      ->type_name("RATE")
+      ->check(CLI::Range(1u, 4000000u));
+  std::string typeTo, typeFrom;
+  auto* to = app.add_option("--type-to", typeTo,
+                            "play the shell's TYPE SER: TO FILE instead of the companion: store "
+                            "what arrives into FILE")
+                 ->type_name("FILE");
+  auto* from = app.add_option("--type-from", typeFrom,
+                              "play the shell's TYPE FILE TO SER: instead of the companion: send "
+                              "FILE raw, once")
+                   ->type_name("FILE");
+  to->excludes(from);
+  app.add_option("--start-delay-ms", config.type.startDelayMs,
+                 "with --type-from: wait this long after the start before sending (default 0)")
+      ->type_name("MS");
+  app.add_option("--quiet-ms", config.type.quietMs,
+                 "with --type-to: the TYPE ends once the stream has been quiet this long "
+                 "(default 10000)")
+      ->type_name("MS");
   CLI11_PARSE(app, argc, argv);
+  if (!typeTo.empty())
+    config.type = {TypeMode::kToFile, typeTo, config.type.startDelayMs, config.type.quietMs};
+  if (!typeFrom.empty())
+    config.type = {TypeMode::kFromFile, typeFrom, config.type.startDelayMs, config.type.quietMs};
   for (const auto& spec : volumes) {
     const auto equals = spec.find('=');
     if (equals == std::string::npos || equals == 0 || equals + 1 == spec.size()) {
@@ -67,7 +96,7 @@ int main(int argc, char** argv) {
   std::string error;
   auto amiga = PtyAmiga::Start(config, &error);
   if (!amiga) {
-    std::cerr << "mivo-amiga-sim: cannot make a pseudo-terminal: " << error << "\n";
+    std::cerr << "mivo-amiga-sim: cannot start: " << error << "\n";
     return 1;
   }
   if (!pathFile.empty()) {

@@ -16,6 +16,9 @@ class PeerLink {
   virtual bool Write(const uint8_t* src, size_t count) = 0;
   // The rate the PC's end of the line is set to, or 0 when it cannot be seen.
   virtual uint32_t PcBaudRate() = 0;
+  // Bytes sent that the PC's end has not read yet, or -1 when that cannot be
+  // seen. A stream is paced by it (see WritePaced).
+  virtual int32_t PcQueued() { return -1; }
   virtual bool Stopping() const = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,13 +16,15 @@
 
 #include "serial/posix/termios2_shim.h"
 #include "sim/companion.h"
+#include "sim/type_modes.h"
 
 namespace mivo::sim {
 namespace {
 
 class MasterLink final : public PeerLink {
  public:
-  MasterLink(int fd, const std::atomic<bool>& stop) : fd_(fd), stop_(stop) {}
+  MasterLink(int fd, int slave, const std::atomic<bool>& stop)
+      : fd_(fd), slave_(slave), stop_(stop) {}
 
   size_t Read(uint8_t* dst, size_t count, uint32_t timeoutMs) override {
     if (stop_) return 0;
@@ -58,10 +61,18 @@ class MasterLink final : public PeerLink {
     return posix::ReadBaudRate(fd_, &rate) ? rate : 0;
   }
 
+  int32_t PcQueued() override {
+    // The PC's end is the slave: what waits there is what the PC has not read.
+    int queued = 0;
+    if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &queued) != 0 || queued < 0) return -1;
+    return queued;
+  }
+
   bool Stopping() const override { return stop_; }
 
  private:
   int fd_;
+  int slave_;
   const std::atomic<bool>& stop_;
 };
 
@@ -99,14 +110,28 @@ std::unique_ptr<PtyAmiga> PtyAmiga::Start(SimConfig config, std::string* error) 
     tcsetattr(state->slave, TCSANOW, &tio);
   }
   posix::SetArbitraryBaudRate(state->slave, config.baudRate);
+  // In a TYPE mode the shell's command serves the line instead of the companion.
+  std::shared_ptr<TypeCommand> type;
+  if (config.type.mode != TypeMode::kNone) {
+    std::string why;
+    type = TypeCommand::Open(config, &why);
+    if (!type) {
+      if (error) *error = why;
+      return nullptr;
+    }
+  }
 
   State* raw = state.get();
   // The server thread takes no signals: they stay with the program's own threads.
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
-  raw->server = std::thread([raw, config = std::move(config)]() mutable {
-    MasterLink link(raw->master, raw->stop);
+  raw->server = std::thread([raw, type, config = std::move(config)]() mutable {
+    MasterLink link(raw->master, raw->slave, raw->stop);
+    if (type) {
+      type->Serve(link, SystemClock());
+      return;
+    }
     Companion companion(std::move(config));
     companion.Serve(link);
   });

@@ -28,14 +28,39 @@ struct Faults {
   uint32_t stallAfterBlocks = 0;   // falls silent once N blocks have gone through
   uint32_t stallMs = 0;            // how long that silence lasts; 0: for good
   bool refusePaths = false;        // "NONO" to every Amiga path of "RFIL" and "SFIL"
+  bool refuseListings = false;     // "NONO" to "DINF", "DDIR" and "DCMD"
+  // "SPAR" adopts the block length but leaves the line at its rate, as a
+  // serial device that refused the new one would.
+  bool keepRate = false;
+};
+
+// The Amiga shell's own TYPE at the other end of the cable instead of the
+// companion: nothing answers command words then.
+enum class TypeMode {
+  kNone,
+  kToFile,    // "TYPE SER: TO <FILENAME>": stores what arrives into `file`
+  kFromFile,  // "TYPE <FILENAME> TO SER:": sends `file` raw
+};
+
+struct TypeConfig {
+  TypeMode mode = TypeMode::kNone;
+  std::string file;  // a host file
+  // kFromFile: how long after the start the sending begins, for the PC to be
+  // ready to receive.
+  uint32_t startDelayMs = 0;
+  // kToFile: once the stream has begun, this long without a byte ends it: the
+  // file is complete and later bytes are dropped. Above the PC's 2,000 ms
+  // pause between blocks.
+  uint32_t quietMs = 10000;
 };
 
 struct SimConfig {
   std::vector<Volume> volumes;
   std::string romImage;  // empty: a generated 524,288-byte image
   std::string adfImage;  // the floppy in DF0:
-  uint32_t baudRate = 9600;
+  uint32_t baudRate = 9600;  // the rate of the Amiga's line at the start
   Faults faults;
+  TypeConfig type;
 };
 
 }  // namespace mivo::sim

@@ -1,0 +1,37 @@
+#include "cli/command.h"
+#include "cli/exit_codes.h"
+#include "link/command_words.h"
+#include "link/link_texts.h"
+
+namespace mivo::cli {
+namespace {
+
+// "Send Abort" and "Send 1024 Abort": "ABRT" once, or 256 times (1,024 bytes),
+// to stop a companion that still waits for the blocks of a transfer.
+class AbortCommand final : public Command {
+ public:
+  const char* Name() const override { return "abort"; }
+  const char* Description() const override {
+    return "send \"ABRT\" once (with --1024: 256 times, 1,024 bytes) without asking the Amiga "
+           "first";
+  }
+  void Configure(CLI::App& command) override {
+    command.add_flag("--1024", many_, "send it 256 times");
+  }
+  int Run(Session* session, Io&) override {
+    SerialPort* port = session->state().portHandle.get();
+    const int times = many_ ? 256 : 1;
+    for (int i = 0; i < times; ++i) SendCommandWord(port, words::kAbrt);
+    port->DrainOutput();
+    return kExitOk;
+  }
+
+ private:
+  bool many_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeAbortCommand() { return std::make_unique<AbortCommand>(); }
+
+}  // namespace mivo::cli

@@ -1,0 +1,52 @@
+#include "app/navigation.h"
+#include "browser/remote_path.h"
+#include "cli/cli_texts.h"
+#include "cli/command.h"
+#include "cli/listing_run.h"
+
+namespace mivo::cli {
+namespace {
+
+class LsCommand final : public Command {
+ public:
+  const char* Name() const override { return "ls"; }
+  const char* Description() const override {
+    return "list the Amiga directory AMIGA_DIR (\"DCMD\"); files end in \" [FILE]\"";
+  }
+  void Configure(CLI::App& command) override {
+    // Checked before the port is opened: a usage error, not a failed listing.
+    command.add_option("AMIGA_DIR", directory_, "the Amiga directory, such as DH0: or DH0:Work")
+        ->required()
+        ->check(
+            [](const std::string& path) -> std::string {
+              if (path.empty()) return texts::kNoAmigaDirectory;
+              if (path.size() > kRemotePathMax) return texts::kAmigaPathTooLong;
+              return "";
+            },
+            "AMIGA_DIR");
+  }
+  int Run(Session* session, Io& io) override {
+    // The Update button on this path.
+    return RunListing(*session, io, [this](ProgramState& state, Ui& ui, int* listed) {
+      state.remotePath = directory_;
+      PrepareContext(state);
+      DrainInput(state.portHandle.get(), state.transferBuffer.data());
+      if (!ProbeLink(state)) {
+        ReportNotConnected(ui);
+        return false;
+      }
+      *listed = ListCurrentPath(state);
+      state.listingState = 1;
+      return true;
+    });
+  }
+
+ private:
+  std::string directory_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeLsCommand() { return std::make_unique<LsCommand>(); }
+
+}  // namespace mivo::cli

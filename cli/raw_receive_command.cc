@@ -1,0 +1,62 @@
+#include <cstdio>
+
+#include "app/app_texts.h"
+#include "cli/cli_texts.h"
+#include "cli/command.h"
+#include "cli/exit_codes.h"
+#include "cli/transfer_run.h"
+
+namespace mivo::cli {
+namespace {
+
+// "Receive from SER:": what the Amiga shell's TYPE <FILENAME> TO SER: sends.
+// The stream has no end of its own: Ctrl-C, the quiet time of --idle-ms or the
+// cap ends it, and what came by then is the file.
+class RawReceiveCommand final : public Command {
+ public:
+  const char* Name() const override { return "raw-receive"; }
+  const char* Description() const override {
+    return "store into FILE what the Amiga shell's TYPE <FILENAME> TO SER: sends; ends on "
+           "Ctrl-C, after --idle-ms without a byte, or at 1802240 bytes";
+  }
+  void Configure(CLI::App& command) override {
+    command.add_option("FILE", file_, "the local file to write (replaced once bytes arrive)")
+        ->required();
+    command.add_option("--idle-ms", idleMs_, "end after N ms without a byte (default: never)")
+        ->type_name("N");
+  }
+  int Run(Session* session, Io& io) override {
+    ProgramState& state = session->state();
+    std::snprintf(state.statusText.data(), state.statusText.size(),
+                  mivo::texts::kReceiveFromSerWarning,
+                  static_cast<int>(GetBaudRate(state.portHandle.get())));
+    io.err << mivo::texts::kWarningCaption << ": " << state.statusText.data() << "\n";
+    const uint32_t idleMs = idleMs_;
+    TransferRequest request{[idleMs](ProgramState& s) { RawReceiveJobEndingWhenIdle(s, idleMs); },
+                            [this](ProgramState& s) {
+                              s.localFileName = file_;
+                              s.context.localName = s.localFileName.c_str();
+                              s.context.diskMode = 0;
+                            }};
+    request.probe = false;
+    request.exitCode = [](const ProgramState& s, Io& out) {
+      // The cancel is this stream's normal end: what came is the result.
+      if (s.context.result != 1) return TransferExitCode(s, out);
+      if (s.jobReport.outcome.bytes > 0) return kExitOk;
+      if (s.jobReport.outcome.end == TransferEnd::kCancelled) return TransferExitCode(s, out);
+      out.err << "mivo: " << texts::kNothingReceived << "\n";
+      return kExitFailed;
+    };
+    return RunTransfer(*session, io, request);
+  }
+
+ private:
+  std::string file_;
+  uint32_t idleMs_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeRawReceiveCommand() { return std::make_unique<RawReceiveCommand>(); }
+
+}  // namespace mivo::cli

@@ -1,0 +1,41 @@
+#include <cstdio>
+
+#include "app/app_texts.h"
+#include "cli/command.h"
+#include "cli/transfer_run.h"
+
+namespace mivo::cli {
+namespace {
+
+// "Send to SER:": the file raw into the Amiga shell's TYPE SER: TO <FILENAME>.
+class RawSendCommand final : public Command {
+ public:
+  const char* Name() const override { return "raw-send"; }
+  const char* Description() const override {
+    return "stream FILE raw to the Amiga shell's TYPE SER: TO <FILENAME> (companion not running)";
+  }
+  void Configure(CLI::App& command) override {
+    command.add_option("FILE", file_, "the local file to send")->required();
+  }
+  int Run(Session* session, Io& io) override {
+    ProgramState& state = session->state();
+    std::snprintf(state.statusText.data(), state.statusText.size(), mivo::texts::kSendToSerWarning,
+                  static_cast<int>(GetBaudRate(state.portHandle.get())));
+    io.err << mivo::texts::kWarningCaption << ": " << state.statusText.data() << "\n";
+    TransferRequest request{RawSendJob, [this](ProgramState& s) {
+                              s.localFileName = file_;
+                              s.context.localName = s.localFileName.c_str();
+                            }};
+    request.probe = false;
+    return RunTransfer(*session, io, request);
+  }
+
+ private:
+  std::string file_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeRawSendCommand() { return std::make_unique<RawSendCommand>(); }
+
+}  // namespace mivo::cli

@@ -1,0 +1,43 @@
+#include "cli/terminal_ui.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <iostream>
+
+#include "cli/cli_texts.h"
+
+namespace mivo::cli {
+namespace {
+
+bool IsYes(std::string answer) {
+  for (auto& ch : answer) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return answer == "y" || answer == "yes";
+}
+
+}  // namespace
+
+void TerminalUi::ShowMessage(const std::string& text, const std::string&, MessageIcon) {
+  err_ << "mivo: " << text << "\n" << std::flush;
+}
+
+bool TerminalUi::AskYesNo(const std::string& text, const std::string&) {
+  if (!canAsk_) return false;
+  err_ << text << texts::kYesNo << std::flush;
+  std::string answer;
+  return std::getline(in_, answer) && IsYes(answer);
+}
+
+std::optional<std::string> TerminalUi::ChooseOpenFile(FileKind) { return std::nullopt; }
+
+std::optional<std::string> TerminalUi::ChooseSaveFile(FileKind, const std::string&) {
+  return std::nullopt;
+}
+
+void TerminalUi::SetTitle(const std::string&) {}
+
+TerminalUi ShellUi(std::ostream& err) {
+  return TerminalUi(std::cin, err, isatty(STDIN_FILENO) == 1);
+}
+
+}  // namespace mivo::cli

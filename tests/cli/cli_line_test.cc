@@ -1,0 +1,211 @@
+// mivo baud, abort, raw-send and raw-receive on a pseudo-terminal: against
+// mivo-amiga-sim as the companion or as the Amiga shell's TYPE, and against a
+// bare line where every byte mivo writes is seen.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/app_texts.h"
+#include "serial/posix/termios2_shim.h"
+#include "tests/cli/sim_process.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/pty_pair.h"
+
+namespace mivo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Pattern;
+using testing::ReadFile;
+using testing::SimProcess;
+using testing::TempDir;
+using testing::WriteFile;
+
+// The rate the PC's end of the pseudo-terminal was left at by the last run.
+uint32_t PcRate(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  uint32_t rate = 0;
+  if (fd >= 0) {
+    posix::ReadBaudRate(fd, &rate);
+    ::close(fd);
+  }
+  return rate;
+}
+
+std::string Warning(const char* text, int rate) {
+  char formatted[512];
+  std::snprintf(formatted, sizeof formatted, text, rate);
+  return std::string("WARNING: ") + formatted + "\n";
+}
+
+TEST(MivoBaud, ANewRateHoldsForTheRunsThatGiveIt) {
+  TempDir dir;
+  fs::create_directories(dir.File("dh0"));
+  const auto data = Pattern(5000, 3);
+  WriteFile(dir.File("dh0/data"), data);
+  SimProcess sim(dir, {"--volume", "DH0=" + dir.File("dh0")});
+
+  auto run = sim.Mivo({"--wait-ms", "20", "baud", "19200"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "New Parameters:\nBuffer=1024 - BaudRate=19200\n");
+  EXPECT_NE(run.err.find("--baud 19200"), std::string::npos) << run.err;
+  EXPECT_EQ(PcRate(sim.device()), 19200u);
+
+  run = sim.Mivo({"--baud", "19200", "get", "DH0:data", dir.File("got")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir.File("got")), data);
+  // A run at the old rate hears garbage: the probe before the negotiation fails.
+  run = sim.Mivo({"--wait-ms", "20", "baud", "9600"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err,
+            "mivo: Amiga is not connected. The Properties must be: RTS/CTS, 9600 baud, 8bits, "
+            "1stop, non parity\n");
+  EXPECT_EQ(run.out, "");
+
+  run = sim.Mivo({"--baud", "19200", "--wait-ms", "20", "baud", "9600"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "New Parameters:\nBuffer=1024 - BaudRate=9600\n");
+  EXPECT_EQ(sim.Mivo({"probe"}).exitCode, 0);
+}
+
+TEST(MivoBaud, AnAmigaLeftAtTheOldRateGivesBadParametersAndThePortGoesBack) {
+  TempDir dir;
+  SimProcess sim(dir, {"--keep-rate"});
+  const auto run = sim.Mivo({"--wait-ms", "20", "baud", "19200"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.out,
+            "Bad Parameters\n"
+            "If the connection is lost, you must restart Mivo Transfer Amiga. Sorry\n");
+  EXPECT_EQ(PcRate(sim.device()), 9600u);
+  EXPECT_EQ(sim.Mivo({"probe"}).exitCode, 0);
+}
+
+TEST(MivoBaud, OnlyTheRatesOfThePropertiesAreTaken) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{MIVO_BINARY, "--port", "/dev/mivo-missing", "baud", "9601"},
+        {MIVO_BINARY, "--port", "/dev/mivo-missing", "baud", "115200"},
+        {MIVO_BINARY, "--port", "/dev/mivo-missing", "baud"},
+        {MIVO_BINARY, "--port", "/dev/mivo-missing", "--baud", "14400", "probe"}}) {
+    const auto run = testing::RunProcess(args);
+    EXPECT_EQ(run.exitCode, 2) << args.back() << run.err;
+  }
+}
+
+TEST(MivoAbort, WritesOneAbrtOrExactly1024Bytes) {
+  for (const bool many : {false, true}) {
+    SCOPED_TRACE(many ? "--1024" : "once");
+    testing::PtyPair line;
+    std::vector<std::string> args = {MIVO_BINARY, "--port", line.slavePath(), "abort"};
+    if (many) args.push_back("--1024");
+    const auto run = testing::RunProcess(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::string expected;
+    for (int i = 0; i < (many ? 256 : 1); ++i) expected += "ABRT";
+    const auto got = line.Receive(expected.size());
+    EXPECT_EQ(std::string(got.begin(), got.end()), expected);
+    EXPECT_TRUE(line.Receive(1, 200).empty());  // and not a byte more
+  }
+}
+
+TEST(MivoRawSend, TheFileArrivesWholeAtTheShellsType) {
+  TempDir dir;
+  // Two full blocks and 452 bytes: three passes.
+  const auto data = Pattern(2 * 1024 + 452, 5);
+  WriteFile(dir.File("send.bin"), data);
+  SimProcess sim(dir, {"--type-to", dir.File("stored"), "--quiet-ms", "5000"});
+  const auto run = sim.Mivo({"raw-send", dir.File("send.bin")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, Warning(texts::kSendToSerWarning, 9600));
+  EXPECT_EQ(run.out.rfind("Envoie de donnees par type to SER:\n", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("\nDONE: 2500 octets envoyes sur 2500"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadFile(dir.File("stored")), data);
+
+  const auto missing = sim.Mivo({"raw-send", dir.File("missing")});
+  EXPECT_EQ(missing.exitCode, 4);
+}
+
+// The shell's TYPE sends once, a while after the simulator starts: mivo is
+// waiting by then.
+std::vector<std::string> TypeFrom(const std::string& file, std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {"--type-from", file, "--start-delay-ms", "1000"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+TEST(MivoRawReceive, WhatTheShellsTypeSendsArrivesByteForByte) {
+  TempDir dir;
+  for (const size_t size : {1, 3072, 5000}) {
+    SCOPED_TRACE(size);
+    const auto data = Pattern(size, static_cast<uint32_t>(size));
+    WriteFile(dir.File("source"), data);
+    const std::string target = dir.File("got" + std::to_string(size));
+    SimProcess sim(dir, TypeFrom(dir.File("source")));
+    const auto run = sim.Mivo({"raw-receive", target, "--idle-ms", "2000"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(target), data);
+    EXPECT_FALSE(fs::exists(target + ".part"));
+    const std::string n = std::to_string(size);
+    EXPECT_NE(run.out.find("DONE: " + n + " octets recu(s)"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, Warning(texts::kReceiveFromSerWarning, 9600));
+  }
+}
+
+TEST(MivoRawReceive, WorksAtTheRateGivenWithBaud) {
+  TempDir dir;
+  const auto data = Pattern(4000, 8);
+  WriteFile(dir.File("source"), data);
+  SimProcess sim(dir, TypeFrom(dir.File("source"), {"--baud", "19200"}));
+  const auto run =
+      sim.Mivo({"--baud", "19200", "raw-receive", dir.File("got"), "--idle-ms", "2000"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, Warning(texts::kReceiveFromSerWarning, 19200));
+  EXPECT_EQ(ReadFile(dir.File("got")), data);
+}
+
+TEST(MivoRawReceive, CtrlCEndsTheReceiveWithEverythingThatCame) {
+  TempDir dir;
+  // Four blocks and a tail too short to make a block: the tail waits in the
+  // queue until the end takes it.
+  const auto data = Pattern(4 * 1024 + 300, 9);
+  WriteFile(dir.File("source"), data);
+  SimProcess sim(dir, TypeFrom(dir.File("source")));
+  const std::string target = dir.File("got");
+  bool sent = false;
+  const auto run = sim.Mivo({"raw-receive", target}, [&](pid_t pid) {
+    std::error_code ec;
+    if (!sent && fs::file_size(target, ec) >= 4096 && !ec) {
+      kill(pid, SIGINT);
+      sent = true;
+    }
+  });
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(target), data);
+  EXPECT_NE(run.out.find("CANCEL: 4396 octets recu(s)"), std::string::npos) << run.out;
+}
+
+TEST(MivoRawReceive, AnExistingFileSurvivesAStreamThatNeverComes) {
+  TempDir dir;
+  const auto old = Pattern(3000, 4);
+  WriteFile(dir.File("precious"), old);
+  SimProcess sim(dir, {});  // the companion: it sends nothing unasked
+  auto run = sim.Mivo({"raw-receive", dir.File("precious"), "--idle-ms", "300"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("nothing was received"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "Reception de donnees par type to SER:\nDONE: 0 octets recu(s)\n");
+  EXPECT_EQ(ReadFile(dir.File("precious")), old);
+
+  // A destination that cannot be created is refused before anything is received.
+  run = sim.Mivo({"raw-receive", dir.File("no/such/folder/x"), "--idle-ms", "60000"});
+  EXPECT_EQ(run.exitCode, 4);
+  EXPECT_NE(run.err.find(dir.File("no/such/folder")), std::string::npos) << run.err;
+  run = sim.Mivo({"raw-receive", dir.path(), "--idle-ms", "60000"});
+  EXPECT_EQ(run.exitCode, 4);
+}
+
+}  // namespace
+}  // namespace mivo
