@@ -51,11 +51,10 @@ struct PtyLink {
   }
 };
 
-// One whole floppy read per iteration; "cpu_share" is the PC side's processor
-// time over the wall time of the transfer (1.0 would be a core kept busy).
-void BM_DiskReceiveOverPty(benchmark::State& bench) {
-  PtyLink link;
-  const std::string target = link.folder + "/read.adf";
+// Runs `job` into `target` once per iteration and reports the PC side's
+// processor time over the wall time ("cpu_share": 1.0 would be a core kept busy).
+void TimeTransfers(benchmark::State& bench, PtyLink& link, TransferJob job,
+                   const std::string& target) {
   double cpu = 0;
   double wall = 0;
   for (auto _ : bench) {
@@ -64,13 +63,19 @@ void BM_DiskReceiveOverPty(benchmark::State& bench) {
     JobReport report;
     const double cpu0 = ThreadCpuSeconds();
     const auto wall0 = std::chrono::steady_clock::now();
-    RunTransferJob(TransferJob::kDiskReceive, link.state.context, report);
+    RunTransferJob(job, link.state.context, report);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     cpu += ThreadCpuSeconds() - cpu0;
     if (report.outcome.end != TransferEnd::kComplete) bench.SkipWithError("transfer failed");
   }
-  bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations()) * kAdfBytes);
   bench.counters["cpu_share"] = wall > 0 ? cpu / wall : 0;
+}
+
+// One whole floppy read per iteration.
+void BM_DiskReceiveOverPty(benchmark::State& bench) {
+  PtyLink link;
+  TimeTransfers(bench, link, TransferJob::kDiskReceive, link.folder + "/read.adf");
+  bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations()) * kAdfBytes);
 }
 BENCHMARK(BM_DiskReceiveOverPty)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -81,21 +86,7 @@ void BM_WaitingForASlowAmiga(benchmark::State& bench) {
   config.faults.stallAfterBlocks = 1;
   config.faults.stallMs = 500;
   PtyLink link(config);
-  const std::string target = link.folder + "/kick.rom";
-  double cpu = 0;
-  double wall = 0;
-  for (auto _ : bench) {
-    PrepareContext(link.state);
-    link.state.context.localName = target.c_str();
-    JobReport report;
-    const double cpu0 = ThreadCpuSeconds();
-    const auto wall0 = std::chrono::steady_clock::now();
-    RunTransferJob(TransferJob::kRomDump, link.state.context, report);
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    cpu += ThreadCpuSeconds() - cpu0;
-    if (report.outcome.end != TransferEnd::kComplete) bench.SkipWithError("transfer failed");
-  }
-  bench.counters["cpu_share"] = wall > 0 ? cpu / wall : 0;
+  TimeTransfers(bench, link, TransferJob::kRomDump, link.folder + "/kick.rom");
 }
 BENCHMARK(BM_WaitingForASlowAmiga)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

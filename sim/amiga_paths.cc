@@ -22,6 +22,16 @@ bool Inside(const fs::path& root, const fs::path& path) {
   return r == root.end();
 }
 
+// An Amiga path taken apart: the served folder of its volume and the names
+// below it, each one checked.
+struct AmigaPathParts {
+  fs::path root;
+  std::vector<std::string> names;  // empty for the volume's root itself
+};
+
+std::optional<AmigaPathParts> Split(const std::vector<Volume>& volumes,
+                                    const std::string& amigaPath);
+
 }  // namespace
 
 std::optional<std::string> VolumeRoot(const Volume& volume) {
@@ -33,69 +43,25 @@ std::optional<std::string> VolumeRoot(const Volume& volume) {
 
 std::optional<std::string> ResolveAmigaFolder(const std::vector<Volume>& volumes,
                                               const std::string& amigaPath) {
-  const auto colon = amigaPath.find(':');
-  if (colon == std::string::npos) return std::nullopt;
-  const std::string volumeName = amigaPath.substr(0, colon);
-  const auto volume = std::find_if(volumes.begin(), volumes.end(),
-                                   [&](const Volume& v) { return SameName(v.name, volumeName); });
-  if (volume == volumes.end()) return std::nullopt;
-  const std::optional<std::string> root = VolumeRoot(*volume);
-  if (!root) return std::nullopt;
-  const std::string rest = amigaPath.substr(colon + 1);
-  if (rest.empty()) return root;
-
-  fs::path wanted = *root;
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = rest.find('/', start);
-    const std::string part =
-        rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    // As for files: no way up, no host names for here and there, no second volume.
-    if (part.empty() || part == "." || part == ".." || part.find(':') != std::string::npos) {
-      return std::nullopt;
-    }
-    wanted /= part;
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
+  const std::optional<AmigaPathParts> parts = Split(volumes, amigaPath);
+  if (!parts) return std::nullopt;
+  fs::path wanted = parts->root;
+  for (const auto& name : parts->names) wanted /= name;
   std::error_code ec;
   const fs::path real = fs::canonical(wanted, ec);
-  if (ec || !Inside(fs::path(*root), real) || !fs::is_directory(real, ec)) return std::nullopt;
+  if (ec || !Inside(parts->root, real) || !fs::is_directory(real, ec)) return std::nullopt;
   return real.string();
 }
 
 std::optional<std::string> ResolveAmigaPath(const std::vector<Volume>& volumes,
                                             const std::string& amigaPath, PathUse use) {
-  const auto colon = amigaPath.find(':');
-  if (colon == std::string::npos) return std::nullopt;
-  const std::string volumeName = amigaPath.substr(0, colon);
-  const auto volume = std::find_if(volumes.begin(), volumes.end(),
-                                   [&](const Volume& v) { return SameName(v.name, volumeName); });
-  if (volume == volumes.end()) return std::nullopt;
-
-  std::vector<std::string> parts;
-  const std::string rest = amigaPath.substr(colon + 1);
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = rest.find('/', start);
-    parts.push_back(
-        rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  for (const auto& part : parts) {
-    // An empty part is the Amiga's way up to the parent; "." and ".." are the host's.
-    if (part.empty() || part == "." || part == ".." || part.find(':') != std::string::npos) {
-      return std::nullopt;
-    }
-  }
+  const std::optional<AmigaPathParts> parts = Split(volumes, amigaPath);
+  if (!parts || parts->names.empty()) return std::nullopt;  // a volume is no file
+  const fs::path& root = parts->root;
+  fs::path wanted = root;
+  for (const auto& name : parts->names) wanted /= name;
 
   std::error_code ec;
-  const fs::path root = fs::canonical(volume->hostFolder, ec);
-  if (ec) return std::nullopt;
-  fs::path wanted = root;
-  for (const auto& part : parts) wanted /= part;
-
   if (use == PathUse::kRead) {
     const fs::path real = fs::canonical(wanted, ec);
     if (ec || !Inside(root, real) || !fs::is_regular_file(real, ec)) return std::nullopt;
@@ -108,5 +74,40 @@ std::optional<std::string> ResolveAmigaPath(const std::vector<Volume>& volumes,
   if (fs::is_symlink(status) || fs::is_directory(status)) return std::nullopt;
   return target.string();
 }
+
+namespace {
+
+std::optional<AmigaPathParts> Split(const std::vector<Volume>& volumes,
+                                    const std::string& amigaPath) {
+  const auto colon = amigaPath.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const std::string volumeName = amigaPath.substr(0, colon);
+  const auto volume = std::find_if(volumes.begin(), volumes.end(),
+                                   [&](const Volume& v) { return SameName(v.name, volumeName); });
+  if (volume == volumes.end()) return std::nullopt;
+  const std::optional<std::string> root = VolumeRoot(*volume);
+  if (!root) return std::nullopt;
+
+  AmigaPathParts parts{*root, {}};
+  const std::string rest = amigaPath.substr(colon + 1);
+  if (rest.empty()) return parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = rest.find('/', start);
+    std::string name =
+        rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    // An empty name is the Amiga's way up to the parent; "." and ".." are the
+    // host's; a ':' would name a second volume.
+    if (name.empty() || name == "." || name == ".." || name.find(':') != std::string::npos) {
+      return std::nullopt;
+    }
+    parts.names.push_back(std::move(name));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return parts;
+}
+
+}  // namespace
 
 }  // namespace mivo::sim

@@ -13,22 +13,15 @@
 #include "align/aligner.h"
 #include "tests/align/hunk_fixture.h"
 #include "tests/support/process.h"
+#include "tests/support/file_bytes.h"
 
 namespace mivo {
 namespace {
 
+using testing::ReadFile;
+using testing::WriteFile;
+
 using testing::TempDir;
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 size_t EntriesIn(const std::string& directory) {
   return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(directory),

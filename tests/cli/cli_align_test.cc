@@ -7,18 +7,16 @@
 
 #include "tests/align/hunk_fixture.h"
 #include "tests/support/process.h"
+#include "tests/support/file_bytes.h"
 
 namespace mivo {
 namespace {
 
+using testing::ReadFile;
+using testing::WriteFile;
+
 using testing::RunProcess;
 using testing::TempDir;
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
 
 struct CliCase {
   std::vector<std::string> options;

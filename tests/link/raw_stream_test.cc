@@ -13,9 +13,13 @@
 #include "serial/serial_ops.h"
 #include "tests/support/memory_line.h"
 #include "tests/support/process.h"
+#include "tests/support/file_bytes.h"
 
 namespace mivo {
 namespace {
+
+using testing::ReadFile;
+using testing::WriteFile;
 
 using testing::MemoryLine;
 using testing::TempDir;
@@ -69,16 +73,6 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed = 7) {
   std::vector<uint8_t> bytes(size);
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 31 + seed + i / 251);
   return bytes;
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 // A job's context on the in-memory line: title in row 0, 1,024-byte blocks,
