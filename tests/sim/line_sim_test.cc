@@ -11,6 +11,7 @@
 #include "sim/pty_amiga.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/process.h"
+#include "tests/support/sim_on_pty.h"
 
 namespace mivo {
 namespace {
@@ -42,20 +43,14 @@ class StuckRatePort final : public SerialPort {
 class SimLineTest : public ::testing::Test {
  protected:
   void Start(sim::SimConfig config) {
-    std::string error;
-    amiga = sim::PtyAmiga::Start(std::move(config), &error);
-    ASSERT_TRUE(amiga) << error;
-    OpenError openError;
-    port = OpenPosixSerialPort(amiga->DevicePath(), &openError);
-    ASSERT_TRUE(port) << openError.message;
-    context.port = port.get();
+    ASSERT_NO_FATAL_FAILURE(pty.Start(std::move(config)));
+    context.port = pty.port.get();
     context.buffer = buffer.data();
     context.statusList = &rows;
   }
 
   testing::TempDir dir;
-  std::unique_ptr<sim::PtyAmiga> amiga;
-  std::unique_ptr<SerialPort> port;
+  testing::SimOnPty pty;
   std::array<uint8_t, kTransferBufferSize> buffer{};
   StatusRows rows;
   TransferContext context;
@@ -63,7 +58,7 @@ class SimLineTest : public ::testing::Test {
 
 TEST_F(SimLineTest, APcLeftAtTheOldRateHearsTheConfirmationAsGarbage) {
   Start({});
-  StuckRatePort stuck(*port);
+  StuckRatePort stuck(*pty.port);
   context.port = &stuck;
   context.blockLength = 1024;
   context.newBaudRate = 19200;
@@ -73,8 +68,8 @@ TEST_F(SimLineTest, APcLeftAtTheOldRateHearsTheConfirmationAsGarbage) {
             (Strings{"Bad Parameters",
                      "If the connection is lost, you must restart Mivo Transfer Amiga. Sorry"}));
   // The Amiga went to 19200: a PC that gets there too is heard again.
-  port->SetBaudRate(19200);
-  context.port = port.get();
+  pty.port->SetBaudRate(19200);
+  context.port = pty.port.get();
   EXPECT_TRUE(ProbeConnection(context));
 }
 

@@ -12,6 +12,7 @@
 #include "sim/pty_amiga.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/process.h"
+#include "tests/support/sim_on_pty.h"
 
 namespace mivo {
 namespace {
@@ -31,13 +32,8 @@ class SimTransferTest : public ::testing::Test {
     sim::SimConfig config;
     config.volumes = {{"DH0", dir.File("dh0")}};
     config.faults = faults;
-    std::string error;
-    amiga = sim::PtyAmiga::Start(config, &error);
-    ASSERT_TRUE(amiga) << error;
-    OpenError openError;
-    port = OpenPosixSerialPort(amiga->DevicePath(), &openError);
-    ASSERT_TRUE(port) << openError.message;
-    context.port = port.get();
+    ASSERT_NO_FATAL_FAILURE(pty.Start(config));
+    context.port = pty.port.get();
     context.buffer = buffer.data();
     context.statusList = &rows;
     context.waitTimeMs = 50;
@@ -51,8 +47,7 @@ class SimTransferTest : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  std::unique_ptr<sim::PtyAmiga> amiga;
-  std::unique_ptr<SerialPort> port;
+  testing::SimOnPty pty;
   std::array<uint8_t, kTransferBufferSize> buffer{};
   StatusRows rows;
   TransferContext context;
