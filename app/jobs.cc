@@ -80,8 +80,10 @@ namespace {
 
 void RunTransfer(ProgramState& state, TransferJob job) {
   state.jobReport = JobReport{};
-  RunJobFrame(state, JobTitle(job, state.context),
-              [job](ProgramState& s) { RunTransferJob(job, s.context, s.jobReport); });
+  state.checkReport = CheckReport{};
+  RunJobFrame(state, JobTitle(job, state.context), [job](ProgramState& s) {
+    RunTransferJob(job, s.context, s.jobReport, kStallTimeoutMs, MakeTransferCheck(job, s));
+  });
 }
 
 }  // namespace

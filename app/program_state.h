@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/transfer_checks.h"
 #include "link/settings.h"
 #include "link/transfer_jobs.h"
 #include "link/transfer_context.h"
@@ -43,6 +44,12 @@ struct ProgramState {
   // last transfer job reported besides its result.
   std::atomic<ProgressView*> progressWindow{nullptr};
   JobReport jobReport;
+
+  // "Verify after transfer": every transfer job reads its bytes from the Amiga
+  // a second time and compares them with the local file. Off at the start.
+  bool verifyAfterTransfer = false;
+  // What the image check and the verify pass of the last transfer job found.
+  CheckReport checkReport;
 };
 
 // Tries COM1 to COM5 in turn and keeps the first that opens. Without one,

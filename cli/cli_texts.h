@@ -27,4 +27,13 @@ inline constexpr char kNowAtRate[] =
 inline constexpr char kCannotSetRate[] = "the serial port cannot be set to %d baud";
 inline constexpr char kNothingReceived[] = "nothing was received";
 
+// The checks of a copy.
+inline constexpr char kVerifyHelp[] =
+    "after the transfer, read the same bytes from the Amiga once more and compare them with the "
+    "local file; exit 1 when they differ (a received file then stays in FILE.part)";
+inline constexpr char kVerifyDiffers[] =
+    "the bytes read again from the Amiga differ from the local file";
+inline constexpr char kVerifyIncomplete[] = "the second reading from the Amiga did not complete";
+inline constexpr char kImageDamaged[] = "the image failed its own check";
+
 }  // namespace mivo::cli::texts

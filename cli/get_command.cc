@@ -1,3 +1,4 @@
+#include "cli/checks.h"
 #include "cli/command.h"
 #include "cli/transfer_run.h"
 
@@ -13,11 +14,13 @@ class GetCommand final : public Command {
   void Configure(CLI::App& command) override {
     command.add_option("AMIGA_FILE", amigaFile_, "the Amiga file to receive")->required();
     command.add_option("FILE", file_, "the local file to write")->required();
+    AddVerifyFlag(command, verify_);
   }
   int Run(Session* session, Io& io) override {
     return RunTransfer(*session, io, {FileReceiveJob, [this](ProgramState& state) {
                                         state.remotePath = amigaFile_;
                                         state.localFileName = file_;
+                                        state.verifyAfterTransfer = verify_;
                                         state.context.remoteName = state.remotePath.c_str();
                                         state.context.localName = state.localFileName.c_str();
                                       }});
@@ -26,6 +29,7 @@ class GetCommand final : public Command {
  private:
   std::string amigaFile_;
   std::string file_;
+  bool verify_ = false;
 };
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "cli/checks.h"
 #include "cli/command.h"
 #include "cli/transfer_run.h"
 
@@ -14,10 +15,12 @@ class PutCommand final : public Command {
   void Configure(CLI::App& command) override {
     command.add_option("FILE", file_, "the local file to send")->required();
     command.add_option("AMIGA_NAME", amigaName_, "where the Amiga stores it")->required();
+    AddVerifyFlag(command, verify_);
   }
   int Run(Session* session, Io& io) override {
     return RunTransfer(*session, io, {FileSendJob, [this](ProgramState& state) {
                                         state.localFileName = file_;
+                                        state.verifyAfterTransfer = verify_;
                                         state.localFileTitle = BaseName(file_);
                                         state.sendDestination = amigaName_;
                                         const char last =
@@ -33,6 +36,7 @@ class PutCommand final : public Command {
 
  private:
   std::string file_;
+  bool verify_ = false;
   std::string amigaName_;
 };
 

@@ -1,3 +1,4 @@
+#include "cli/checks.h"
 #include "cli/command.h"
 #include "cli/transfer_run.h"
 
@@ -12,16 +13,19 @@ class ReadDiskCommand final : public Command {
   }
   void Configure(CLI::App& command) override {
     command.add_option("FILE", file_, "the ADF image to write")->required();
+    AddVerifyFlag(command, verify_);
   }
   int Run(Session* session, Io& io) override {
     return RunTransfer(*session, io, {DiskReceiveJob, [this](ProgramState& state) {
                                         state.localFileName = file_;
+                                        state.verifyAfterTransfer = verify_;
                                         state.context.localName = state.localFileName.c_str();
                                       }});
   }
 
  private:
   std::string file_;
+  bool verify_ = false;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "app/app_texts.h"
 #include "app/status_rows.h"
+#include "cli/checks.h"
 #include "cli/cli_texts.h"
 #include "cli/exit_codes.h"
 #include "link/command_words.h"
@@ -92,6 +93,7 @@ unsigned TerminalWidth() {
 }  // namespace
 
 int TransferExitCode(const ProgramState& state, Io& io, size_t rowCount) {
+  if (const int code = CheckExitCode(state, io); code >= 0) return code;
   const JobReport& report = state.jobReport;
   switch (state.context.result) {
     case 2:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/cli_texts.h"
+#include "cli/checks.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/terminal_ui.h"
@@ -21,6 +22,7 @@ class WriteDiskCommand final : public Command {
   void Configure(CLI::App& command) override {
     command.add_option("FILE", file_, "the ADF image to write (901,120 bytes)")->required();
     command.add_flag("--yes,-y", yes_, "do not ask before writing over the floppy");
+    AddVerifyFlag(command, verify_);
   }
   int Run(Session* session, Io& io) override {
     // Refused before anything goes out: a floppy is never written unasked.
@@ -29,10 +31,13 @@ class WriteDiskCommand final : public Command {
       io.err << "mivo: " << texts::kNoTerminalForQuestion << "\n";
       return kExitUsage;
     }
+    // What the image is, before the question and before anything goes out.
+    PrintImageCheck(file_, media::ImageKind::kAdf, io.out);
     return RunTransfer(*session, io,
                        {DiskSendJob,
                         [this](ProgramState& state) {
                           state.localFileName = file_;
+                          state.verifyAfterTransfer = verify_;
                           state.context.localName = state.localFileName.c_str();
                         },
                         [this, &io] { return yes_ || Ask(io); }});
@@ -49,6 +54,7 @@ class WriteDiskCommand final : public Command {
   }
 
   std::string file_;
+  bool verify_ = false;
   bool yes_ = false;
 };
 

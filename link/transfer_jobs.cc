@@ -22,9 +22,20 @@ void AddRow(TransferContext& c, const std::string& text) {
   if (c.statusList) c.statusList->Insert(c.statusList->Count(), text);
 }
 
+// A completed transfer that its check turns down becomes a failure.
+void ApplyCheck(TransferContext& c, JobReport& report, int& result, const CompletedCheck& check,
+                const std::string& localPath) {
+  if (report.outcome.end != TransferEnd::kComplete || !check) return;
+  if (check(c, localPath)) return;
+  report.outcome.end = TransferEnd::kFailed;
+  result = -1;
+}
+
 // The local file is opened before the command word goes out, so that an
 // Amiga is never set sending or receiving a transfer that no one will take.
-void RunReceive(TransferJob job, TransferContext& c, JobReport& report, uint32_t stallMs) {
+
+void RunReceive(TransferJob job, TransferContext& c, JobReport& report, uint32_t stallMs,
+                const CompletedCheck& check) {
   PartFile part;
   if (!OpenPartFile(c.localName ? c.localName : "", part, &report.fileError)) {
     c.result = 2;
@@ -50,6 +61,7 @@ void RunReceive(TransferJob job, TransferContext& c, JobReport& report, uint32_t
       break;
   }
   c.file = nullptr;
+  ApplyCheck(c, report, result, check, part.part);
   if (report.outcome.end == TransferEnd::kComplete) {
     if (!CommitPartFile(part)) {
       ReplaceRow(c.statusList, 1,
@@ -65,7 +77,8 @@ void RunReceive(TransferJob job, TransferContext& c, JobReport& report, uint32_t
   c.result = result;
 }
 
-void RunSend(TransferJob job, TransferContext& c, JobReport& report, uint32_t stallMs) {
+void RunSend(TransferJob job, TransferContext& c, JobReport& report, uint32_t stallMs,
+             const CompletedCheck& check) {
   std::unique_ptr<LocalFile> file =
       LocalFile::OpenForReading(c.localName ? c.localName : "", &report.fileError);
   if (!file) {
@@ -92,6 +105,10 @@ void RunSend(TransferJob job, TransferContext& c, JobReport& report, uint32_t st
     c.result = SendFile(c, &report.outcome, stallMs);
   }
   c.file = nullptr;
+  file.reset();
+  int result = c.result;
+  ApplyCheck(c, report, result, check, c.localName ? c.localName : "");
+  c.result = result;
 }
 
 }  // namespace
@@ -115,15 +132,15 @@ std::string JobTitle(TransferJob job, const TransferContext& context) {
 }
 
 void RunTransferJob(TransferJob job, TransferContext& context, JobReport& report,
-                    uint32_t stallMs) {
+                    uint32_t stallMs, const CompletedCheck& check) {
   report = JobReport{};
   switch (job) {
     case TransferJob::kDiskSend:
     case TransferJob::kFileSend:
-      RunSend(job, context, report, stallMs);
+      RunSend(job, context, report, stallMs, check);
       break;
     default:
-      RunReceive(job, context, report, stallMs);
+      RunReceive(job, context, report, stallMs, check);
       break;
   }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "link/block_engine.h"
@@ -27,6 +28,11 @@ struct JobReport {
   std::string partFile;   // where the bytes of an unfinished receive stay, or empty
 };
 
+// Looks at a transfer that has completed, with the local file's path (for a
+// receive, the part file still waiting to take the target's place). False
+// turns the job into a failure: a receive then keeps its part file.
+using CompletedCheck = std::function<bool(TransferContext& context, const std::string& localPath)>;
+
 // The job's title row, before it is cut to fit the status text.
 std::string JobTitle(TransferJob job, const TransferContext& context);
 
@@ -34,8 +40,9 @@ std::string JobTitle(TransferJob job, const TransferContext& context);
 // (`localName`), sends the command word, sets the context values and runs the
 // operation; its value goes into `result`, 2 when the local file cannot be
 // opened. A receive goes into a part file beside the target, moved over the
-// target only when complete. The local file is closed when this returns.
+// target only when complete (and, when `check` is given, approved by it).
+// The local file is closed when this returns.
 void RunTransferJob(TransferJob job, TransferContext& context, JobReport& report,
-                    uint32_t stallMs = kStallTimeoutMs);
+                    uint32_t stallMs = kStallTimeoutMs, const CompletedCheck& check = {});
 
 }  // namespace mivo

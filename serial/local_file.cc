@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -40,6 +41,33 @@ std::unique_ptr<LocalFile> LocalFile::CreateAnew(const std::string& path, std::s
   return std::unique_ptr<LocalFile>(new LocalFile(fd, path));
 }
 
+std::unique_ptr<LocalFile> LocalFile::OpenForComparing(const std::string& path,
+                                                     std::string* error) {
+  auto file = OpenForReading(path, error);
+  if (file) file->comparing_ = true;
+  return file;
+}
+
+uint32_t LocalFile::Compare(const uint8_t* bytes, uint32_t count) {
+  uint8_t held[4096];
+  uint32_t done = 0;
+  while (done < count) {
+    const uint32_t want = std::min<uint32_t>(sizeof held, count - done);
+    const uint32_t got = Read(held, want);
+    if (firstDifference_ < 0) {
+      for (uint32_t i = 0; i < want; ++i) {
+        if (i >= got || held[i] != bytes[done + i]) {
+          firstDifference_ = static_cast<int64_t>(compared_ + done + i);
+          break;
+        }
+      }
+    }
+    done += want;
+  }
+  compared_ += count;
+  return count;
+}
+
 uint32_t LocalFile::Read(uint8_t* buffer, uint32_t count) {
   uint32_t done = 0;
   while (fd_ >= 0 && done < count) {
@@ -52,6 +80,7 @@ uint32_t LocalFile::Read(uint8_t* buffer, uint32_t count) {
 }
 
 uint32_t LocalFile::Write(const uint8_t* bytes, uint32_t count) {
+  if (comparing_) return Compare(bytes, count);
   uint32_t done = 0;
   while (fd_ >= 0 && done < count) {
     const ssize_t n = ::write(fd_, bytes + done, count - done);

@@ -16,6 +16,12 @@ class LocalFile {
   static std::unique_ptr<LocalFile> CreateAnew(const std::string& path,
                                                std::string* error = nullptr);
 
+  // Opens an existing file to hold bytes against instead of storing them:
+  // Write then reads as many bytes from the file and notes the first one that
+  // differs; the file is never changed.
+  static std::unique_ptr<LocalFile> OpenForComparing(const std::string& path,
+                                                     std::string* error = nullptr);
+
   ~LocalFile();
   LocalFile(const LocalFile&) = delete;
   LocalFile& operator=(const LocalFile&) = delete;
@@ -32,10 +38,19 @@ class LocalFile {
 
   const std::string& path() const { return path_; }
 
+  // A comparing file: the bytes held against it so far, and the offset of the
+  // first that differed from the file (one past its end counts too), or -1.
+  uint64_t compared() const { return compared_; }
+  int64_t firstDifference() const { return firstDifference_; }
+
  private:
   LocalFile(int fd, std::string path);
+  uint32_t Compare(const uint8_t* bytes, uint32_t count);
   int fd_;
   std::string path_;
+  bool comparing_ = false;
+  uint64_t compared_ = 0;
+  int64_t firstDifference_ = -1;
 };
 
 // True when `path` can be created, or replaced, as a file: its folder exists

@@ -34,6 +34,8 @@ class Companion {
   void SetLineRate(uint32_t rate) { lineRate_ = rate; }
   uint32_t blockLength() const { return blockLength_; }
   void SetBlockLength(uint32_t length) { blockLength_ = length; }
+  // Counts the transfers served to the PC ("RFIL", "RROM", "RDIS"): the number of this one.
+  uint32_t NextServedPass() { return ++servedPasses_; }
 
   // Tools for handlers. Reads give false when the PC stays silent for
   // `timeoutMs` or the link stops.
@@ -52,6 +54,7 @@ class Companion {
   std::map<std::string, Handler> handlers_;
   uint32_t lineRate_;
   uint32_t blockLength_ = 1024;
+  uint32_t servedPasses_ = 0;
 };
 
 // How long a handler waits for the PC in the middle of an exchange before it

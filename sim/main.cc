@@ -48,6 +48,21 @@ int main(int argc, char** argv) {
   app.add_flag("--refuse-listings", faults.refuseListings, "refuse DINF, DDIR and DCMD with NONO");
   app.add_flag("--keep-rate", faults.keepRate,
                "SPAR takes the block length but leaves the line at its rate");
+  app.add_option("--change-stored-byte", faults.changeStoredByte,
+                 "SFIL and SDIS store what came with the byte at OFFSET changed, which the "
+                 "block checksums cannot see")
+      ->type_name("OFFSET")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--change-served-byte", faults.changeServedByte,
+                 "the --changed-pass'th RFIL, RROM or RDIS sends its data with the byte at "
+                 "OFFSET changed, checksums to match")
+      ->type_name("OFFSET")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--changed-pass", faults.changedPass,
+                 "which transfer served to the PC --change-served-byte changes, counted from 1 "
+                 "(default 1)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
   app.add_option("--baud", config.baudRate,
                  "the rate of the Amiga's line at the start (default 9600); a PC at another "
                  "rate hears garbage")

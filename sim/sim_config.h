@@ -32,6 +32,11 @@ struct Faults {
   // "SPAR" adopts the block length but leaves the line at its rate, as a
   // serial device that refused the new one would.
   bool keepRate = false;
+  // Damage that the block checksum cannot see: one byte, its bits inverted,
+  // changed before the checksum is taken. -1 leaves it off.
+  int64_t changeStoredByte = -1;  // in what "SFIL" and "SDIS" store
+  int64_t changeServedByte = -1;  // in what the Nth "RFIL", "RROM" or "RDIS" sends
+  uint32_t changedPass = 1;       // that N, counted from 1 over the whole run
 };
 
 // The Amiga shell's own TYPE at the other end of the cable instead of the

@@ -11,6 +11,7 @@
 
 #include "link/block_engine.h"
 #include "link/link_texts.h"
+#include "media/rom_check.h"
 #include "serial/serial_ops.h"
 #include "sim/amiga_paths.h"
 #include "sim/companion.h"
@@ -52,6 +53,18 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
     if (!out.flush()) return false;
   }
   return std::rename(partial.c_str(), path.c_str()) == 0;
+}
+
+std::vector<uint8_t> Changed(std::vector<uint8_t> bytes, int64_t offset) {
+  if (offset >= 0 && static_cast<uint64_t>(offset) < bytes.size()) bytes[offset] ^= 0xFF;
+  return bytes;
+}
+
+// What the PC is sent, with the served-byte fault applied on its pass.
+std::vector<uint8_t> Served(Companion& companion, std::vector<uint8_t> bytes) {
+  const Faults& faults = companion.config().faults;
+  const uint32_t pass = companion.NextServedPass();
+  return pass == faults.changedPass ? Changed(std::move(bytes), faults.changeServedByte) : bytes;
 }
 
 std::vector<uint8_t> Sized(std::vector<uint8_t> bytes, size_t size) {
@@ -214,7 +227,7 @@ void SendRom(Companion& companion, PeerLink& link) {
   const SimConfig& config = companion.config();
   const auto rom = config.romImage.empty() ? GeneratedRomImage()
                                            : Sized(ReadWholeFile(config.romImage), kSimRomBytes);
-  SendAsAmiga(config.faults, link, rom);
+  SendAsAmiga(config.faults, link, Served(companion, rom));
 }
 
 void SendDisk(Companion& companion, PeerLink& link) {
@@ -223,21 +236,22 @@ void SendDisk(Companion& companion, PeerLink& link) {
   const auto adf =
       Sized(config.adfImage.empty() ? std::vector<uint8_t>{} : ReadWholeFile(config.adfImage),
             kSimAdfBytes);
-  SendAsAmiga(config.faults, link, adf);
+  SendAsAmiga(config.faults, link, Served(companion, adf));
 }
 
 void ReceiveDisk(Companion& companion, PeerLink& link) {
   const std::string image = companion.config().adfImage;
+  const int64_t changed = companion.config().faults.changeStoredByte;
   ReceiveAsAmiga(companion.config().faults, link, kSimAdfBytes,
-                 [&image](const std::vector<uint8_t>& adf) {
-                   if (!image.empty()) WriteWholeFile(image, adf);
+                 [&image, changed](const std::vector<uint8_t>& adf) {
+                   if (!image.empty()) WriteWholeFile(image, Changed(adf, changed));
                  });
 }
 
 void SendAmigaFile(Companion& companion, PeerLink& link) {
   const auto host = TakePath(companion, link, PathUse::kRead);
   if (!host) return;
-  const auto data = ReadWholeFile(*host);
+  const auto data = Served(companion, ReadWholeFile(*host));
   WriteBigEndian(link, static_cast<uint32_t>(data.size()));
   SendAsAmiga(companion.config().faults, link, data);
 }
@@ -248,7 +262,10 @@ void ReceiveAmigaFile(Companion& companion, PeerLink& link) {
   uint8_t sizeBytes[4];
   if (!Companion::ReadExact(link, sizeBytes, 4, kPcSilenceMs)) return;
   const uint32_t size = BigEndian32(sizeBytes);
-  auto store = [&host](const std::vector<uint8_t>& data) { WriteWholeFile(*host, data); };
+  const int64_t changed = companion.config().faults.changeStoredByte;
+  auto store = [&host, changed](const std::vector<uint8_t>& data) {
+    WriteWholeFile(*host, Changed(data, changed));
+  };
   Companion::WriteWord(link, words::kOkok);
   if (size == 0) {
     // An empty file comes as one empty block: it has arrived at once, and its
@@ -270,8 +287,14 @@ std::vector<uint8_t> GeneratedRomImage() {
   for (uint32_t i = 0; i < rom.size(); ++i) {
     rom[i] = static_cast<uint8_t>((i * 7) ^ (i >> 10) ^ (i >> 17));
   }
+  // Laid out as a 512 KiB Kickstart, so that it passes a ROM check: the
+  // jump that starts one, version 40.68 at offset 12, its checksum 24 bytes
+  // before the end.
+  media::PutLongwordAt(rom, 0, media::kRom512Start);
+  media::PutLongwordAt(rom, 12, 40u << 16 | 68u);
   const char label[] = "mivo-amiga-sim generated ROM image";
-  std::memcpy(rom.data(), label, sizeof label);
+  std::memcpy(rom.data() + 16, label, sizeof label);
+  media::StoreRomChecksum(rom, rom.size() - 24);
   return rom;
 }
 

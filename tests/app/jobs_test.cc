@@ -11,6 +11,7 @@
 
 #include "app/status_rows.h"
 #include "link/block_texts.h"
+#include "media/image_report.h"
 #include "tests/link/amiga_peers.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/memory_line.h"
@@ -203,7 +204,14 @@ TEST_F(JobsTest, RomDumpJobRunsTheWholeFrameOnItsWorker) {
   worker.Wait();
   EXPECT_EQ(view.closes(), 1);
   EXPECT_EQ(state.context.result, 1);
-  EXPECT_EQ(rows.Rows(), (Strings{"Reception de la ROM", "DONE: 524288 octets recu sur 524288"}));
+  // The image's own check follows the transfer's rows.
+  Strings expected = {"Reception de la ROM", "DONE: 524288 octets recu sur 524288"};
+  for (const auto& row : media::CheckImage(rom, media::ImageKind::kRom).rows)
+    expected.push_back(row);
+  EXPECT_EQ(rows.Rows(), expected);
+  EXPECT_TRUE(state.checkReport.imageChecked);
+  EXPECT_TRUE(state.checkReport.image.damaged);  // a pattern is no Kickstart
+  EXPECT_EQ(state.checkReport.verify.end, VerifyEnd::kNotRun);
   EXPECT_EQ(state.jobReport.outcome.end, TransferEnd::kComplete);
   EXPECT_EQ(state.context.file, nullptr);
   EXPECT_EQ(testing::ReadFile(state.localFileName), rom);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "media/digests.h"
 #include "sim/transfer_handlers.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/process.h"
@@ -67,7 +68,14 @@ TEST_F(MivoTransfer, DumpsTheRom) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadFile(dir.File("k.rom")), sim::GeneratedRomImage());
   EXPECT_EQ(run.out.rfind("Reception de la ROM\n", 0), 0u) << run.out;
-  EXPECT_TRUE(EndsWith(run.out, "\nDONE: 524288 octets recu sur 524288\n")) << run.out;
+  const auto rom = sim::GeneratedRomImage();
+  EXPECT_TRUE(EndsWith(run.out,
+                       "\nDONE: 524288 octets recu sur 524288\n"
+                       "ROM: Kickstart 512 KiB, version 40.68, first longword 11144EF9, checksum "
+                       "FFFFFFFF: good\n"
+                       "CRC-32 " +
+                           media::Crc32Hex(rom) + "  SHA-1 " + media::Sha1Hex(rom) + "\n"))
+      << run.out;
 }
 
 TEST_F(MivoTransfer, ReadsAndWritesTheFloppy) {

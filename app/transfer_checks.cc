@@ -1,0 +1,202 @@
+#include "app/transfer_checks.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "app/check_texts.h"
+#include "app/program_state.h"
+#include "link/block_receiver.h"
+#include "link/command_words.h"
+#include "link/file_transfer.h"
+#include "link/link_texts.h"
+#include "media/adf_check.h"
+#include "serial/local_file.h"
+#include "serial/serial_ops.h"
+
+namespace mivo {
+namespace {
+
+// The status list seen from one of its rows on: the verify pass runs the
+// block receiver, which writes its rows from row 1, below the rows of the
+// transfer before it.
+class RowsFrom final : public StatusList {
+ public:
+  RowsFrom(StatusList& under, int first) : under_(under), first_(first) {}
+  void Reset() override {}
+  void Insert(int row, const std::string& text) override { under_.Insert(row + first_, text); }
+  void Delete(int row) override { under_.Delete(row + first_); }
+  int Count() const override { return std::max(0, under_.Count() - first_); }
+  std::string Text(int row) const override { return under_.Text(row + first_); }
+  int Selected() const override { return -1; }
+  void Diagnostic(const std::string& text) override { under_.Diagnostic(text); }
+
+ private:
+  StatusList& under_;
+  int first_;
+};
+
+void AddRow(StatusList* list, const std::string& text) {
+  if (list) list->Insert(list->Count(), text);
+}
+
+std::string Number(uint64_t value) { return std::to_string(value); }
+
+bool IsFloppy(TransferJob job) {
+  return job == TransferJob::kDiskReceive || job == TransferJob::kDiskSend;
+}
+
+// The verdict of a second reading that completed.
+std::string Verdict(TransferJob job, const VerifyOutcome& v, const std::string& name) {
+  switch (v.end) {
+    case VerifyEnd::kSame:
+      return FormatRow(texts::kVerifySame, {Number(v.amigaBytes), name});
+    case VerifyEnd::kDiffers:
+      break;
+    default:
+      return texts::kVerifyIncomplete;
+  }
+  if (static_cast<int64_t>(v.amigaBytes) != v.localBytes) {
+    return FormatRow(texts::kVerifyLength, {Number(v.amigaBytes), name,
+                                            Number(static_cast<uint64_t>(v.localBytes)),
+                                            Number(v.firstDifference)});
+  }
+  if (IsFloppy(job)) {
+    const media::FloppyPlace place = media::PlaceOf(v.firstDifference);
+    return FormatRow(texts::kVerifyDiffersOnFloppy,
+                     {name, Number(v.firstDifference), Number(place.track), Number(place.side)});
+  }
+  return FormatRow(texts::kVerifyDiffers, {name, Number(v.firstDifference)});
+}
+
+// The second reading itself, on the context as the transfer left it.
+int ReadAgain(TransferJob job, TransferContext& c, TransferOutcome& outcome, uint32_t stallMs) {
+  c.blockLength = kJobBlockLength;
+  c.maxErrors = kJobMaxErrors;
+  switch (job) {
+    case TransferJob::kRomDump:
+      SendCommandWord(c.port, words::kRrom);
+      c.totalBytes = kRomBytes;
+      c.diskMode = 0;
+      return ReceiveBlocks(c, &outcome, stallMs);
+    case TransferJob::kDiskReceive:
+    case TransferJob::kDiskSend:
+      SendCommandWord(c.port, words::kRdis);
+      c.totalBytes = kAdfBytes;
+      c.diskMode = 1;
+      return ReceiveBlocks(c, &outcome, stallMs);
+    case TransferJob::kFileSend:
+    case TransferJob::kFileReceive:
+      break;
+  }
+  // The name just sent to or received from: `remoteName` as the transfer had it.
+  return ReceiveFile(c, &outcome, stallMs);
+}
+
+}  // namespace
+
+media::ImageReport CheckImageFile(const std::string& path, media::ImageKind kind) {
+  std::string error;
+  auto file = LocalFile::OpenForReading(path, &error);
+  media::ImageReport report;
+  if (!file) {
+    report.rows.push_back(FormatRow(texts::kImageCannotRead, {error}));
+    return report;
+  }
+  const int64_t size = file->Size();
+  if (size > kLargestImageBytes) {
+    report.rows.push_back(FormatRow(texts::kImageTooLarge, {path}));
+    return report;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(size, 0)));
+  if (file->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
+    report.rows.push_back(FormatRow(texts::kImageCannotRead, {path}));
+    return report;
+  }
+  return media::CheckImage(bytes, kind, path);
+}
+
+media::ImageReport ShowImageCheck(StatusList* list, const std::string& path,
+                                  media::ImageKind kind) {
+  media::ImageReport report = CheckImageFile(path, kind);
+  if (list) {
+    list->Reset();
+    for (const auto& row : report.rows) AddRow(list, row);
+  }
+  return report;
+}
+
+VerifyOutcome VerifyPass(TransferJob job, TransferContext& context, const std::string& localPath,
+                         uint32_t stallMs) {
+  TransferContext& c = context;
+  const std::string name = c.localName ? c.localName : localPath;
+  VerifyOutcome verify;
+  StatusList* const list = c.statusList;
+  AddRow(list, texts::kVerifyTitle);
+  std::string error;
+  auto held = LocalFile::OpenForComparing(localPath, &error);
+  if (!held) {
+    AddRow(list, FormatRow(texts::kVerifyCannotRead, {error}));
+    verify.end = VerifyEnd::kIncomplete;
+    return verify;
+  }
+  verify.localBytes = held->Size();
+
+  std::unique_ptr<RowsFrom> rows;
+  if (list) rows = std::make_unique<RowsFrom>(*list, list->Count() - 1);
+  LocalFile* const before = c.file;
+  c.statusList = rows.get();
+  c.file = held.get();
+  DrainInput(c.port, c.buffer);  // nothing of the transfer may pass for the new bytes
+  TransferOutcome outcome;
+  ReadAgain(job, c, outcome, stallMs);
+  c.file = before;
+  c.statusList = list;
+
+  verify.amigaBytes = c.totalBytes;
+  switch (outcome.end) {
+    case TransferEnd::kCancelled:
+      verify.end = VerifyEnd::kCancelled;
+      AddRow(list, texts::kVerifyCancelled);
+      return verify;
+    case TransferEnd::kFailed:
+      verify.end = VerifyEnd::kIncomplete;
+      AddRow(list, texts::kVerifyIncomplete);
+      return verify;
+    case TransferEnd::kComplete:
+      break;
+  }
+  const int64_t first = held->firstDifference();
+  const bool sameLength = static_cast<int64_t>(verify.amigaBytes) == verify.localBytes;
+  if (first < 0 && sameLength) {
+    verify.end = VerifyEnd::kSame;
+  } else {
+    verify.end = VerifyEnd::kDiffers;
+    verify.firstDifference = first >= 0 ? static_cast<uint64_t>(first)
+                                        : static_cast<uint64_t>(std::min<int64_t>(
+                                              verify.amigaBytes, verify.localBytes));
+  }
+  // The verdict takes the place of the reading's last progress row.
+  if (rows) ReplaceRow(rows.get(), 1, Verdict(job, verify, name));
+  return verify;
+}
+
+CompletedCheck MakeTransferCheck(TransferJob job, ProgramState& state, uint32_t stallMs) {
+  return [job, &state, stallMs](TransferContext& c, const std::string& localPath) {
+    CheckReport& report = state.checkReport;
+    if (job == TransferJob::kRomDump || job == TransferJob::kDiskReceive) {
+      report.imageChecked = true;
+      report.image = CheckImageFile(localPath, job == TransferJob::kRomDump
+                                                   ? media::ImageKind::kRom
+                                                   : media::ImageKind::kAdf);
+      for (const auto& row : report.image.rows) AddRow(c.statusList, row);
+    }
+    if (!state.verifyAfterTransfer) return true;
+    report.verify = VerifyPass(job, c, localPath, stallMs);
+    return report.verify.end == VerifyEnd::kSame;
+  };
+}
+
+}  // namespace mivo
