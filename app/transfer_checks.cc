@@ -59,9 +59,9 @@ std::string Verdict(TransferJob job, const VerifyOutcome& v, const std::string& 
       return texts::kVerifyIncomplete;
   }
   if (static_cast<int64_t>(v.amigaBytes) != v.localBytes) {
-    return FormatRow(texts::kVerifyLength, {Number(v.amigaBytes), name,
-                                            Number(static_cast<uint64_t>(v.localBytes)),
-                                            Number(v.firstDifference)});
+    return FormatRow(texts::kVerifyLength,
+                     {Number(v.amigaBytes), name, Number(static_cast<uint64_t>(v.localBytes)),
+                      Number(v.firstDifference)});
   }
   if (IsFloppy(job)) {
     const media::FloppyPlace place = media::PlaceOf(v.firstDifference);
@@ -174,9 +174,9 @@ VerifyOutcome VerifyPass(TransferJob job, TransferContext& context, const std::s
     verify.end = VerifyEnd::kSame;
   } else {
     verify.end = VerifyEnd::kDiffers;
-    verify.firstDifference = first >= 0 ? static_cast<uint64_t>(first)
-                                        : static_cast<uint64_t>(std::min<int64_t>(
-                                              verify.amigaBytes, verify.localBytes));
+    verify.firstDifference =
+        first >= 0 ? static_cast<uint64_t>(first)
+                   : static_cast<uint64_t>(std::min<int64_t>(verify.amigaBytes, verify.localBytes));
   }
   // The verdict takes the place of the reading's last progress row.
   if (rows) ReplaceRow(rows.get(), 1, Verdict(job, verify, name));
@@ -188,9 +188,9 @@ CompletedCheck MakeTransferCheck(TransferJob job, ProgramState& state, uint32_t 
     CheckReport& report = state.checkReport;
     if (job == TransferJob::kRomDump || job == TransferJob::kDiskReceive) {
       report.imageChecked = true;
-      report.image = CheckImageFile(localPath, job == TransferJob::kRomDump
-                                                   ? media::ImageKind::kRom
-                                                   : media::ImageKind::kAdf);
+      report.image =
+          CheckImageFile(localPath, job == TransferJob::kRomDump ? media::ImageKind::kRom
+                                                                 : media::ImageKind::kAdf);
       for (const auto& row : report.image.rows) AddRow(c.statusList, row);
     }
     if (!state.verifyAfterTransfer) return true;

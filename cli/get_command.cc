@@ -9,7 +9,8 @@ class GetCommand final : public Command {
  public:
   const char* Name() const override { return "get"; }
   const char* Description() const override {
-    return "receive the Amiga file AMIGA_FILE (such as DH0:S/Startup-Sequence) into FILE";
+    return "receive the Amiga file AMIGA_FILE (such as DH0:S/Startup-Sequence) into FILE; --verify "
+           "receives it again and compares";
   }
   void Configure(CLI::App& command) override {
     command.add_option("AMIGA_FILE", amigaFile_, "the Amiga file to receive")->required();

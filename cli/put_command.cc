@@ -10,7 +10,7 @@ class PutCommand final : public Command {
   const char* Name() const override { return "put"; }
   const char* Description() const override {
     return "send FILE to the Amiga as AMIGA_NAME; a name ending in ':' or '/' (RAM:, DH0:Work/) "
-           "keeps the file's own name";
+           "keeps the file's own name; --verify receives it back and compares";
   }
   void Configure(CLI::App& command) override {
     command.add_option("FILE", file_, "the local file to send")->required();

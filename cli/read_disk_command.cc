@@ -9,7 +9,9 @@ class ReadDiskCommand final : public Command {
  public:
   const char* Name() const override { return "read-disk"; }
   const char* Description() const override {
-    return "read the floppy in the Amiga's DF0: into the ADF image FILE";
+    return "read the floppy in the Amiga's DF0: into the ADF image FILE and check its boot and "
+           "root "
+           "blocks; --verify reads it again and compares";
   }
   void Configure(CLI::App& command) override {
     command.add_option("FILE", file_, "the ADF image to write")->required();

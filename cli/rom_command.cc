@@ -9,7 +9,8 @@ class RomCommand final : public Command {
  public:
   const char* Name() const override { return "rom"; }
   const char* Description() const override {
-    return "dump the Amiga's Kickstart ROM (524,288 bytes) into FILE";
+    return "dump the Amiga's Kickstart ROM (524,288 bytes) into FILE and check it as a Kickstart; "
+           "--verify reads it again and compares";
   }
   void Configure(CLI::App& command) override {
     command.add_option("FILE", file_, "the ROM image to write")->required();

@@ -3,8 +3,8 @@
 #include <iostream>
 #include <string>
 
-#include "cli/cli_texts.h"
 #include "cli/checks.h"
+#include "cli/cli_texts.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/terminal_ui.h"
@@ -17,7 +17,9 @@ class WriteDiskCommand final : public Command {
  public:
   const char* Name() const override { return "write-disk"; }
   const char* Description() const override {
-    return "write the ADF image FILE onto the floppy in the Amiga's DF0:";
+    return "write the ADF image FILE onto the floppy in the Amiga's DF0:; --verify reads the "
+           "floppy "
+           "back and compares";
   }
   void Configure(CLI::App& command) override {
     command.add_option("FILE", file_, "the ADF image to write (901,120 bytes)")->required();

@@ -131,8 +131,8 @@ std::string JobTitle(TransferJob job, const TransferContext& context) {
   return {};
 }
 
-void RunTransferJob(TransferJob job, TransferContext& context, JobReport& report,
-                    uint32_t stallMs, const CompletedCheck& check) {
+void RunTransferJob(TransferJob job, TransferContext& context, JobReport& report, uint32_t stallMs,
+                    const CompletedCheck& check) {
   report = JobReport{};
   switch (job) {
     case TransferJob::kDiskSend:

@@ -70,10 +70,9 @@ std::string AdfRow(const AdfCheck& c, bool& good, bool& damaged) {
   } else {
     const std::string typeText =
         c.rootType == kRootType ? "" : Printf(texts::kRootTypeBad, c.rootType);
-    const std::string secondaryText =
-        c.rootSecondaryType == kRootSecondaryType
-            ? ""
-            : Printf(texts::kRootSecondaryBad, c.rootSecondaryType);
+    const std::string secondaryText = c.rootSecondaryType == kRootSecondaryType
+                                          ? ""
+                                          : Printf(texts::kRootSecondaryBad, c.rootSecondaryType);
     root = Printf(texts::kRootBad, typeText.c_str(), secondaryText.c_str(),
                   c.rootChecksumGood ? "" : texts::kRootChecksumBad);
   }
@@ -109,8 +108,7 @@ ImageReport CheckImage(std::span<const uint8_t> image, ImageKind kind, const std
       report.rows.push_back(Printf(texts::kUnknownKind, image.size()));
       break;
   }
-  report.rows.push_back(
-      Printf(texts::kDigests, Crc32Hex(image).c_str(), Sha1Hex(image).c_str()));
+  report.rows.push_back(Printf(texts::kDigests, Crc32Hex(image).c_str(), Sha1Hex(image).c_str()));
   return report;
 }
 

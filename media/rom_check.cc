@@ -6,7 +6,8 @@ namespace mivo::media {
 
 uint32_t LongwordAt(std::span<const uint8_t> bytes, size_t offset) {
   if (offset + 4 > bytes.size()) return 0;
-  return static_cast<uint32_t>(bytes[offset]) << 24 | static_cast<uint32_t>(bytes[offset + 1]) << 16 |
+  return static_cast<uint32_t>(bytes[offset]) << 24 |
+         static_cast<uint32_t>(bytes[offset + 1]) << 16 |
          static_cast<uint32_t>(bytes[offset + 2]) << 8 | bytes[offset + 3];
 }
 

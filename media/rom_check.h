@@ -19,7 +19,7 @@ inline constexpr uint32_t kRomChecksumGood = 0xFFFFFFFF;
 
 struct RomCheck {
   size_t size = 0;
-  bool sizeKnown = false;          // 256 or 512 KiB
+  bool sizeKnown = false;  // 256 or 512 KiB
   // A 256 KiB Kickstart read through a 512 KiB window appears twice; the
   // checks then run on one copy.
   bool mirrored = false;
@@ -27,7 +27,7 @@ struct RomCheck {
   bool firstLongwordGood = false;  // the one that belongs to the size
   uint32_t checksum = 0;           // the end-around-carry sum of the image
   bool checksumGood = false;
-  uint16_t version = 0;            // the two 16-bit words at offset 12
+  uint16_t version = 0;  // the two 16-bit words at offset 12
   uint16_t revision = 0;
 
   // The KiB of the Kickstart itself (256 for a mirrored one).

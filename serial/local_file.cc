@@ -42,7 +42,7 @@ std::unique_ptr<LocalFile> LocalFile::CreateAnew(const std::string& path, std::s
 }
 
 std::unique_ptr<LocalFile> LocalFile::OpenForComparing(const std::string& path,
-                                                     std::string* error) {
+                                                       std::string* error) {
   auto file = OpenForReading(path, error);
   if (file) file->comparing_ = true;
   return file;

@@ -57,7 +57,8 @@ class TransferChecksTest : public ::testing::Test {
   // The rows from the verify title on.
   Strings VerifyRows() const {
     const Strings all = rows.Rows();
-    auto at = std::find(all.begin(), all.end(), "VERIFY: reading the same bytes from the Amiga again");
+    auto at =
+        std::find(all.begin(), all.end(), "VERIFY: reading the same bytes from the Amiga again");
     return Strings(at, all.end());
   }
 
@@ -136,27 +137,47 @@ TEST_F(VerifyPassTest, ASecondReadingPassesACleanCopyAndCatchesOneChangedByte) {
   };
   auto dumpRom = [&](TransferChecksTest&) { return std::make_pair(rom, std::string()); };
   const std::vector<VerifyCase> cases = {
-      {"get", FileReceiveJob, get, {}, true,
+      {"get",
+       FileReceiveJob,
+       get,
+       {},
+       true,
        "VERIFY OK: the 5000 bytes read again from the Amiga match LOCAL"},
       {"get, first pass changed", FileReceiveJob, get, ServedChanged(1500, 1), false,
        "VERIFY FAILED: the bytes read again from the Amiga differ from LOCAL at byte 1500"},
       {"get, second pass changed", FileReceiveJob, get, ServedChanged(4999, 2), false,
        "VERIFY FAILED: the bytes read again from the Amiga differ from LOCAL at byte 4999"},
-      {"put", FileSendJob, put, {}, true,
+      {"put",
+       FileSendJob,
+       put,
+       {},
+       true,
        "VERIFY OK: the 5000 bytes read again from the Amiga match LOCAL"},
       {"put, stored changed", FileSendJob, put, StoredChanged(2000), false,
        "VERIFY FAILED: the bytes read again from the Amiga differ from LOCAL at byte 2000"},
-      {"write-disk", DiskSendJob, writeDisk, {}, true,
+      {"write-disk",
+       DiskSendJob,
+       writeDisk,
+       {},
+       true,
        "VERIFY OK: the 901120 bytes read again from the Amiga match LOCAL"},
       {"write-disk, stored changed", DiskSendJob, writeDisk, StoredChanged(30000), false,
        "VERIFY FAILED: the bytes read again from the Amiga differ from LOCAL at byte 30000 "
        "(track 2, side 1)"},
-      {"read-disk", DiskReceiveJob, readDisk, {}, true,
+      {"read-disk",
+       DiskReceiveJob,
+       readDisk,
+       {},
+       true,
        "VERIFY OK: the 901120 bytes read again from the Amiga match LOCAL"},
       {"read-disk, second pass changed", DiskReceiveJob, readDisk, ServedChanged(901119, 2), false,
        "VERIFY FAILED: the bytes read again from the Amiga differ from LOCAL at byte 901119 "
        "(track 79, side 1)"},
-      {"rom", RomDumpJob, dumpRom, {}, true,
+      {"rom",
+       RomDumpJob,
+       dumpRom,
+       {},
+       true,
        "VERIFY OK: the 524288 bytes read again from the Amiga match LOCAL"},
       {"rom, first pass changed", RomDumpJob, dumpRom, ServedChanged(100, 1), false,
        "VERIFY FAILED: the bytes read again from the Amiga differ from LOCAL at byte 100"},
@@ -184,12 +205,12 @@ TEST_F(TransferChecksTest, AReceiveThatFailsItsVerifyKeepsTheOldFileAndThePart) 
   EXPECT_EQ(ReadFile(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(ReadFile(target + ".part"), data);  // the first pass was the clean one
   EXPECT_EQ(state.jobReport.partFile, target + ".part");
-  EXPECT_EQ(rows.Rows(), (Strings{"Reception du fichier: DH0:data",
-                                  "DONE: 3000 octets recu sur 3000",
-                                  "VERIFY: reading the same bytes from the Amiga again",
-                                  "VERIFY FAILED: the bytes read again from the Amiga differ from " +
-                                      target + " at byte 10",
-                                  "The bytes received so far are in " + target + ".part"}));
+  EXPECT_EQ(rows.Rows(),
+            (Strings{"Reception du fichier: DH0:data", "DONE: 3000 octets recu sur 3000",
+                     "VERIFY: reading the same bytes from the Amiga again",
+                     "VERIFY FAILED: the bytes read again from the Amiga differ from " + target +
+                         " at byte 10",
+                     "The bytes received so far are in " + target + ".part"}));
   // The Amiga listens for commands again.
   EXPECT_TRUE(ProbeConnection(state.context));
 }

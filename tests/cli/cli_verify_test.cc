@@ -73,11 +73,13 @@ TEST_F(MivoVerify, CleanCopiesPassTheSecondReading) {
   run = Mivo({"write-disk", "--yes", "--verify", dir.File("w.adf")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadFile(adf), image);
-  EXPECT_TRUE(Has(run.out, "VERIFY OK: the 901120 bytes read again from the Amiga match")) << run.out;
+  EXPECT_TRUE(Has(run.out, "VERIFY OK: the 901120 bytes read again from the Amiga match"))
+      << run.out;
 
   run = Mivo({"rom", "--verify", dir.File("k.rom")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(Has(run.out, "VERIFY OK: the 524288 bytes read again from the Amiga match")) << run.out;
+  EXPECT_TRUE(Has(run.out, "VERIFY OK: the 524288 bytes read again from the Amiga match"))
+      << run.out;
 
   run = Mivo({"read-disk", "--verify", dir.File("r.adf")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -96,18 +98,26 @@ TEST_F(MivoVerify, AByteChangedOnTheAmigaSideFailsTheCommandAndIsNamed) {
   WriteFile(adf, DosFloppy(0, "Floppy"));
   const auto data = Pattern(7000, 42);
   const std::vector<FaultCase> cases = {
-      {"get, first pass", {"--change-served-byte", "1500"}, {"get", "--verify", "DH0:data", "LOCAL"},
+      {"get, first pass",
+       {"--change-served-byte", "1500"},
+       {"get", "--verify", "DH0:data", "LOCAL"},
        " at byte 1500"},
       {"get, second pass",
        {"--change-served-byte", "6999", "--changed-pass", "2"},
        {"get", "--verify", "DH0:data", "LOCAL"},
        " at byte 6999"},
-      {"put", {"--change-stored-byte", "2000"}, {"put", "--verify", "LOCAL", "DH0:sent"},
+      {"put",
+       {"--change-stored-byte", "2000"},
+       {"put", "--verify", "LOCAL", "DH0:sent"},
        " at byte 2000"},
-      {"write-disk", {"--change-stored-byte", "30000"},
-       {"write-disk", "--yes", "--verify", "LOCAL"}, " at byte 30000 (track 2, side 1)"},
-      {"rom, second pass", {"--change-served-byte", "100", "--changed-pass", "2"},
-       {"rom", "--verify", "LOCAL"}, " at byte 100"},
+      {"write-disk",
+       {"--change-stored-byte", "30000"},
+       {"write-disk", "--yes", "--verify", "LOCAL"},
+       " at byte 30000 (track 2, side 1)"},
+      {"rom, second pass",
+       {"--change-served-byte", "100", "--changed-pass", "2"},
+       {"rom", "--verify", "LOCAL"},
+       " at byte 100"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,11 +225,13 @@ TEST(MivoInfo, ChecksImagesOnDiskWithoutAPort) {
        "ADF: DOS\\1 disk, FFS; boot block checksum good (bootable); root block at 880 good; "
        "volume \"Data\""},
       {"not a DOS disk", nonDos, "game.adf", 1, "ADF: not a DOS disk"},
-      {"over-long floppy", [] {
+      {"over-long floppy",
+       [] {
          auto bytes = DosFloppy(1, "Long");
          bytes.resize(901120 + 1024);
          return bytes;
-       }(), "long.adf", 1, "ADF check FAILED: the image has 902144 bytes, an ADF image 901120"},
+       }(),
+       "long.adf", 1, "ADF check FAILED: the image has 902144 bytes, an ADF image 901120"},
       {"something else", Pattern(1234), "notes.txt", 1,
        "neither a Kickstart ROM nor an ADF image: 1234 bytes"},
   };

@@ -18,8 +18,8 @@ namespace mivo::testing {
 inline std::vector<uint8_t> KickstartImage(size_t size, uint16_t version, uint16_t revision,
                                            bool goodChecksum = true) {
   std::vector<uint8_t> rom = Pattern(size, static_cast<uint32_t>(size / 1024) + version);
-  media::PutLongwordAt(rom, 0, size == media::kRom256Bytes ? media::kRom256Start
-                                                           : media::kRom512Start);
+  media::PutLongwordAt(rom, 0,
+                       size == media::kRom256Bytes ? media::kRom256Start : media::kRom512Start);
   media::PutLongwordAt(rom, 12, static_cast<uint32_t>(version) << 16 | revision);
   media::StoreRomChecksum(rom, size - 24);
   if (!goodChecksum) rom[size / 2] ^= 0x01;
@@ -43,7 +43,7 @@ inline std::vector<uint8_t> DosFloppy(uint8_t flags, const std::string& name,
   }
   const size_t root = media::kRootBlock * media::kAdfBlockBytes;
   media::PutLongwordAt(adf, root, media::kRootType);
-  media::PutLongwordAt(adf, root + 12, 72);  // hash table size
+  media::PutLongwordAt(adf, root + 12, 72);           // hash table size
   media::PutLongwordAt(adf, root + 312, 0xFFFFFFFF);  // bitmap valid
   media::PutLongwordAt(adf, root + 316, 881);         // the bitmap block
   adf[root + media::kRootNameOffset] = static_cast<uint8_t>(name.size());

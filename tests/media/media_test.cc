@@ -152,8 +152,8 @@ TEST(AdfCheck, ReadsTheBootAndRootBlocks) {
       {"FFS international", ffs, true, false,
        "ADF: DOS\\3 disk, FFS, international; boot block checksum good (bootable); root block "
        "at 880 good; volume \"Games\""},
-      {"FFS directory cache, not bootable", DosFloppy(kDosFfs | kDosDirCache, "Cache", false),
-       true, false,
+      {"FFS directory cache, not bootable", DosFloppy(kDosFfs | kDosDirCache, "Cache", false), true,
+       false,
        "ADF: DOS\\5 disk, FFS, international, directory cache; boot block checksum does not "
        "match (not bootable); root block at 880 good; volume \"Cache\""},
       {"Latin-1 name", DosFloppy(0, "Disk\xE9"), true, false,
@@ -166,8 +166,8 @@ TEST(AdfCheck, ReadsTheBootAndRootBlocks) {
       {"root block of another type", WithRootLongword(ffs, 0, 8), false, true,
        "ADF check FAILED: DOS\\3 disk, FFS, international; boot block checksum good (bootable); "
        "root block at 880: type 8 (should be 2)"},
-      {"root block of another secondary type",
-       WithRootLongword(ffs, kRootSecondaryTypeOffset, 2), false, true,
+      {"root block of another secondary type", WithRootLongword(ffs, kRootSecondaryTypeOffset, 2),
+       false, true,
        "ADF check FAILED: DOS\\3 disk, FFS, international; boot block checksum good (bootable); "
        "root block at 880: secondary type 2 (should be 1)"},
       {"no root block", std::vector<uint8_t>(kAdfBytes, 0), false, false, "ADF: not a DOS disk"},
@@ -209,8 +209,8 @@ TEST(FloppyPlace, CountsTracksOfBothSidesOfACylinder) {
   const struct {
     uint64_t offset;
     uint32_t track, side;
-  } cases[] = {{0, 0, 0}, {5631, 0, 0}, {5632, 0, 1}, {11263, 0, 1}, {11264, 1, 0},
-               {450560, 40, 0}, {901119, 79, 1}};
+  } cases[] = {{0, 0, 0},     {5631, 0, 0},    {5632, 0, 1},   {11263, 0, 1},
+               {11264, 1, 0}, {450560, 40, 0}, {901119, 79, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offset);
     const FloppyPlace place = PlaceOf(c.offset);

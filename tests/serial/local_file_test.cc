@@ -1,7 +1,8 @@
 // A local file opened for comparing: bytes are held against it, nothing is written.
+#include "serial/local_file.h"
+
 #include <gtest/gtest.h>
 
-#include "serial/local_file.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/process.h"
 
@@ -34,11 +35,13 @@ TEST(ComparingFile, FindsTheFirstByteThatDiffersAndChangesNothing) {
       {"first byte", changedAt(0), 0},
       {"inside the third piece", changedAt(2345), 2345},
       {"last byte", changedAt(4999), 4999},
-      {"two changes", [&] {
+      {"two changes",
+       [&] {
          auto bytes = changedAt(4000);
          bytes[1200] ^= 0x40;
          return bytes;
-       }(), 1200},
+       }(),
+       1200},
       {"one byte more than the file", longer, 5000},
       {"fewer bytes", std::vector<uint8_t>(data.begin(), data.begin() + 3000), -1},
   };
