@@ -135,6 +135,12 @@ VerifyOutcome VerifyPass(TransferJob job, TransferContext& context, const std::s
   VerifyOutcome verify;
   StatusList* const list = c.statusList;
   AddRow(list, texts::kVerifyTitle);
+  if (c.cancelRequested != 0) {
+    // Nothing has gone out for the second reading, so nothing is to be stopped.
+    verify.end = VerifyEnd::kCancelled;
+    AddRow(list, texts::kVerifyCancelled);
+    return verify;
+  }
   std::string error;
   auto held = LocalFile::OpenForComparing(localPath, &error);
   if (!held) {

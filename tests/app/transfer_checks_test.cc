@@ -300,6 +300,22 @@ TEST_F(TransferChecksTest, ASecondReadingThatIsRefusedDoesNotPass) {
   EXPECT_EQ(LastRow(), "VERIFY FAILED: the second reading did not complete");
 }
 
+TEST_F(TransferChecksTest, ACancelledSecondReadingSendsNothingAndDoesNotPass) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string local = dir.File("k.rom");
+  WriteFile(local, sim::GeneratedRomImage());
+  rows.Insert(0, "title");
+  state.context.localName = local.c_str();
+  state.context.cancelRequested = 1;
+  const VerifyOutcome outcome = VerifyPass(TransferJob::kRomDump, state.context, local);
+  EXPECT_EQ(outcome.end, VerifyEnd::kCancelled);
+  EXPECT_EQ(rows.Rows(), (Strings{"title", "VERIFY: reading the same bytes from the Amiga again",
+                                  "VERIFY CANCELLED"}));
+  // No "RROM" went out: the Amiga sends no ROM bytes and answers the probe.
+  state.context.cancelRequested = 0;
+  EXPECT_TRUE(ProbeConnection(state.context));
+}
+
 TEST(ShowImageCheck, PutsTheRowsOfTheImageIntoAnEmptiedList) {
   testing::TempDir dir;
   const auto adf = DosFloppy(1, "Empty");
