@@ -8,10 +8,6 @@
 
 #include "app/check_texts.h"
 #include "app/program_state.h"
-#include "link/block_receiver.h"
-#include "link/command_words.h"
-#include "link/file_transfer.h"
-#include "link/link_texts.h"
 #include "media/adf_check.h"
 #include "serial/local_file.h"
 #include "serial/serial_ops.h"
@@ -69,30 +65,6 @@ std::string Verdict(TransferJob job, const VerifyOutcome& v, const std::string& 
                      {name, Number(v.firstDifference), Number(place.track), Number(place.side)});
   }
   return FormatRow(texts::kVerifyDiffers, {name, Number(v.firstDifference)});
-}
-
-// The second reading itself, on the context as the transfer left it.
-int ReadAgain(TransferJob job, TransferContext& c, TransferOutcome& outcome, uint32_t stallMs) {
-  c.blockLength = kJobBlockLength;
-  c.maxErrors = kJobMaxErrors;
-  switch (job) {
-    case TransferJob::kRomDump:
-      SendCommandWord(c.port, words::kRrom);
-      c.totalBytes = kRomBytes;
-      c.diskMode = 0;
-      return ReceiveBlocks(c, &outcome, stallMs);
-    case TransferJob::kDiskReceive:
-    case TransferJob::kDiskSend:
-      SendCommandWord(c.port, words::kRdis);
-      c.totalBytes = kAdfBytes;
-      c.diskMode = 1;
-      return ReceiveBlocks(c, &outcome, stallMs);
-    case TransferJob::kFileSend:
-    case TransferJob::kFileReceive:
-      break;
-  }
-  // The name just sent to or received from: `remoteName` as the transfer had it.
-  return ReceiveFile(c, &outcome, stallMs);
 }
 
 }  // namespace
@@ -157,7 +129,7 @@ VerifyOutcome VerifyPass(TransferJob job, TransferContext& context, const std::s
   c.file = held.get();
   DrainInput(c.port, c.buffer);  // nothing of the transfer may pass for the new bytes
   TransferOutcome outcome;
-  ReadAgain(job, c, outcome, stallMs);
+  ReceiveFromAmiga(job, c, &outcome, stallMs);
   c.file = before;
   c.statusList = list;
 

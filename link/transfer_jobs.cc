@@ -42,24 +42,7 @@ void RunReceive(TransferJob job, TransferContext& c, JobReport& report, uint32_t
     return;
   }
   c.file = part.file.get();
-  int result = -1;
-  switch (job) {
-    case TransferJob::kRomDump:
-    case TransferJob::kDiskReceive: {
-      const bool rom = job == TransferJob::kRomDump;
-      SendCommandWord(c.port, rom ? words::kRrom : words::kRdis);
-      SetBlockValues(c);
-      c.totalBytes = rom ? kRomBytes : kAdfBytes;
-      c.diskMode = rom ? 0 : 1;
-      result = ReceiveBlocks(c, &report.outcome, stallMs);
-      break;
-    }
-    default:
-      c.diskMode = 0;
-      SetBlockValues(c);
-      result = ReceiveFile(c, &report.outcome, stallMs);
-      break;
-  }
+  int result = ReceiveFromAmiga(job, c, &report.outcome, stallMs);
   c.file = nullptr;
   ApplyCheck(c, report, result, check, part.part);
   if (report.outcome.end == TransferEnd::kComplete) {
@@ -112,6 +95,27 @@ void RunSend(TransferJob job, TransferContext& c, JobReport& report, uint32_t st
 }
 
 }  // namespace
+
+int ReceiveFromAmiga(TransferJob job, TransferContext& context, TransferOutcome* outcome,
+                     uint32_t stallMs) {
+  TransferContext& c = context;
+  switch (job) {
+    case TransferJob::kRomDump:
+    case TransferJob::kDiskReceive:
+    case TransferJob::kDiskSend: {
+      const bool rom = job == TransferJob::kRomDump;
+      SendCommandWord(c.port, rom ? words::kRrom : words::kRdis);
+      SetBlockValues(c);
+      c.totalBytes = rom ? kRomBytes : kAdfBytes;
+      c.diskMode = rom ? 0 : 1;
+      return ReceiveBlocks(c, outcome, stallMs);
+    }
+    default:
+      c.diskMode = 0;
+      SetBlockValues(c);
+      return ReceiveFile(c, outcome, stallMs);
+  }
+}
 
 std::string JobTitle(TransferJob job, const TransferContext& context) {
   const std::string local = context.localName ? context.localName : "";

@@ -33,6 +33,12 @@ struct JobReport {
 // turns the job into a failure: a receive then keeps its part file.
 using CompletedCheck = std::function<bool(TransferContext& context, const std::string& localPath)>;
 
+// The receiving operation of `job` on `file` as it is: "RROM" or "RDIS" and
+// the blocks, or `ReceiveFile` of `remoteName`. For a floppy write it reads the
+// floppy back, for a file send the file just sent.
+int ReceiveFromAmiga(TransferJob job, TransferContext& context, TransferOutcome* outcome,
+                     uint32_t stallMs = kStallTimeoutMs);
+
 // The job's title row, before it is cut to fit the status text.
 std::string JobTitle(TransferJob job, const TransferContext& context);
 
