@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "app/app_texts.h"
+#include "app/check_texts.h"
 #include "app/status_rows.h"
 #include "cli/checks.h"
 #include "cli/cli_texts.h"
@@ -143,9 +144,9 @@ std::string BaseName(const std::string& path) {
 ProgressPrinter::ProgressPrinter(std::ostream& out, bool terminal, unsigned width)
     : out_(out), terminal_(terminal), width_(width < 20 ? 20 : width), lastPlainAt_(Seconds()) {}
 
-std::string ProgressPrinter::Joined(const std::vector<std::string>& rows) {
+std::string ProgressPrinter::Joined(const std::vector<std::string>& rows, size_t from) {
   std::string line;
-  for (size_t i = 1; i < rows.size(); ++i) {
+  for (size_t i = from; i < rows.size(); ++i) {
     if (!line.empty()) line += "  ";
     line += rows[i];
   }
@@ -153,14 +154,25 @@ std::string ProgressPrinter::Joined(const std::vector<std::string>& rows) {
 }
 
 std::string ProgressPrinter::Line(const std::vector<std::string>& rows) {
-  std::string line = Joined(rows);
+  // The second reading of a verify has its own progress row below the
+  // transfer's rows: the line then follows it from its title on.
+  size_t progress = 1;
+  for (size_t i = rows.size(); i-- > 1;) {
+    if (rows[i] == mivo::texts::kVerifyTitle) {
+      progress = i + 1;
+      break;
+    }
+  }
+  std::string line = Joined(rows, progress == 1 ? 1 : progress - 1);
   uint64_t bytes = 0, total = 0;
-  if (rows.size() > 1 && ParseProgress(rows[1], bytes, total) && total > 0 && bytes <= total) {
+  if (rows.size() > progress && ParseProgress(rows[progress], bytes, total) && total > 0 &&
+      bytes <= total) {
     const double now = Seconds();
-    if (firstAt_ < 0) {
+    if (firstAt_ < 0 || static_cast<double>(bytes) < lastBytes_) {
       firstAt_ = now;
       firstBytes_ = static_cast<double>(bytes);
     }
+    lastBytes_ = static_cast<double>(bytes);
     line += "  " + std::to_string(bytes * 100 / total) + "%";
     const double elapsed = now - firstAt_;
     const double moved = static_cast<double>(bytes) - firstBytes_;

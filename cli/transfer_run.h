@@ -51,7 +51,7 @@ class ProgressPrinter {
  private:
   void Diagnostics(const std::vector<std::string>& diagnostics);
   std::string Line(const std::vector<std::string>& rows);
-  static std::string Joined(const std::vector<std::string>& rows);
+  static std::string Joined(const std::vector<std::string>& rows, size_t from = 1);
   void ClearLine();
 
   std::ostream& out_;
@@ -65,6 +65,7 @@ class ProgressPrinter {
   double lastPlainAt_;
   double firstAt_ = -1;
   double firstBytes_ = 0;
+  double lastBytes_ = 0;  // a count that goes back starts the rate afresh
 };
 
 // The two numbers of a progress row ("1024 octets recu sur 524288"), if it has them.

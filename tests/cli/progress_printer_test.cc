@@ -46,6 +46,23 @@ TEST(ProgressPrinter, WithoutATerminalAShortTransferShowsItsTitleAndItsEnd) {
             "1024 octets recu sur 2048\n");
 }
 
+TEST(ProgressPrinter, TheSecondReadingOfAVerifyShowsItsOwnProgress) {
+  std::ostringstream out;
+  ProgressPrinter printer(out, true, 120);
+  const Rows done = {"Reception de la ROM", "DONE: 4096 octets recu sur 4096", "ROM: good",
+                     "CRC-32 0  SHA-1 0"};
+  printer.Show(done, {});
+  Rows verify = done;
+  verify.push_back("VERIFY: reading the same bytes from the Amiga again");
+  verify.push_back("1024 octets recu sur 4096");
+  printer.Show(verify, {});
+  EXPECT_EQ(out.str(),
+            "Reception de la ROM\n"
+            "\rDONE: 4096 octets recu sur 4096  ROM: good  CRC-32 0  SHA-1 0  100%\033[K"
+            "\rVERIFY: reading the same bytes from the Amiga again  1024 octets recu sur 4096  "
+            "25%\033[K");
+}
+
 TEST(ParseProgress, TakesTheTwoNumbersOfAProgressRow) {
   uint64_t bytes = 0, total = 0;
   EXPECT_TRUE(ParseProgress("DONE: 901120 octets recu sur 901120", bytes, total));
