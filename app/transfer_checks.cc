@@ -121,6 +121,9 @@ VerifyOutcome VerifyPass(TransferJob job, TransferContext& context, const std::s
     return verify;
   }
   verify.localBytes = held->Size();
+  // Of a longer image only the first 901,120 bytes went onto the floppy.
+  if (job == TransferJob::kDiskSend)
+    verify.localBytes = std::min<int64_t>(verify.localBytes, kAdfBytes);
 
   std::unique_ptr<RowsFrom> rows;
   if (list) rows = std::make_unique<RowsFrom>(*list, list->Count() - 1);

@@ -300,6 +300,21 @@ TEST_F(TransferChecksTest, ASecondReadingThatIsRefusedDoesNotPass) {
   EXPECT_EQ(LastRow(), "VERIFY FAILED: the second reading did not complete");
 }
 
+TEST_F(TransferChecksTest, AnOverLongImageIsVerifiedOverWhatWentOntoTheFloppy) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto image = DosFloppy(1, "Long");
+  const auto floppyPart = image;
+  image.resize(901120 + 1024, 0x55);
+  WriteFile(dir.File("long.adf"), image);
+  state.verifyAfterTransfer = true;
+  Run(DiskSendJob, dir.File("long.adf"));
+  EXPECT_EQ(state.context.result, 1);
+  EXPECT_EQ(state.checkReport.verify.end, VerifyEnd::kSame);
+  EXPECT_EQ(ReadFile(floppy), floppyPart);
+  EXPECT_EQ(LastRow(),
+            "VERIFY OK: the 901120 bytes read again from the Amiga match " + dir.File("long.adf"));
+}
+
 TEST_F(TransferChecksTest, ACancelledSecondReadingSendsNothingAndDoesNotPass) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const std::string local = dir.File("k.rom");
