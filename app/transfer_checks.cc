@@ -1,8 +1,6 @@
 #include "app/transfer_checks.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
