@@ -14,6 +14,7 @@ int RunMivo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   app.name("mivo");
   app.require_subcommand(1, 1);
   app.fallthrough();  // global options may also follow the command
+  app.set_version_flag("--version", "mivo " MIVO_VERSION, "print the version of mivo and exit");
   GlobalOptions options;
   app.add_option("--port", options.port,
                  "serial device to use as COM1 (default: the first serial device that opens)")
@@ -45,6 +46,9 @@ int RunMivo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
     out << app.help();
+    return kExitOk;
+  } catch (const CLI::CallForVersion& version) {
+    out << version.what() << "\n";
     return kExitOk;
   } catch (const CLI::ParseError& e) {
     err << "mivo: " << e.what() << "\n"

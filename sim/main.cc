@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   CLI::App app{"mivo-amiga-sim: a simulated Amiga companion on a pseudo-terminal.\n"
                "Prints the device that mivo opens (mivo --port DEVICE ...), then serves\n"
                "until interrupted."};
+  app.set_version_flag("--version", "mivo-amiga-sim " MIVO_VERSION);
   SimConfig config;
   std::string pathFile;
   std::vector<std::string> volumes;

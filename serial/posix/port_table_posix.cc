@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 
+#include "serial/open_port.h"
 #include "serial/port_table.h"
-#include "serial/posix/posix_serial_port.h"
 #include "serial/serial_texts.h"
 
 namespace mivo {
@@ -52,8 +53,14 @@ PortTable DefaultPortTable() {
 
 PortTable PortTableWith(const std::string& device, const PortTable& table) {
   PortTable result{device};
+  // A by-id name and its /dev/tty... name are one device: it is listed once.
+  std::error_code ec;
+  const auto same = std::filesystem::weakly_canonical(ResolvePortName(device), ec);
   for (const auto& other : table) {
-    if (other != device) result.push_back(other);
+    if (other == device) continue;
+    std::error_code otherEc;
+    if (!ec && std::filesystem::weakly_canonical(other, otherEc) == same && !otherEc) continue;
+    result.push_back(other);
   }
   return result;
 }
@@ -68,7 +75,7 @@ std::unique_ptr<SerialPort> OpenSerialPort(unsigned index, const PortTable& tabl
     }
     return nullptr;
   }
-  return OpenPosixSerialPort(table[index], error);
+  return OpenPortByName(table[index], error);
 }
 
 }  // namespace mivo

@@ -1,5 +1,6 @@
 // One suite that every SerialPort backend must pass: the in-memory line the
-// protocol tests use, and the POSIX backend on a real pseudo-terminal.
+// protocol tests use, the POSIX backend on a real pseudo-terminal, and the TCP
+// backend on a loopback connection.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,8 @@
 
 #include "serial/posix/posix_serial_port.h"
 #include "serial/serial_ops.h"
+#include "serial/tcp/tcp_serial_port.h"
+#include "tests/support/loopback_peer.h"
 #include "tests/support/memory_line.h"
 #include "tests/support/pty_pair.h"
 
@@ -27,6 +30,16 @@ class PortRig {
   // asynchronously); gives the count it saw.
   virtual uint32_t AwaitQueued(uint32_t count) = 0;
 };
+
+// A real line hands bytes over asynchronously: wait up to 3 s for them.
+uint32_t AwaitQueuedOn(SerialPort& port, uint32_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  uint32_t queued = 0;
+  while ((queued = port.QueuedBytes()) < count && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return queued;
+}
 
 class MemoryRig final : public PortRig {
  public:
@@ -66,17 +79,38 @@ class PtyRig final : public PortRig {
     });
   }
   std::vector<uint8_t> PeerReceive(size_t count) override { return pair_.Receive(count); }
-  uint32_t AwaitQueued(uint32_t count) override {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    uint32_t queued = 0;
-    while ((queued = port_->QueuedBytes()) < count && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return queued;
-  }
+  uint32_t AwaitQueued(uint32_t count) override { return AwaitQueuedOn(*port_, count); }
 
  private:
   testing::PtyPair pair_;
+  std::unique_ptr<SerialPort> port_;
+  std::vector<std::thread> senders_;
+};
+
+class TcpRig final : public PortRig {
+ public:
+  TcpRig() {
+    OpenError error;
+    port_ = OpenTcpSerialPort(peer_.address(), &error);
+    if (!port_) ADD_FAILURE() << error.message;
+    if (!peer_.Accept()) ADD_FAILURE() << "the port did not connect";
+  }
+  ~TcpRig() override {
+    for (auto& sender : senders_) sender.join();
+  }
+  SerialPort& port() override { return *port_; }
+  void PeerSend(const std::vector<uint8_t>& bytes) override { peer_.Send(bytes); }
+  void PeerSendAfter(uint32_t ms, const std::vector<uint8_t>& bytes) override {
+    senders_.emplace_back([this, ms, bytes] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      peer_.Send(bytes);
+    });
+  }
+  std::vector<uint8_t> PeerReceive(size_t count) override { return peer_.Receive(count); }
+  uint32_t AwaitQueued(uint32_t count) override { return AwaitQueuedOn(*port_, count); }
+
+ private:
+  testing::LoopbackPeer peer_;
   std::unique_ptr<SerialPort> port_;
   std::vector<std::thread> senders_;
 };
@@ -192,7 +226,8 @@ TEST_P(SerialPortContract, ReadTimeoutsReadBackAsSet) {
 INSTANTIATE_TEST_SUITE_P(
     Backends, SerialPortContract,
     ::testing::Values(Backend{"MemoryLine", [] { return std::make_unique<MemoryRig>(); }},
-                      Backend{"PosixPty", [] { return std::make_unique<PtyRig>(); }}),
+                      Backend{"PosixPty", [] { return std::make_unique<PtyRig>(); }},
+                      Backend{"TcpLoopback", [] { return std::make_unique<TcpRig>(); }}),
     [](const ::testing::TestParamInfo<Backend>& param) { return std::string(param.param.name); });
 
 }  // namespace
