@@ -234,7 +234,7 @@ bool SplitHostPort(const std::string& address, std::string* host, std::string* p
   if (!std::all_of(port->begin(), port->end(), [](char c) { return c >= '0' && c <= '9'; }))
     return false;
   const long number = std::stol(*port);
-  return number > 0 && number <= 65535;
+  return number <= 65535;
 }
 
 std::unique_ptr<SerialPort> OpenTcpSerialPort(const std::string& address, OpenError* error) {

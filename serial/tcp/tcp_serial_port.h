@@ -10,7 +10,8 @@
 
 namespace mivo {
 
-// Host and port of "HOST:PORT" or "[IPV6]:PORT"; false when `address` is not one.
+// Host and port (0 to 65535) of "HOST:PORT" or "[IPV6]:PORT"; false when
+// `address` is not one.
 bool SplitHostPort(const std::string& address, std::string* host, std::string* port);
 
 // Connects to `address` ("HOST:PORT"). The baud rate is the far end's business:

@@ -25,7 +25,7 @@ TEST(SplitHostPort, TakesHostsAndPortsApart) {
       {"127.0.0.1:1234", true, "127.0.0.1", "1234"},
       {"localhost:5", true, "localhost", "5"},
       {"[::1]:65535", true, "::1", "65535"},
-      {"amiga.lan:0", false, "", ""},
+      {"amiga.lan:0", true, "amiga.lan", "0"},
       {"amiga.lan:65536", false, "", ""},
       {"amiga.lan:12x", false, "", ""},
       {"amiga.lan:", false, "", ""},
