@@ -27,4 +27,10 @@ inline constexpr char kNowAtRate[] =
 inline constexpr char kCannotSetRate[] = "the serial port cannot be set to %d baud";
 inline constexpr char kNothingReceived[] = "nothing was received";
 
+// mivo ports.
+inline constexpr char kNoSerialDevices[] =
+    "no serial devices found (USB adapters show up as /dev/ttyUSB* or /dev/ttyACM*; "
+    "an emulator on TCP is --port tcp:HOST:PORT)";
+inline constexpr char kBeyondCom5[] = "beyond COM5, for --port:";
+
 }  // namespace mivo::cli::texts

@@ -18,6 +18,7 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeRawReceiveCommand());
   commands.push_back(MakeAbortCommand());
   commands.push_back(MakeAlignCommand());
+  commands.push_back(MakePortsCommand());
   return commands;
 }
 

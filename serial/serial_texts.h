@@ -11,6 +11,10 @@ inline constexpr char kPortBusy[] = "busy, another program holds it";
 inline constexpr char kPortNotSerial[] = "not a serial device";
 inline constexpr char kPortNoDeviceAtIndex[] = "no serial device at this number";
 
+// The states of "mivo ports".
+inline constexpr char kPortFree[] = "free";
+inline constexpr char kPortHeldBy[] = "busy, held by ";
+
 // The serial line of an emulator on TCP ("tcp:HOST:PORT").
 inline constexpr char kTcpBadAddress[] =
     "not an address: give tcp:HOST:PORT, for instance tcp:127.0.0.1:1234";
