@@ -31,16 +31,6 @@ class PortRig {
   virtual uint32_t AwaitQueued(uint32_t count) = 0;
 };
 
-// A real line hands bytes over asynchronously: wait up to 3 s for them.
-uint32_t AwaitQueuedOn(SerialPort& port, uint32_t count) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  uint32_t queued = 0;
-  while ((queued = port.QueuedBytes()) < count && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return queued;
-}
-
 class MemoryRig final : public PortRig {
  public:
   SerialPort& port() override { return line_; }
@@ -59,43 +49,18 @@ class MemoryRig final : public PortRig {
   testing::MemoryLine line_;
 };
 
-class PtyRig final : public PortRig {
+// A port on a real line, a pseudo-terminal or a loopback connection, whose
+// far end `Peer` the test plays.
+template <typename Peer>
+class RealLineRig final : public PortRig {
  public:
-  PtyRig() {
-    pair_.MakeSlaveCooked();
+  using Open = std::unique_ptr<SerialPort> (*)(Peer& peer, OpenError* error);
+  explicit RealLineRig(Open open) {
     OpenError error;
-    port_ = OpenPosixSerialPort(pair_.slavePath(), &error);
+    port_ = open(peer_, &error);
     if (!port_) ADD_FAILURE() << error.message;
   }
-  ~PtyRig() override {
-    for (auto& sender : senders_) sender.join();
-  }
-  SerialPort& port() override { return *port_; }
-  void PeerSend(const std::vector<uint8_t>& bytes) override { pair_.Send(bytes); }
-  void PeerSendAfter(uint32_t ms, const std::vector<uint8_t>& bytes) override {
-    senders_.emplace_back([this, ms, bytes] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-      pair_.Send(bytes);
-    });
-  }
-  std::vector<uint8_t> PeerReceive(size_t count) override { return pair_.Receive(count); }
-  uint32_t AwaitQueued(uint32_t count) override { return AwaitQueuedOn(*port_, count); }
-
- private:
-  testing::PtyPair pair_;
-  std::unique_ptr<SerialPort> port_;
-  std::vector<std::thread> senders_;
-};
-
-class TcpRig final : public PortRig {
- public:
-  TcpRig() {
-    OpenError error;
-    port_ = OpenTcpSerialPort(peer_.address(), &error);
-    if (!port_) ADD_FAILURE() << error.message;
-    if (!peer_.Accept()) ADD_FAILURE() << "the port did not connect";
-  }
-  ~TcpRig() override {
+  ~RealLineRig() override {
     for (auto& sender : senders_) sender.join();
   }
   SerialPort& port() override { return *port_; }
@@ -107,13 +72,31 @@ class TcpRig final : public PortRig {
     });
   }
   std::vector<uint8_t> PeerReceive(size_t count) override { return peer_.Receive(count); }
-  uint32_t AwaitQueued(uint32_t count) override { return AwaitQueuedOn(*port_, count); }
+  uint32_t AwaitQueued(uint32_t count) override {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    uint32_t queued = 0;
+    while ((queued = port_->QueuedBytes()) < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return queued;
+  }
 
  private:
-  testing::LoopbackPeer peer_;
+  Peer peer_;
   std::unique_ptr<SerialPort> port_;
   std::vector<std::thread> senders_;
 };
+
+std::unique_ptr<SerialPort> OpenPty(testing::PtyPair& pair, OpenError* error) {
+  pair.MakeSlaveCooked();
+  return OpenPosixSerialPort(pair.slavePath(), error);
+}
+
+std::unique_ptr<SerialPort> OpenTcp(testing::LoopbackPeer& peer, OpenError* error) {
+  auto port = OpenTcpSerialPort(peer.address(), error);
+  if (port && !peer.Accept()) ADD_FAILURE() << "the port did not connect";
+  return port;
+}
 
 struct Backend {
   const char* name;
@@ -226,8 +209,15 @@ TEST_P(SerialPortContract, ReadTimeoutsReadBackAsSet) {
 INSTANTIATE_TEST_SUITE_P(
     Backends, SerialPortContract,
     ::testing::Values(Backend{"MemoryLine", [] { return std::make_unique<MemoryRig>(); }},
-                      Backend{"PosixPty", [] { return std::make_unique<PtyRig>(); }},
-                      Backend{"TcpLoopback", [] { return std::make_unique<TcpRig>(); }}),
+                      Backend{"PosixPty",
+                              [] {
+                                return std::make_unique<RealLineRig<testing::PtyPair>>(OpenPty);
+                              }},
+                      Backend{"TcpLoopback",
+                              [] {
+                                return std::make_unique<RealLineRig<testing::LoopbackPeer>>(
+                                    OpenTcp);
+                              }}),
     [](const ::testing::TestParamInfo<Backend>& param) { return std::string(param.param.name); });
 
 }  // namespace
