@@ -53,6 +53,9 @@ if(TARGET mivo-gui)
   endif()
   install(FILES ${MIVO_PACKAGING_DIR}/copyright ${MIVO_GENERATED_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/mivo-gui COMPONENT gui)
+  # Each works alone; the command line and the desktop program go well together.
+  set(CPACK_DEBIAN_MIVO_PACKAGE_SUGGESTS mivo-gui)
+  set(CPACK_DEBIAN_GUI_PACKAGE_SUGGESTS mivo)
 endif()
 
 set(CPACK_GENERATOR DEB)
