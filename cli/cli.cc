@@ -14,9 +14,12 @@ int RunMivo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   app.name("mivo");
   app.require_subcommand(1, 1);
   app.fallthrough();  // global options may also follow the command
+  app.set_version_flag("--version", "mivo " MIVO_VERSION, "print the version of mivo and exit");
   GlobalOptions options;
   app.add_option("--port", options.port,
-                 "serial device to use as COM1 (default: the first serial device that opens)")
+                 "serial device to use as COM1: /dev/ttyUSB0, a name under /dev/serial/by-id, "
+                 "or tcp:HOST:PORT for an emulator's serial port (default: the first of COM1 "
+                 "to COM5 that opens, as 'mivo ports' shows them)")
       ->type_name("DEVICE");
   app.add_flag("--demo", options.demo, "run against the built-in simulated Amiga");
   uint32_t waitMs = 0;
@@ -45,6 +48,9 @@ int RunMivo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
     out << app.help();
+    return kExitOk;
+  } catch (const CLI::CallForVersion& version) {
+    out << version.what() << "\n";
     return kExitOk;
   } catch (const CLI::ParseError& e) {
     err << "mivo: " << e.what() << "\n"

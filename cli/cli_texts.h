@@ -35,5 +35,10 @@ inline constexpr char kVerifyDiffers[] =
     "the bytes read again from the Amiga differ from the local file";
 inline constexpr char kVerifyIncomplete[] = "the second reading from the Amiga did not complete";
 inline constexpr char kImageDamaged[] = "the image failed its own check";
+// mivo ports.
+inline constexpr char kNoSerialDevices[] =
+    "no serial devices found (USB adapters show up as /dev/ttyUSB* or /dev/ttyACM*; "
+    "an emulator on TCP is --port tcp:HOST:PORT)";
+inline constexpr char kBeyondCom5[] = "beyond COM5, for --port:";
 
 }  // namespace mivo::cli::texts

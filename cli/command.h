@@ -46,5 +46,6 @@ std::unique_ptr<Command> MakeRawSendCommand();
 std::unique_ptr<Command> MakeRawReceiveCommand();
 std::unique_ptr<Command> MakeAbortCommand();
 std::unique_ptr<Command> MakeInfoCommand();
+std::unique_ptr<Command> MakePortsCommand();
 
 }  // namespace mivo::cli

@@ -19,6 +19,7 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeAbortCommand());
   commands.push_back(MakeAlignCommand());
   commands.push_back(MakeInfoCommand());
+  commands.push_back(MakePortsCommand());
   return commands;
 }
 

@@ -9,3 +9,8 @@ if(MIVO_SANITIZE)
                                                  -fno-sanitize-recover=undefined)
   target_link_options(mivo_warnings INTERFACE -fsanitize=address,undefined)
 endif()
+# The hardening Debian builds its packages with: a fixed GOT, stack
+# protection and checked libc calls (which need the optimiser).
+target_compile_options(mivo_warnings INTERFACE -fstack-protector-strong
+                                               $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+target_link_options(mivo_warnings INTERFACE -Wl,-z,relro,-z,now)

@@ -35,6 +35,7 @@ class RateMatchedLink final : public PeerLink {
   uint32_t PcBaudRate() override { return inner_.PcBaudRate(); }
   int32_t PcQueued() override { return inner_.PcQueued(); }
   bool Stopping() const override { return inner_.Stopping(); }
+  void HangUp() override { inner_.HangUp(); }
 
  private:
   PeerLink& inner_;

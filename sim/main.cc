@@ -1,5 +1,5 @@
-// mivo-amiga-sim: a simulated Amiga companion on a pseudo-terminal, for trying
-// mivo and for its integration tests without an Amiga.
+// mivo-amiga-sim: a simulated Amiga companion on a pseudo-terminal or a
+// loopback TCP port, for trying mivo and for its integration tests without an Amiga.
 #include <signal.h>
 
 #include <CLI/CLI.hpp>
@@ -8,16 +8,24 @@
 #include <iostream>
 
 #include "sim/pty_amiga.h"
+#include "sim/tcp_amiga.h"
 
 int main(int argc, char** argv) {
   using namespace mivo::sim;
   CLI::App app{"mivo-amiga-sim: a simulated Amiga companion on a pseudo-terminal.\n"
                "Prints the device that mivo opens (mivo --port DEVICE ...), then serves\n"
                "until interrupted."};
+  app.set_version_flag("--version", "mivo-amiga-sim " MIVO_VERSION);
   SimConfig config;
   std::string pathFile;
   std::vector<std::string> volumes;
   app.add_option("--path-file", pathFile, "also write the device path into this file");
+  std::string listen;
+  app.add_option("--listen", listen,
+                 "serve on a TCP port of this machine instead, as an emulator's serial port: "
+                 "127.0.0.1:PORT (loopback only; port 0 takes a free one); mivo connects "
+                 "with --port tcp:127.0.0.1:PORT")
+      ->type_name("HOST:PORT");
   app.add_option("--volume", volumes, "serve a host folder as an Amiga volume: NAME=FOLDER")
       ->type_name("NAME=FOLDER");
   app.add_option("--rom", config.romImage, "ROM image to send (default: a generated one)");
@@ -44,6 +52,10 @@ int main(int argc, char** argv) {
       ->type_name("N");
   app.add_option("--stall-ms", faults.stallMs, "how long that silence lasts (default: for good)")
       ->type_name("MS");
+  app.add_option("--hang-up-after", faults.hangUpAfterBlocks,
+                 "with --listen: close the connection once N blocks of a transfer have gone "
+                 "through")
+      ->type_name("N");
   app.add_flag("--refuse-paths", faults.refusePaths, "refuse every Amiga path with NONO");
   app.add_flag("--refuse-listings", faults.refuseListings, "refuse DINF, DDIR and DCMD with NONO");
   app.add_flag("--keep-rate", faults.keepRate,
@@ -109,20 +121,26 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   std::string error;
-  auto amiga = PtyAmiga::Start(config, &error);
-  if (!amiga) {
+  std::unique_ptr<PtyAmiga> pty;
+  std::unique_ptr<TcpAmiga> tcp;
+  if (listen.empty()) {
+    pty = PtyAmiga::Start(config, &error);
+  } else {
+    tcp = TcpAmiga::Start(config, listen, &error);
+  }
+  if (!pty && !tcp) {
     std::cerr << "mivo-amiga-sim: cannot start: " << error << "\n";
     return 1;
   }
+  const std::string& where = pty ? pty->DevicePath() : tcp->PortName();
   if (!pathFile.empty()) {
     // Written whole under another name first, so a reader never sees half a path.
     const std::string partial = pathFile + ".partial";
-    std::ofstream(partial) << amiga->DevicePath() << "\n";
+    std::ofstream(partial) << where << "\n";
     std::rename(partial.c_str(), pathFile.c_str());
   }
-  std::cout << amiga->DevicePath() << std::endl;
+  std::cout << where << std::endl;
   int signal = 0;
   sigwait(&stopSignals, &signal);
-  amiga->Stop();
   return 0;
 }

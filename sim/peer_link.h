@@ -20,6 +20,9 @@ class PeerLink {
   // seen. A stream is paced by it (see WritePaced).
   virtual int32_t PcQueued() { return -1; }
   virtual bool Stopping() const = 0;
+  // Ends the connection to the PC where the link is one (a socket); a cable
+  // cannot be hung up, so elsewhere nothing happens.
+  virtual void HangUp() {}
 };
 
 }  // namespace mivo::sim

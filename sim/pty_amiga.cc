@@ -16,6 +16,7 @@
 
 #include "serial/posix/termios2_shim.h"
 #include "sim/companion.h"
+#include "sim/server_thread.h"
 #include "sim/type_modes.h"
 
 namespace mivo::sim {
@@ -122,11 +123,7 @@ std::unique_ptr<PtyAmiga> PtyAmiga::Start(SimConfig config, std::string* error) 
   }
 
   State* raw = state.get();
-  // The server thread takes no signals: they stay with the program's own threads.
-  sigset_t all, before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  raw->server = std::thread([raw, type, config = std::move(config)]() mutable {
+  raw->server = StartServerThread([raw, type, config = std::move(config)]() mutable {
     MasterLink link(raw->master, raw->slave, raw->stop);
     if (type) {
       type->Serve(link, SystemClock());
@@ -135,7 +132,6 @@ std::unique_ptr<PtyAmiga> PtyAmiga::Start(SimConfig config, std::string* error) 
     Companion companion(std::move(config));
     companion.Serve(link);
   });
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return std::unique_ptr<PtyAmiga>(new PtyAmiga(std::move(state)));
 }
 

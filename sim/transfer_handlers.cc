@@ -84,8 +84,12 @@ void SwallowUntilGivenUp(PeerLink& link) {
   }
 }
 
-// The stall fault after block `blockNo`: false when the transfer is over.
+// The stall and hang-up faults after block `blockNo`: false when the transfer is over.
 bool StallIfDue(const Faults& faults, PeerLink& link, uint32_t blockNo) {
+  if (faults.hangUpAfterBlocks != 0 && faults.hangUpAfterBlocks == blockNo) {
+    link.HangUp();
+    return false;
+  }
   if (faults.stallAfterBlocks == 0 || faults.stallAfterBlocks != blockNo) return true;
   if (faults.stallMs == 0) {
     SwallowUntilGivenUp(link);

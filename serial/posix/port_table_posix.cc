@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 
+#include "serial/open_port.h"
+#include "serial/port_list.h"
 #include "serial/port_table.h"
-#include "serial/posix/posix_serial_port.h"
 #include "serial/serial_texts.h"
 
 namespace mivo {
@@ -32,28 +34,36 @@ std::vector<std::string> Devices(const char* pattern) {
 
 // /dev/ttyS* nodes exist for every possible UART; the kernel names the type of
 // the ones that are really there (0 means no UART).
-bool UartPresent(const std::string& device) {
+bool UartPresent(const std::string& root, const std::string& device) {
   const std::string name = device.substr(device.rfind('/') + 1);
-  std::ifstream type("/sys/class/tty/" + name + "/type");
+  std::ifstream type(root + "/sys/class/tty/" + name + "/type");
   int value = 0;
   return type >> value && value != 0;
 }
 
 }  // namespace
 
-PortTable DefaultPortTable() {
-  PortTable table = Devices("/dev/ttyUSB[0-9]*");
-  for (auto& device : Devices("/dev/ttyACM[0-9]*")) table.push_back(device);
-  for (auto& device : Devices("/dev/ttyS[0-9]*")) {
-    if (UartPresent(device)) table.push_back(device);
+PortTable PortTableUnder(const std::string& root) {
+  PortTable table = Devices((root + "/dev/ttyUSB[0-9]*").c_str());
+  for (auto& device : Devices((root + "/dev/ttyACM[0-9]*").c_str())) table.push_back(device);
+  for (auto& device : Devices((root + "/dev/ttyS[0-9]*").c_str())) {
+    if (UartPresent(root, device)) table.push_back(device);
   }
   return table;
 }
 
+PortTable DefaultPortTable() { return PortTableUnder(""); }
+
 PortTable PortTableWith(const std::string& device, const PortTable& table) {
   PortTable result{device};
+  // A by-id name and its /dev/tty... name are one device: it is listed once.
+  std::error_code ec;
+  const auto same = std::filesystem::weakly_canonical(ResolvePortName(device), ec);
   for (const auto& other : table) {
-    if (other != device) result.push_back(other);
+    if (other == device) continue;
+    std::error_code otherEc;
+    if (!ec && std::filesystem::weakly_canonical(other, otherEc) == same && !otherEc) continue;
+    result.push_back(other);
   }
   return result;
 }
@@ -68,7 +78,7 @@ std::unique_ptr<SerialPort> OpenSerialPort(unsigned index, const PortTable& tabl
     }
     return nullptr;
   }
-  return OpenPosixSerialPort(table[index], error);
+  return OpenPortByName(table[index], error);
 }
 
 }  // namespace mivo

@@ -1,5 +1,6 @@
 // One suite that every SerialPort backend must pass: the in-memory line the
-// protocol tests use, and the POSIX backend on a real pseudo-terminal.
+// protocol tests use, the POSIX backend on a real pseudo-terminal, and the TCP
+// backend on a loopback connection.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,8 @@
 
 #include "serial/posix/posix_serial_port.h"
 #include "serial/serial_ops.h"
+#include "serial/tcp/tcp_serial_port.h"
+#include "tests/support/loopback_peer.h"
 #include "tests/support/memory_line.h"
 #include "tests/support/pty_pair.h"
 
@@ -46,26 +49,29 @@ class MemoryRig final : public PortRig {
   testing::MemoryLine line_;
 };
 
-class PtyRig final : public PortRig {
+// A port on a real line, a pseudo-terminal or a loopback connection, whose
+// far end `Peer` the test plays.
+template <typename Peer>
+class RealLineRig final : public PortRig {
  public:
-  PtyRig() {
-    pair_.MakeSlaveCooked();
+  using Open = std::unique_ptr<SerialPort> (*)(Peer& peer, OpenError* error);
+  explicit RealLineRig(Open open) {
     OpenError error;
-    port_ = OpenPosixSerialPort(pair_.slavePath(), &error);
+    port_ = open(peer_, &error);
     if (!port_) ADD_FAILURE() << error.message;
   }
-  ~PtyRig() override {
+  ~RealLineRig() override {
     for (auto& sender : senders_) sender.join();
   }
   SerialPort& port() override { return *port_; }
-  void PeerSend(const std::vector<uint8_t>& bytes) override { pair_.Send(bytes); }
+  void PeerSend(const std::vector<uint8_t>& bytes) override { peer_.Send(bytes); }
   void PeerSendAfter(uint32_t ms, const std::vector<uint8_t>& bytes) override {
     senders_.emplace_back([this, ms, bytes] {
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-      pair_.Send(bytes);
+      peer_.Send(bytes);
     });
   }
-  std::vector<uint8_t> PeerReceive(size_t count) override { return pair_.Receive(count); }
+  std::vector<uint8_t> PeerReceive(size_t count) override { return peer_.Receive(count); }
   uint32_t AwaitQueued(uint32_t count) override {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     uint32_t queued = 0;
@@ -76,10 +82,21 @@ class PtyRig final : public PortRig {
   }
 
  private:
-  testing::PtyPair pair_;
+  Peer peer_;
   std::unique_ptr<SerialPort> port_;
   std::vector<std::thread> senders_;
 };
+
+std::unique_ptr<SerialPort> OpenPty(testing::PtyPair& pair, OpenError* error) {
+  pair.MakeSlaveCooked();
+  return OpenPosixSerialPort(pair.slavePath(), error);
+}
+
+std::unique_ptr<SerialPort> OpenTcp(testing::LoopbackPeer& peer, OpenError* error) {
+  auto port = OpenTcpSerialPort(peer.address(), error);
+  if (port && !peer.Accept()) ADD_FAILURE() << "the port did not connect";
+  return port;
+}
 
 struct Backend {
   const char* name;
@@ -192,7 +209,15 @@ TEST_P(SerialPortContract, ReadTimeoutsReadBackAsSet) {
 INSTANTIATE_TEST_SUITE_P(
     Backends, SerialPortContract,
     ::testing::Values(Backend{"MemoryLine", [] { return std::make_unique<MemoryRig>(); }},
-                      Backend{"PosixPty", [] { return std::make_unique<PtyRig>(); }}),
+                      Backend{"PosixPty",
+                              [] {
+                                return std::make_unique<RealLineRig<testing::PtyPair>>(OpenPty);
+                              }},
+                      Backend{"TcpLoopback",
+                              [] {
+                                return std::make_unique<RealLineRig<testing::LoopbackPeer>>(
+                                    OpenTcp);
+                              }}),
     [](const ::testing::TestParamInfo<Backend>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 namespace mivo::testing {
 
@@ -43,30 +47,42 @@ void PtyPair::MakeSlaveCooked() {
   ::close(fd);
 }
 
-void PtyPair::Send(const std::vector<uint8_t>& bytes) {
+void SendAll(int fd, const std::vector<uint8_t>& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+    // send() keeps a socket whose far end is gone from raising SIGPIPE.
+    ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      ADD_FAILURE() << "cannot send: " << std::strerror(errno);
+      return;
     } else {
-      pollfd pfd{master_, POLLOUT, 0};
+      pollfd pfd{fd, POLLOUT, 0};
       ::poll(&pfd, 1, 50);
     }
   }
 }
 
-std::vector<uint8_t> PtyPair::Receive(size_t count, int timeoutMs) {
+std::vector<uint8_t> ReceiveExactly(int fd, size_t count, int timeoutMs) {
   std::vector<uint8_t> got;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
-    pollfd pfd{master_, POLLIN, 0};
+    pollfd pfd{fd, POLLIN, 0};
     if (::poll(&pfd, 1, 20) <= 0) continue;
     uint8_t buffer[4096];
-    const ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, count - got.size()));
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, count - got.size()));
     if (n > 0) got.insert(got.end(), buffer, buffer + n);
+    if (n == 0) break;  // a socket whose far end closed
   }
   return got;
+}
+
+void PtyPair::Send(const std::vector<uint8_t>& bytes) { SendAll(master_, bytes); }
+
+std::vector<uint8_t> PtyPair::Receive(size_t count, int timeoutMs) {
+  return ReceiveExactly(master_, count, timeoutMs);
 }
 
 }  // namespace mivo::testing

@@ -8,6 +8,12 @@
 
 namespace mivo::testing {
 
+// Writes every byte to `fd` (a pty master or a socket), waiting while it is full.
+void SendAll(int fd, const std::vector<uint8_t>& bytes);
+// Reads exactly `count` bytes from `fd`, waiting up to `timeoutMs` in all; fewer
+// when the time runs out or the far end closes.
+std::vector<uint8_t> ReceiveExactly(int fd, size_t count, int timeoutMs = 3000);
+
 class PtyPair {
  public:
   PtyPair();  // fails the test (ADD_FAILURE) when no pair can be made

@@ -1,0 +1,84 @@
+// "mivo ports" as a user reads it, on a folder of fake devices.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "serial/posix/posix_serial_port.h"
+#include "tests/support/fake_devices.h"
+#include "tests/support/process.h"
+
+namespace mivo {
+namespace {
+
+using testing::FakeDevices;
+using testing::RunProcess;
+
+testing::ProcessResult Ports(const std::string& root) {
+  return RunProcess({MIVO_BINARY, "ports", "--root", root});
+}
+
+TEST(MivoPorts, ShowsComOneToFiveWithNamesAdaptersAndStates) {
+  FakeDevices fake;
+  const std::string held = fake.AddDevice("ttyUSB0");
+  fake.AddDevice("ttyUSB1");
+  fake.AddDevice("ttyS0");
+  fake.SetUartType("ttyS0", 4);
+  fake.AddDeviceTo("ttyACM0", "/dev/null");
+  fake.MakeUsb("ttyUSB0", "0403", "6001", "FTDI", "FT232R USB UART");
+  fake.MakeUsb("ttyUSB1", "067b", "2303", "Prolific Technology Inc.", "");
+  fake.AddById("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "ttyUSB0");
+  OpenError error;
+  auto holder = OpenPosixSerialPort(held, &error);
+  ASSERT_NE(holder, nullptr) << error.message;
+
+  const auto run = Ports(fake.root());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "COM1  /dev/ttyUSB0  busy, held by cli_ports_tests (pid " + std::to_string(getpid()) +
+                ")\n"
+                "      by-id  /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n"
+                "      usb    0403:6001 FTDI FT232R USB UART\n"
+                "COM2  /dev/ttyUSB1  free\n"
+                "      usb    067b:2303 Prolific Technology Inc.\n"
+                "COM3  /dev/ttyACM0  not a serial device\n"
+                "COM4  /dev/ttyS0  free\n");
+}
+
+TEST(MivoPorts, NamesTheDevicesBeyondComFive) {
+  FakeDevices fake;
+  for (int i = 0; i < 7; ++i) fake.AddDevice("ttyUSB" + std::to_string(i));
+  const auto run = Ports(fake.root());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("COM5  /dev/ttyUSB4  free\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("COM6"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nbeyond COM5, for --port: /dev/ttyUSB5 /dev/ttyUSB6\n"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST(MivoPorts, SaysWhenThereIsNoSerialDevice) {
+  FakeDevices fake;
+  const auto run = Ports(fake.root());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("no serial devices found", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("tcp:HOST:PORT"), std::string::npos) << run.out;
+}
+
+TEST(MivoPorts, PermissionDeniedNamesTheDialoutGroup) {
+  FakeDevices fake;
+  const std::string pty = fake.AddDevice("ttyUSB0");
+  ASSERT_EQ(chmod(pty.c_str(), 0), 0);
+  std::vector<std::string> argv = {MIVO_BINARY, "ports", "--root", fake.root()};
+  // Root opens any device: run mivo as root without the powers that override
+  // file permissions, as a user outside the dialout group would be.
+  if (geteuid() == 0)
+    argv.insert(argv.begin(), {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"});
+  const auto run = RunProcess(argv);
+  EXPECT_NE(run.out.find("COM1  /dev/ttyUSB0  permission denied; add your user to the dialout "
+                         "group"),
+            std::string::npos)
+      << run.out << run.err;
+}
+
+}  // namespace
+}  // namespace mivo
