@@ -18,6 +18,9 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeRawReceiveCommand());
   commands.push_back(MakeAbortCommand());
   commands.push_back(MakeAlignCommand());
+#ifdef MIVO_HAVE_MOUNT
+  commands.push_back(MakeMountCommand());
+#endif
   return commands;
 }
 
