@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "app/navigation.h"
 #include "cli/command.h"
@@ -53,10 +55,12 @@ class MountCommand final : public Command {
     }
     mount::PortLink link(state);
     mount::AmigaFs fs(link, SystemClock(), cache->path(), readOnly_);
+    std::error_code ec;
+    std::string shown = std::filesystem::absolute(mountPoint_, ec).lexically_normal().string();
+    if (ec) shown = mountPoint_;
     const auto mounted = [&] {
       char text[2 * 4096 + 128];
-      std::snprintf(text, sizeof text, mount::texts::kMounted, mountPoint_.c_str(),
-                    mountPoint_.c_str());
+      std::snprintf(text, sizeof text, mount::texts::kMounted, shown.c_str(), shown.c_str());
       io.err << "mivo: " << text << std::endl;
       daemon_.Report(kExitOk);
     };

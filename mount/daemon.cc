@@ -52,6 +52,9 @@ void Daemon::Report(int code) {
       dup2(null, STDERR_FILENO);
       close(null);
     }
+    if (chdir("/") != 0) {
+      // Only keeps the folder it was started in from being busy; nothing depends on it.
+    }
   }
   const unsigned char byte = static_cast<unsigned char>(code);
   ssize_t put;

@@ -17,7 +17,8 @@ class Daemon {
   int Start();
   // In the child: 0 once mounted, or the exit code of a run that ended before.
   // The parent exits with it; standard input, output and error of the child
-  // then go to /dev/null. Only the first report counts.
+  // then go to /dev/null, and it leaves its folder for "/". Only the first
+  // report counts.
   void Report(int code);
   bool active() const { return reportFd_ >= 0; }
 

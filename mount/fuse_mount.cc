@@ -43,7 +43,7 @@ void* Init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
   // O_TRUNC arrives with the open instead of as a separate truncate.
   if (conn->capable & FUSE_CAP_ATOMIC_O_TRUNC) conn->want |= FUSE_CAP_ATOMIC_O_TRUNC;
   cfg->entry_timeout = kKernelTrustSeconds;
-  cfg->attr_timeout = kKernelTrustSeconds;
+  cfg->attr_timeout = 0;
   cfg->negative_timeout = 0;  // a file written a moment ago must be found
   cfg->kernel_cache = 0;
   return fuse_get_context()->private_data;
@@ -163,14 +163,18 @@ void OnStopSignal(int) {
 }
 
 // The stop signals for the time of the loop, without SA_RESTART, so that the
-// wait for the kernel's next request ends at once.
+// wait for the kernel's next request ends at once. A signal the program was
+// started with ignored (SIGINT in the background of a shell) stays ignored.
 class StopSignals {
  public:
   StopSignals() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], &action, &old_[i]);
+    for (size_t i = 0; i < kCount; ++i) {
+      sigaction(kSignals[i], &action, &old_[i]);
+      if (old_[i].sa_handler == SIG_IGN) sigaction(kSignals[i], &old_[i], nullptr);
+    }
   }
   ~StopSignals() {
     for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], &old_[i], nullptr);

@@ -12,9 +12,9 @@
 
 namespace mivo::mount {
 
-// How long the kernel may trust what it was told of a name or its attributes
-// before it asks again. Short, because a size becomes known when a file is
-// first read; the costly part, the listing, is kept by AmigaFs.
+// How long the kernel may trust what it was told of a name before it asks
+// again. Attributes it never keeps: a size becomes known when a file is first
+// read, and asking costs nothing, as AmigaFs keeps the listings.
 inline constexpr double kKernelTrustSeconds = 1.0;
 
 // Mounts `fs` at `mountPoint` and serves until it is unmounted (fusermount3

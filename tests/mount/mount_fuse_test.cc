@@ -290,6 +290,21 @@ TEST_F(MountTest, AnAmigaStalledMidFileGivesEIOAndALaterReadWorks) {
   EXPECT_EQ(ReadFile(At("DH0/big")), data);
 }
 
+TEST_F(MountTest, AFileCopiedOverAnotherReplacesIt) {
+  WriteFile(dir.File("pc/short"), {'s'});
+  ASSERT_NO_FATAL_FAILURE(Mount());
+  EXPECT_EQ(ReadFile(At("DH0/Work/src/main.c")), Pattern(2000, 7));
+  const ProcessResult cp = RunProcess({"/bin/cp", dir.File("pc/short"), At("DH0/Work/src/main.c")});
+  EXPECT_EQ(cp.exitCode, 0) << cp.err;
+  EXPECT_EQ(ReadFile(dir.File("dh0/Work/src/main.c")), (Bytes{'s'}));
+  EXPECT_EQ(ReadFile(At("DH0/Work/src/main.c")), (Bytes{'s'}));
+  // The name keeps the Amiga's spelling whatever case it was written in.
+  const ProcessResult again = RunProcess({"/bin/cp", dir.File("pc/short"), At("DH0/README")});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(ReadFile(dir.File("dh0/ReadMe")), (Bytes{'s'}));
+  EXPECT_FALSE(fs::exists(dir.File("dh0/README")));
+}
+
 TEST_F(MountTest, UnmountingLeavesNoMountAndNoProcess) {
   ASSERT_NO_FATAL_FAILURE(Mount());
   ASSERT_FALSE(ProcessesNaming(mountPoint).empty());
@@ -309,6 +324,27 @@ TEST_F(MountTest, AForegroundMountEndsOnSigtermAndUnmounts) {
   }
   EXPECT_EQ(ReadFile(At("DH0/ReadMe")), (Bytes{'h', 'i', '\n'}));
   EXPECT_EQ(mount->Stop(), 0);
+  EXPECT_FALSE(IsMounted(mountPoint));
+}
+
+TEST_F(MountTest, SigtermDuringAStalledTransferEndsTheMountAtOnce) {
+  WriteFile(dir.File("dh0/big"), Pattern(300000, 9));
+  sim = std::make_unique<SimProcess>(
+      dir, std::vector<std::string>{"--volume", "DH0=" + dir.File("dh0"), "--stall-after", "2"});
+  auto mount = std::make_unique<BackgroundProcess>(std::vector<std::string>{
+      MIVO_BINARY, "--port", sim->device(), "--wait-ms", "50", "mount", "--foreground", mountPoint});
+  if (!WaitFor([&] { return IsMounted(mountPoint); }, 10000)) {
+    mount->Stop();
+    GTEST_SKIP() << "the mount did not appear: this process may not mount";
+  }
+  std::thread reader([&] { ReadFile(At("DH0/big")); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well into the stall
+  const auto start = Clock::now();
+  EXPECT_EQ(mount->Stop(), 0);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  reader.join();
+  EXPECT_LT(took, kStallTimeoutMs / 2) << "the transfer was waited out instead of cancelled";
   EXPECT_FALSE(IsMounted(mountPoint));
 }
 
