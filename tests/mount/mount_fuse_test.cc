@@ -89,6 +89,14 @@ std::map<std::string, Bytes> Snapshot(const std::string& folder) {
   return files;
 }
 
+// Mounts, and leaves the test when that failed or the system does not let it
+// mount (a skip in a helper does not end the test by itself).
+#define MOUNT_OR_RETURN(...)                  \
+  do {                                        \
+    ASSERT_NO_FATAL_FAILURE(__VA_ARGS__);     \
+    if (IsSkipped()) return;                  \
+  } while (0)
+
 class MountTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -138,6 +146,21 @@ class MountTest : public ::testing::Test {
     ASSERT_TRUE(IsMounted(mountPoint));
   }
 
+  // The same with --foreground, as a process beside the test that SIGTERM stops.
+  void MountInForeground(const std::vector<std::string>& simArgs,
+                         std::unique_ptr<BackgroundProcess>* mount) {
+    std::vector<std::string> args = {"--volume", "DH0=" + dir.File("dh0")};
+    args.insert(args.end(), simArgs.begin(), simArgs.end());
+    sim = std::make_unique<SimProcess>(dir, args);
+    *mount = std::make_unique<BackgroundProcess>(std::vector<std::string>{
+        MIVO_BINARY, "--port", sim->device(), "--wait-ms", "50", "mount", "--foreground",
+        mountPoint});
+    if (!WaitFor([&] { return IsMounted(mountPoint); }, 10000)) {
+      (*mount)->Stop();
+      GTEST_SKIP() << "the mount did not appear: this process may not mount";
+    }
+  }
+
   std::string At(const std::string& inside) const { return mountPoint + "/" + inside; }
 
   TempDir dir;
@@ -146,7 +169,7 @@ class MountTest : public ::testing::Test {
 };
 
 TEST_F(MountTest, LsOfTheMountMatchesTheSimulatorsFolders) {
-  ASSERT_NO_FATAL_FAILURE(Mount());
+  MOUNT_OR_RETURN(Mount());
   ProcessResult top = RunProcess({"/bin/ls", "-1", mountPoint});
   // DF0 is a volume as well as an image: the simulator lists it with its floppy.
   EXPECT_EQ(top.out, "DF0\nDF0.adf\nDH0\nRAM\nkickstart.rom\n");
@@ -172,7 +195,7 @@ TEST_F(MountTest, FilesComeOutAndGoInByteIdentical) {
     WriteFile(dir.File("dh0/f" + std::to_string(size)), Pattern(size, static_cast<uint32_t>(size)));
     WriteFile(dir.File("pc/in" + std::to_string(size)), Pattern(size, static_cast<uint32_t>(size + 1)));
   }
-  ASSERT_NO_FATAL_FAILURE(Mount());
+  MOUNT_OR_RETURN(Mount());
   for (const size_t size : sizes) {
     SCOPED_TRACE(size);
     const std::string name = std::to_string(size);
@@ -197,7 +220,7 @@ TEST_F(MountTest, FilesComeOutAndGoInByteIdentical) {
 }
 
 TEST_F(MountTest, TheImagesAreTheSimulatorsRomAndFloppy) {
-  ASSERT_NO_FATAL_FAILURE(Mount());
+  MOUNT_OR_RETURN(Mount());
   for (const auto& [inside, image] : {std::pair{"kickstart.rom", "rom"}, {"DF0.adf", "df0.adf"}}) {
     const ProcessResult cmp = RunProcess({"/usr/bin/cmp", At(inside), dir.File(image)});
     EXPECT_EQ(cmp.exitCode, 0) << inside << ": " << cmp.out << cmp.err;
@@ -208,7 +231,7 @@ TEST_F(MountTest, TheImagesAreTheSimulatorsRomAndFloppy) {
 }
 
 TEST_F(MountTest, AHostileListingShowsNoneOfItsNames) {
-  ASSERT_NO_FATAL_FAILURE(Mount({"--hostile-names"}));
+  MOUNT_OR_RETURN(Mount({"--hostile-names"}));
   std::multiset<std::string> names;
   DIR* folder = opendir(At("DH0").c_str());
   ASSERT_NE(folder, nullptr);
@@ -226,7 +249,7 @@ TEST_F(MountTest, AHostileListingShowsNoneOfItsNames) {
 }
 
 TEST_F(MountTest, WhatTheLinkCannotDoIsRefusedWithEPERMAndChangesNothing) {
-  ASSERT_NO_FATAL_FAILURE(Mount());
+  MOUNT_OR_RETURN(Mount());
   const auto before = Snapshot(dir.File("dh0"));
   const std::vector<std::vector<std::string>> commands = {
       {"/bin/rm", At("DH0/ReadMe")},
@@ -252,7 +275,7 @@ TEST_F(MountTest, WhatTheLinkCannotDoIsRefusedWithEPERMAndChangesNothing) {
 }
 
 TEST_F(MountTest, AWriteTheAmigaRefusesFailsAtClose) {
-  ASSERT_NO_FATAL_FAILURE(Mount({"--refuse-paths"}));
+  MOUNT_OR_RETURN(Mount({"--refuse-paths"}));
   const int fd = open(At("DH0/refused").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0) << std::strerror(errno);
   EXPECT_EQ(write(fd, "abc", 3), 3);
@@ -263,7 +286,7 @@ TEST_F(MountTest, AWriteTheAmigaRefusesFailsAtClose) {
 
 TEST_F(MountTest, AReadOnlyMountRefusesAWrite) {
   WriteFile(dir.File("pc/new"), {'n'});
-  ASSERT_NO_FATAL_FAILURE(Mount({}, {"--read-only"}));
+  MOUNT_OR_RETURN(Mount({}, {"--read-only"}));
   const ProcessResult cp = RunProcess({"/bin/cp", dir.File("pc/new"), At("DH0/new")});
   EXPECT_NE(cp.exitCode, 0);
   EXPECT_NE(cp.err.find("Read-only file system"), std::string::npos) << cp.err;
@@ -276,7 +299,7 @@ TEST_F(MountTest, AReadOnlyMountRefusesAWrite) {
 TEST_F(MountTest, AnAmigaStalledMidFileGivesEIOAndALaterReadWorks) {
   const Bytes data = Pattern(300000, 9);
   WriteFile(dir.File("dh0/big"), data);
-  ASSERT_NO_FATAL_FAILURE(Mount({"--stall-after", "2", "--stall-once"}));
+  MOUNT_OR_RETURN(Mount({"--stall-after", "2", "--stall-once"}));
   const auto start = Clock::now();
   const int fd = open(At("DH0/big").c_str(), O_RDONLY);
   const int error = errno;
@@ -292,7 +315,7 @@ TEST_F(MountTest, AnAmigaStalledMidFileGivesEIOAndALaterReadWorks) {
 
 TEST_F(MountTest, AFileCopiedOverAnotherReplacesIt) {
   WriteFile(dir.File("pc/short"), {'s'});
-  ASSERT_NO_FATAL_FAILURE(Mount());
+  MOUNT_OR_RETURN(Mount());
   EXPECT_EQ(ReadFile(At("DH0/Work/src/main.c")), Pattern(2000, 7));
   const ProcessResult cp = RunProcess({"/bin/cp", dir.File("pc/short"), At("DH0/Work/src/main.c")});
   EXPECT_EQ(cp.exitCode, 0) << cp.err;
@@ -306,7 +329,7 @@ TEST_F(MountTest, AFileCopiedOverAnotherReplacesIt) {
 }
 
 TEST_F(MountTest, UnmountingLeavesNoMountAndNoProcess) {
-  ASSERT_NO_FATAL_FAILURE(Mount());
+  MOUNT_OR_RETURN(Mount());
   ASSERT_FALSE(ProcessesNaming(mountPoint).empty());
   const ProcessResult result = RunProcess({ProgramInPath("fusermount3"), "-u", mountPoint});
   EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -315,13 +338,8 @@ TEST_F(MountTest, UnmountingLeavesNoMountAndNoProcess) {
 }
 
 TEST_F(MountTest, AForegroundMountEndsOnSigtermAndUnmounts) {
-  sim = std::make_unique<SimProcess>(dir, std::vector<std::string>{"--volume", "DH0=" + dir.File("dh0")});
-  auto mount = std::make_unique<BackgroundProcess>(std::vector<std::string>{
-      MIVO_BINARY, "--port", sim->device(), "--wait-ms", "50", "mount", "--foreground", mountPoint});
-  if (!WaitFor([&] { return IsMounted(mountPoint); }, 10000)) {
-    mount->Stop();
-    GTEST_SKIP() << "the mount did not appear: this process may not mount";
-  }
+  std::unique_ptr<BackgroundProcess> mount;
+  MOUNT_OR_RETURN(MountInForeground({}, &mount));
   EXPECT_EQ(ReadFile(At("DH0/ReadMe")), (Bytes{'h', 'i', '\n'}));
   EXPECT_EQ(mount->Stop(), 0);
   EXPECT_FALSE(IsMounted(mountPoint));
@@ -329,14 +347,8 @@ TEST_F(MountTest, AForegroundMountEndsOnSigtermAndUnmounts) {
 
 TEST_F(MountTest, SigtermDuringAStalledTransferEndsTheMountAtOnce) {
   WriteFile(dir.File("dh0/big"), Pattern(300000, 9));
-  sim = std::make_unique<SimProcess>(
-      dir, std::vector<std::string>{"--volume", "DH0=" + dir.File("dh0"), "--stall-after", "2"});
-  auto mount = std::make_unique<BackgroundProcess>(std::vector<std::string>{
-      MIVO_BINARY, "--port", sim->device(), "--wait-ms", "50", "mount", "--foreground", mountPoint});
-  if (!WaitFor([&] { return IsMounted(mountPoint); }, 10000)) {
-    mount->Stop();
-    GTEST_SKIP() << "the mount did not appear: this process may not mount";
-  }
+  std::unique_ptr<BackgroundProcess> mount;
+  MOUNT_OR_RETURN(MountInForeground({"--stall-after", "2"}, &mount));
   std::thread reader([&] { ReadFile(At("DH0/big")); });
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well into the stall
   const auto start = Clock::now();
