@@ -24,7 +24,6 @@ int Daemon::Start() {
   if (pid == 0) {
     close(fds[0]);
     reportFd_ = fds[1];
-    setsid();  // Ctrl-C at the terminal no longer reaches the mount
     return -1;
   }
   close(fds[1]);
@@ -45,6 +44,9 @@ int Daemon::Start() {
 void Daemon::Report(int code) {
   if (reportFd_ < 0) return;
   if (code == 0) {
+    // Until now a Ctrl-C at the terminal ended both; from here on the mount
+    // is on its own, and only unmounting or a signal sent to it ends it.
+    setsid();
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0) {
       dup2(null, STDIN_FILENO);

@@ -16,9 +16,9 @@ class Daemon {
   // (1 when the child ended without one); the child gives -1 and goes on.
   int Start();
   // In the child: 0 once mounted, or the exit code of a run that ended before.
-  // The parent exits with it; standard input, output and error of the child
-  // then go to /dev/null, and it leaves its folder for "/". Only the first
-  // report counts.
+  // The parent exits with it. After 0 the child leaves the terminal's
+  // session, its standard input, output and error go to /dev/null and it
+  // leaves its folder for "/". Only the first report counts.
   void Report(int code);
   bool active() const { return reportFd_ >= 0; }
 
