@@ -64,8 +64,8 @@ class MountCommand final : public Command {
       io.err << "mivo: " << text << std::endl;
       daemon_.Report(kExitOk);
     };
-    const int served = mount::ServeMount(fs, mountPoint_, readOnly_,
-                                         &state.context.cancelRequested, mounted, io.err);
+    const int served = mount::ServeMount(fs, mountPoint_, readOnly_, &state.context.cancelRequested,
+                                         mounted, io.err);
     return served == 0 ? kExitOk : kExitFailed;
   }
 

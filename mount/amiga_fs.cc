@@ -120,9 +120,7 @@ AmigaFs::AmigaFs(AmigaLink& link, Clock& clock, std::string cacheFolder, bool re
 
 AmigaFs::~AmigaFs() = default;
 
-bool AmigaFs::Fresh(uint32_t since) {
-  return ElapsedMs(since, clock_.NowMs()) < kCacheLifetimeMs;
-}
+bool AmigaFs::Fresh(uint32_t since) { return ElapsedMs(since, clock_.NowMs()) < kCacheLifetimeMs; }
 
 void AmigaFs::DropCaches() {
   listings_.clear();
@@ -166,8 +164,9 @@ int AmigaFs::ListingOf(const Node& folder, const Listing** listing) {
   fresh->fetchedAt = clock_.NowMs();
   for (RawEntry& entry : raw) {
     if (!IsSafeEntryName(entry.name) || !Latin1ToUtf8(entry.name)) continue;
-    const bool twin = std::any_of(fresh->entries.begin(), fresh->entries.end(),
-                                  [&](const RawEntry& e) { return SameAmigaName(e.name, entry.name); });
+    const bool twin =
+        std::any_of(fresh->entries.begin(), fresh->entries.end(),
+                    [&](const RawEntry& e) { return SameAmigaName(e.name, entry.name); });
     if (!twin) fresh->entries.push_back(std::move(entry));
   }
   *listing = fresh.get();
@@ -204,8 +203,9 @@ int AmigaFs::Resolve(const std::string& path, Node* node) {
     }
     const Listing* listing = nullptr;
     if (const int error = ListingOf(*node, &listing); error != 0) return error;
-    const auto entry = std::find_if(listing->entries.begin(), listing->entries.end(),
-                                    [&](const RawEntry& e) { return SameAmigaName(e.name, *name); });
+    const auto entry =
+        std::find_if(listing->entries.begin(), listing->entries.end(),
+                     [&](const RawEntry& e) { return SameAmigaName(e.name, *name); });
     if (entry == listing->entries.end()) return -ENOENT;
     Node child;
     child.kind = i == 0             ? Node::Kind::kVolume
@@ -279,8 +279,8 @@ int AmigaFs::ReadDir(const std::string& path, std::vector<ListedName>* names) {
         std::find(shown.begin(), shown.end(), key) != shown.end()) {
       continue;
     }
-    names->push_back({*Latin1ToUtf8(written.name), {false, SizeOf(handles_.at(id)->file->fd),
-                                                    true, !readOnly_}});
+    names->push_back({*Latin1ToUtf8(written.name),
+                      {false, SizeOf(handles_.at(id)->file->fd), true, !readOnly_}});
   }
   return 0;
 }

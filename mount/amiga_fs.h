@@ -117,7 +117,8 @@ class AmigaFs {
   bool readOnly_;
   uint64_t nextFile_ = 0;
   uint64_t nextHandle_ = 1;
-  std::map<std::string, std::unique_ptr<Listing>> listings_;  // by folded Amiga path, "" the volumes
+  std::map<std::string, std::unique_ptr<Listing>>
+      listings_;  // by folded Amiga path, "" the volumes
   std::map<std::string, std::shared_ptr<CachedFile>> copies_;  // by folded Amiga path or image name
   std::map<std::string, uint64_t> sizes_;                      // by folded Amiga path
   std::map<uint64_t, std::unique_ptr<Handle>> handles_;

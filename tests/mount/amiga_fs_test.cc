@@ -4,7 +4,6 @@
 #include "mount/amiga_fs.h"
 
 #include <fcntl.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,8 +88,8 @@ TEST_F(AmigaFsTest, TheTopHoldsTheTwoImagesAndOneFolderPerVolume) {
 
 TEST_F(AmigaFsTest, AHostileListingShowsAndReachesNothingOutsideItsFolder) {
   amiga.volumes = {"DH0", "..", "a/b", "", "KICKSTART.ROM", "dh0"};
-  amiga.folders["DH0:"] = {{"..", true}, {".", true},       {"a/b", true},  {"", false},
-                           {"x:y", false}, {"c\x01", false}, {"\x85", false}, {"Caf\xE9", false},
+  amiga.folders["DH0:"] = {{"..", true},      {".", true},      {"a/b", true},   {"", false},
+                           {"x:y", false},    {"c\x01", false}, {"\x85", false}, {"Caf\xE9", false},
                            {"README", false}, {"readme", false}};
   EXPECT_EQ(List("/"), (Names{"kickstart.rom", "DF0.adf", "DH0"}));
   EXPECT_EQ(List("/DH0"), (Names{"Caf\xC3\xA9", "README"}));
@@ -197,8 +196,8 @@ TEST_F(AmigaFsTest, AnEmptyNewFileIsSentToo) {
 }
 
 TEST_F(AmigaFsTest, AFailedSendReachesTheClosingProgram) {
-  for (const auto& [result, error] : {std::pair{LinkResult::kFailed, -EIO},
-                                      std::pair{LinkResult::kRefused, -EACCES}}) {
+  for (const auto& [result, error] :
+       {std::pair{LinkResult::kFailed, -EIO}, std::pair{LinkResult::kRefused, -EACCES}}) {
     amiga.transferResult = result;
     uint64_t h = 0;
     ASSERT_EQ(WriteAll("/DH0/lost", {'x'}, &h), 0);

@@ -3,10 +3,9 @@
 // mkdir) working in the mount. Skipped, saying why, where FUSE cannot be used.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -91,10 +90,10 @@ std::map<std::string, Bytes> Snapshot(const std::string& folder) {
 
 // Mounts, and leaves the test when that failed or the system does not let it
 // mount (a skip in a helper does not end the test by itself).
-#define MOUNT_OR_RETURN(...)                  \
-  do {                                        \
-    ASSERT_NO_FATAL_FAILURE(__VA_ARGS__);     \
-    if (IsSkipped()) return;                  \
+#define MOUNT_OR_RETURN(...)              \
+  do {                                    \
+    ASSERT_NO_FATAL_FAILURE(__VA_ARGS__); \
+    if (IsSkipped()) return;              \
   } while (0)
 
 class MountTest : public ::testing::Test {
@@ -129,9 +128,9 @@ class MountTest : public ::testing::Test {
   // system does not let this process mount.
   void Mount(const std::vector<std::string>& simArgs = {},
              const std::vector<std::string>& mountArgs = {}) {
-    std::vector<std::string> args = {"--volume", "DH0=" + dir.File("dh0"), "--volume",
-                                     "RAM=" + dir.File("ram"),  "--rom",    dir.File("rom"),
-                                     "--adf",    dir.File("df0.adf")};
+    std::vector<std::string> args = {
+        "--volume", "DH0=" + dir.File("dh0"), "--volume", "RAM=" + dir.File("ram"),
+        "--rom",    dir.File("rom"),          "--adf",    dir.File("df0.adf")};
     args.insert(args.end(), simArgs.begin(), simArgs.end());
     sim = std::make_unique<SimProcess>(dir, args);
     std::vector<std::string> command = {"--wait-ms", "50", "mount"};
@@ -152,9 +151,9 @@ class MountTest : public ::testing::Test {
     std::vector<std::string> args = {"--volume", "DH0=" + dir.File("dh0")};
     args.insert(args.end(), simArgs.begin(), simArgs.end());
     sim = std::make_unique<SimProcess>(dir, args);
-    *mount = std::make_unique<BackgroundProcess>(std::vector<std::string>{
-        MIVO_BINARY, "--port", sim->device(), "--wait-ms", "50", "mount", "--foreground",
-        mountPoint});
+    *mount = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{MIVO_BINARY, "--port", sim->device(), "--wait-ms", "50", "mount",
+                                 "--foreground", mountPoint});
     if (!WaitFor([&] { return IsMounted(mountPoint); }, 10000)) {
       (*mount)->Stop();
       GTEST_SKIP() << "the mount did not appear: this process may not mount";
@@ -193,7 +192,8 @@ TEST_F(MountTest, FilesComeOutAndGoInByteIdentical) {
   const std::vector<size_t> sizes = {0, 1, 1024, 1025, 300000};
   for (const size_t size : sizes) {
     WriteFile(dir.File("dh0/f" + std::to_string(size)), Pattern(size, static_cast<uint32_t>(size)));
-    WriteFile(dir.File("pc/in" + std::to_string(size)), Pattern(size, static_cast<uint32_t>(size + 1)));
+    WriteFile(dir.File("pc/in" + std::to_string(size)),
+              Pattern(size, static_cast<uint32_t>(size + 1)));
   }
   MOUNT_OR_RETURN(Mount());
   for (const size_t size : sizes) {
@@ -203,7 +203,8 @@ TEST_F(MountTest, FilesComeOutAndGoInByteIdentical) {
     const ProcessResult cat = RunProcess({"/bin/cat", At("DH0/f" + name)});
     EXPECT_EQ(cat.exitCode, 0) << cat.err;
     EXPECT_EQ(Bytes(cat.out.begin(), cat.out.end()), expected);
-    const ProcessResult out = RunProcess({"/bin/cp", At("DH0/f" + name), dir.File("pc/out" + name)});
+    const ProcessResult out =
+        RunProcess({"/bin/cp", At("DH0/f" + name), dir.File("pc/out" + name)});
     EXPECT_EQ(out.exitCode, 0) << out.err;
     EXPECT_EQ(ReadFile(dir.File("pc/out" + name)), expected);
     const ProcessResult in = RunProcess({"/bin/cp", dir.File("pc/in" + name), At("DH0/in" + name)});
