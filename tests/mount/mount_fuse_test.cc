@@ -2,6 +2,7 @@
 // through /dev/fuse, and the PC's own programs (ls, cat, cp, cmp, rm, mv,
 // mkdir) working in the mount. Skipped, saying why, where FUSE cannot be used.
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -200,6 +201,10 @@ TEST_F(MountTest, FilesComeOutAndGoInByteIdentical) {
     SCOPED_TRACE(size);
     const std::string name = std::to_string(size);
     const Bytes expected = Pattern(size, static_cast<uint32_t>(size));
+    // Before the first read the listing gives no size: 0 is shown.
+    struct stat before {};
+    ASSERT_EQ(stat(At("DH0/f" + name).c_str(), &before), 0);
+    EXPECT_EQ(before.st_size, 0);
     const ProcessResult cat = RunProcess({"/bin/cat", At("DH0/f" + name)});
     EXPECT_EQ(cat.exitCode, 0) << cat.err;
     EXPECT_EQ(Bytes(cat.out.begin(), cat.out.end()), expected);
@@ -330,20 +335,31 @@ TEST_F(MountTest, AFileCopiedOverAnotherReplacesIt) {
 }
 
 TEST_F(MountTest, UnmountingLeavesNoMountAndNoProcess) {
-  MOUNT_OR_RETURN(Mount());
-  ASSERT_FALSE(ProcessesNaming(mountPoint).empty());
-  const ProcessResult result = RunProcess({ProgramInPath("fusermount3"), "-u", mountPoint});
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_TRUE(WaitFor([&] { return ProcessesNaming(mountPoint).empty(); }));
-  EXPECT_FALSE(IsMounted(mountPoint));
+  for (const std::string& unmount : {ProgramInPath("fusermount3"), std::string("/bin/umount")}) {
+    SCOPED_TRACE(unmount);
+    MOUNT_OR_RETURN(Mount());
+    ASSERT_FALSE(ProcessesNaming(mountPoint).empty());
+    const ProcessResult result =
+        unmount == "/bin/umount" ? RunProcess({unmount, mountPoint})
+                                 : RunProcess({unmount, "-u", mountPoint});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(WaitFor([&] { return ProcessesNaming(mountPoint).empty(); }));
+    EXPECT_FALSE(IsMounted(mountPoint));
+    sim.reset();
+  }
 }
 
-TEST_F(MountTest, AForegroundMountEndsOnSigtermAndUnmounts) {
-  std::unique_ptr<BackgroundProcess> mount;
-  MOUNT_OR_RETURN(MountInForeground({}, &mount));
-  EXPECT_EQ(ReadFile(At("DH0/ReadMe")), (Bytes{'h', 'i', '\n'}));
-  EXPECT_EQ(mount->Stop(), 0);
-  EXPECT_FALSE(IsMounted(mountPoint));
+TEST_F(MountTest, AForegroundMountEndsOnSigtermOrCtrlCAndUnmounts) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    std::unique_ptr<BackgroundProcess> mount;
+    MOUNT_OR_RETURN(MountInForeground({}, &mount));
+    EXPECT_EQ(ReadFile(At("DH0/ReadMe")), (Bytes{'h', 'i', '\n'}));
+    if (signal != SIGTERM) kill(mount->pid(), signal);
+    EXPECT_EQ(mount->Stop(), 0);  // SIGTERM, or nothing more once it has ended
+    EXPECT_FALSE(IsMounted(mountPoint));
+    sim.reset();
+  }
 }
 
 TEST_F(MountTest, SigtermDuringAStalledTransferEndsTheMountAtOnce) {
