@@ -80,6 +80,12 @@ int ListDirectory(TransferContext& context) {
   return List<DirectoryListParser>(context, words::kDcmd, true);
 }
 
+int ListDirectoryWith(TransferContext& context, ListingParser& parser) {
+  if (!Request(context, words::kDcmd, true)) return -1;
+  ReceiveListing(context, parser);
+  return 1;
+}
+
 int ListDirectoryShort(TransferContext& context) {
   return List<ShortDirectoryListParser>(context, words::kDdir, false);
 }

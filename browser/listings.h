@@ -16,6 +16,9 @@ namespace mivo {
 int ListVolumes(TransferContext& context);
 // "DCMD" and the path in localName: the directory's entries, files marked " [FILE]".
 int ListDirectory(TransferContext& context);
+// "DCMD" like ListDirectory, with the answer handed to `parser` instead of
+// the status list's parser: for a reader that wants the entries another way.
+int ListDirectoryWith(TransferContext& context, ListingParser& parser);
 // "DDIR": bare names.
 int ListDirectoryShort(TransferContext& context);
 

@@ -64,6 +64,7 @@ int RunMivo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   for (size_t i = 0; i < commands.size(); ++i) {
     if (!subcommands[i]->parsed()) continue;
     if (!commands[i]->NeedsPort()) return commands[i]->Run(nullptr, io);
+    if (const int early = commands[i]->BeforeSession(io); early >= 0) return early;
     Session session(options, err);
     if (!session.Open()) return kExitNotConnected;
     return commands[i]->Run(&session, io);

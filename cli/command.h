@@ -24,6 +24,10 @@ class Command {
   virtual bool NeedsPort() const { return true; }
   // Adds the command's own options and arguments to its subcommand.
   virtual void Configure(CLI::App& command) = 0;
+  // Runs before the session opens; a command that goes to the background
+  // forks here, before any thread starts. -1 goes on; any other value ends
+  // the run with that exit code.
+  virtual int BeforeSession(Io&) { return -1; }
   // Runs after the session is open (when NeedsPort), gives the exit code.
   virtual int Run(Session* session, Io& io) = 0;
 };
@@ -47,5 +51,6 @@ std::unique_ptr<Command> MakeRawReceiveCommand();
 std::unique_ptr<Command> MakeAbortCommand();
 std::unique_ptr<Command> MakeInfoCommand();
 std::unique_ptr<Command> MakePortsCommand();
+std::unique_ptr<Command> MakeMountCommand();  // only where FUSE is at hand
 
 }  // namespace mivo::cli

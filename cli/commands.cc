@@ -20,6 +20,9 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeAlignCommand());
   commands.push_back(MakeInfoCommand());
   commands.push_back(MakePortsCommand());
+#ifdef MIVO_HAVE_MOUNT
+  commands.push_back(MakeMountCommand());
+#endif
   return commands;
 }
 

@@ -118,6 +118,17 @@ std::string DirectoryListing(const std::vector<Entry>& entries) {
   return text;
 }
 
+// Lines no folder can hold, for the hostile-names fault: each must be left
+// out by the PC, never reach a name outside the folder listed.
+std::string HostileLines() {
+  std::string text;
+  for (const char* name : {"..", ".", "a/b", ""}) {
+    AppendField(text, true);
+    text += Padded(name, kNameColumn) + "\n";
+  }
+  return text;
+}
+
 // Records of a field, a name and one space. A name with a space in it would
 // end early and put the records after it out of step, so it is left out.
 std::string ShortListing(const std::vector<Entry>& entries) {
@@ -175,7 +186,9 @@ void RegisterBrowseHandlers(Companion& companion) {
       return;
     }
     *current = {*folder, *root};
-    Answer(link, DirectoryListing(ReadFolder(*folder, *root)));
+    std::string listing = DirectoryListing(ReadFolder(*folder, *root));
+    if (c.config().faults.hostileNames) listing += HostileLines();
+    Answer(link, listing);
   });
 
   companion.Register(words::kDdir, [current](Companion& c, PeerLink& link) {

@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
                  "with --listen: close the connection once N blocks of a transfer have gone "
                  "through")
       ->type_name("N");
+  app.add_flag("--stall-once", faults.stallOnce,
+               "with --stall-after: only the first transfer that reaches block N stalls");
+  app.add_flag("--hostile-names", faults.hostileNames,
+               "every DCMD listing also holds the entries '..', '.', 'a/b' and an empty name");
   app.add_flag("--refuse-paths", faults.refusePaths, "refuse every Amiga path with NONO");
   app.add_flag("--refuse-listings", faults.refuseListings, "refuse DINF, DDIR and DCMD with NONO");
   app.add_flag("--keep-rate", faults.keepRate,

@@ -28,8 +28,12 @@ struct Faults {
   uint32_t stallAfterBlocks = 0;   // falls silent once N blocks have gone through
   uint32_t stallMs = 0;            // how long that silence lasts; 0: for good
   uint32_t hangUpAfterBlocks = 0;  // closes the PC's connection once N blocks have gone through
+  bool stallOnce = false;          // only the first transfer that reaches block N stalls
   bool refusePaths = false;        // "NONO" to every Amiga path of "RFIL" and "SFIL"
   bool refuseListings = false;     // "NONO" to "DINF", "DDIR" and "DCMD"
+  // Every "DCMD" answer also carries entries that no folder may hold: "..",
+  // ".", "a/b" and an empty name, as a broken or hostile companion might send.
+  bool hostileNames = false;
   // "SPAR" adopts the block length but leaves the line at its rate, as a
   // serial device that refused the new one would.
   bool keepRate = false;

@@ -85,12 +85,13 @@ void SwallowUntilGivenUp(PeerLink& link) {
 }
 
 // The stall and hang-up faults after block `blockNo`: false when the transfer is over.
-bool StallIfDue(const Faults& faults, PeerLink& link, uint32_t blockNo) {
+bool StallIfDue(Faults& faults, PeerLink& link, uint32_t blockNo) {
   if (faults.hangUpAfterBlocks != 0 && faults.hangUpAfterBlocks == blockNo) {
     link.HangUp();
     return false;
   }
   if (faults.stallAfterBlocks == 0 || faults.stallAfterBlocks != blockNo) return true;
+  if (faults.stallOnce) faults.stallAfterBlocks = 0;
   if (faults.stallMs == 0) {
     SwallowUntilGivenUp(link);
     return false;
@@ -106,7 +107,7 @@ bool StallIfDue(const Faults& faults, PeerLink& link, uint32_t blockNo) {
 // one padded with zeros), its checksum after the PC's "OKOK", the same block
 // again after "NONO", and an end on "TITI". At least one block goes, also for
 // an empty file.
-void SendAsAmiga(const Faults& faults, PeerLink& link, const std::vector<uint8_t>& data) {
+void SendAsAmiga(Faults& faults, PeerLink& link, const std::vector<uint8_t>& data) {
   size_t offset = 0;
   uint32_t blockNo = 0;
   do {
@@ -166,7 +167,7 @@ BlockRead ReadBlock(PeerLink& link, size_t n, std::vector<uint8_t>& block) {
 // block and to each checksum, and an end on "ABRT". The whole is stored
 // before the last "OKOK" goes out, so the PC never hears of a transfer that
 // is not yet kept. False when the transfer did not complete.
-bool ReceiveAsAmiga(const Faults& faults, PeerLink& link, uint32_t size,
+bool ReceiveAsAmiga(Faults& faults, PeerLink& link, uint32_t size,
                     const std::function<void(const std::vector<uint8_t>&)>& store) {
   std::vector<uint8_t> out;
   uint32_t blockNo = 0;
@@ -228,14 +229,14 @@ std::optional<std::string> TakePath(Companion& companion, PeerLink& link, PathUs
 }
 
 void SendRom(Companion& companion, PeerLink& link) {
-  const SimConfig& config = companion.config();
+  SimConfig& config = companion.config();
   const auto rom = config.romImage.empty() ? GeneratedRomImage()
                                            : Sized(ReadWholeFile(config.romImage), kSimRomBytes);
   SendAsAmiga(config.faults, link, Served(companion, rom));
 }
 
 void SendDisk(Companion& companion, PeerLink& link) {
-  const SimConfig& config = companion.config();
+  SimConfig& config = companion.config();
   // No image is an unformatted floppy: all zeros.
   const auto adf =
       Sized(config.adfImage.empty() ? std::vector<uint8_t>{} : ReadWholeFile(config.adfImage),

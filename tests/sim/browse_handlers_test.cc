@@ -88,6 +88,15 @@ TEST_F(BrowseHandlers, ADirectoryListingHasOneLinePerEntry) {
   EXPECT_EQ(Serve(std::string(words::kDcmd) + Path("RAM:")), "OKOKOKOK");
 }
 
+TEST_F(BrowseHandlers, TheHostileNamesFaultAddsEntriesNoFolderCanHold) {
+  config.faults.hostileNames = true;
+  const std::string answer = Serve(std::string(words::kDcmd) + Path("DH0:S"));
+  EXPECT_EQ(answer.substr(0, 8), "OKOKOKOK");
+  // The real entry first, then the four that a PC must leave out, as directories.
+  EXPECT_EQ(Parse<DirectoryListParser>(answer.substr(8)),
+            (Strings{"Startup-Sequence [FILE]", "..", ".", "a/b", ""}));
+}
+
 TEST_F(BrowseHandlers, AnythingButAFolderInsideAVolumeIsRefused) {
   for (const char* path : {"DH0:ReadMe.txt", "DH0:../outside", "DH0:out", "DH0:S/", "DH0:/",
                            "DH0:S/../Work", "DH1:", "S", ""}) {

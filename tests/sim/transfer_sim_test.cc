@@ -83,6 +83,20 @@ TEST_F(SimTransferTest, AnAmigaThatFallsSilentMidSendEndsIt) {
   EXPECT_TRUE(ProbeConnection(context));
 }
 
+TEST_F(SimTransferTest, AStallOnceFaultStallsOnlyTheFirstTransfer) {
+  Start({.stallAfterBlocks = 2, .stallOnce = true});
+  const auto data = Pattern(5000);
+  WriteFile(dir.File("dh0/data"), data);
+  const std::string target = dir.File("got");
+  Run(TransferJob::kFileReceive, target, "DH0:data", kTestStallMs);
+  EXPECT_EQ(context.result, -1);
+  ASSERT_TRUE(ProbeConnection(context));
+  rows.Reset();
+  Run(TransferJob::kFileReceive, target, "DH0:data", kTestStallMs);
+  EXPECT_EQ(context.result, 1);
+  EXPECT_EQ(ReadFile(target), data);
+}
+
 TEST_F(SimTransferTest, APauseShorterThanTheStallTimeOutIsWaitedFor) {
   Start({.stallAfterBlocks = 2, .stallMs = 1000});
   const auto data = Pattern(5000);

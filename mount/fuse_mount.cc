@@ -1,0 +1,237 @@
+#define FUSE_USE_VERSION 31
+#include "mount/fuse_mount.h"
+
+#include <fuse.h>
+#include <fuse_lowlevel.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "mount/mount_texts.h"
+
+namespace mivo::mount {
+namespace {
+
+AmigaFs& Fs() { return *static_cast<AmigaFs*>(fuse_get_context()->private_data); }
+
+// The Amiga's listings carry no times: everything shows the time of the mount.
+time_t mountedAt = 0;
+
+void Fill(const Attr& attr, struct stat* st) {
+  std::memset(st, 0, sizeof *st);
+  if (attr.directory) {
+    st->st_mode = S_IFDIR | (attr.writable ? 0755 : 0555);
+    st->st_nlink = 2;
+  } else {
+    st->st_mode = S_IFREG | (attr.writable ? 0644 : 0444);
+    st->st_nlink = 1;
+    st->st_size = static_cast<off_t>(attr.size);
+    st->st_blocks = static_cast<blkcnt_t>((attr.size + 511) / 512);
+  }
+  st->st_uid = getuid();
+  st->st_gid = getgid();
+  st->st_blksize = 1024;
+  st->st_atime = st->st_mtime = st->st_ctime = mountedAt;
+}
+
+void* Init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
+  // O_TRUNC arrives with the open instead of as a separate truncate.
+  if (conn->capable & FUSE_CAP_ATOMIC_O_TRUNC) conn->want |= FUSE_CAP_ATOMIC_O_TRUNC;
+  cfg->entry_timeout = kKernelTrustSeconds;
+  cfg->attr_timeout = 0;
+  cfg->negative_timeout = 0;  // a file written a moment ago must be found
+  cfg->kernel_cache = 0;
+  return fuse_get_context()->private_data;
+}
+
+int GetAttr(const char* path, struct stat* st, struct fuse_file_info*) {
+  Attr attr;
+  const int error = Fs().GetAttr(path, &attr);
+  if (error == 0) Fill(attr, st);
+  return error;
+}
+
+int ReadDir(const char* path, void* buffer, fuse_fill_dir_t filler, off_t, struct fuse_file_info*,
+            enum fuse_readdir_flags) {
+  std::vector<ListedName> names;
+  if (const int error = Fs().ReadDir(path, &names); error != 0) return error;
+  filler(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  filler(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  for (const ListedName& listed : names) {
+    struct stat st;
+    Fill(listed.attr, &st);
+    filler(buffer, listed.name.c_str(), &st, 0, static_cast<fuse_fill_dir_flags>(0));
+  }
+  return 0;
+}
+
+// Amiga files are read past the kernel's idea of their size, which stays 0
+// until the file is first fetched; the images have fixed sizes.
+void Serve(const char* path, struct fuse_file_info* fi, uint64_t handle) {
+  fi->fh = handle;
+  fi->direct_io = IsImagePath(path) ? 0 : 1;
+  fi->keep_cache = 0;
+}
+
+int Open(const char* path, struct fuse_file_info* fi) {
+  uint64_t handle = 0;
+  const int error = Fs().Open(path, fi->flags, &handle);
+  if (error == 0) Serve(path, fi, handle);
+  return error;
+}
+
+int Create(const char* path, mode_t, struct fuse_file_info* fi) {
+  uint64_t handle = 0;
+  const int error = Fs().Create(path, &handle);
+  if (error == 0) Serve(path, fi, handle);
+  return error;
+}
+
+int Read(const char*, char* buffer, size_t size, off_t offset, struct fuse_file_info* fi) {
+  return Fs().Read(fi->fh, buffer, size, offset);
+}
+
+int Write(const char*, const char* buffer, size_t size, off_t offset, struct fuse_file_info* fi) {
+  return Fs().Write(fi->fh, buffer, size, offset);
+}
+
+int Truncate(const char* path, off_t size, struct fuse_file_info* fi) {
+  return Fs().Truncate(path, fi ? &fi->fh : nullptr, size);
+}
+
+int Flush(const char*, struct fuse_file_info* fi) { return Fs().Flush(fi->fh); }
+int Fsync(const char*, int, struct fuse_file_info* fi) { return Fs().Flush(fi->fh); }
+int Release(const char*, struct fuse_file_info* fi) { return Fs().Release(fi->fh); }
+int Unlink(const char* path) { return Fs().Unlink(path); }
+int Rmdir(const char* path) { return Fs().Rmdir(path); }
+int Mkdir(const char* path, mode_t) { return Fs().Mkdir(path); }
+int Symlink(const char*, const char* path) { return Fs().Mkdir(path); }
+int Link(const char*, const char* path) { return Fs().Mkdir(path); }
+int Rename(const char* from, const char* to, unsigned int) { return Fs().Rename(from, to); }
+int Chmod(const char* path, mode_t, struct fuse_file_info*) { return Fs().Chmod(path); }
+int Chown(const char* path, uid_t, gid_t, struct fuse_file_info*) { return Fs().Chown(path); }
+int Utimens(const char* path, const struct timespec*, struct fuse_file_info*) {
+  return Fs().Utimens(path);
+}
+
+int StatFs(const char*, struct statvfs* st) {
+  std::memset(st, 0, sizeof *st);
+  st->f_bsize = 1024;
+  st->f_frsize = 1024;
+  st->f_namemax = kLongestEntryName;
+  return 0;
+}
+
+struct fuse_operations Operations() {
+  struct fuse_operations ops {};
+  ops.init = Init;
+  ops.getattr = GetAttr;
+  ops.readdir = ReadDir;
+  ops.open = Open;
+  ops.create = Create;
+  ops.read = Read;
+  ops.write = Write;
+  ops.truncate = Truncate;
+  ops.flush = Flush;
+  ops.fsync = Fsync;
+  ops.release = Release;
+  ops.unlink = Unlink;
+  ops.rmdir = Rmdir;
+  ops.mkdir = Mkdir;
+  ops.symlink = Symlink;
+  ops.link = Link;
+  ops.rename = Rename;
+  ops.chmod = Chmod;
+  ops.chown = Chown;
+  ops.utimens = Utimens;
+  ops.statfs = StatFs;
+  return ops;
+}
+
+// What the stop signals reach. Set while the loop runs, on its one thread.
+std::atomic<struct fuse_session*> servedSession{nullptr};
+std::atomic<std::atomic<uint8_t>*> servedCancel{nullptr};
+
+void OnStopSignal(int) {
+  if (std::atomic<uint8_t>* cancel = servedCancel.load()) cancel->store(1);
+  if (struct fuse_session* session = servedSession.load()) fuse_session_exit(session);
+}
+
+// The stop signals for the time of the loop, without SA_RESTART, so that the
+// wait for the kernel's next request ends at once. A signal the program was
+// started with ignored (SIGINT in the background of a shell) stays ignored.
+class StopSignals {
+ public:
+  StopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < kCount; ++i) {
+      sigaction(kSignals[i], &action, &old_[i]);
+      if (old_[i].sa_handler == SIG_IGN) sigaction(kSignals[i], &old_[i], nullptr);
+    }
+  }
+  ~StopSignals() {
+    for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  static constexpr size_t kCount = 3;
+  static constexpr int kSignals[kCount] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction old_[kCount];
+};
+
+struct FuseDeleter {
+  void operator()(struct fuse* fuse) const { fuse_destroy(fuse); }
+};
+
+// Unmounts when it goes, whatever ended the loop.
+class Mounted {
+ public:
+  explicit Mounted(struct fuse* fuse) : fuse_(fuse) {}
+  ~Mounted() { fuse_unmount(fuse_); }
+  Mounted(const Mounted&) = delete;
+  Mounted& operator=(const Mounted&) = delete;
+
+ private:
+  struct fuse* fuse_;
+};
+
+}  // namespace
+
+int ServeMount(AmigaFs& fs, const std::string& mountPoint, bool readOnly,
+               std::atomic<uint8_t>* cancel, const std::function<void()>& mounted,
+               std::ostream& err) {
+  mountedAt = time(nullptr);
+  const std::string options = std::string(readOnly ? "ro," : "") + "fsname=" + texts::kFsName +
+                              ",subtype=" + texts::kFsName;
+  const char* argv[] = {texts::kFsName, "-o", options.c_str()};
+  struct fuse_args args = FUSE_ARGS_INIT(3, const_cast<char**>(argv));
+  const struct fuse_operations ops = Operations();
+  std::unique_ptr<struct fuse, FuseDeleter> fuse(fuse_new(&args, &ops, sizeof ops, &fs));
+  fuse_opt_free_args(&args);
+  if (!fuse || fuse_mount(fuse.get(), mountPoint.c_str()) != 0) {
+    err << "mivo: " << texts::kCannotMount << mountPoint << "\n";
+    return 1;
+  }
+  {
+    Mounted unmountAtEnd(fuse.get());
+    StopSignals signals;
+    servedCancel = cancel;
+    servedSession = fuse_get_session(fuse.get());
+    if (mounted) mounted();
+    fuse_loop(fuse.get());  // one request at a time: the serial link serves them in turn
+    servedSession = nullptr;
+    servedCancel = nullptr;
+  }
+  return 0;
+}
+
+}  // namespace mivo::mount
