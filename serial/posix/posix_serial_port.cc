@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 
+#include "serial/posix/low_latency.h"
 #include "serial/posix/termios2_shim.h"
 #include "serial/serial_texts.h"
 
@@ -24,14 +26,18 @@ namespace {
 constexpr uint32_t kWriteStallMs = 10000;
 // Longest single poll of a blocking read, so a hung-up device is noticed.
 constexpr int kReadPollSliceMs = 200;
+// The most that VMIN can ask the line discipline to gather before poll() wakes.
+constexpr uint32_t kLargestReadMinimum = 255;
 
 class PosixSerialPort final : public SerialPort {
  public:
-  PosixSerialPort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
+  PosixSerialPort(int fd, std::string path, posix::LowLatencyChange lowLatency)
+      : fd_(fd), path_(std::move(path)), lowLatency_(lowLatency) {
     haveCounters_ = ioctl(fd_, TIOCGICOUNT, &counters_) == 0;
   }
 
   ~PosixSerialPort() override {
+    posix::RestoreLowLatency(posix::DeviceSerialFlags(fd_), lowLatency_);
     // Exclusivity outlives the descriptor when another opener (a terminal, the
     // simulated Amiga) still holds the device: give it back before closing.
     ioctl(fd_, TIOCNXCL);
@@ -47,7 +53,11 @@ class PosixSerialPort final : public SerialPort {
 
   uint32_t QueuedBytes() override { return Queued(); }
 
-  void PurgeInput() override { tcflush(fd_, TCIFLUSH); }
+  void PurgeInput() override {
+    tcflush(fd_, TCIFLUSH);
+    held_.clear();
+    heldAt_ = 0;
+  }
   void PurgeOutput() override { tcflush(fd_, TCOFLUSH); }
   void DrainOutput() override {
     while (tcdrain(fd_) != 0 && errno == EINTR) {
@@ -59,6 +69,7 @@ class PosixSerialPort final : public SerialPort {
     uint32_t got = ReadAvailable(dst, count);
     const ReadTimeouts t = timeouts_;
     if (got == count || t.ReturnAtOnce() || failed_) return got;
+    SetReadMinimum(1);
 
     Clock& clk = SystemClock();
     const uint32_t start = clk.NowMs();
@@ -127,31 +138,83 @@ class PosixSerialPort final : public SerialPort {
   ReadTimeouts GetReadTimeouts() override { return timeouts_; }
 
   void WaitForInput(uint32_t queued, uint32_t ms) override {
+    if (ms == 0 || Queued() > queued) return;
+    // poll() reports the bytes already there, so they move into the port's own
+    // buffer first: it then wakes for the next byte, not at once.
+    HoldAvailable();
+    SetReadMinimum(1);
+    PollReadable(ms);
+  }
+
+  void WaitForQueued(uint32_t wanted, uint32_t ms) override {
     if (ms == 0) return;
-    const uint32_t now = Queued();
-    if (now > queued) return;
-    if (now > 0) {
-      // poll() cannot wait for "more": it reports the bytes already there.
-      SystemClock().SleepMs(std::min<uint32_t>(ms, 2));
-      return;
+    HoldAvailable();
+    const uint32_t have = Held();
+    if (have >= wanted) return;
+    // The line discipline gathers the missing bytes (up to 255 at a time)
+    // before poll() wakes, so a block costs a handful of wake-ups.
+    if (!SetReadMinimum(static_cast<uint8_t>(std::min(wanted - have, kLargestReadMinimum)))) {
+      SetReadMinimum(1);
     }
-    pollfd pfd{fd_, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<uint32_t>(ms, INT_MAX)));
-    if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR)) && Queued() == 0) {
-      SystemClock().SleepMs(std::min<uint32_t>(ms, 10));
-    }
+    PollReadable(ms);
   }
 
   Clock& clock() override { return SystemClock(); }
 
  private:
+  uint32_t Held() const { return static_cast<uint32_t>(held_.size() - heldAt_); }
+
   uint32_t Queued() {
     int queued = 0;
-    if (ioctl(fd_, FIONREAD, &queued) != 0 || queued < 0) return 0;
-    return static_cast<uint32_t>(queued);
+    if (ioctl(fd_, FIONREAD, &queued) != 0 || queued < 0) return Held();
+    return Held() + static_cast<uint32_t>(queued);
   }
 
+  // Moves what the driver holds into the port's own buffer.
+  void HoldAvailable() {
+    if (heldAt_ > 0 && heldAt_ == held_.size()) {
+      held_.clear();
+      heldAt_ = 0;
+    }
+    uint8_t chunk[4096];
+    for (;;) {
+      const uint32_t n = ReadDevice(chunk, sizeof chunk);
+      if (n == 0) return;
+      held_.insert(held_.end(), chunk, chunk + n);
+    }
+  }
+
+  bool SetReadMinimum(uint8_t count) {
+    if (readMinimum_ == count) return true;
+    if (!posix::SetReadMinimum(fd_, count)) return false;
+    readMinimum_ = count;
+    return true;
+  }
+
+  void PollReadable(uint32_t ms) {
+    pollfd pfd{fd_, POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<uint32_t>(ms, INT_MAX)));
+    if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR)) && !(pfd.revents & POLLIN)) {
+      SystemClock().SleepMs(std::min<uint32_t>(ms, 10));  // hung up: don't spin on it
+    }
+  }
+
+  // Bytes held by the port first, then what the driver has.
   uint32_t ReadAvailable(uint8_t* dst, uint32_t count) {
+    uint32_t got = std::min(count, Held());
+    if (got > 0) {
+      std::memcpy(dst, held_.data() + heldAt_, got);
+      heldAt_ += got;
+      if (heldAt_ == held_.size()) {
+        held_.clear();
+        heldAt_ = 0;
+      }
+    }
+    if (got < count) got += ReadDevice(dst + got, count - got);
+    return got;
+  }
+
+  uint32_t ReadDevice(uint8_t* dst, uint32_t count) {
     for (;;) {
       const ssize_t n = ::read(fd_, dst, count);
       if (n > 0) return static_cast<uint32_t>(n);
@@ -180,6 +243,10 @@ class PosixSerialPort final : public SerialPort {
 
   int fd_;
   std::string path_;
+  posix::LowLatencyChange lowLatency_;
+  std::vector<uint8_t> held_;  // read from the driver, not yet by the link
+  size_t heldAt_ = 0;
+  uint8_t readMinimum_ = 1;  // VMIN as MakeRaw leaves it
   ReadTimeouts timeouts_;
   bool haveCounters_ = false;
   bool failed_ = false;
@@ -254,7 +321,8 @@ std::unique_ptr<SerialPort> OpenPosixSerialPort(const std::string& path, OpenErr
   // Modem lines: pseudo-terminals have none and say ENOTTY; that is fine.
   int lines = TIOCM_DTR | TIOCM_RTS;
   ioctl(fd, TIOCMBIS, &lines);
-  return std::make_unique<PosixSerialPort>(fd, path);
+  const posix::LowLatencyChange lowLatency = posix::RequestLowLatency(posix::DeviceSerialFlags(fd));
+  return std::make_unique<PosixSerialPort>(fd, path, lowLatency);
 }
 
 }  // namespace mivo

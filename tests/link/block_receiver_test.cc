@@ -99,6 +99,75 @@ TEST_F(ReceiveBlocksTest, RefusedBlocksComeAgainAndAreStoredOnce) {
   }
 }
 
+struct ShiftCase {
+  const char* name;
+  SendAttempt secondBlockFirstTry;
+  Strings words;  // the PC's words for the whole receive of three blocks
+};
+
+TEST_F(ReceiveBlocksTest, AByteOverAfterABlockOrItsChecksumRefusesTheBlock) {
+  const auto data = Pattern(3000, 11);
+  // A noise byte equal to the byte it pushes out of the block leaves the sum
+  // of the first 1,024 bytes as it was: only the byte over shows the shift.
+  const uint8_t pushedOut = data[2047];
+  const ShiftCase cases[] = {
+      {"noise before the block",
+       {.noiseAt = 0, .noise = pushedOut},
+       {"OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"}},
+      {"noise inside the block",
+       {.noiseAt = 500, .noise = pushedOut},
+       {"OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"}},
+      {"noise after the checksum",
+       {.noiseAfterSum = true},
+       {"OKOK", "OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    line.ClearWritten();
+    const int result = Receive(data, [&](uint32_t block, uint32_t attempt) {
+      return block == 2 && attempt == 1 ? c.secondBlockFirstTry : SendAttempt{};
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(Words(line.written()), c.words);
+    EXPECT_EQ(sender->attempts(2), 2u);
+    EXPECT_EQ(Stored("in.bin"), data);
+    EXPECT_EQ(rows.Text(1), "DONE: 3000 octets recu sur 3000");
+  }
+}
+
+TEST_F(ReceiveBlocksTest, ABlockOrChecksumThatStopsPartWayIsRefusedAfterAShortGap) {
+  const std::pair<const char*, SendAttempt> cases[] = {
+      {"block stops part-way", {.dataBytes = 500}},
+      {"checksum stops part-way", {.sumBytes = 2}},
+  };
+  const uint32_t gap = BlockGapMs(&line);
+  ASSERT_LT(gap, kStallTimeoutMs / 10);
+  for (const auto& [name, cut] : cases) {
+    SCOPED_TRACE(name);
+    const uint32_t start = line.fakeClock().now();
+    const auto data = Pattern(3000, 13);
+    const int result = Receive(data, [&](uint32_t block, uint32_t attempt) {
+      return block == 2 && attempt == 1 ? cut : SendAttempt{};
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(Stored("in.bin"), data);
+    // The gap, then the pause after the "NONO"; the rest takes no time here.
+    const uint32_t took = line.fakeClock().now() - start;
+    EXPECT_GE(took, gap + context.waitTimeMs);
+    EXPECT_LT(took, gap + context.waitTimeMs + 100);
+  }
+}
+
+TEST_F(ReceiveBlocksTest, TheGapScalesWithTheLineRate) {
+  ASSERT_TRUE(line.SetBaudRate(9600));
+  const uint32_t slow = BlockGapMs(&line);
+  ASSERT_TRUE(line.SetBaudRate(115200));
+  const uint32_t fast = BlockGapMs(&line);
+  EXPECT_GT(slow, fast);
+  // 128 bytes of 10 bits: 134 ms at 9600 baud, 12 ms at 115,200, each above the slack.
+  EXPECT_EQ(slow - fast, 134u - 12u);
+}
+
 TEST_F(ReceiveBlocksTest, AMismatchIsReportedAsADiagnosticWithTheChecksumReceived) {
   const auto data = Pattern(1024, 3);
   Receive(data, [](uint32_t, uint32_t attempt) { return SendAttempt{.wrongSum = attempt == 1}; });
