@@ -138,7 +138,10 @@ struct Receive {
       const uint32_t limit = status.queued == 0 ? stallMs : gapMs;
       const uint32_t silent = ElapsedMs(lastHeardAt, Now());
       if (silent < limit) {
-        port->WaitForQueued(c.blockLength, std::min(kPollSliceMs, limit - silent));
+        // Inside a block the wait may last up to the gap: the port wakes
+        // when the rest is due, and a cancel is felt once the block is in.
+        const uint32_t slice = status.queued == 0 ? kPollSliceMs : limit - silent;
+        port->WaitForQueued(c.blockLength, std::min(slice, limit - silent));
         return Stop::kNone;
       }
       if (status.queued == 0) {

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "serial/posix/low_latency.h"
@@ -28,6 +30,23 @@ constexpr uint32_t kWriteStallMs = 10000;
 constexpr int kReadPollSliceMs = 200;
 // The most that VMIN can ask the line discipline to gather before poll() wakes.
 constexpr uint32_t kLargestReadMinimum = 255;
+// While the rest of a block comes, the port sleeps for the time it needs
+// instead of polling: the kernel wakes a poller for every piece a driver
+// hands over (a UART's FIFO, a USB packet), a thousand times a second. Below
+// this the missing bytes are awaited with VMIN.
+constexpr int64_t kShortestRestSleepUs = 1000;
+// The rate of the line is measured from the bytes that come between two looks
+// at an emptied queue at least this far apart, and from at least this many.
+constexpr int64_t kRateSampleUs = 4000;
+constexpr uint32_t kRateSampleBytes = 8;
+// Longest single sleep: each look measures the rate again, so a first
+// measure that came out low costs little.
+constexpr int64_t kLongestRestSleepUs = 32000;
+
+int64_t NowUs() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 class PosixSerialPort final : public SerialPort {
  public:
@@ -127,7 +146,14 @@ class PosixSerialPort final : public SerialPort {
     return done;
   }
 
-  bool SetBaudRate(uint32_t rate) override { return posix::SetArbitraryBaudRate(fd_, rate); }
+  bool SetBaudRate(uint32_t rate) override {
+    const bool set = posix::SetArbitraryBaudRate(fd_, rate);
+    if (set) {
+      rate_ = rate;
+      peakBytesPerUs_ = 0;  // measured anew at the new rate
+    }
+    return set;
+  }
 
   uint32_t GetBaudRate() override {
     uint32_t rate = 0;
@@ -151,9 +177,22 @@ class PosixSerialPort final : public SerialPort {
     HoldAvailable();
     const uint32_t have = Held();
     if (have >= wanted) return;
+    if (have > 0) {
+      // A block has begun: sleep through most of the time its rest needs (the
+      // rate measured includes the turns between blocks), then wait for the
+      // last bytes with VMIN.
+      const int64_t restUs = std::min<int64_t>(RestSleepUs(wanted - have), int64_t{ms} * 1000);
+      if (restUs >= kShortestRestSleepUs) {
+        std::this_thread::sleep_for(std::chrono::microseconds(restUs));
+        return;
+      }
+    }
     // The line discipline gathers the missing bytes (up to 255 at a time)
-    // before poll() wakes, so a block costs a handful of wake-ups.
-    if (!SetReadMinimum(static_cast<uint8_t>(std::min(wanted - have, kLargestReadMinimum)))) {
+    // before poll() returns. Before a block has begun the first byte wakes
+    // the port: the kernel wakes a poller for every piece anyway, and the
+    // sleep above is cheaper from then on.
+    const uint32_t gather = have == 0 ? 1 : std::min(wanted - have, kLargestReadMinimum);
+    if (!SetReadMinimum(static_cast<uint8_t>(gather))) {
       SetReadMinimum(1);
     }
     PollReadable(ms);
@@ -170,18 +209,38 @@ class PosixSerialPort final : public SerialPort {
     return Held() + static_cast<uint32_t>(queued);
   }
 
-  // Moves what the driver holds into the port's own buffer.
+  // Moves what the driver holds into the port's own buffer, and notes the
+  // rate at which the bytes come.
   void HoldAvailable() {
     if (heldAt_ > 0 && heldAt_ == held_.size()) {
       held_.clear();
       heldAt_ = 0;
     }
     uint8_t chunk[4096];
+    uint32_t took = 0;
     for (;;) {
       const uint32_t n = ReadDevice(chunk, sizeof chunk);
-      if (n == 0) return;
+      if (n == 0) break;
       held_.insert(held_.end(), chunk, chunk + n);
+      took += n;
     }
+    // Every byte taken now came after the queue was last emptied: a lower
+    // bound of the line's rate. The highest seen is the line's rate.
+    const int64_t now = NowUs();
+    const int64_t since = now - emptiedAtUs_;
+    if (emptiedAtUs_ != 0 && since >= kRateSampleUs && took >= kRateSampleBytes) {
+      peakBytesPerUs_ = std::max(peakBytesPerUs_, took / static_cast<double>(since));
+    }
+    emptiedAtUs_ = now;
+  }
+
+  // Most of the time `count` more bytes take at the line's rate as measured,
+  // or at the port's (10 bits a byte) when that is faster. Before there is a
+  // measure, a short look takes one.
+  int64_t RestSleepUs(uint32_t count) const {
+    if (peakBytesPerUs_ <= 0) return kRateSampleUs;
+    const double bytesPerUs = std::max(peakBytesPerUs_, rate_ / 10.0 / 1e6);
+    return std::min(kLongestRestSleepUs, static_cast<int64_t>(count / bytesPerUs) * 15 / 16);
   }
 
   bool SetReadMinimum(uint8_t count) {
@@ -247,6 +306,9 @@ class PosixSerialPort final : public SerialPort {
   std::vector<uint8_t> held_;  // read from the driver, not yet by the link
   size_t heldAt_ = 0;
   uint8_t readMinimum_ = 1;  // VMIN as MakeRaw leaves it
+  uint32_t rate_ = 9600;     // as opened
+  int64_t emptiedAtUs_ = 0;      // when HoldAvailable last emptied the driver's queue
+  double peakBytesPerUs_ = 0;    // the line's rate as measured
   ReadTimeouts timeouts_;
   bool haveCounters_ = false;
   bool failed_ = false;

@@ -68,32 +68,36 @@ TEST(PosixSerialPort, PseudoTerminalReadsCleanAndTakesModemLineFailures) {
   EXPECT_TRUE(WaitLineClear(port.get()));
 }
 
-// The rest of a block is awaited as one count: the port does not wake for
-// each piece of it, as it would if it had to poll for "more".
+// The rest of a block is awaited as one count: the port sleeps through the
+// time the missing bytes need and does not wake for each piece of it.
 TEST(PosixSerialPort, WaitingForACountWakesOnceItIsThere) {
   PtyPair pair;
   OpenError error;
   auto port = OpenPosixSerialPort(pair.slavePath(), &error);
   ASSERT_NE(port, nullptr) << error.message;
-  pair.Send({1});
-  std::thread peer([&pair] {
-    for (uint8_t i = 2; i <= 100; ++i) {
-      pair.Send({i});
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  constexpr int kPieces = 100;
+  constexpr uint32_t kBytes = 4 * kPieces;
+  std::vector<uint8_t> sent(kBytes);
+  for (uint32_t i = 0; i < kBytes; ++i) sent[i] = static_cast<uint8_t>(i * 7);
+  pair.Send({sent.begin(), sent.begin() + 4});
+  std::thread peer([&] {
+    for (int piece = 1; piece < kPieces; ++piece) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      pair.Send({sent.begin() + 4 * piece, sent.begin() + 4 * piece + 4});
     }
   });
   int calls = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (port->QueuedBytes() < 100 && std::chrono::steady_clock::now() < deadline) {
-    port->WaitForQueued(100, 5000);
+  while (port->QueuedBytes() < kBytes && std::chrono::steady_clock::now() < deadline) {
+    port->WaitForQueued(kBytes, 5000);
     ++calls;
   }
   peer.join();
-  EXPECT_EQ(port->QueuedBytes(), 100u);
-  EXPECT_LE(calls, 2);
-  std::vector<uint8_t> got(100);
-  ASSERT_EQ(port->Read(got.data(), 100), 100u);
-  for (uint8_t i = 1; i <= 100; ++i) EXPECT_EQ(got[i - 1], i);
+  EXPECT_EQ(port->QueuedBytes(), kBytes);
+  EXPECT_LE(calls, kPieces / 4) << "pieces awaited as one count";
+  std::vector<uint8_t> got(kBytes);
+  ASSERT_EQ(port->Read(got.data(), kBytes), kBytes);
+  EXPECT_EQ(got, sent);
 }
 
 TEST(PosixSerialPort, BytesTakenInWhileWaitingAreReadAndPurgedLikeTheRest) {
