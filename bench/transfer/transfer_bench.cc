@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "bench/line/emulated_cable.h"
+#include "bench/support/bench_files.h"
 #include "bench/support/child_process.h"
 #include "serial/posix/termios2_shim.h"
 #include "sim/pty_amiga.h"
@@ -51,37 +52,6 @@ struct Measure {
   std::string why;
 };
 
-std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  uint32_t x = seed * 2654435761u + 1;
-  for (auto& b : bytes) {
-    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-    b = static_cast<uint8_t>(x);
-  }
-  return bytes;
-}
-
-void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// A fresh folder for one run, gone afterwards.
-struct Folder {
-  std::string path;
-  Folder() {
-    char name[] = "/tmp/mivo-bench-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~Folder() { fs::remove_all(path); }
-  std::string File(const std::string& name) const { return path + "/" + name; }
-};
-
 CableConfig Cable(const Options& o, uint32_t latency) {
   CableConfig cable;
   cable.baud = o.follow ? 0 : o.baud;
@@ -96,15 +66,15 @@ std::vector<uint8_t> Payload(const Case& c) {
 }
 
 Measure RunMivo(const Options& o, const Case& c, uint32_t latency) {
-  Folder dir;
+  ScratchFolder dir;
   fs::create_directories(dir.File("dh0"));
   const auto payload = Payload(c);
   sim::SimConfig config;
   config.volumes.push_back({"DH0", dir.File("dh0")});
   config.adfImage = dir.File("df0.adf");
-  Write(config.adfImage, c.name == "read-disk" ? payload : std::vector<uint8_t>(sim::kSimAdfBytes));
-  if (c.name == "get") Write(dir.File("dh0/file"), payload);
-  if (c.name == "write-disk" || c.name == "put") Write(dir.File("local"), payload);
+  WriteBytes(config.adfImage, c.name == "read-disk" ? payload : std::vector<uint8_t>(sim::kSimAdfBytes));
+  if (c.name == "get") WriteBytes(dir.File("dh0/file"), payload);
+  if (c.name == "write-disk" || c.name == "put") WriteBytes(dir.File("local"), payload);
   if (o.follow) config.baudRate = o.baud;
   std::string error;
   auto amiga = sim::PtyAmiga::Start(config, &error);
@@ -136,7 +106,7 @@ Measure RunMivo(const Options& o, const Case& c, uint32_t latency) {
   const ChildRun run = RunChild(spec);
   Measure m{run.exitCode == 0, run.wallSeconds, run.cpuSeconds, ""};
   if (!m.ok) m.why = "mivo exit " + std::to_string(run.exitCode);
-  if (m.ok && Read(result) != payload) m = {false, m.wall, m.cpu, "bytes differ"};
+  if (m.ok && ReadBytes(result) != payload) m = {false, m.wall, m.cpu, "bytes differ"};
   return m;
 }
 
@@ -149,10 +119,10 @@ void SetRate(const std::string& device, uint32_t rate) {
 }
 
 Measure RunZmodem(const Options& o, const Case& c, uint32_t latency) {
-  Folder dir;
+  ScratchFolder dir;
   fs::create_directories(dir.File("in"));
   const auto payload = Payload(c);
-  Write(dir.File("file"), payload);
+  WriteBytes(dir.File("file"), payload);
   std::string error;
   auto cable = EmulatedCable::Start(Cable(o, latency), &error);
   if (!cable) return {false, 0, 0, error};
@@ -182,7 +152,7 @@ Measure RunZmodem(const Options& o, const Case& c, uint32_t latency) {
             c.toPc ? received.cpuSeconds : sent.cpuSeconds, ""};
   if (!m.ok) m.why = "sz exit " + std::to_string(sent.exitCode) + ", rz exit " +
                      std::to_string(received.exitCode);
-  if (m.ok && Read(dir.File("in/file")) != payload) m = {false, wall, m.cpu, "bytes differ"};
+  if (m.ok && ReadBytes(dir.File("in/file")) != payload) m = {false, wall, m.cpu, "bytes differ"};
   return m;
 }
 
@@ -220,6 +190,7 @@ int main(int argc, char** argv) {
       ->delimiter(',');
   app.add_option("--file-bytes", o.fileBytes, "size of the file for get and put (default 200000)");
   app.add_flag("!--no-zmodem", o.zmodem, "measure mivo alone");
+  app.add_option("--mivo", o.mivo, "the mivo program to measure (default: the one built beside)");
   app.add_flag("--direct", o.direct,
                "mivo alone on the simulated Amiga's own pseudo-terminal, no cable (unthrottled)");
   CLI11_PARSE(app, argc, argv);
