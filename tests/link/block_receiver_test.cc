@@ -64,6 +64,10 @@ struct RetryCase {
 };
 
 TEST_F(ReceiveBlocksTest, RefusedBlocksComeAgainAndAreStoredOnce) {
+  const auto data = Pattern(3000, 7);
+  // A noise byte equal to the byte it pushes out of block 2 leaves the sum of
+  // the first 1,024 bytes as it was: only the byte over shows the shift.
+  const uint8_t pushedOut = data[2047];
   const RetryCase cases[] = {
       {"wrong checksum",
        {.wrongSum = true},
@@ -81,12 +85,23 @@ TEST_F(ReceiveBlocksTest, RefusedBlocksComeAgainAndAreStoredOnce) {
        {.sumBytes = 2},
        {"OKOK", "OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"},
        true},
+      {"a byte over after the block: noise before it",
+       {.noiseAt = 0, .noise = pushedOut},
+       {"OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"},
+       false},
+      {"a byte over after the block: noise inside it",
+       {.noiseAt = 500, .noise = pushedOut},
+       {"OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"},
+       false},
+      {"a byte over after the checksum",
+       {.noiseAfterSum = true},
+       {"OKOK", "OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     line.ClearWritten();
     const size_t diagnosticsBefore = rows.Diagnostics().size();
-    const auto data = Pattern(3000, 7);
     const int result = Receive(data, [&](uint32_t block, uint32_t attempt) {
       return block == 2 && attempt == 1 ? c.secondBlockFirstTry : SendAttempt{};
     });
@@ -96,42 +111,6 @@ TEST_F(ReceiveBlocksTest, RefusedBlocksComeAgainAndAreStoredOnce) {
     EXPECT_EQ(Stored("in.bin"), data);
     EXPECT_EQ(rows.Text(1), "DONE: 3000 octets recu sur 3000");
     EXPECT_EQ(rows.Diagnostics().size() - diagnosticsBefore, c.diagnostic ? 1u : 0u);
-  }
-}
-
-struct ShiftCase {
-  const char* name;
-  SendAttempt secondBlockFirstTry;
-  Strings words;  // the PC's words for the whole receive of three blocks
-};
-
-TEST_F(ReceiveBlocksTest, AByteOverAfterABlockOrItsChecksumRefusesTheBlock) {
-  const auto data = Pattern(3000, 11);
-  // A noise byte equal to the byte it pushes out of the block leaves the sum
-  // of the first 1,024 bytes as it was: only the byte over shows the shift.
-  const uint8_t pushedOut = data[2047];
-  const ShiftCase cases[] = {
-      {"noise before the block",
-       {.noiseAt = 0, .noise = pushedOut},
-       {"OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"}},
-      {"noise inside the block",
-       {.noiseAt = 500, .noise = pushedOut},
-       {"OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"}},
-      {"noise after the checksum",
-       {.noiseAfterSum = true},
-       {"OKOK", "OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    line.ClearWritten();
-    const int result = Receive(data, [&](uint32_t block, uint32_t attempt) {
-      return block == 2 && attempt == 1 ? c.secondBlockFirstTry : SendAttempt{};
-    });
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(Words(line.written()), c.words);
-    EXPECT_EQ(sender->attempts(2), 2u);
-    EXPECT_EQ(Stored("in.bin"), data);
-    EXPECT_EQ(rows.Text(1), "DONE: 3000 octets recu sur 3000");
   }
 }
 
