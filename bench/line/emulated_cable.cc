@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -310,7 +311,12 @@ std::unique_ptr<EmulatedCable> EmulatedCable::Start(const CableConfig& config,
     posix::SetArbitraryBaudRate(state->slaveA, rateB);
   }
   State* raw = state.get();
-  raw->worker = std::thread([raw] { raw->Run(); });
+  raw->worker = std::thread([raw] {
+    // Wake-ups on time to the microsecond, not within the default 50 µs slack:
+    // the cable's own delay stays out of the figures it is used for.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    raw->Run();
+  });
   return std::unique_ptr<EmulatedCable>(new EmulatedCable(std::move(state)));
 }
 
