@@ -138,16 +138,20 @@ Measure RunZmodem(const Options& o, const Case& c, uint32_t latency) {
   receiving.argv = {o.rz, "-b", "-y", "-q"};
   receiving.stdio = receiverEnd;
   receiving.workingDir = dir.File("in");
-  Child receiver(receiving);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const double start = MonotonicSeconds();
   ChildSpec sending;
   sending.argv = {o.sz, "-b", "-q", dir.File("file")};
   sending.stdio = senderEnd;
+  // The receiver first, ready when the sender starts. The time is sz's, from
+  // its start to its end: after the last "OO" sz drains and flushes its tty,
+  // which on a pseudo-terminal (unlike a UART) can throw the "OO" away before
+  // the cable has taken it, and rz then waits out its own time-outs (30 s)
+  // with the file long complete.
+  Child receiver(receiving);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Child sender(sending);
   const ChildRun sent = sender.Finish();
   const ChildRun received = receiver.Finish();
-  const double wall = std::max(MonotonicSeconds() - start, sent.wallSeconds);
+  const double wall = sent.wallSeconds;
   Measure m{sent.exitCode == 0 && received.exitCode == 0, wall,
             c.toPc ? received.cpuSeconds : sent.cpuSeconds, ""};
   if (!m.ok) m.why = "sz exit " + std::to_string(sent.exitCode) + ", rz exit " +
