@@ -31,11 +31,21 @@ std::string FormatRow(const char* pattern, uint32_t first, uint32_t second) {
   return FormatRow(pattern, {std::to_string(first), std::to_string(second)});
 }
 
+uint32_t BlockGapMs(SerialPort* port) {
+  constexpr uint32_t kGapBytes = 128;
+  constexpr uint32_t kSlackMs = 100;
+  constexpr uint32_t kUnknownRate = 9600;
+  uint32_t rate = port ? port->GetBaudRate() : 0;
+  if (rate == 0) rate = kUnknownRate;
+  return kSlackMs + static_cast<uint32_t>((uint64_t{kGapBytes} * 10 * 1000 + rate - 1) / rate);
+}
+
 Answer ReadAnswer(TransferContext& context, uint32_t stallMs) {
   if (context.port) context.port->DrainOutput();
   uint8_t answer[4] = {0, 0, 0, 0};
-  const BoundedRead read =
-      ReadBounded(context.port, answer, 4, {stallMs, &context.cancelRequested});
+  const BoundedRead read = ReadBounded(context.port, answer, 4,
+                                       {stallMs, &context.cancelRequested,
+                                        BlockGapMs(context.port)});
   if (read.end == ReadEnd::kCancelled) return Answer::kCancelled;
   if (read.count == 0) return Answer::kSilent;
   if (read.count < 4) return Answer::kOther;

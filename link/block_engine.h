@@ -18,6 +18,13 @@ namespace mivo {
 // second at 9600 baud. Ten seconds covers both with room to spare.
 inline constexpr uint32_t kStallTimeoutMs = 10000;
 
+// Once a block, a checksum or an answer has begun, the Amiga sends the rest in
+// one go: a gap this long inside one means bytes were lost on the line, and it
+// is refused at once instead of after the stall time-out. 128 byte times at
+// the port's rate (10 bits a byte; 9600 baud when the rate cannot be read)
+// cover a USB adapter's latency timer; 100 ms more cover a busy machine.
+uint32_t BlockGapMs(SerialPort* port);
+
 // The block checksum: the bytes as unsigned values, summed modulo 2^32.
 uint32_t ByteSum(const uint8_t* bytes, size_t count);
 
@@ -38,7 +45,8 @@ std::string FormatRow(const char* pattern, uint32_t first, uint32_t second);
 enum class Answer { kOkok, kNono, kOther, kSilent, kCancelled };
 
 // Waits for the answer under the stall time-out: kSilent when nothing at all
-// came, kOther for any other four bytes or for an answer that stopped part-way,
+// came, kOther for any other four bytes or for an answer that stopped part-way
+// (for longer than BlockGapMs),
 // kCancelled as soon as `cancelRequested` is set.
 Answer ReadAnswer(TransferContext& context, uint32_t stallMs);
 

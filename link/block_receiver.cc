@@ -20,6 +20,7 @@ enum class Stop { kNone, kComplete, kErrorLimit, kStalled, kWriteFailed, kCancel
 struct Receive {
   TransferContext& c;
   uint32_t stallMs;
+  uint32_t gapMs = BlockGapMs(c.port);
   uint32_t received = 0;
   uint32_t errorCount = 0;
   uint32_t lastHeardAt = 0;
@@ -62,13 +63,34 @@ struct Receive {
     return Stop::kNone;
   }
 
+  // A block whose checksum did not match, or that a byte over shows to be
+  // shifted: refused, and counted.
+  Stop BadBlock() {
+    if (++errorCount >= c.maxErrors) return Stop::kErrorLimit;
+    SerialPort* port = c.port;
+    port->QueryStatus();
+    port->PurgeOutput();
+    port->PurgeInput();
+    port->DrainOutput();
+    Say(words::kNono);
+    Pause();
+    return Stop::kNone;
+  }
+
+  // The Amiga sends nothing after a block, nor after its checksum, until it has
+  // the PC's answer: a byte queued then was not sent as part of the block (a
+  // noise byte shifted it), and the byte sum may not show it.
+  bool ByteOver() { return c.port->QueuedBytes() > 0; }
+
   Stop WholeBlock() {
     SerialPort* port = c.port;
-    port->PurgeInput();
+    // Nothing is purged here: a byte over is the only trace of a shift.
+    if (ByteOver()) return BadBlock();
     Say(words::kOkok);
     WaitLineClear(port);
     uint8_t sumBytes[4] = {0, 0, 0, 0};
-    const BoundedRead read = ReadBounded(port, sumBytes, 4, {stallMs, &c.cancelRequested});
+    const BoundedRead read =
+        ReadBounded(port, sumBytes, 4, {stallMs, &c.cancelRequested, gapMs});
     if (read.end == ReadEnd::kCancelled) return Stop::kCancelled;
     if (read.count == 0) return Stop::kStalled;
     Heard();
@@ -79,15 +101,9 @@ struct Receive {
         c.statusList->Diagnostic(
             FormatRow(texts::kErrorSum, {std::to_string(static_cast<int32_t>(checksum))}));
       }
-      if (++errorCount >= c.maxErrors) return Stop::kErrorLimit;
-      port->QueryStatus();
-      port->PurgeOutput();
-      port->PurgeInput();
-      port->DrainOutput();
-      Say(words::kNono);
-      Pause();
-      return Stop::kNone;
+      return BadBlock();
     }
+    if (ByteOver()) return BadBlock();
     // The last block carries padding beyond totalBytes: only the bytes owed are stored.
     const uint32_t left = c.totalBytes - received;
     const uint32_t n = std::min(c.blockLength, left);
@@ -117,9 +133,15 @@ struct Receive {
     }
     port->DrainOutput();
     if (status.queued < c.blockLength - 8) {
+      // The long wait is for the start of a block; once it has begun, the
+      // Amiga sends the rest in one go and a gap means bytes were lost.
+      const uint32_t limit = status.queued == 0 ? stallMs : gapMs;
       const uint32_t silent = ElapsedMs(lastHeardAt, Now());
-      if (silent < stallMs) {
-        port->WaitForInput(status.queued, std::min(kPollSliceMs, stallMs - silent));
+      if (silent < limit) {
+        // Inside a block the wait may last up to the gap: the port wakes
+        // when the rest is due, and a cancel is felt once the block is in.
+        const uint32_t slice = status.queued == 0 ? kPollSliceMs : limit - silent;
+        port->WaitForQueued(c.blockLength, std::min(slice, limit - silent));
         return Stop::kNone;
       }
       if (status.queued == 0) {
@@ -130,7 +152,7 @@ struct Receive {
       return ShortBlock();
     }
     const BoundedRead read =
-        ReadBounded(port, c.buffer, c.blockLength, {stallMs, &c.cancelRequested});
+        ReadBounded(port, c.buffer, c.blockLength, {stallMs, &c.cancelRequested, gapMs});
     if (read.end == ReadEnd::kCancelled) return Stop::kCancelled;
     if (read.count != c.blockLength) return ShortBlock();
     return WholeBlock();

@@ -95,12 +95,18 @@ BoundedRead ReadBounded(SerialPort* port, uint8_t* dst, uint32_t count,
       result.end = ReadEnd::kCancelled;
       return result;
     }
+    const uint32_t limit = result.count > 0 && limits.gapMs != 0 ? limits.gapMs : limits.stallMs;
     const uint32_t silent = ElapsedMs(lastByteAt, clock.NowMs());
-    if (silent >= limits.stallMs) {
+    if (silent >= limit) {
       result.end = ReadEnd::kStalled;
       return result;
     }
-    port->WaitForInput(queued, std::min(kBoundedReadSliceMs, limits.stallMs - silent));
+    const uint32_t slice = std::min(kBoundedReadSliceMs, limit - silent);
+    if (result.count > 0) {
+      port->WaitForQueued(count - result.count, slice);
+    } else {
+      port->WaitForInput(queued, slice);
+    }
   }
   return result;
 }

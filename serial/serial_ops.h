@@ -38,11 +38,13 @@ void PortWait(SerialPort* port, uint32_t ms);
 
 // A read that never waits longer than the peer stays silent: it takes bytes as
 // they come and gives up once nothing has arrived for `stallMs`, or at once when
-// `cancel` becomes non-zero.
+// `cancel` becomes non-zero. Once a byte has come, `gapMs` (when not 0) takes
+// the place of `stallMs`: for a peer that sends the rest in one go.
 enum class ReadEnd { kComplete, kStalled, kCancelled };
 struct ReadLimits {
   uint32_t stallMs = 0;
   const std::atomic<uint8_t>* cancel = nullptr;
+  uint32_t gapMs = 0;
 };
 struct BoundedRead {
   uint32_t count = 0;

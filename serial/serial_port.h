@@ -40,6 +40,13 @@ class SerialPort {
   // Idles until more than `queued` bytes wait or `ms` have passed, whichever is
   // first; may return early. Polling loops call it instead of spinning.
   virtual void WaitForInput(uint32_t queued, uint32_t ms) = 0;
+  // Idles until at least `wanted` bytes wait or `ms` have passed; may return
+  // early. The rest of a block is awaited this way: a backend that can wait for
+  // a count does not wake for every piece of it.
+  virtual void WaitForQueued(uint32_t wanted, uint32_t ms) {
+    const uint32_t queued = QueuedBytes();
+    if (queued < wanted) WaitForInput(queued, ms);
+  }
 
   // The clock behind this port's time-outs and the link's pauses on it.
   virtual Clock& clock() = 0;

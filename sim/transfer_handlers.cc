@@ -84,6 +84,15 @@ void SwallowUntilGivenUp(PeerLink& link) {
   }
 }
 
+// Before a checksum is refused: bytes still coming belong to a block that a
+// noise byte shifted, and would shift the block sent again as well.
+void DropUntilQuiet(PeerLink& link) {
+  constexpr uint32_t kQuietMs = 20;
+  uint8_t scrap[256];
+  while (link.Read(scrap, sizeof scrap, kQuietMs) > 0) {
+  }
+}
+
 // The stall and hang-up faults after block `blockNo`: false when the transfer is over.
 bool StallIfDue(Faults& faults, PeerLink& link, uint32_t blockNo) {
   if (faults.hangUpAfterBlocks != 0 && faults.hangUpAfterBlocks == blockNo) {
@@ -202,6 +211,7 @@ bool ReceiveAsAmiga(Faults& faults, PeerLink& link, uint32_t size,
       const uint32_t claimed = BigEndian32(sumBytes.data());
       if (claimed != sum && Is(sumBytes, words::kAbrt)) return false;
       if (claimed != sum || (faults.nonoAfterChecksum == blockNo && attempt == 1)) {
+        if (claimed != sum) DropUntilQuiet(link);
         Companion::WriteWord(link, words::kNono);
         continue;
       }

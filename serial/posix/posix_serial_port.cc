@@ -11,8 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <vector>
 
+#include "serial/posix/low_latency.h"
 #include "serial/posix/termios2_shim.h"
 #include "serial/serial_texts.h"
 
@@ -24,14 +28,35 @@ namespace {
 constexpr uint32_t kWriteStallMs = 10000;
 // Longest single poll of a blocking read, so a hung-up device is noticed.
 constexpr int kReadPollSliceMs = 200;
+// The most that VMIN can ask the line discipline to gather before poll() wakes.
+constexpr uint32_t kLargestReadMinimum = 255;
+// While the rest of a block comes, the port sleeps for the time it needs
+// instead of polling: the kernel wakes a poller for every piece a driver
+// hands over (a UART's FIFO, a USB packet), a thousand times a second. Below
+// this the missing bytes are awaited with VMIN.
+constexpr int64_t kShortestRestSleepUs = 1000;
+// The rate of the line is measured from the bytes that come between two looks
+// at an emptied queue at least this far apart, and from at least this many.
+constexpr int64_t kRateSampleUs = 4000;
+constexpr uint32_t kRateSampleBytes = 8;
+// Longest single sleep: each look measures the rate again, so a first
+// measure that came out low costs little.
+constexpr int64_t kLongestRestSleepUs = 32000;
+
+int64_t NowUs() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 class PosixSerialPort final : public SerialPort {
  public:
-  PosixSerialPort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
+  PosixSerialPort(int fd, std::string path, posix::LowLatencyChange lowLatency)
+      : fd_(fd), path_(std::move(path)), lowLatency_(lowLatency) {
     haveCounters_ = ioctl(fd_, TIOCGICOUNT, &counters_) == 0;
   }
 
   ~PosixSerialPort() override {
+    posix::RestoreLowLatency(posix::DeviceSerialFlags(fd_), lowLatency_);
     // Exclusivity outlives the descriptor when another opener (a terminal, the
     // simulated Amiga) still holds the device: give it back before closing.
     ioctl(fd_, TIOCNXCL);
@@ -47,7 +72,11 @@ class PosixSerialPort final : public SerialPort {
 
   uint32_t QueuedBytes() override { return Queued(); }
 
-  void PurgeInput() override { tcflush(fd_, TCIFLUSH); }
+  void PurgeInput() override {
+    tcflush(fd_, TCIFLUSH);
+    held_.clear();
+    heldAt_ = 0;
+  }
   void PurgeOutput() override { tcflush(fd_, TCOFLUSH); }
   void DrainOutput() override {
     while (tcdrain(fd_) != 0 && errno == EINTR) {
@@ -59,6 +88,7 @@ class PosixSerialPort final : public SerialPort {
     uint32_t got = ReadAvailable(dst, count);
     const ReadTimeouts t = timeouts_;
     if (got == count || t.ReturnAtOnce() || failed_) return got;
+    SetReadMinimum(1);
 
     Clock& clk = SystemClock();
     const uint32_t start = clk.NowMs();
@@ -116,7 +146,14 @@ class PosixSerialPort final : public SerialPort {
     return done;
   }
 
-  bool SetBaudRate(uint32_t rate) override { return posix::SetArbitraryBaudRate(fd_, rate); }
+  bool SetBaudRate(uint32_t rate) override {
+    const bool set = posix::SetArbitraryBaudRate(fd_, rate);
+    if (set) {
+      rate_ = rate;
+      peakBytesPerUs_ = 0;  // measured anew at the new rate
+    }
+    return set;
+  }
 
   uint32_t GetBaudRate() override {
     uint32_t rate = 0;
@@ -127,31 +164,116 @@ class PosixSerialPort final : public SerialPort {
   ReadTimeouts GetReadTimeouts() override { return timeouts_; }
 
   void WaitForInput(uint32_t queued, uint32_t ms) override {
+    if (ms == 0 || Queued() > queued) return;
+    // poll() reports the bytes already there, so they move into the port's own
+    // buffer first: it then wakes for the next byte, not at once.
+    HoldAvailable();
+    SetReadMinimum(1);
+    PollReadable(ms);
+  }
+
+  void WaitForQueued(uint32_t wanted, uint32_t ms) override {
     if (ms == 0) return;
-    const uint32_t now = Queued();
-    if (now > queued) return;
-    if (now > 0) {
-      // poll() cannot wait for "more": it reports the bytes already there.
-      SystemClock().SleepMs(std::min<uint32_t>(ms, 2));
-      return;
+    HoldAvailable();
+    const uint32_t have = Held();
+    if (have >= wanted) return;
+    if (have > 0) {
+      // A block has begun: sleep through most of the time its rest needs (the
+      // rate measured includes the turns between blocks), then wait for the
+      // last bytes with VMIN.
+      const int64_t restUs = std::min<int64_t>(RestSleepUs(wanted - have), int64_t{ms} * 1000);
+      if (restUs >= kShortestRestSleepUs) {
+        std::this_thread::sleep_for(std::chrono::microseconds(restUs));
+        return;
+      }
     }
-    pollfd pfd{fd_, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<uint32_t>(ms, INT_MAX)));
-    if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR)) && Queued() == 0) {
-      SystemClock().SleepMs(std::min<uint32_t>(ms, 10));
+    // The line discipline gathers the missing bytes (up to 255 at a time)
+    // before poll() returns. Before a block has begun the first byte wakes
+    // the port: the kernel wakes a poller for every piece anyway, and the
+    // sleep above is cheaper from then on.
+    const uint32_t gather = have == 0 ? 1 : std::min(wanted - have, kLargestReadMinimum);
+    if (!SetReadMinimum(static_cast<uint8_t>(gather))) {
+      SetReadMinimum(1);
     }
+    PollReadable(ms);
   }
 
   Clock& clock() override { return SystemClock(); }
 
  private:
+  uint32_t Held() const { return static_cast<uint32_t>(held_.size() - heldAt_); }
+
   uint32_t Queued() {
     int queued = 0;
-    if (ioctl(fd_, FIONREAD, &queued) != 0 || queued < 0) return 0;
-    return static_cast<uint32_t>(queued);
+    if (ioctl(fd_, FIONREAD, &queued) != 0 || queued < 0) return Held();
+    return Held() + static_cast<uint32_t>(queued);
   }
 
+  // Moves what the driver holds into the port's own buffer, and notes the
+  // rate at which the bytes come.
+  void HoldAvailable() {
+    if (heldAt_ > 0 && heldAt_ == held_.size()) {
+      held_.clear();
+      heldAt_ = 0;
+    }
+    uint8_t chunk[4096];
+    uint32_t took = 0;
+    for (;;) {
+      const uint32_t n = ReadDevice(chunk, sizeof chunk);
+      if (n == 0) break;
+      held_.insert(held_.end(), chunk, chunk + n);
+      took += n;
+    }
+    // Every byte taken now came after the queue was last emptied: a lower
+    // bound of the line's rate. The highest seen is the line's rate.
+    const int64_t now = NowUs();
+    const int64_t since = now - emptiedAtUs_;
+    if (emptiedAtUs_ != 0 && since >= kRateSampleUs && took >= kRateSampleBytes) {
+      peakBytesPerUs_ = std::max(peakBytesPerUs_, took / static_cast<double>(since));
+    }
+    emptiedAtUs_ = now;
+  }
+
+  // Most of the time `count` more bytes take at the line's rate as measured,
+  // or at the port's (10 bits a byte) when that is faster. Before there is a
+  // measure, a short look takes one.
+  int64_t RestSleepUs(uint32_t count) const {
+    if (peakBytesPerUs_ <= 0) return kRateSampleUs;
+    const double bytesPerUs = std::max(peakBytesPerUs_, rate_ / 10.0 / 1e6);
+    return std::min(kLongestRestSleepUs, static_cast<int64_t>(count / bytesPerUs) * 15 / 16);
+  }
+
+  bool SetReadMinimum(uint8_t count) {
+    if (readMinimum_ == count) return true;
+    if (!posix::SetReadMinimum(fd_, count)) return false;
+    readMinimum_ = count;
+    return true;
+  }
+
+  void PollReadable(uint32_t ms) {
+    pollfd pfd{fd_, POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<uint32_t>(ms, INT_MAX)));
+    if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR)) && !(pfd.revents & POLLIN)) {
+      SystemClock().SleepMs(std::min<uint32_t>(ms, 10));  // hung up: don't spin on it
+    }
+  }
+
+  // Bytes held by the port first, then what the driver has.
   uint32_t ReadAvailable(uint8_t* dst, uint32_t count) {
+    uint32_t got = std::min(count, Held());
+    if (got > 0) {
+      std::memcpy(dst, held_.data() + heldAt_, got);
+      heldAt_ += got;
+      if (heldAt_ == held_.size()) {
+        held_.clear();
+        heldAt_ = 0;
+      }
+    }
+    if (got < count) got += ReadDevice(dst + got, count - got);
+    return got;
+  }
+
+  uint32_t ReadDevice(uint8_t* dst, uint32_t count) {
     for (;;) {
       const ssize_t n = ::read(fd_, dst, count);
       if (n > 0) return static_cast<uint32_t>(n);
@@ -180,6 +302,13 @@ class PosixSerialPort final : public SerialPort {
 
   int fd_;
   std::string path_;
+  posix::LowLatencyChange lowLatency_;
+  std::vector<uint8_t> held_;  // read from the driver, not yet by the link
+  size_t heldAt_ = 0;
+  uint8_t readMinimum_ = 1;  // VMIN as MakeRaw leaves it
+  uint32_t rate_ = 9600;     // as opened
+  int64_t emptiedAtUs_ = 0;      // when HoldAvailable last emptied the driver's queue
+  double peakBytesPerUs_ = 0;    // the line's rate as measured
   ReadTimeouts timeouts_;
   bool haveCounters_ = false;
   bool failed_ = false;
@@ -254,7 +383,8 @@ std::unique_ptr<SerialPort> OpenPosixSerialPort(const std::string& path, OpenErr
   // Modem lines: pseudo-terminals have none and say ENOTTY; that is fine.
   int lines = TIOCM_DTR | TIOCM_RTS;
   ioctl(fd, TIOCMBIS, &lines);
-  return std::make_unique<PosixSerialPort>(fd, path);
+  const posix::LowLatencyChange lowLatency = posix::RequestLowLatency(posix::DeviceSerialFlags(fd));
+  return std::make_unique<PosixSerialPort>(fd, path, lowLatency);
 }
 
 }  // namespace mivo

@@ -24,4 +24,13 @@ bool ReadBaudRate(int fd, uint32_t* rate) {
   return true;
 }
 
+bool SetReadMinimum(int fd, uint8_t count) {
+  struct termios2 tio {};
+  if (ioctl(fd, TCGETS2, &tio) != 0) return false;
+  if (tio.c_cc[VMIN] == count && tio.c_cc[VTIME] == 0) return true;
+  tio.c_cc[VMIN] = count;
+  tio.c_cc[VTIME] = 0;
+  return ioctl(fd, TCSETS2, &tio) == 0;
+}
+
 }  // namespace mivo::posix

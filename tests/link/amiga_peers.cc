@@ -60,6 +60,9 @@ void AmigaSender::SendBlock() {
   const SendAttempt shape = plan_ ? plan_(block_, attempt) : SendAttempt{};
   auto bytes = Block(block_);
   bytes.resize(std::min<size_t>(bytes.size(), shape.dataBytes));
+  if (shape.noiseAt <= bytes.size()) {
+    bytes.insert(bytes.begin() + static_cast<long>(shape.noiseAt), shape.noise);
+  }
   if (!bytes.empty()) line_.Deliver(bytes);
   phase_ = Phase::kAfterBlock;
 }
@@ -98,6 +101,7 @@ void AmigaSender::OnWrite(const std::vector<uint8_t>& written) {
           const SendAttempt shape = plan_ ? plan_(block_, attempts_[block_]) : SendAttempt{};
           auto sum = BigEndianBytes(blockChecksum(block_) + (shape.wrongSum ? 1 : 0));
           sum.resize(std::min<size_t>(4, shape.sumBytes));
+          if (shape.noiseAfterSum) sum.push_back(shape.noise);
           if (!sum.empty()) line_.Deliver(sum);
           phase_ = Phase::kAfterSum;
         } else if (word == "NONO") {

@@ -17,6 +17,11 @@ struct SendAttempt {
   uint32_t dataBytes = 0xFFFFFFFF;  // how much of the block (all of it by default)
   uint32_t sumBytes = 4;            // how much of the checksum
   bool wrongSum = false;
+  // A noise byte that the line adds before byte `noiseAt` of the block (the
+  // block then reaches the PC one byte longer), or after the checksum.
+  uint32_t noiseAt = 0xFFFFFFFF;
+  bool noiseAfterSum = false;
+  uint8_t noise = 0x55;
 };
 
 // The Amiga sending `data` in full-length blocks, padded with zeros.

@@ -64,6 +64,10 @@ struct RetryCase {
 };
 
 TEST_F(ReceiveBlocksTest, RefusedBlocksComeAgainAndAreStoredOnce) {
+  const auto data = Pattern(3000, 7);
+  // A noise byte equal to the byte it pushes out of block 2 leaves the sum of
+  // the first 1,024 bytes as it was: only the byte over shows the shift.
+  const uint8_t pushedOut = data[2047];
   const RetryCase cases[] = {
       {"wrong checksum",
        {.wrongSum = true},
@@ -81,12 +85,23 @@ TEST_F(ReceiveBlocksTest, RefusedBlocksComeAgainAndAreStoredOnce) {
        {.sumBytes = 2},
        {"OKOK", "OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"},
        true},
+      {"a byte over after the block: noise before it",
+       {.noiseAt = 0, .noise = pushedOut},
+       {"OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"},
+       false},
+      {"a byte over after the block: noise inside it",
+       {.noiseAt = 500, .noise = pushedOut},
+       {"OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"},
+       false},
+      {"a byte over after the checksum",
+       {.noiseAfterSum = true},
+       {"OKOK", "OKOK", "OKOK", "NONO", "OKOK", "OKOK", "OKOK", "OKOK"},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     line.ClearWritten();
     const size_t diagnosticsBefore = rows.Diagnostics().size();
-    const auto data = Pattern(3000, 7);
     const int result = Receive(data, [&](uint32_t block, uint32_t attempt) {
       return block == 2 && attempt == 1 ? c.secondBlockFirstTry : SendAttempt{};
     });
@@ -97,6 +112,39 @@ TEST_F(ReceiveBlocksTest, RefusedBlocksComeAgainAndAreStoredOnce) {
     EXPECT_EQ(rows.Text(1), "DONE: 3000 octets recu sur 3000");
     EXPECT_EQ(rows.Diagnostics().size() - diagnosticsBefore, c.diagnostic ? 1u : 0u);
   }
+}
+
+TEST_F(ReceiveBlocksTest, ABlockOrChecksumThatStopsPartWayIsRefusedAfterAShortGap) {
+  const std::pair<const char*, SendAttempt> cases[] = {
+      {"block stops part-way", {.dataBytes = 500}},
+      {"checksum stops part-way", {.sumBytes = 2}},
+  };
+  const uint32_t gap = BlockGapMs(&line);
+  ASSERT_LT(gap, kStallTimeoutMs / 10);
+  for (const auto& [name, cut] : cases) {
+    SCOPED_TRACE(name);
+    const uint32_t start = line.fakeClock().now();
+    const auto data = Pattern(3000, 13);
+    const int result = Receive(data, [&](uint32_t block, uint32_t attempt) {
+      return block == 2 && attempt == 1 ? cut : SendAttempt{};
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(Stored("in.bin"), data);
+    // The gap, then the pause after the "NONO"; the rest takes no time here.
+    const uint32_t took = line.fakeClock().now() - start;
+    EXPECT_GE(took, gap + context.waitTimeMs);
+    EXPECT_LT(took, gap + context.waitTimeMs + 100);
+  }
+}
+
+TEST_F(ReceiveBlocksTest, TheGapScalesWithTheLineRate) {
+  ASSERT_TRUE(line.SetBaudRate(9600));
+  const uint32_t slow = BlockGapMs(&line);
+  ASSERT_TRUE(line.SetBaudRate(115200));
+  const uint32_t fast = BlockGapMs(&line);
+  EXPECT_GT(slow, fast);
+  // 128 bytes of 10 bits: 134 ms at 9600 baud, 12 ms at 115,200, each above the slack.
+  EXPECT_EQ(slow - fast, 134u - 12u);
 }
 
 TEST_F(ReceiveBlocksTest, AMismatchIsReportedAsADiagnosticWithTheChecksumReceived) {

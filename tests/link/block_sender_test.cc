@@ -201,6 +201,7 @@ TEST_F(SendBlocksTest, AnAmigaThatStopsAnsweringEndsTheSendAtOnce) {
 }
 
 TEST_F(SendBlocksTest, AnAnswerThatStopsPartWayIsAnUnexpectedAnswer) {
+  const uint32_t start = line.fakeClock().now();
   EXPECT_EQ(Send(Pattern(2500),
                  [](uint32_t block, uint32_t) {
                    return block == 2 ? ReceiveReply{.afterData = "OK"} : ReceiveReply{};
@@ -208,6 +209,8 @@ TEST_F(SendBlocksTest, AnAnswerThatStopsPartWayIsAnUnexpectedAnswer) {
             -1);
   EXPECT_EQ(Text(Slice(line.written(), line.written().size() - 4, 4)), "ABRT");
   EXPECT_EQ(rows.Rows(), (Strings{"title", "1024 octets envoyes sur 2500"}));
+  // Given up after the gap inside an answer, not after the stall time-out.
+  EXPECT_LT(line.fakeClock().now() - start, BlockGapMs(&line) + 100);
 }
 
 TEST_F(SendBlocksTest, AFileThatEndsEarlyAbortsInsteadOfLeavingTheAmigaWaiting) {

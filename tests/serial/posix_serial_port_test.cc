@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "serial/port_table.h"
 #include "serial/posix/posix_serial_port.h"
 #include "serial/serial_ops.h"
@@ -63,6 +66,64 @@ TEST(PosixSerialPort, PseudoTerminalReadsCleanAndTakesModemLineFailures) {
   ASSERT_NE(port, nullptr) << error.message;
   EXPECT_EQ(port->QueryStatus().errors, 0u);
   EXPECT_TRUE(WaitLineClear(port.get()));
+}
+
+// The rest of a block is awaited as one count: the port sleeps through the
+// time the missing bytes need and does not wake for each piece of it.
+TEST(PosixSerialPort, WaitingForACountWakesOnceItIsThere) {
+  PtyPair pair;
+  OpenError error;
+  auto port = OpenPosixSerialPort(pair.slavePath(), &error);
+  ASSERT_NE(port, nullptr) << error.message;
+  constexpr int kPieces = 100;
+  constexpr uint32_t kBytes = 4 * kPieces;
+  std::vector<uint8_t> sent(kBytes);
+  for (uint32_t i = 0; i < kBytes; ++i) sent[i] = static_cast<uint8_t>(i * 7);
+  pair.Send({sent.begin(), sent.begin() + 4});
+  std::thread peer([&] {
+    for (int piece = 1; piece < kPieces; ++piece) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      pair.Send({sent.begin() + 4 * piece, sent.begin() + 4 * piece + 4});
+    }
+  });
+  int calls = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (port->QueuedBytes() < kBytes && std::chrono::steady_clock::now() < deadline) {
+    port->WaitForQueued(kBytes, 5000);
+    ++calls;
+  }
+  peer.join();
+  EXPECT_EQ(port->QueuedBytes(), kBytes);
+  EXPECT_LE(calls, kPieces / 4) << "pieces awaited as one count";
+  std::vector<uint8_t> got(kBytes);
+  ASSERT_EQ(port->Read(got.data(), kBytes), kBytes);
+  EXPECT_EQ(got, sent);
+}
+
+TEST(PosixSerialPort, BytesTakenInWhileWaitingAreReadAndPurgedLikeTheRest) {
+  PtyPair pair;
+  OpenError error;
+  auto port = OpenPosixSerialPort(pair.slavePath(), &error);
+  ASSERT_NE(port, nullptr) << error.message;
+  pair.Send({1, 2, 3, 4, 5, 6});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (port->QueuedBytes() < 6 && std::chrono::steady_clock::now() < deadline) {
+    port->WaitForInput(0, 50);
+  }
+  port->WaitForInput(6, 30);  // nothing more comes: it holds the six and times out
+  EXPECT_EQ(port->QueuedBytes(), 6u);
+  pair.Send({7, 8});
+  uint8_t got[8] = {};
+  ASSERT_EQ(port->Read(got, 8), 8u);
+  EXPECT_EQ(std::vector<uint8_t>(got, got + 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+  pair.Send({9, 10, 11});
+  while (port->QueuedBytes() < 3 && std::chrono::steady_clock::now() < deadline) {
+    port->WaitForInput(0, 50);
+  }
+  port->WaitForInput(3, 30);
+  port->PurgeInput();
+  EXPECT_EQ(port->QueuedBytes(), 0u);
 }
 
 TEST(OpenSerialPort, IndicesAboveFiveOpenNothing) {

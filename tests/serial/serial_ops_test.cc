@@ -122,6 +122,20 @@ TEST(ReadBounded, StallsWhenThePeerFallsSilentPartWay) {
   EXPECT_LT(line.fakeClock().now() - start, 5000u);
 }
 
+TEST(ReadBounded, OnceBytesHaveComeTheGapTakesThePlaceOfTheStall) {
+  MemoryLine line;
+  line.DeliverAfter(3000, "AB");
+  line.DeliverAfter(5000, "CD");
+  uint8_t got[4] = {};
+  const uint32_t start = line.fakeClock().now();
+  const BoundedRead read = ReadBounded(&line, got, 4, {10000, nullptr, 200});
+  EXPECT_EQ(read.end, ReadEnd::kStalled);
+  EXPECT_EQ(read.count, 2u);
+  // The long wait for the first byte, then only the gap.
+  EXPECT_GE(line.fakeClock().now() - start, 3200u);
+  EXPECT_LT(line.fakeClock().now() - start, 3300u);
+}
+
 TEST(ReadBounded, EndsOnCancel) {
   MemoryLine line;
   std::atomic<uint8_t> cancel{1};

@@ -2,9 +2,12 @@
 // where a silence must end a transfer and a pause must not.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/status_rows.h"
+#include "link/block_engine.h"
 #include "link/command_words.h"
 #include "link/transfer_jobs.h"
 #include "serial/posix/posix_serial_port.h"
@@ -111,6 +114,42 @@ TEST_F(SimTransferTest, APauseShorterThanTheStallTimeOutIsWaitedFor) {
   Run(TransferJob::kFileSend, local, "DH0:sent");
   EXPECT_EQ(context.result, 1);
   EXPECT_EQ(ReadFile(dir.File("dh0/sent")), data);
+}
+
+// A noise byte before a block sent to the Amiga shifts it: the Amiga takes
+// the pushed-out byte for the start of the checksum and refuses it, and must
+// drop what is left of the shifted block, or the block sent again comes
+// shifted too and is refused for ever.
+TEST_F(SimTransferTest, AShiftedBlockToTheAmigaIsRefusedOnceAndThenTaken) {
+  Start({});
+  SerialPort* port = pty.port.get();
+  const auto block = Pattern(1024, 21);
+  uint8_t sum[4];
+  PutBigEndian32(ByteSum(block.data(), block.size()), sum);
+  auto answer = [&] {
+    uint8_t word[4] = {};
+    ReadBounded(port, word, 4, {3000, nullptr});
+    return std::string(word, word + 4);
+  };
+  auto send = [&](const std::vector<uint8_t>& bytes) {
+    PortWrite(port, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  };
+  send({'S', 'F', 'I', 'L', 'D', 'H', '0', ':', 'f', 0});
+  ASSERT_EQ(answer(), "OKOK");
+  send({0, 0, 4, 0});
+  ASSERT_EQ(answer(), "OKOK");
+  std::vector<uint8_t> shifted = {0x5A};
+  shifted.insert(shifted.end(), block.begin(), block.end());  // 1,025 bytes on the wire
+  send(shifted);
+  EXPECT_EQ(answer(), "OKOK");  // the first 1,024 bytes
+  send({sum, sum + 4});
+  EXPECT_EQ(answer(), "NONO");  // the block's last byte read as the checksum's first
+  send(block);
+  EXPECT_EQ(answer(), "OKOK");
+  send({sum, sum + 4});
+  EXPECT_EQ(answer(), "OKOK");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(ReadFile(dir.File("dh0/f")), block);
 }
 
 }  // namespace
