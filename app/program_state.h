@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/progress_slot.h"
 #include "link/settings.h"
 #include "link/transfer_jobs.h"
 #include "link/transfer_context.h"
@@ -17,8 +18,6 @@
 #include "serial/serial_port.h"
 
 namespace mivo {
-
-class ProgressView;
 
 struct ProgramState {
   Settings settings;
@@ -38,10 +37,15 @@ struct ProgramState {
   // The local file of the running job; the context's localName points at it.
   std::string localFileName;
   std::string localFileTitle;
+  // The port last taken from the Serial port dialog's list, kept for the run.
+  unsigned chosenPortIndex = 0;
 
-  // The front end's view of the running job while it is shown, and what the
-  // last transfer job reported besides its result.
-  std::atomic<ProgressView*> progressWindow{nullptr};
+  // The views waiting for the worker (the progress dialog of the running job
+  // while it is shown), and what the last transfer job reported besides its result.
+  ProgressSlot progressWindow;
+  // The views waiting for the worker thread itself to end (a command held
+  // back behind a cancelled job, the shutdown).
+  ProgressSlot workerEndWaiters;
   JobReport jobReport;
 };
 
