@@ -112,8 +112,10 @@ std::unique_ptr<DemoAmiga> StartDemoAmiga(uint32_t baud, std::string* error);
 // The outcome of opening the port of a run.
 struct PortOpening {
   bool opened = false;
-  bool scanned = false;     // the COM1..COM5 scan ran (no --port, no --demo)
-  std::string error;        // why nothing opened (the last reason)
+  bool scanned = false;      // the COM1..COM5 scan ran (no --port, no --demo)
+  bool demoFailed = false;   // --demo: the simulated Amiga did not start
+  bool rateRefused = false;  // --baud: the port refused the rate (it stays at 9,600)
+  std::string error;         // why nothing opened (the last reason)
 };
 // Opens the port as `options` say into state.portHandle and currentPortIndex
 // (the demo Amiga, started into `demo`, is put at COM1), sets the starting
@@ -188,13 +190,23 @@ class Shell {
   JobThread& worker() { return worker_; }
 
  private:
-  void RunCommand(int identifier);
-  void SendFile(const std::string* droppedPath, bool* refused);
+  class GuardedUi;
+  void RunButton(int identifier);
+  bool RunMenuCommand(int identifier);
+  // Send "File..." with the chooser, or with a dropped file. False when the
+  // user or the link refused it.
+  bool SendFile(const std::optional<std::string>& droppedPath);
+  bool ProbeOrReport();
+  void SendAbort(int times);
+  // PrepareContext and the local file of a job.
+  void FillJob(const std::string& localPath);
+  void StartJobAndForget(JobProcedure job, bool stopAfterwards);
 
   ProgramState& state_;
-  Ui& ui_;
-  JobThread worker_;
   bool shutDown_ = false;
+  std::unique_ptr<GuardedUi> guarded_;
+  Ui& ui_;  // the guarded one: silent after the shutdown
+  JobThread worker_;
 };
 
 }  // namespace mivo

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,11 @@ struct ProgramState {
   // The views waiting for the worker thread itself to end (a command held
   // back behind a cancelled job, the shutdown).
   ProgressSlot workerEndWaiters;
+
+  // How port work that waits (the probe, the listings, the negotiation) is
+  // run: the desktop runs it on the worker while the window stays live; when
+  // empty it runs at once on the calling thread (the command line, tests).
+  std::function<void(const std::function<void()>&)> runPortWork;
   JobReport jobReport;
 };
 
@@ -55,6 +61,9 @@ bool OpenFirstPort(ProgramState& state, OpenError* lastError = nullptr);
 
 // The start of a run: the context takes the port and the Settings.
 void LoadContext(ProgramState& state);
+
+// Runs `work` as runPortWork says.
+void RunPortWork(ProgramState& state, const std::function<void()>& work);
 
 // Before every listing or job: port, cleared cancel flag, buffer, block length.
 void PrepareContext(ProgramState& state);
