@@ -36,11 +36,13 @@ class ScriptedUi : public Ui {
   std::vector<SaveRequest> saveRequests;
   std::vector<std::string> titles;
   std::deque<bool> yesNoAnswers;
+  std::vector<Shown> questions;  // every Yes/No question asked, with the question icon
 
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
     shown.push_back({text, caption, icon});
   }
-  bool AskYesNo(const std::string& text, const std::string&) override {
+  bool AskYesNo(const std::string& text, const std::string& caption) override {
+    questions.push_back({text, caption, MessageIcon::kQuestion});
     if (yesNoAnswers.empty()) {
       ADD_FAILURE() << "no question expected: " << text;
       return false;
