@@ -17,7 +17,7 @@
 #include "tests/support/memory_line.h"
 #include "tests/support/process.h"
 #include "tests/support/scripted_ui.h"
-#include "tests/support/sim_on_pty.h"
+#include "tests/app/shell_fixture.h"
 
 namespace mivo {
 namespace {
@@ -289,48 +289,6 @@ TEST(Dispatch, UnknownIdentifiersDoNothingAndExitShutsDown) {
   EXPECT_TRUE(rig.shell->DispatchCommand(kCommandDrive));
   EXPECT_TRUE(rig.ui.shown.empty());
 }
-
-// The program against the simulated Amiga on a pseudo-terminal.
-class ShellOnSim : public ::testing::Test {
- protected:
-  void Start(sim::SimConfig config = {}) {
-    fs::create_directories(dir.File("DH0/Work"));
-    fs::create_directories(dir.File("RAM"));
-    testing::WriteFile(dir.File("DH0/readme"), testing::Pattern(3000, 7));
-    config.volumes = {{"DH0", dir.File("DH0")}, {"RAM", dir.File("RAM")}};
-    if (config.adfImage.empty()) {
-      config.adfImage = dir.File("DF0.adf");
-      testing::WriteFile(config.adfImage, testing::Pattern(901120, 3));
-    }
-    ASSERT_NO_FATAL_FAILURE(pty.Start(config));
-    state.portHandle = std::move(pty.port);
-    state.settings.waitTimeMs = 150;  // the listings wait three times this
-    LoadContext(state);
-    state.context.statusList = &rows;
-    shell = std::make_unique<Shell>(state, ui);
-  }
-  void Select(const std::string& text) {
-    const Strings all = rows.Rows();
-    for (size_t i = 0; i < all.size(); ++i) {
-      if (all[i] == text) return rows.Select(static_cast<int>(i));
-    }
-    ADD_FAILURE() << "no row " << text;
-  }
-  bool Shows(const std::string& text) const {
-    const Strings all = rows.Rows();
-    return std::find(all.begin(), all.end(), text) != all.end();
-  }
-  void TearDown() override {
-    if (shell) shell->Shutdown();
-  }
-
-  testing::TempDir dir;
-  testing::SimOnPty pty;
-  StatusRows rows;
-  ScriptedUi ui;
-  ProgramState state;
-  std::unique_ptr<Shell> shell;
-};
 
 TEST_F(ShellOnSim, DriveOpensAndParentBrowseWithTheTitleFollowingThePath) {
   ASSERT_NO_FATAL_FAILURE(Start());
