@@ -161,11 +161,13 @@ TEST_F(ShellJobs, ACancelledJobsRowComesAfterItsDialogAndTheNextCommandWaitsForI
   };
   ui.saveAnswers = {dir.File("k.rom")};
   shell->DispatchCommand(kCommandRom);
-  shell->DispatchCommand(kCommandDrive);
+  // A command that uses the port but not the companion, which the pausing
+  // Amiga might not hear yet.
+  shell->DispatchCommand(kCommandSendAbort);
   EXPECT_TRUE(rowAfterCancel);
   EXPECT_TRUE(heldBack);
   EXPECT_TRUE(cancelRowBeforeNextCommand);
-  EXPECT_EQ(rows.Rows(), (Strings{"DF0:", "DH0:", "RAM:"}));  // then the Drive ran
+  EXPECT_EQ(ui.busyRuns, 3);  // the probe, the hold-back, then the abort itself
   EXPECT_TRUE(ui.shown.empty());
 }
 
