@@ -97,6 +97,8 @@ struct PortOptions {
   std::string device;
   uint32_t baud = 0;
   bool demo = false;
+  // The devices behind COM1.. instead of the machine's (tests).
+  std::optional<PortTable> table;
 };
 
 // The simulated Amiga of --demo with its sample volumes, ROM and ADF, on a

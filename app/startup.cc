@@ -47,10 +47,9 @@ PortOpening OpenProgramPort(ProgramState& state, const PortOptions& options,
     }
     state.portTable = {amiga->DevicePath()};
     if (demo) *demo = std::move(amiga);
-  } else if (named) {
-    state.portTable = PortTableWith(options.device, DefaultPortTable());
   } else {
-    state.portTable = DefaultPortTable();
+    const PortTable machine = options.table ? *options.table : DefaultPortTable();
+    state.portTable = named ? PortTableWith(options.device, machine) : machine;
   }
 
   OpenError error;
