@@ -202,7 +202,8 @@ class Shell {
   void SendAbort(int times);
   // PrepareContext and the local file of a job.
   void FillJob(const std::string& localPath);
-  void StartJobAndForget(JobProcedure job, bool stopAfterwards);
+  // The disk, ROM and raw streaming commands: probe, question, chooser, job.
+  void RunFileJob(int identifier);
 
   ProgramState& state_;
   bool shutDown_ = false;

@@ -11,6 +11,7 @@
 #include "app/dispatch.h"
 #include "link/block_texts.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/counting_view.h"
 #include "tests/support/memory_line.h"
 
 namespace mivo {
@@ -19,28 +20,7 @@ namespace {
 using Strings = std::vector<std::string>;
 using namespace std::chrono_literals;
 
-// A view that counts its closes, as a dialog whose close events are queued.
-class CountingView final : public ProgressView {
- public:
-  void CloseProgress() override {
-    std::lock_guard lock(mutex_);
-    ++closes_;
-    changed_.notify_all();
-  }
-  int closes() {
-    std::lock_guard lock(mutex_);
-    return closes_;
-  }
-  bool WaitClosed() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 20s, [this] { return closes_ > 0; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int closes_ = 0;
-};
+using testing::CountingView;
 
 // Polls `done` until it holds or 20 s have passed.
 template <typename Done>
