@@ -5,6 +5,7 @@
 
 #include "app/app_texts.h"
 #include "app/navigation.h"
+#include "browser/remote_path.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/align_dialog.h"
 #include "dialogs/free_test_dialog.h"
@@ -239,7 +240,7 @@ bool Shell::DispatchCommand(int identifier, int notification) {
   if (notification == kNotifyCommand) {
     if (IsButton(identifier)) {
       RunButton(identifier);
-      RefreshTitle(state_, ui_);
+      RefreshTitleAfter();
       return true;
     }
     RefreshTitle(state_, ui_);
@@ -251,6 +252,15 @@ bool Shell::DispatchCommand(int identifier, int notification) {
     return true;
   }
   return RunMenuCommand(identifier);
+}
+
+void Shell::RefreshTitleAfter() {
+  if (!worker_.Running()) {
+    RefreshTitle(state_, ui_);
+    return;
+  }
+  // A cancelled job may still be using statusText for its title row.
+  ui_.SetTitle(TitleText(state_.remotePath));
 }
 
 void Shell::DoubleClickStrip() {
@@ -270,7 +280,8 @@ void Shell::RunButton(int identifier) {
     case kCommandReceive:
       ReceiveSelectedEntry(state_, ui_, [this](ProgramState& state, const std::string& local) {
         FillJob(local);
-        state.context.remoteName = state.remotePath.c_str();
+        state.receiveName = state.remotePath;
+        state.context.remoteName = state.receiveName.c_str();
         StartJob(FileReceiveJob);
       });
       break;

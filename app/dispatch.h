@@ -199,6 +199,8 @@ class Shell {
   // user or the link refused it.
   bool SendFile(const std::optional<std::string>& droppedPath);
   bool ProbeOrReport();
+  // The title after a button's command, which may have left a cancelled job running.
+  void RefreshTitleAfter();
   void SendAbort(int times);
   // PrepareContext and the local file of a job.
   void FillJob(const std::string& localPath);
