@@ -298,10 +298,10 @@ TEST(Dispatch, PortWorkAskedForByAJobRunsOnItsOwnWorker) {
       RunPortWork(s, [&] { ranOnWorker = rig.shell->worker().IsCurrentThread(); });
     });
   });
+  EXPECT_EQ(rig.ui.busyRuns, 0);  // no second wait inside the job's
   rig.shell->HoldBackWhileWorkerRuns();
   EXPECT_TRUE(ranOnWorker);
   EXPECT_EQ(rig.ui.progressRuns, 1);
-  EXPECT_EQ(rig.ui.busyRuns, 0);
   EXPECT_EQ(rig.rows.Rows(), Strings{"job"});
 }
 
