@@ -227,6 +227,41 @@ class EndToEndTest : public QObject {
     QCOMPARE(ReadFile(target.toStdString()), old);
   }
 
+  // The tool dialogs open from their menu items and close with Cancel, OK or
+  // Escape; each is shot as the user sees it.
+  void toolDialogsFromTheMenu_data() {
+    QTest::addColumn<QString>("popup");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("About") << "Help" << "About..." << "aboutDialog" << "A propos";
+    QTest::newRow("Serial port") << "Options" << "Serial...." << "serialPortDialog"
+                                 << "Change Port (Current:COM1)";
+    QTest::newRow("Free test") << "Send" << "Free Test..." << "freeTestDialog"
+                               << "Change Port (Current:COM1)";
+    QTest::newRow("Align") << "Send" << "Align File..." << "alignDialog"
+                           << "Align Executable Amiga for serial sending";
+  }
+  void toolDialogsFromTheMenu() {
+    QFETCH(QString, popup);
+    QFETCH(QString, item);
+    QFETCH(QString, dialog);
+    QFETCH(QString, caption);
+    QVERIFY(Open());
+    QString seenCaption;
+    ModalDriver driver;
+    driver.Then(dialog, [&](QWidget* modal) {
+      if (modal->objectName() != dialog) return false;
+      seenCaption = modal->windowTitle();
+      Shoot(dialog, FrameOf(modal));
+      QTest::keyClick(modal, Qt::Key_Escape);
+      return true;
+    });
+    ChooseMenu(popup, item);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(seenCaption, caption);
+  }
+
   void propertiesDialog() {
     QVERIFY(Open());
     QStringList labels;
