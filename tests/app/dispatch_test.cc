@@ -290,6 +290,32 @@ TEST(Dispatch, UnknownIdentifiersDoNothingAndExitShutsDown) {
   EXPECT_TRUE(rig.ui.shown.empty());
 }
 
+TEST(Dispatch, TheTitleFollowsTheDecodingOrder) {
+  const struct {
+    int id, notification, listingState;
+    size_t titles;     // refreshes seen
+    size_t written;    // bytes written to the line
+  } cases[] = {
+      {kListBoxId, kNotifyDoubleClick, 0, 1, 0},  // status rows: nothing opened, title refreshed
+      {kCommandSendAbort, 1, 1, 0, 4},            // another code: no refresh, the command runs
+      {kCommandSendAbort, kNotifyCommand, 1, 1, 4},
+      {kListBoxId, 5, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + "/" + std::to_string(c.notification));
+    LineRig rig;
+    rig.state.remotePath = "DH0:";
+    rig.state.listingState = c.listingState;
+    rig.shell->DispatchCommand(c.id, c.notification);
+    EXPECT_EQ(rig.ui.titles.size(), c.titles);
+    if (c.titles) {
+      EXPECT_EQ(rig.ui.titles.back(), std::string(kTitleBase) + "DH0:");
+    }
+    EXPECT_EQ(rig.line->written().size(), c.written);
+    EXPECT_TRUE(rig.ui.shown.empty());
+  }
+}
+
 TEST(Dispatch, PortWorkAskedForByAJobRunsOnItsOwnWorker) {
   LineRig rig;
   bool ranOnWorker = false;
