@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "app/status_rows.h"
 #include "gui/main_window.h"
 #include "gui/progress_dialog.h"
+#include "gui/stop_signals.h"
 #include "tests/gui/modal_driver.h"
 #include "tests/gui/window_fixture.h"
 
@@ -332,6 +334,30 @@ class ProgressDialogTest : public QObject {
     QVERIFY(portClosed != entries.end());
     QVERIFY(cancelRow < ended && ended < portClosed);
     QCOMPARE(fixture_.window->list()->item(1)->text().left(7), QString("CANCEL:"));
+  }
+
+  // A stop signal (SIGTERM from the session, Ctrl-C in the terminal) during
+  // a job takes the same way as the close of the window.
+  void stopSignalDuringAJob() {
+    mivo::gui::CloseOnStopSignals(fixture_.window.get());
+    bool closed = false;
+    fixture_.window->onClosed = [&closed] { closed = true; };
+    ModalDriver driver;
+    driver.Then("the progress dialog", [&](QWidget* modal) {
+      if (modal->objectName() != "progressDialog" || fixture_.window->list()->count() < 2) {
+        return false;
+      }
+      raise(SIGTERM);
+      return true;
+    });
+    fixture_.window->shell().StartJob(TestJob(log_, "Job", 0, 20, true, 100));
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QTRY_VERIFY(closed);
+    QVERIFY(fixture_.window->shell().ShutDown());
+    const auto entries = log_.Entries();
+    const auto ended = std::find(entries.begin(), entries.end(), "Job ended");
+    const auto portClosed = std::find(entries.begin(), entries.end(), "port closed");
+    QVERIFY(ended != entries.end() && portClosed != entries.end() && ended < portClosed);
   }
 
  private:
