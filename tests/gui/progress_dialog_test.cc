@@ -197,6 +197,29 @@ class ProgressDialogTest : public QObject {
     QVERIFY2(seenDetail.contains("/s") && seenDetail.contains("left"), qPrintable(seenDetail));
   }
 
+  // A raw receive names no total: the bar only says that something goes on.
+  void rowWithoutATotalShowsABusyBar() {
+    int maximum = -1;
+    ModalDriver driver;
+    driver.Then("the dialog", [&](QWidget* modal) {
+      if (modal->objectName() != "progressDialog" || fixture_.window->list()->count() < 2) {
+        return false;
+      }
+      maximum = modal->findChild<QProgressBar*>("progressBar")->maximum();
+      return true;
+    });
+    fixture_.window->shell().StartJob([](mivo::ProgramState& state) {
+      mivo::RunJobFrame(state, "Raw", [](mivo::ProgramState& s) {
+        for (int i = 1; i <= 10; ++i) {
+          mivo::ReplaceRow(s.context.statusList, 1, std::to_string(i * 100) + " octets recu(s)");
+          std::this_thread::sleep_for(30ms);
+        }
+      });
+    });
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(maximum, 0);
+  }
+
   // Cancel, Escape and the close box: the dialog ends at once, the job's
   // cancel row comes after, and a new job waits for the worker's end.
   void cancelEndsTheDialogAtOnce_data() {
