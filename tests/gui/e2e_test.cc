@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -159,6 +161,30 @@ class EndToEndTest : public QObject {
     ChooseMenu("Send", "File...");
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QCOMPARE(ReadFile(amiga_->StdPath("DH0/Work/upload.bin")), bytes);
+  }
+
+  // Two files dropped onto the list go to the directory shown, one after the other.
+  void droppedFilesAreSent() {
+    QVERIFY(Open());
+    const QString first = amiga_->Path("pc/one.bin");
+    const QString second = amiga_->Path("pc/two.bin");
+    WriteFile(first.toStdString(), Pattern(5000, 9));
+    WriteFile(second.toStdString(), Pattern(7000, 10));
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+    const QPoint at = list()->viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list()->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list()->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFile(amiga_->StdPath("DH0/two.bin")), Pattern(7000, 10), 20000);
+    QCOMPARE(ReadFile(amiga_->StdPath("DH0/one.bin")), Pattern(5000, 9));
+    QTRY_VERIFY(!window_->shell().worker().Running());
+    delete data;
   }
 
   void dumpTheRom() {
