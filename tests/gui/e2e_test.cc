@@ -110,6 +110,23 @@ class EndToEndTest : public QObject {
     window_.reset();
     state_.reset();
     amiga_.reset();
+    demo_.reset();
+  }
+
+  // What `mivo-gui --demo` opens: the built-in Amiga with its sample volumes.
+  void demoAmigaListsItsVolumes() {
+    state_ = std::make_unique<mivo::ProgramState>();
+    mivo::PortOptions options;
+    options.demo = true;
+    const mivo::PortOpening opening = mivo::OpenProgramPort(*state_, options, &demo_);
+    QVERIFY2(opening.opened, opening.error.c_str());
+    window_ = std::make_unique<MainWindow>(*state_);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    Click(mivo::kCommandDrive);
+    QCOMPARE(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}));
+    DoubleClick("DH0:");
+    QVERIFY2(Rows(list()).contains("ReadMe.txt [FILE]"), qPrintable(Rows(list()).join(", ")));
   }
 
   void volumesDirectoriesAndBack() {
@@ -379,7 +396,8 @@ class EndToEndTest : public QObject {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(itemAction).center());
   }
 
-  std::unique_ptr<Amiga> amiga_;  // outlives the port of the state
+  std::unique_ptr<mivo::DemoAmiga> demo_;  // both outlive the port of the state
+  std::unique_ptr<Amiga> amiga_;
   std::unique_ptr<mivo::ProgramState> state_;
   std::unique_ptr<MainWindow> window_;
 };
