@@ -24,6 +24,14 @@ void LoadContext(ProgramState& state) {
   context.buffer = state.transferBuffer.data();
 }
 
+void RunPortWork(ProgramState& state, const std::function<void()>& work) {
+  if (state.runPortWork) {
+    state.runPortWork(work);
+  } else {
+    work();
+  }
+}
+
 void PrepareContext(ProgramState& state) {
   TransferContext& context = state.context;
   context.port = state.portHandle.get();

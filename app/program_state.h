@@ -5,10 +5,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/transfer_checks.h"
+#include "app/progress_slot.h"
 #include "link/settings.h"
 #include "link/transfer_jobs.h"
 #include "link/transfer_context.h"
@@ -18,8 +20,6 @@
 #include "serial/serial_port.h"
 
 namespace mivo {
-
-class ProgressView;
 
 struct ProgramState {
   Settings settings;
@@ -36,13 +36,26 @@ struct ProgramState {
   std::string remotePath;
   int listingState = 0;
   std::string sendDestination;  // the Amiga name of a file being sent
+  // The Amiga name of a file being received: a copy of the path, which the
+  // window cuts back while a cancelled receive may still be finishing.
+  std::string receiveName;
   // The local file of the running job; the context's localName points at it.
   std::string localFileName;
   std::string localFileTitle;
+  // The port last taken from the Serial port dialog's list, kept for the run.
+  unsigned chosenPortIndex = 0;
 
-  // The front end's view of the running job while it is shown, and what the
-  // last transfer job reported besides its result.
-  std::atomic<ProgressView*> progressWindow{nullptr};
+  // The views waiting for the worker (the progress dialog of the running job
+  // while it is shown), and what the last transfer job reported besides its result.
+  ProgressSlot progressWindow;
+  // The views waiting for the worker thread itself to end (a command held
+  // back behind a cancelled job, the shutdown).
+  ProgressSlot workerEndWaiters;
+
+  // How port work that waits (the probe, the listings, the negotiation) is
+  // run: the desktop runs it on the worker while the window stays live; when
+  // empty it runs at once on the calling thread (the command line, tests).
+  std::function<void(const std::function<void()>&)> runPortWork;
   JobReport jobReport;
 
   // "Verify after transfer": every transfer job reads its bytes from the Amiga
@@ -58,6 +71,9 @@ bool OpenFirstPort(ProgramState& state, OpenError* lastError = nullptr);
 
 // The start of a run: the context takes the port and the Settings.
 void LoadContext(ProgramState& state);
+
+// Runs `work` as runPortWork says.
+void RunPortWork(ProgramState& state, const std::function<void()>& work);
 
 // Before every listing or job: port, cleared cancel flag, buffer, block length.
 void PrepareContext(ProgramState& state);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "app/jobs.h"
 #include "cli/cli_texts.h"
 
 namespace mivo::cli {
@@ -39,5 +40,7 @@ void TerminalUi::SetTitle(const std::string&) {}
 TerminalUi ShellUi(std::ostream& err) {
   return TerminalUi(std::cin, err, isatty(STDIN_FILENO) == 1);
 }
+
+void TerminalUi::RunBusy(WaitSession& session) { BlockUntilEnded(session); }
 
 }  // namespace mivo::cli

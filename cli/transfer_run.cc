@@ -12,10 +12,12 @@
 
 #include "app/app_texts.h"
 #include "app/check_texts.h"
+#include "app/dispatch.h"
 #include "app/status_rows.h"
 #include "cli/checks.h"
 #include "cli/cli_texts.h"
 #include "cli/exit_codes.h"
+#include "cli/terminal_ui.h"
 #include "link/command_words.h"
 
 namespace mivo::cli {
@@ -68,23 +70,6 @@ class HeldSignals {
   sigset_t before_{};
 };
 
-std::string Rate(double bytesPerSecond) {
-  char text[32];
-  if (bytesPerSecond < 1024) {
-    std::snprintf(text, sizeof text, "%.0f B/s", bytesPerSecond);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f KiB/s", bytesPerSecond / 1024);
-  }
-  return text;
-}
-
-std::string TimeLeft(double seconds) {
-  const long s = static_cast<long>(seconds + 0.5);
-  char text[32];
-  std::snprintf(text, sizeof text, "%ld:%02ld left", s / 60, s % 60);
-  return text;
-}
-
 unsigned TerminalWidth() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
@@ -112,26 +97,6 @@ int TransferExitCode(const ProgramState& state, Io& io, size_t rowCount) {
              << "\n";
       return kExitFailed;
   }
-}
-
-bool ParseProgress(const std::string& row, uint64_t& bytes, uint64_t& total) {
-  uint64_t numbers[2] = {0, 0};
-  int found = 0;
-  size_t i = 0;
-  while (i < row.size() && found < 2) {
-    if (row[i] >= '0' && row[i] <= '9') {
-      uint64_t value = 0;
-      while (i < row.size() && row[i] >= '0' && row[i] <= '9')
-        value = value * 10 + (row[i++] - '0');
-      numbers[found++] = value;
-    } else {
-      ++i;
-    }
-  }
-  if (found < 2) return false;
-  bytes = numbers[0];
-  total = numbers[1];
-  return true;
 }
 
 std::string BaseName(const std::string& path) {
@@ -164,22 +129,17 @@ std::string ProgressPrinter::Line(const std::vector<std::string>& rows) {
     }
   }
   std::string line = Joined(rows, progress == 1 ? 1 : progress - 1);
-  uint64_t bytes = 0, total = 0;
-  if (rows.size() > progress && ParseProgress(rows[progress], bytes, total) && total > 0 &&
-      bytes <= total) {
-    const double now = Seconds();
-    if (firstAt_ < 0 || static_cast<double>(bytes) < lastBytes_) {
-      firstAt_ = now;
-      firstBytes_ = static_cast<double>(bytes);
-    }
-    lastBytes_ = static_cast<double>(bytes);
-    line += "  " + std::to_string(bytes * 100 / total) + "%";
-    const double elapsed = now - firstAt_;
-    const double moved = static_cast<double>(bytes) - firstBytes_;
-    if (elapsed > 0.2 && moved > 0) {
-      const double rate = moved / elapsed;
-      line += "  " + Rate(rate) + "  " + TimeLeft(static_cast<double>(total - bytes) / rate);
-    }
+  if (rows.size() <= progress) return line;
+  if (progress != meterRow_) {
+    meter_ = ProgressMeter{};
+    meterRow_ = progress;
+  }
+  const ProgressReading reading = meter_.Read(rows[progress], Seconds());
+  if (!reading.totalKnown) return line;
+  line += "  " + std::to_string(reading.percent) + "%";
+  if (reading.rateKnown) {
+    line += "  " + RateText(reading.bytesPerSecond) + "  " + DurationText(reading.secondsLeft) +
+            " left";
   }
   return line;
 }
@@ -247,6 +207,57 @@ void ProgressPrinter::Finish(const std::vector<std::string>& rows,
   out_.flush();
 }
 
+namespace {
+
+// The terminal as the job's front end: questions and messages as the shell's
+// Ui has them, the progress dialog as a waiting loop that shows the rows as
+// they change and takes SIGINT or SIGTERM as the Cancel. It keeps waiting
+// after a cancel until the job has ended the protocol's way.
+class PrintingUi final : public NoDialogsUi {
+ public:
+  PrintingUi(Ui& terminal, HeldSignals& signals, ProgressPrinter& printer, StatusRows& rows)
+      : terminal_(terminal), signals_(signals), printer_(printer), rows_(rows) {}
+
+  void ShowMessage(const std::string& text, const std::string& caption,
+                   MessageIcon icon) override {
+    terminal_.ShowMessage(text, caption, icon);
+  }
+  bool AskYesNo(const std::string& text, const std::string& caption) override {
+    return terminal_.AskYesNo(text, caption);
+  }
+  std::optional<std::string> ChooseOpenFile(FileKind kind) override {
+    return terminal_.ChooseOpenFile(kind);
+  }
+  std::optional<std::string> ChooseSaveFile(FileKind kind,
+                                            const std::string& defaultExtension) override {
+    return terminal_.ChooseSaveFile(kind, defaultExtension);
+  }
+  void SetTitle(const std::string& title) override { terminal_.SetTitle(title); }
+  void RunBusy(WaitSession& session) override { BlockUntilEnded(session); }
+  void RunProgress(WaitSession& session) override {
+    WaitingView view;
+    // A job that ended before the view was there closes it at once.
+    if (session.Attach(view)) view.CloseProgress();
+    bool cancelled = false;
+    while (!view.closed()) {
+      if (signals_.Wait() && !cancelled) {
+        session.Cancel();
+        cancelled = true;
+      }
+      if (!view.closed()) printer_.Show(rows_.Rows(), rows_.Diagnostics());
+    }
+    session.Detach(view);
+  }
+
+ private:
+  Ui& terminal_;
+  HeldSignals& signals_;
+  ProgressPrinter& printer_;
+  StatusRows& rows_;
+};
+
+}  // namespace
+
 int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
   ProgramState& state = session.state();
   StatusRows rows;
@@ -266,23 +277,15 @@ int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
 
   const bool terminal = &io.out == &std::cout && isatty(STDOUT_FILENO);
   ProgressPrinter printer(io.out, terminal, terminal ? TerminalWidth() : 80);
-  WaitingView view;
   {
-    HeldSignals signals;
-    JobThread worker;
-    worker.Start(state, request.job);
-    // A job that ended before the view was there closes it at once.
-    if (ShowProgress(state, view)) view.CloseProgress();
-    bool cancelled = false;
-    while (!view.closed()) {
-      if (signals.Wait() && !cancelled) {
-        CancelJob(state);
-        cancelled = true;
-      }
-      if (!view.closed()) printer.Show(rows.Rows(), rows.Diagnostics());
-    }
-    worker.Wait();
-    ForgetProgress(state);
+    HeldSignals signals;  // before the worker starts, which inherits the mask
+    TerminalUi shellUi = ShellUi(io.err);
+    PrintingUi ui(shellUi, signals, printer, rows);
+    // The job as the main window starts it; the shell ends with this command,
+    // and its shutdown closes the port once the worker has ended.
+    Shell shell(state, ui);
+    shell.StartJob(request.job);
+    shell.HoldBackWhileWorkerRuns();
   }
   printer.Finish(rows.Rows(), rows.Diagnostics());
   state.context.statusList = nullptr;

@@ -1,4 +1,4 @@
-#include "cli/demo_amiga.h"
+#include "app/demo_amiga.h"
 
 #include <stdlib.h>
 
@@ -11,7 +11,7 @@
 
 #include "sim/transfer_handlers.h"
 
-namespace mivo::cli {
+namespace mivo {
 namespace {
 
 namespace fs = std::filesystem;
@@ -96,4 +96,4 @@ sim::SimConfig DemoFolder::Config() const {
   return config;  // the ROM: the simulator's generated image
 }
 
-}  // namespace mivo::cli
+}  // namespace mivo
