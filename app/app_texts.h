@@ -50,6 +50,8 @@ inline constexpr char kNoPathQuestion[] = "NO PATH, the file will send to the RA
 inline constexpr char kNoPathCaption[] = "SENDING TO THE RAM: ?";
 inline constexpr char kInsertEmptyDisk[] = "Please insert a empty DISK into DF0:";
 inline constexpr char kSendAdfCaption[] = "Send ADF";
+inline constexpr char kVerifyMenuItem[] = "Verify after transfer";
+inline constexpr char kWriteDamagedImage[] = "The image failed its own check. Write it onto the floppy anyway?";
 inline constexpr char kInsertDiskToReceive[] = "Please insert the DISK to receive into DF0:";
 inline constexpr char kReceiveAdfCaption[] = "Receive ADF";
 

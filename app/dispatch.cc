@@ -5,6 +5,7 @@
 
 #include "app/app_texts.h"
 #include "app/navigation.h"
+#include "app/transfer_checks.h"
 #include "browser/remote_path.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/align_dialog.h"
@@ -38,7 +39,10 @@ const std::vector<MenuPopup>& MainMenu() {
         {true, "", 0},
         {false, "Receive from SER:", kCommandReceiveFromSer}}},
       {"Options",
-       {{false, "Properties...", kCommandProperties}, {false, "Serial....", kCommandSerial}}},
+       {{false, "Properties...", kCommandProperties},
+        {false, "Serial....", kCommandSerial},
+        {true, "", 0},
+        {false, texts::kVerifyMenuItem, kCommandVerify, true}}},
       {"Help", {{false, "About...", kCommandAbout}}},
   };
   return menu;
@@ -252,7 +256,7 @@ bool Shell::DispatchCommand(int identifier, int notification) {
     if (state_.listingState == 1) OpenSelectedEntry(state_, ui_);
     RefreshTitle(state_, ui_);
   }
-  if (identifier < kCommandAbout || identifier > kCommandFreeTest || !IsCommand(identifier)) {
+  if (identifier < kCommandAbout || identifier > kCommandVerify || !IsCommand(identifier)) {
     return true;
   }
   return RunMenuCommand(identifier);
@@ -373,6 +377,21 @@ const FileJobCommand* FindFileJob(int identifier) {
 
 }  // namespace
 
+bool Shell::IsChecked(int identifier) const {
+  return identifier == kCommandVerify && state_.verifyAfterTransfer;
+}
+
+// The chosen image's own check in the list; one that fails it goes onto the
+// floppy only when the user says so.
+bool Shell::ImageFitForFloppy(const std::string& path) {
+  const media::ImageReport report = ShowImageCheck(state_.context.statusList, path);
+  if (!report.damaged) return true;
+  std::string question;
+  for (const std::string& row : report.rows) question += row + "\n";
+  question += texts::kWriteDamagedImage;
+  return ui_.AskYesNo(question, texts::kSendAdfCaption);
+}
+
 void Shell::RunFileJob(int identifier) {
   const FileJobCommand* command = FindFileJob(identifier);
   if (!command) return;
@@ -391,6 +410,7 @@ void Shell::RunFileJob(int identifier) {
                                                ? ui_.ChooseOpenFile(command->kind)
                                                : ui_.ChooseSaveFile(command->kind, command->extension);
   if (!local) return;
+  if (identifier == kCommandAdfToDisk && !ImageFitForFloppy(*local)) return;
   FillJob(*local);
   if (identifier == kCommandRom) state_.context.totalBytes = kRomBytes;
   if (identifier == kCommandReceiveFromSer) state_.context.diskMode = 0;
@@ -457,6 +477,10 @@ bool Shell::RunMenuCommand(int identifier) {
       ui_.RunFreeTestDialog(model);
       break;
     }
+    case kCommandVerify:
+      // Held back above while a worker runs, so no job reads it meanwhile.
+      state_.verifyAfterTransfer = !state_.verifyAfterTransfer;
+      break;
     default:
       break;
   }

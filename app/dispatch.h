@@ -48,6 +48,7 @@ enum CommandId : int {
   kCommandSerial = 40017,
   kCommandAlign = 40018,
   kCommandFreeTest = 40019,
+  kCommandVerify = 40020,  // "Verify after transfer", a check mark
 };
 
 // The list box's identifier, and the notification codes a command carries.
@@ -60,13 +61,14 @@ struct MenuEntry {
   bool separator = false;
   std::string text;
   int id = 0;
+  bool checkable = false;  // shows Shell::IsChecked(id) as its check mark
 };
 struct MenuPopup {
   std::string text;
   std::vector<MenuEntry> entries;
 };
 // The menu bar, popups left to right, entries top to bottom. No item is
-// disabled or checked.
+// disabled; "Verify after transfer" alone carries a check mark.
 const std::vector<MenuPopup>& MainMenu();
 
 // The four buttons in the order of their creation: text and identifier. The
@@ -175,6 +177,10 @@ class Shell {
   void Shutdown();
   bool ShutDown() const { return shutDown_; }
 
+  // The check mark of a checkable menu item, to be shown again after every
+  // command.
+  bool IsChecked(int identifier) const;
+
   // StartJob: marks the job, starts `job` on the worker and runs the progress
   // dialog until the job ends or the user cancels. The caller has filled the
   // context (PrepareContext and the job's fields). Holds back while an
@@ -196,6 +202,7 @@ class Shell {
   class GuardedUi;
   void RunButton(int identifier);
   bool RunMenuCommand(int identifier);
+  bool ImageFitForFloppy(const std::string& path);
   // Send "File..." with the chooser, or with a dropped file. False when the
   // user or the link refused it.
   bool SendFile(const std::optional<std::string>& droppedPath);

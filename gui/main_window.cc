@@ -132,6 +132,7 @@ MainWindow::MainWindow(ProgramState& state) : state_(state) {
   state_.context.statusList = rows_.get();
   state_.context.mainWindow = this;
   shell_ = std::make_unique<Shell>(state_, *ui_);
+  ShowCheckMarks();
 
   connect(list_, &QListWidget::itemDoubleClicked, this,
           [this] { RunCommand(kListBoxId, kNotifyDoubleClick); });
@@ -170,9 +171,18 @@ void MainWindow::BuildMenu() {
       QAction* action = menu->addAction(Q(entry.text));
       action->setData(entry.id);
       const int id = entry.id;
+      if (entry.checkable) {
+        action->setCheckable(true);
+        checkable_.push_back(action);
+      }
       connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
     }
   }
+}
+
+// The program state decides the check marks, not Qt's own toggling.
+void MainWindow::ShowCheckMarks() {
+  for (QAction* action : checkable_) action->setChecked(shell_->IsChecked(action->data().toInt()));
 }
 
 template <typename Step>
@@ -187,6 +197,7 @@ void MainWindow::RunOneAtATime(Step&& step) {
 void MainWindow::RunCommand(int identifier, int notification) {
   bool goOn = true;
   RunOneAtATime([&] { goOn = shell_->DispatchCommand(identifier, notification); });
+  ShowCheckMarks();
   if (!goOn) close();  // Exit: the shutdown has run
 }
 

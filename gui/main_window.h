@@ -77,6 +77,7 @@ class MainWindow final : public QMainWindow {
 
  private:
   void BuildMenu();
+  void ShowCheckMarks();
   void Closed();
   template <typename Step>
   void RunOneAtATime(Step&& step);
@@ -85,6 +86,7 @@ class MainWindow final : public QMainWindow {
   ClientArea* client_;
   DropList* list_;
   std::vector<QPushButton*> buttons_;
+  std::vector<QAction*> checkable_;
   std::unique_ptr<ListRows> rows_;
   std::unique_ptr<QtUi> ui_;
   std::unique_ptr<Shell> shell_;

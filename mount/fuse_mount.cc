@@ -162,9 +162,12 @@ void OnStopSignal(int) {
   if (struct fuse_session* session = servedSession.load()) fuse_session_exit(session);
 }
 
-// The stop signals for the time of the loop, without SA_RESTART, so that the
-// wait for the kernel's next request ends at once. A signal the program was
+// The stop signals from the start of the loop on, without SA_RESTART, so that
+// the wait for the kernel's next request ends at once. A signal the program was
 // started with ignored (SIGINT in the background of a shell) stays ignored.
+// They stay caught after the loop: a second Ctrl-C or SIGTERM while the mount
+// is being taken down and the port closed must not kill the program half-way
+// (once the loop has ended, the handler finds nothing to stop).
 class StopSignals {
  public:
   StopSignals() {
@@ -175,9 +178,6 @@ class StopSignals {
       sigaction(kSignals[i], &action, &old_[i]);
       if (old_[i].sa_handler == SIG_IGN) sigaction(kSignals[i], &old_[i], nullptr);
     }
-  }
-  ~StopSignals() {
-    for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], &old_[i], nullptr);
   }
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
@@ -222,8 +222,8 @@ int ServeMount(AmigaFs& fs, const std::string& mountPoint, bool readOnly,
     return 1;
   }
   {
-    Mounted unmountAtEnd(fuse.get());
     StopSignals signals;
+    Mounted unmountAtEnd(fuse.get());
     servedCancel = cancel;
     servedSession = fuse_get_session(fuse.get());
     if (mounted) mounted();

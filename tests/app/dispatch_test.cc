@@ -47,7 +47,7 @@ TEST(MainMenu, HoldsEveryPopupItemSeparatorAndIdentifierInOrder) {
       "Send: File...=40003 Adf to Disk...=40004 - Send to SER:=40012 - Send Abort=40010 Send 1024 "
       "Abort=40011 - Align File...=40018 - Free Test...=40019",
       "Receive: Adf from Disk...=40006 Rom...=40007 - Receive from SER:=40013",
-      "Options: Properties...=40008 Serial....=40017",
+      "Options: Properties...=40008 Serial....=40017 - Verify after transfer=40020",
       "Help: About...=40001",
   };
   Strings actual;
@@ -491,6 +491,41 @@ TEST_F(ShellOnSim, RomAndDisksGoThroughTheirJobs) {
   EXPECT_EQ(testing::ReadFile(dir.File("DF0.adf")), testing::Pattern(901120, 4));
   EXPECT_EQ(rows.Rows().back(), texts::kDiskDone);
   EXPECT_EQ(ui.progressRuns, 3);
+}
+
+TEST_F(ShellOnSim, AnImageThatFailsItsOwnCheckGoesOntoTheFloppyOnlyWhenTheUserSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::vector<uint8_t> floppy = testing::ReadFile(dir.File("DF0.adf"));
+  // A DOS boot block whose root block is all zeros: a damaged floppy image.
+  std::vector<uint8_t> damaged(901120, 0);
+  damaged[0] = 'D';
+  damaged[1] = 'O';
+  damaged[2] = 'S';
+  testing::WriteFile(dir.File("damaged.adf"), damaged);
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    ui.questions.clear();
+    ui.yesNoAnswers = {true, yes};
+    ui.openAnswers = {dir.File("damaged.adf")};
+    shell->DispatchCommand(kCommandAdfToDisk);
+    ASSERT_EQ(ui.questions.size(), 2u);
+    EXPECT_NE(ui.questions[1].text.find(texts::kWriteDamagedImage), std::string::npos);
+    EXPECT_EQ(testing::ReadFile(dir.File("DF0.adf")), yes ? damaged : floppy);
+  }
+}
+
+TEST_F(ShellOnSim, VerifyAfterTransferIsASwitchTheJobsRead) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_FALSE(shell->IsChecked(kCommandVerify));
+  shell->DispatchCommand(kCommandVerify);
+  EXPECT_TRUE(state.verifyAfterTransfer);
+  EXPECT_TRUE(shell->IsChecked(kCommandVerify));
+  EXPECT_TRUE(ui.shown.empty());
+  ui.saveAnswers = {dir.File("k.rom")};
+  shell->DispatchCommand(kCommandRom);
+  EXPECT_EQ(state.checkReport.verify.end, VerifyEnd::kSame);
+  shell->DispatchCommand(kCommandVerify);
+  EXPECT_FALSE(shell->IsChecked(kCommandVerify));
 }
 
 TEST_F(ShellOnSim, PropertiesStoresTheNegotiatedRateAndReselectsIt) {

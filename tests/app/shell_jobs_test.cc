@@ -83,9 +83,10 @@ TEST_F(ShellJobs, ACompletedJobClosesItsDialogByItself) {
   EXPECT_EQ(state.context.worker.load(), nullptr);
   EXPECT_EQ(state.progressWindow.load(), nullptr);
   const Strings shown = rows.Rows();
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 4u);  // the transfer's two rows, then the image's check and digests
   EXPECT_EQ(shown[0], "Reception de la ROM");
   EXPECT_EQ(shown[1], "DONE: 524288 octets recu sur 524288");
+  EXPECT_EQ(shown[3].rfind("CRC-32 ", 0), 0u) << shown[3];
 }
 
 // An Amiga that falls silent for a while after a few blocks, so that the

@@ -56,7 +56,11 @@ const std::vector<ExpectedPopup>& ExpectedMenu() {
         {"Free Test...", 40019}}},
       {"Receive",
        {{"Adf from Disk...", 40006}, {"Rom...", 40007}, {nullptr, 0}, {"Receive from SER:", 40013}}},
-      {"Options", {{"Properties...", 40008}, {"Serial....", 40017}}},
+      {"Options",
+       {{"Properties...", 40008},
+        {"Serial....", 40017},
+        {nullptr, 0},
+        {"Verify after transfer", 40020}}},
       {"Help", {{"About...", 40001}}},
   };
   return menu;
@@ -150,8 +154,26 @@ class MainWindowTest : public QObject {
         QCOMPARE(item->text(), QString(want.text));
         QCOMPARE(item->data().toInt(), want.id);
         QVERIFY(item->isEnabled());
-        QVERIFY(!item->isCheckable());
+        // Only "Verify after transfer" carries a check mark, off at start.
+        QCOMPARE(item->isCheckable(), want.id == mivo::kCommandVerify);
+        QVERIFY(!item->isChecked());
       }
+    }
+  }
+
+  // The check mark shows the program state's switch, which each click turns.
+  void verifyItemTurnsTheSwitch() {
+    QAction* verify = nullptr;
+    for (QAction* popup : fixture_.window->menuBar()->actions()) {
+      for (QAction* item : popup->menu()->actions()) {
+        if (item->data().toInt() == mivo::kCommandVerify) verify = item;
+      }
+    }
+    QVERIFY(verify);
+    for (const bool expected : {true, false}) {
+      verify->trigger();
+      QCOMPARE(fixture_.state->verifyAfterTransfer, expected);
+      QCOMPARE(verify->isChecked(), expected);
     }
   }
 
