@@ -25,13 +25,13 @@ bool Session::Open() {
       sim::SimConfig config = demoFolder_->Config();
       // The demo Amiga plays one that an earlier run moved to the --baud rate.
       if (options_.baud != 0) config.baudRate = options_.baud;
-      demo_ = sim::PtyAmiga::Start(config, &why);
+      demo_ = sim::InProcessAmiga::Start(config, &why);
     }
     if (!demo_) {
       err_ << "mivo: " << texts::kNoDemo << why << "\n";
       return false;
     }
-    state_.portTable = {demo_->DevicePath()};
+    state_.portTable = {texts::kDemoPortName};
   } else if (named) {
     state_.portTable = PortTableWith(options_.port, DefaultPortTable());
   } else {
@@ -39,7 +39,10 @@ bool Session::Open() {
   }
 
   OpenError error;
-  if (named) {
+  if (demo_) {
+    state_.currentPortIndex = 0;
+    state_.portHandle = demo_->OpenPort();
+  } else if (named) {
     state_.currentPortIndex = 0;
     state_.portHandle = OpenSerialPort(0, state_.portTable, &error);
   } else if (OpenFirstPort(state_, &error)) {

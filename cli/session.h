@@ -9,7 +9,7 @@
 
 #include "app/program_state.h"
 #include "cli/demo_amiga.h"
-#include "sim/pty_amiga.h"
+#include "sim/in_process_amiga.h"
 
 namespace mivo::cli {
 
@@ -40,7 +40,7 @@ class Session {
   GlobalOptions options_;
   std::ostream& err_;
   std::unique_ptr<DemoFolder> demoFolder_;  // what the simulated Amiga serves; outlives it
-  std::unique_ptr<sim::PtyAmiga> demo_;  // declared before the state so it outlives the port
+  std::unique_ptr<sim::InProcessAmiga> demo_;  // declared before the state so it outlives the port
   ProgramState state_;
 };
 

@@ -1,11 +1,10 @@
 #include "cli/terminal_ui.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <iostream>
 
 #include "cli/cli_texts.h"
+#include "cli/platform.h"
 
 namespace mivo::cli {
 namespace {
@@ -37,7 +36,7 @@ std::optional<std::string> TerminalUi::ChooseSaveFile(FileKind, const std::strin
 void TerminalUi::SetTitle(const std::string&) {}
 
 TerminalUi ShellUi(std::ostream& err) {
-  return TerminalUi(std::cin, err, isatty(STDIN_FILENO) == 1);
+  return TerminalUi(std::cin, err, StdinIsTerminal());
 }
 
 }  // namespace mivo::cli

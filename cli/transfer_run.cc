@@ -1,10 +1,5 @@
 #include "cli/transfer_run.h"
 
-#include <pthread.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -14,13 +9,12 @@
 #include "app/status_rows.h"
 #include "cli/cli_texts.h"
 #include "cli/exit_codes.h"
+#include "cli/platform.h"
 #include "link/command_words.h"
 
 namespace mivo::cli {
 namespace {
 
-// How often the waiting loop looks at the rows and the signals.
-constexpr long kLookNs = 100'000'000;
 constexpr double kPlainEverySeconds = 1.0;
 
 double Seconds() {
@@ -38,34 +32,6 @@ class WaitingView final : public ProgressView {
   std::atomic<bool> closed_{false};
 };
 
-// SIGINT and SIGTERM wait for the waiting loop instead of ending mivo, from
-// before the worker starts (it inherits the mask) until the job has ended.
-class HeldSignals {
- public:
-  HeldSignals() {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGINT);
-    sigaddset(&set_, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set_, &before_);
-  }
-  ~HeldSignals() {
-    // A signal that came after the job ended is spent here, not on mivo.
-    const timespec now{0, 0};
-    while (sigtimedwait(&set_, nullptr, &now) > 0) {
-    }
-    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-  }
-  // True when a stop signal came within one look.
-  bool Wait() {
-    const timespec look{0, kLookNs};
-    return sigtimedwait(&set_, nullptr, &look) > 0;
-  }
-
- private:
-  sigset_t set_{};
-  sigset_t before_{};
-};
-
 std::string Rate(double bytesPerSecond) {
   char text[32];
   if (bytesPerSecond < 1024) {
@@ -81,12 +47,6 @@ std::string TimeLeft(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%ld:%02ld left", s / 60, s % 60);
   return text;
-}
-
-unsigned TerminalWidth() {
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
 }
 
 }  // namespace
@@ -250,11 +210,11 @@ int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
   PrepareContext(state);
   request.fill(state);
 
-  const bool terminal = &io.out == &std::cout && isatty(STDOUT_FILENO);
+  const bool terminal = &io.out == &std::cout && StdoutIsTerminal();
   ProgressPrinter printer(io.out, terminal, terminal ? TerminalWidth() : 80);
   WaitingView view;
   {
-    HeldSignals signals;
+    StopRequests signals;
     JobThread worker;
     worker.Start(state, request.job);
     // A job that ended before the view was there closes it at once.

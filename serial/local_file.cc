@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace mivo {
@@ -99,12 +100,14 @@ bool CanCreateFile(const std::string& path, std::string* error) {
   return true;
 }
 
-uint32_t PortRead(LocalFile* file, uint8_t* buffer, uint32_t count) {
-  return file ? file->Read(buffer, count) : 0;
-}
+std::filesystem::path LocalPath(const std::string& path) { return path; }
 
-int FileWrite(LocalFile* file, const uint8_t* bytes, uint32_t count) {
-  return file && file->Write(bytes, count) == count ? 1 : 0;
+std::string Utf8Name(const std::filesystem::path& path) { return path.string(); }
+
+bool MayWriteFile(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+bool MoveOver(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 }  // namespace mivo

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -16,6 +14,7 @@
 
 #include "serial/posix/termios2_shim.h"
 #include "sim/companion.h"
+#include "sim/server_thread.h"
 #include "sim/type_modes.h"
 
 namespace mivo::sim {
@@ -122,11 +121,7 @@ std::unique_ptr<PtyAmiga> PtyAmiga::Start(SimConfig config, std::string* error) 
   }
 
   State* raw = state.get();
-  // The server thread takes no signals: they stay with the program's own threads.
-  sigset_t all, before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  raw->server = std::thread([raw, type, config = std::move(config)]() mutable {
+  raw->server = StartServerThread([raw, type, config = std::move(config)]() mutable {
     MasterLink link(raw->master, raw->slave, raw->stop);
     if (type) {
       type->Serve(link, SystemClock());
@@ -135,7 +130,6 @@ std::unique_ptr<PtyAmiga> PtyAmiga::Start(SimConfig config, std::string* error) 
     Companion companion(std::move(config));
     companion.Serve(link);
   });
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return std::unique_ptr<PtyAmiga>(new PtyAmiga(std::move(state)));
 }
 

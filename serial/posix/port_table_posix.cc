@@ -50,14 +50,6 @@ PortTable DefaultPortTable() {
   return table;
 }
 
-PortTable PortTableWith(const std::string& device, const PortTable& table) {
-  PortTable result{device};
-  for (const auto& other : table) {
-    if (other != device) result.push_back(other);
-  }
-  return result;
-}
-
 std::unique_ptr<SerialPort> OpenSerialPort(unsigned index, const PortTable& table,
                                            OpenError* error) {
   if (index > kMaxPortIndex) return nullptr;
