@@ -9,6 +9,8 @@ inline constexpr char kConnectionErrorCaption[] = "Connection Error";
 inline constexpr char kNotConnectedProperties[] =
     "Amiga is not connected. The Properties must be: RTS/CTS, 9600 baud, 8bits, 1stop, non parity";
 inline constexpr char kPortNotice[] = "Port COM%d.";
+// Where a device name would stand for the port of --demo.
+inline constexpr char kDemoPortName[] = "the simulated Amiga";
 inline constexpr char kNoSerialPort[] = "No Serial Port, sorry.";
 inline constexpr char kNoSerialPortStdout[] = "No Serial Port (MIVO AMIGA TRANSFERT)";
 
@@ -24,5 +26,39 @@ inline constexpr char kReceiveFromSerWarning[] =
     "<FILENAME> TO SER:.The serial parameters must be: RTS/CTS, Bits=8,Stop=1, NonParity and "
     "BaudRate=%d. Remember that the data sended via Type SER: is 196 aligned. MivoTransPc must be "
     "turn off";
+
+}  // namespace mivo::texts
+
+namespace mivo::texts {
+
+// The main window.
+inline constexpr char kMainWindowClass[] = "MivoAmigaBrowserFrame";
+inline constexpr char kMainWindowFirstText[] = "MivoEditor";
+inline constexpr char kMainWindowTitle[] = "VODORARAVAVIRI(v0.5)";
+inline constexpr int kMainWindowWidth = 416;
+inline constexpr int kMainWindowHeight = 300;
+inline constexpr char kDriveButton[] = "Drive";
+inline constexpr char kParentButton[] = "Parent";
+inline constexpr char kReceiveButton[] = "Receive...";
+inline constexpr char kUpdateButton[] = "Update";
+inline constexpr char kStartupCaption[] = "MIVO AMIGA TRANSFERT";
+inline constexpr char kNoBuffer[] = "Unable to Allocate Buffer, sorry.";
+
+// The send box of Send "File..." when the probe fails.
+inline constexpr char kNotConnectedSend[] = "Amiga is not connected.";
+
+// The confirmations.
+inline constexpr char kNoPathQuestion[] = "NO PATH, the file will send to the RAM:";
+inline constexpr char kNoPathCaption[] = "SENDING TO THE RAM: ?";
+inline constexpr char kInsertEmptyDisk[] = "Please insert a empty DISK into DF0:";
+inline constexpr char kSendAdfCaption[] = "Send ADF";
+inline constexpr char kInsertDiskToReceive[] = "Please insert the DISK to receive into DF0:";
+inline constexpr char kReceiveAdfCaption[] = "Receive ADF";
+
+// The progress dialog, shown 60 pixels in from the main window's client area.
+inline constexpr char kProgressCaption[] = "Operation en cours...";
+inline constexpr char kProgressText[] = "Cancel pour Annuler";
+inline constexpr char kProgressCancel[] = "Cancel";
+inline constexpr int kProgressOffset = 60;
 
 }  // namespace mivo::texts

@@ -1,6 +1,8 @@
 #include "app/jobs.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "link/raw_jobs.h"
 #include "link/raw_stream_texts.h"
@@ -26,6 +28,8 @@ bool JobThread::Start(ProgramState& state, JobProcedure job) {
   thread_ = std::thread([this, &state, job = std::move(job)] {
     job(state);
     running_ = false;
+    // Whoever waits for the thread's end (a held-back command, the shutdown).
+    state.workerEndWaiters.Notify();
   });
   return true;
 }
@@ -37,7 +41,7 @@ void JobThread::Wait() {
 }
 
 bool ShowProgress(ProgramState& state, ProgressView& view) {
-  state.progressWindow.store(&view);
+  state.progressWindow.Attach(&view);
   return state.context.worker.load() == nullptr;
 }
 
@@ -48,7 +52,35 @@ void CancelJob(ProgramState& state) {
   }
 }
 
-void ForgetProgress(ProgramState& state) { state.progressWindow.store(nullptr); }
+void ForgetProgress(ProgramState& state) { state.progressWindow.DetachAll(); }
+
+namespace {
+
+class BlockingView final : public ProgressView {
+ public:
+  void CloseProgress() override {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return closed_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+void BlockUntilEnded(WaitSession& session) {
+  BlockingView view;
+  if (!session.Attach(view)) view.Wait();
+  session.Detach(view);
+}
 
 void CopyCut(char* dst, size_t size, const std::string& text) {
   if (size == 0) return;
@@ -73,7 +105,7 @@ void RunJobFrame(ProgramState& state, const std::string& title,
     ownPart(state);
   }
   c.worker.store(nullptr);
-  if (ProgressView* view = state.progressWindow.load()) view->CloseProgress();
+  state.progressWindow.Notify();
 }
 
 namespace {

@@ -9,17 +9,9 @@
 #include <thread>
 
 #include "app/program_state.h"
+#include "app/ui.h"
 
 namespace mivo {
-
-// The front end's view of a running job.
-class ProgressView {
- public:
-  virtual ~ProgressView() = default;
-  // The job has ended; called on the worker thread. The view must stay alive
-  // until the worker has ended, and ignore a call that comes after it closed.
-  virtual void CloseProgress() = 0;
-};
 
 // A job procedure: takes all it needs from the program state.
 using JobProcedure = std::function<void(ProgramState&)>;
@@ -58,6 +50,10 @@ bool ShowProgress(ProgramState& state, ProgressView& view);
 void CancelJob(ProgramState& state);
 // Once the view has ended.
 void ForgetProgress(ProgramState& state);
+
+// A wait for a front end whose StatusList needs no thread of its own (the
+// command line, tests): Attach, block until CloseProgress, Detach.
+void BlockUntilEnded(WaitSession& session);
 
 // The frame of every job: nothing to open in the list any more, the status
 // list emptied, the title row at row 0 (cut to fit the 511 characters of

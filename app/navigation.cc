@@ -31,6 +31,19 @@ bool ReadSelectedEntry(ProgramState& state, Ui& ui) {
   return true;
 }
 
+// The probe on the open port and the transfer buffer, the input queue
+// emptied first when `drain`.
+bool DrainAndProbe(ProgramState& state, bool drain) {
+  bool connected = false;
+  RunPortWork(state, [&state, &connected, drain] {
+    if (drain) DrainInput(state.portHandle.get(), state.transferBuffer.data());
+    state.context.port = state.portHandle.get();
+    state.context.buffer = state.transferBuffer.data();
+    connected = ProbeConnection(state.context);
+  });
+  return connected;
+}
+
 std::string EntryText(const ProgramState& state) { return std::string(state.entryText.data()); }
 
 }  // namespace
@@ -39,11 +52,7 @@ void ReportNotConnected(Ui& ui) {
   ui.ShowMessage(texts::kNotConnected, texts::kConnectionErrorCaption, MessageIcon::kError);
 }
 
-bool ProbeLink(ProgramState& state) {
-  state.context.port = state.portHandle.get();
-  state.context.buffer = state.transferBuffer.data();
-  return ProbeConnection(state.context);
-}
+bool ProbeLink(ProgramState& state) { return DrainAndProbe(state, false); }
 
 void RefreshTitle(ProgramState& state, Ui& ui) {
   const std::string title = TitleText(state.remotePath);
@@ -56,8 +65,12 @@ void RefreshTitle(ProgramState& state, Ui& ui) {
 int ListCurrentPath(ProgramState& state) {
   PrepareContext(state);
   state.context.localName = state.remotePath.c_str();
-  DrainInput(state.portHandle.get(), state.transferBuffer.data());
-  return ListDirectory(state.context);
+  int result = -1;
+  RunPortWork(state, [&state, &result] {
+    DrainInput(state.portHandle.get(), state.transferBuffer.data());
+    result = ListDirectory(state.context);
+  });
+  return result;
 }
 
 void OpenSelectedEntry(ProgramState& state, Ui& ui) {
@@ -102,12 +115,12 @@ void UpdateListing(ProgramState& state, Ui& ui) {
 bool ListDrives(ProgramState& state, Ui& ui, int* listed) {
   state.remotePath.clear();
   PrepareContext(state);
-  DrainInput(state.portHandle.get(), state.transferBuffer.data());
-  if (!ProbeLink(state)) {
+  if (!DrainAndProbe(state, true)) {
     ReportNotConnected(ui);
     return false;
   }
-  const int result = ListVolumes(state.context);
+  int result = -1;
+  RunPortWork(state, [&state, &result] { result = ListVolumes(state.context); });
   if (listed) *listed = result;
   state.listingState = 1;
   return true;
@@ -115,12 +128,12 @@ bool ListDrives(ProgramState& state, Ui& ui, int* listed) {
 
 bool ListDirectoryShortHere(ProgramState& state, Ui& ui, int* listed) {
   PrepareContext(state);
-  DrainInput(state.portHandle.get(), state.transferBuffer.data());
-  if (!ProbeLink(state)) {
+  if (!DrainAndProbe(state, true)) {
     ReportNotConnected(ui);
     return false;
   }
-  const int result = ListDirectoryShort(state.context);
+  int result = -1;
+  RunPortWork(state, [&state, &result] { result = ListDirectoryShort(state.context); });
   if (listed) *listed = result;
   state.listingState = 1;
   return true;

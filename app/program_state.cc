@@ -2,10 +2,15 @@
 
 namespace mivo {
 
+std::unique_ptr<SerialPort> OpenPortAt(ProgramState& state, unsigned index, OpenError* error) {
+  if (index == 0 && state.demoPort) return state.demoPort();
+  return OpenSerialPort(index, state.portTable, error);
+}
+
 bool OpenFirstPort(ProgramState& state, OpenError* lastError) {
   for (state.currentPortIndex = 0; state.currentPortIndex < 5; ++state.currentPortIndex) {
     OpenError error;
-    state.portHandle = OpenSerialPort(state.currentPortIndex, state.portTable, &error);
+    state.portHandle = OpenPortAt(state, state.currentPortIndex, &error);
     if (state.portHandle) return true;
     if (lastError && (error.failure != OpenFailure::kNoSuchDevice || lastError->message.empty())) {
       *lastError = error;
@@ -22,6 +27,14 @@ void LoadContext(ProgramState& state) {
   context.newBaudRate = state.settings.baudRate;
   context.maxErrors = state.settings.maxCrcErrors;
   context.buffer = state.transferBuffer.data();
+}
+
+void RunPortWork(ProgramState& state, const std::function<void()>& work) {
+  if (state.runPortWork) {
+    state.runPortWork(work);
+  } else {
+    work();
+  }
 }
 
 void PrepareContext(ProgramState& state) {

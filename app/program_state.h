@@ -5,9 +5,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "app/progress_slot.h"
 #include "link/settings.h"
 #include "link/transfer_jobs.h"
 #include "link/transfer_context.h"
@@ -17,8 +19,6 @@
 #include "serial/serial_port.h"
 
 namespace mivo {
-
-class ProgressView;
 
 struct ProgramState {
   Settings settings;
@@ -38,12 +38,30 @@ struct ProgramState {
   // The local file of the running job; the context's localName points at it.
   std::string localFileName;
   std::string localFileTitle;
+  // The port last taken from the Serial port dialog's list, kept for the run.
+  unsigned chosenPortIndex = 0;
 
-  // The front end's view of the running job while it is shown, and what the
-  // last transfer job reported besides its result.
-  std::atomic<ProgressView*> progressWindow{nullptr};
+  // The views waiting for the worker (the progress dialog of the running job
+  // while it is shown), and what the last transfer job reported besides its result.
+  ProgressSlot progressWindow;
+  // The views waiting for the worker thread itself to end (a command held
+  // back behind a cancelled job, the shutdown).
+  ProgressSlot workerEndWaiters;
+
+  // How port work that waits (the probe, the listings, the negotiation) is
+  // run: the desktop runs it on the worker while the window stays live; when
+  // empty it runs at once on the calling thread (the command line, tests).
+  std::function<void(const std::function<void()>&)> runPortWork;
   JobReport jobReport;
+
+  // --demo: opens the line to the simulated Amiga, which plays COM1.
+  std::function<std::unique_ptr<SerialPort>()> demoPort;
 };
+
+// Opens the port of `index`: the simulated Amiga at COM1 under --demo, else
+// the device of the port table.
+std::unique_ptr<SerialPort> OpenPortAt(ProgramState& state, unsigned index,
+                                       OpenError* error = nullptr);
 
 // Tries COM1 to COM5 in turn and keeps the first that opens. Without one,
 // `currentPortIndex` ends at 5 and `lastError` tells why the last one failed.
@@ -51,6 +69,9 @@ bool OpenFirstPort(ProgramState& state, OpenError* lastError = nullptr);
 
 // The start of a run: the context takes the port and the Settings.
 void LoadContext(ProgramState& state);
+
+// Runs `work` as runPortWork says.
+void RunPortWork(ProgramState& state, const std::function<void()>& work);
 
 // Before every listing or job: port, cleared cancel flag, buffer, block length.
 void PrepareContext(ProgramState& state);

@@ -1,6 +1,11 @@
 // The user interface as the toolkit-free code sees it: message boxes,
-// questions, file choosers and the title. The GUI implements it with Qt, the
-// command line with the terminal, tests with a scripted double.
+// questions, file choosers, the title, the waits around work on the worker
+// thread and the dialogs. The GUI implements it with Qt, the command line with
+// the terminal, tests with a scripted double.
+//
+// Threads: every call of this interface comes on the user-interface thread,
+// and every call a view makes into app/ or dialogs/ must come from there too.
+// The only exception is ProgressView::CloseProgress, below.
 #pragma once
 
 #include <optional>
@@ -12,6 +17,43 @@ enum class MessageIcon { kNone, kInformation, kQuestion, kError };
 
 // The kinds of local file a chooser offers.
 enum class FileKind { kAny, kAdf, kRom };
+
+struct PropertiesDialogModel;
+struct SerialPortDialogModel;
+struct FreeTestDialogModel;
+struct AboutDialogModel;
+struct AlignDialogModel;
+
+// The view of a wait: the progress dialog of a job, or the busy indication
+// while a listing, a probe or the negotiation runs on the worker.
+class ProgressView {
+ public:
+  virtual ~ProgressView() = default;
+  // The work has ended (or, for the hold-back wait, the worker thread has
+  // ended). May come on ANY thread, also more than once, also after the view
+  // has ended its wait: it must not block and must not touch widgets directly;
+  // post a queued event that ends the wait (Qt: QMetaObject::invokeMethod with
+  // Qt::QueuedConnection). app/ guarantees no call reaches a view after the
+  // WaitSession::Detach for it has returned.
+  virtual void CloseProgress() = 0;
+};
+
+// What a view's wait talks to. All calls on the user-interface thread.
+class WaitSession {
+ public:
+  virtual ~WaitSession() = default;
+  // Call once the wait is up (the dialog shown). From here until Detach,
+  // `view.CloseProgress()` may arrive. True: the work has already ended, end
+  // the wait at once (the job that ends before its dialog shows).
+  virtual bool Attach(ProgressView& view) = 0;
+  // Call after the wait has ended, before the view goes away. Blocks only for
+  // a CloseProgress call that is running at that moment (which never blocks).
+  virtual void Detach(ProgressView& view) = 0;
+  // The progress dialog's Cancel, the Escape key and the close box: asks the
+  // job to stop. The view then ends its dialog at once, without waiting for
+  // the worker (which may still write its cancel row afterwards).
+  virtual void Cancel() = 0;
+};
 
 class Ui {
  public:
@@ -25,6 +67,30 @@ class Ui {
   virtual std::optional<std::string> ChooseSaveFile(FileKind kind,
                                                     const std::string& defaultExtension) = 0;
   virtual void SetTitle(const std::string& title) = 0;
+
+  // The modal progress dialog of a job ("Operation en cours...", "Cancel pour
+  // Annuler", Cancel). Show it, then session.Attach(view) (true: end at once);
+  // on Cancel, Escape or the close box call session.Cancel() and end; end when
+  // view.CloseProgress() arrives; then session.Detach(view) and return. While
+  // it runs, the GUI thread keeps serving the worker's blocking StatusList
+  // calls (it must never block on the worker). The default does nothing: a
+  // front end that cannot show a dialog waits without one.
+  virtual void RunProgress(WaitSession& session) { RunBusy(session); }
+
+  // A wait without a dialog and without a Cancel: a busy cursor, no user
+  // input to the main window (commands run one at a time), repaints and the
+  // worker's StatusList calls served. Same protocol as RunProgress: Attach
+  // (true: return at once), wait for CloseProgress, Detach, return.
+  virtual void RunBusy(WaitSession& session) = 0;
+
+  // The dialogs, each modal over the main window. The view shows what the
+  // model says, forwards the user's input to the model's functions (see
+  // dialogs/*.h), and returns when the dialog has closed.
+  virtual void RunPropertiesDialog(PropertiesDialogModel& model) = 0;
+  virtual void RunSerialPortDialog(SerialPortDialogModel& model) = 0;
+  virtual void RunFreeTestDialog(FreeTestDialogModel& model) = 0;
+  virtual void RunAboutDialog(const AboutDialogModel& model) = 0;
+  virtual void RunAlignDialog(AlignDialogModel& model) = 0;
 };
 
 }  // namespace mivo

@@ -6,8 +6,6 @@ namespace mivo::cli::texts {
 inline constexpr char kContReceived[] = "CONT received";
 inline constexpr char kCannotOpen[] = "cannot open the serial port ";
 inline constexpr char kNoDemo[] = "cannot start the simulated Amiga: ";
-// What the port of --demo is called where a device name would stand.
-inline constexpr char kDemoPortName[] = "the simulated Amiga";
 inline constexpr char kCannotOpenLocal[] = "cannot open ";
 inline constexpr char kCancelled[] = "cancelled";
 inline constexpr char kTransferFailed[] = "the transfer failed";

@@ -27,8 +27,4 @@ class StopRequests {
   std::unique_ptr<State> state_;
 };
 
-// A new, empty folder for this run under the system's temporary folder
-// (UTF-8); empty, with the reason in `error`, when none can be made.
-std::string MakeTemporaryFolder(const std::string& prefix, std::string* error);
-
 }  // namespace mivo::cli

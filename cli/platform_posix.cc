@@ -1,14 +1,8 @@
 #include <pthread.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
-#include <vector>
 
 #include "cli/platform.h"
 
@@ -53,20 +47,6 @@ StopRequests::~StopRequests() {
 bool StopRequests::Wait() {
   const timespec look{0, kLookNs};
   return sigtimedwait(&state_->set, nullptr, &look) > 0;
-}
-
-std::string MakeTemporaryFolder(const std::string& prefix, std::string* error) {
-  std::error_code ec;
-  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) base = "/tmp";
-  const std::string pattern = (base / (prefix + "XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (!mkdtemp(name.data())) {
-    if (error) *error = pattern + ": " + std::strerror(errno);
-    return {};
-  }
-  return name.data();
 }
 
 }  // namespace mivo::cli

@@ -1,11 +1,8 @@
 #include <io.h>
 #include <windows.h>
 
-#include <atomic>
-#include <cstdio>
 
 #include "cli/platform.h"
-#include "serial/win32/wide_text.h"
 
 namespace mivo::cli {
 namespace {
@@ -60,24 +57,6 @@ bool StopRequests::Wait() {
   if (WaitForSingleObject(stopEvent, kLookMs) != WAIT_OBJECT_0) return false;
   ResetEvent(stopEvent);
   return true;
-}
-
-std::string MakeTemporaryFolder(const std::string& prefix, std::string* error) {
-  wchar_t base[MAX_PATH + 1] = {};
-  if (GetTempPathW(MAX_PATH + 1, base) == 0) {
-    if (error) *error = "no temporary folder";
-    return {};
-  }
-  const std::wstring widePrefix = win32::Widen(prefix);
-  for (unsigned attempt = 0; attempt < 64; ++attempt) {
-    wchar_t suffix[32];
-    std::swprintf(suffix, 32, L"%lx%x", GetCurrentProcessId(), GetTickCount() + attempt * 7919);
-    const std::wstring folder = std::wstring(base) + widePrefix + suffix;
-    if (CreateDirectoryW(folder.c_str(), nullptr)) return win32::Narrow(folder);
-    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
-  }
-  if (error) *error = win32::Narrow(base) + ": cannot make a folder there";
-  return {};
 }
 
 }  // namespace mivo::cli

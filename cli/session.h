@@ -8,8 +8,7 @@
 #include <string>
 
 #include "app/program_state.h"
-#include "cli/demo_amiga.h"
-#include "sim/in_process_amiga.h"
+#include "app/dispatch.h"
 
 namespace mivo::cli {
 
@@ -39,8 +38,7 @@ class Session {
  private:
   GlobalOptions options_;
   std::ostream& err_;
-  std::unique_ptr<DemoFolder> demoFolder_;  // what the simulated Amiga serves; outlives it
-  std::unique_ptr<sim::InProcessAmiga> demo_;  // declared before the state so it outlives the port
+  std::unique_ptr<DemoAmiga> demo_;  // declared before the state so it outlives the port
   ProgramState state_;
 };
 

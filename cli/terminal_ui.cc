@@ -3,6 +3,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "app/jobs.h"
 #include "cli/cli_texts.h"
 #include "cli/platform.h"
 
@@ -38,5 +39,7 @@ void TerminalUi::SetTitle(const std::string&) {}
 TerminalUi ShellUi(std::ostream& err) {
   return TerminalUi(std::cin, err, StdinIsTerminal());
 }
+
+void TerminalUi::RunBusy(WaitSession& session) { BlockUntilEnded(session); }
 
 }  // namespace mivo::cli

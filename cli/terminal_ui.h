@@ -26,6 +26,13 @@ class TerminalUi final : public Ui {
   std::optional<std::string> ChooseSaveFile(FileKind kind,
                                             const std::string& defaultExtension) override;
   void SetTitle(const std::string& title) override;
+  // The command line waits without a view; it has no dialogs.
+  void RunBusy(WaitSession& session) override;
+  void RunPropertiesDialog(PropertiesDialogModel&) override {}
+  void RunSerialPortDialog(SerialPortDialogModel&) override {}
+  void RunFreeTestDialog(FreeTestDialogModel&) override {}
+  void RunAboutDialog(const AboutDialogModel&) override {}
+  void RunAlignDialog(AlignDialogModel&) override {}
 
  private:
   std::istream& in_;

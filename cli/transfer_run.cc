@@ -32,23 +32,6 @@ class WaitingView final : public ProgressView {
   std::atomic<bool> closed_{false};
 };
 
-std::string Rate(double bytesPerSecond) {
-  char text[32];
-  if (bytesPerSecond < 1024) {
-    std::snprintf(text, sizeof text, "%.0f B/s", bytesPerSecond);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f KiB/s", bytesPerSecond / 1024);
-  }
-  return text;
-}
-
-std::string TimeLeft(double seconds) {
-  const long s = static_cast<long>(seconds + 0.5);
-  char text[32];
-  std::snprintf(text, sizeof text, "%ld:%02ld left", s / 60, s % 60);
-  return text;
-}
-
 }  // namespace
 
 int TransferExitCode(const ProgramState& state, Io& io, size_t rowCount) {
@@ -69,26 +52,6 @@ int TransferExitCode(const ProgramState& state, Io& io, size_t rowCount) {
              << "\n";
       return kExitFailed;
   }
-}
-
-bool ParseProgress(const std::string& row, uint64_t& bytes, uint64_t& total) {
-  uint64_t numbers[2] = {0, 0};
-  int found = 0;
-  size_t i = 0;
-  while (i < row.size() && found < 2) {
-    if (row[i] >= '0' && row[i] <= '9') {
-      uint64_t value = 0;
-      while (i < row.size() && row[i] >= '0' && row[i] <= '9')
-        value = value * 10 + (row[i++] - '0');
-      numbers[found++] = value;
-    } else {
-      ++i;
-    }
-  }
-  if (found < 2) return false;
-  bytes = numbers[0];
-  total = numbers[1];
-  return true;
 }
 
 std::string BaseName(const std::string& path) {
@@ -112,20 +75,13 @@ std::string ProgressPrinter::Joined(const std::vector<std::string>& rows) {
 
 std::string ProgressPrinter::Line(const std::vector<std::string>& rows) {
   std::string line = Joined(rows);
-  uint64_t bytes = 0, total = 0;
-  if (rows.size() > 1 && ParseProgress(rows[1], bytes, total) && total > 0 && bytes <= total) {
-    const double now = Seconds();
-    if (firstAt_ < 0) {
-      firstAt_ = now;
-      firstBytes_ = static_cast<double>(bytes);
-    }
-    line += "  " + std::to_string(bytes * 100 / total) + "%";
-    const double elapsed = now - firstAt_;
-    const double moved = static_cast<double>(bytes) - firstBytes_;
-    if (elapsed > 0.2 && moved > 0) {
-      const double rate = moved / elapsed;
-      line += "  " + Rate(rate) + "  " + TimeLeft(static_cast<double>(total - bytes) / rate);
-    }
+  if (rows.size() < 2) return line;
+  const ProgressReading reading = meter_.Read(rows[1], Seconds());
+  if (!reading.totalKnown) return line;
+  line += "  " + std::to_string(reading.percent) + "%";
+  if (reading.rateKnown) {
+    line += "  " + RateText(reading.bytesPerSecond) + "  " + DurationText(reading.secondsLeft) +
+            " left";
   }
   return line;
 }

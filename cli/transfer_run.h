@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/jobs.h"
+#include "app/progress_meter.h"
 #include "cli/command.h"
 
 namespace mivo::cli {
@@ -63,12 +64,10 @@ class ProgressPrinter {
   std::string lastPlainRows_;  // the rows of the last plain line, without the figures
   size_t diagnosticsShown_ = 0;
   double lastPlainAt_;
-  double firstAt_ = -1;
-  double firstBytes_ = 0;
+  ProgressMeter meter_;
 };
 
-// The two numbers of a progress row ("1024 octets recu sur 524288"), if it has them.
-bool ParseProgress(const std::string& row, uint64_t& bytes, uint64_t& total);
+using mivo::ParseProgress;
 
 // The local file's name without its folders.
 std::string BaseName(const std::string& path);

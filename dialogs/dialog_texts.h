@@ -19,3 +19,34 @@ inline constexpr char kAlignFailed[] = "Failed !";
 inline constexpr char kDialogErrorCaption[] = "Error";
 
 }  // namespace mivo::texts
+
+namespace mivo::texts {
+
+inline constexpr char kOkButton[] = "OK";
+inline constexpr char kCancelButton[] = "Cancel";
+
+// Properties dialog (103).
+inline constexpr char kPropertiesCaption[] = "Properties";
+inline constexpr char kBufferLengthLabel[] = "Buffer Lenght:";
+inline constexpr char kBaudRateLabel[] = "Baud Rate:";
+inline constexpr char kWaitTimeLabel[] = "Wait Time (ms)";
+inline constexpr char kMaxErrorLabel[] = "Max Error CRC:";
+inline constexpr char kBufferLengthRow[] = "%d bytes";
+inline constexpr char kBaudRateRow[] = "%d baud";
+
+// Serial port dialog (109) and the free test (111).
+inline constexpr char kChangePortCaption[] = "Change Port (Current:COM%d)";
+inline constexpr char kPortRow[] = "COM %d";
+inline constexpr char kInvalidPort[] = "Invalid Port, sorry.";
+inline constexpr char kPortCaption[] = "MIVO AMIGA TRANSFERT";
+inline constexpr char kFreeTestCaption[] = "Serial Free Test";
+inline constexpr char kSentButton[] = "SENT";
+inline constexpr char kReceiveTestButton[] = "RECEIVE";
+
+// About box (107).
+inline constexpr char kAboutCaption[] = "A propos";
+inline constexpr char kAboutVersion[] = "Mivo Transfert AMIGA. v0.5  (2016/02)";
+inline constexpr char kAboutWarning[] = "WARNING:";
+inline constexpr char kAboutBeta[] = "This is a beta version and may be not stable";
+
+}  // namespace mivo::texts

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <vector>
 
 namespace mivo {
 namespace {
@@ -103,6 +106,20 @@ bool CanCreateFile(const std::string& path, std::string* error) {
 std::filesystem::path LocalPath(const std::string& path) { return path; }
 
 std::string Utf8Name(const std::filesystem::path& path) { return path.string(); }
+
+std::string MakeTemporaryFolder(const std::string& prefix, std::string* error) {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  const std::string pattern = (base / (prefix + "XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (!mkdtemp(name.data())) {
+    if (error) *error = pattern + ": " + std::strerror(errno);
+    return {};
+  }
+  return name.data();
+}
 
 bool MayWriteFile(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
 

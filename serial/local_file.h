@@ -55,6 +55,10 @@ bool MayWriteFile(const std::string& path);
 // Puts `from` in place of `to` in one step, replacing a file that is there.
 bool MoveOver(const std::string& from, const std::string& to);
 
+// A new, empty folder under the system's temporary folder, its name starting
+// with `prefix`; empty, with the reason in `error`, when none can be made.
+std::string MakeTemporaryFolder(const std::string& prefix, std::string* error = nullptr);
+
 // The link reads a local file with the same call as the port.
 uint32_t PortRead(LocalFile* file, uint8_t* buffer, uint32_t count);
 // Writes to the local file; gives 1 when every byte was written, else 0.

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "serial/local_file.h"
@@ -112,6 +113,24 @@ std::filesystem::path LocalPath(const std::string& path) {
 }
 
 std::string Utf8Name(const std::filesystem::path& path) { return win32::Narrow(path.wstring()); }
+
+std::string MakeTemporaryFolder(const std::string& prefix, std::string* error) {
+  wchar_t base[MAX_PATH + 1] = {};
+  if (GetTempPathW(MAX_PATH + 1, base) == 0) {
+    if (error) *error = "no temporary folder";
+    return {};
+  }
+  const std::wstring widePrefix = win32::Widen(prefix);
+  for (unsigned attempt = 0; attempt < 64; ++attempt) {
+    wchar_t suffix[32];
+    std::swprintf(suffix, 32, L"%lx%x", GetCurrentProcessId(), GetTickCount() + attempt * 7919);
+    const std::wstring folder = std::wstring(base) + widePrefix + suffix;
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return win32::Narrow(folder);
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  if (error) *error = win32::Narrow(base) + ": cannot make a folder there";
+  return {};
+}
 
 bool MayWriteFile(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(Widen(path).c_str());

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/jobs.h"
 #include "app/ui.h"
 
 namespace mivo::testing {
@@ -34,11 +36,13 @@ class ScriptedUi : public Ui {
   std::vector<SaveRequest> saveRequests;
   std::vector<std::string> titles;
   std::deque<bool> yesNoAnswers;
+  std::vector<Shown> questions;  // every Yes/No question asked, with the question icon
 
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
     shown.push_back({text, caption, icon});
   }
-  bool AskYesNo(const std::string& text, const std::string&) override {
+  bool AskYesNo(const std::string& text, const std::string& caption) override {
+    questions.push_back({text, caption, MessageIcon::kQuestion});
     if (yesNoAnswers.empty()) {
       ADD_FAILURE() << "no question expected: " << text;
       return false;
@@ -58,7 +62,54 @@ class ScriptedUi : public Ui {
   }
   void SetTitle(const std::string& title) override { titles.push_back(title); }
 
+  // The waits: by default they block until the work ends (the tests' status
+  // list needs no thread of its own). A script may act instead, e.g. cancel.
+  std::function<void(WaitSession&)> onProgress;
+  std::function<void(WaitSession&)> onBusy;
+  int progressRuns = 0;
+  int busyRuns = 0;
+  void RunProgress(WaitSession& session) override {
+    ++progressRuns;
+    if (onProgress) {
+      onProgress(session);
+    } else {
+      BlockUntilEnded(session);
+    }
+  }
+  void RunBusy(WaitSession& session) override {
+    ++busyRuns;
+    if (onBusy) {
+      onBusy(session);
+    } else {
+      BlockUntilEnded(session);
+    }
+  }
+
+  // The dialogs: each run is counted, and a script may act on its model.
+  std::function<void(PropertiesDialogModel&)> onProperties;
+  std::function<void(SerialPortDialogModel&)> onSerialPort;
+  std::function<void(FreeTestDialogModel&)> onFreeTest;
+  std::function<void(const AboutDialogModel&)> onAbout;
+  std::function<void(AlignDialogModel&)> onAlign;
+  std::vector<std::string> dialogsRun;
+  void RunPropertiesDialog(PropertiesDialogModel& model) override {
+    Run("Properties", onProperties, model);
+  }
+  void RunSerialPortDialog(SerialPortDialogModel& model) override {
+    Run("Serial port", onSerialPort, model);
+  }
+  void RunFreeTestDialog(FreeTestDialogModel& model) override {
+    Run("Free test", onFreeTest, model);
+  }
+  void RunAboutDialog(const AboutDialogModel& model) override { Run("About", onAbout, model); }
+  void RunAlignDialog(AlignDialogModel& model) override { Run("Align", onAlign, model); }
+
  private:
+  template <typename Model>
+  void Run(const char* name, const std::function<void(Model&)>& script, Model& model) {
+    dialogsRun.push_back(name);
+    if (script) script(model);
+  }
   static std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers) {
     if (answers.empty()) return std::nullopt;
     auto answer = answers.front();

@@ -8,7 +8,7 @@
 
 #include "sim/sim_config.h"
 
-namespace mivo::cli {
+namespace mivo {
 
 class DemoFolder {
  public:
@@ -27,4 +27,4 @@ class DemoFolder {
   std::string path_;
 };
 
-}  // namespace mivo::cli
+}  // namespace mivo

@@ -1,15 +1,14 @@
-#include "cli/demo_amiga.h"
+#include "app/demo_amiga.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
-#include "cli/platform.h"
 #include "serial/local_file.h"
 #include "sim/transfer_handlers.h"
 
-namespace mivo::cli {
+namespace mivo {
 namespace {
 
 namespace fs = std::filesystem;
@@ -87,4 +86,4 @@ sim::SimConfig DemoFolder::Config() const {
   return config;  // the ROM: the simulator's generated image
 }
 
-}  // namespace mivo::cli
+}  // namespace mivo

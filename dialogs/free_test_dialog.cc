@@ -1,0 +1,45 @@
+#include "dialogs/free_test_dialog.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/jobs.h"
+#include "app/program_state.h"
+#include "dialogs/port_rows.h"
+
+namespace mivo {
+
+FreeTestDialogModel OpenFreeTestDialog(ProgramState& state) {
+  FreeTestDialogModel model;
+  model.caption = ChangePortCaption(state);
+  model.portRows = PortRows();
+  model.state = &state;
+  return model;
+}
+
+void FreeTestSent(FreeTestDialogModel& model, const std::string& typed) {
+  ProgramState& state = *model.state;
+  SerialPort* port = state.portHandle.get();
+  SetBaudRate(port, kFreeTestBaudRate);
+  std::array<char, kFreeTestMaxCharacters + 1> text{};
+  CopyCut(text.data(), text.size(), typed);
+  const std::string sent(text.data());
+  PortWrite(port, reinterpret_cast<const uint8_t*>(sent.data()), static_cast<uint32_t>(sent.size()));
+  uint32_t waiting = 0;
+  if (port) {
+    port->DrainOutput();
+    waiting = port->QueryStatus().queued;
+    port->DrainOutput();
+  }
+  // Only what is already there: no wait for a reply.
+  const uint32_t count = std::min<uint32_t>(waiting, kFreeTestMaxReply);
+  const uint32_t got = PortRead(port, state.transferBuffer.data(), count);
+  model.textField = sent;
+  model.replyField.clear();
+  for (uint32_t i = 0; i < got; ++i) {
+    const uint8_t byte = state.transferBuffer[i];
+    model.replyField.push_back(byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.');
+  }
+}
+
+}  // namespace mivo

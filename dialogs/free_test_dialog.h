@@ -1,0 +1,39 @@
+// The Serial free test dialog (111) without its window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mivo {
+
+struct ProgramState;
+
+inline constexpr uint32_t kFreeTestBaudRate = 115200;
+inline constexpr size_t kFreeTestMaxCharacters = 39;
+inline constexpr size_t kFreeTestMaxReply = 40;
+
+// The view shows `caption`, the port list (`portRows`, no selection; choosing
+// a row does nothing), field 1007 with `textField`, field 1010 with
+// `replyField` (read-only: what was waiting on the line after the last SENT,
+// unprintable bytes as '.'), SENT, RECEIVE (does nothing), OK and Cancel
+// (both just close the dialog, sending nothing).
+struct FreeTestDialogModel {
+  std::string caption;  // "Change Port (Current:COM%d)"
+  std::vector<std::string> portRows;
+  std::string textField;
+  std::string replyField;
+
+  ProgramState* state = nullptr;
+};
+
+FreeTestDialogModel OpenFreeTestDialog(ProgramState& state);
+
+// SENT with the text of field 1007 as typed: the port goes to 115,200 baud
+// (and stays there), at most the first 39 characters go out, at most 40
+// waiting bytes are read. Afterwards `textField` holds the text that went out
+// (the view shows it back in field 1007) and `replyField` the reply.
+void FreeTestSent(FreeTestDialogModel& model, const std::string& typed);
+
+}  // namespace mivo

@@ -1,0 +1,49 @@
+// The Properties dialog (103) without its window: what it shows when it
+// opens and what OK does with what the user entered.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link/settings.h"
+
+namespace mivo {
+
+struct ProgramState;
+class Ui;
+
+// The edit fields are read up to this many characters.
+inline constexpr size_t kPropertiesFieldCharacters = 15;
+inline constexpr uint32_t kMaxWaitTimeMs = 10000;
+inline constexpr uint32_t kMaxCrcErrorLimit = 16;
+
+// The view shows: caption, the labels, the (hidden) block-length list, the
+// baud-rate list with `baudRateRow` selected (-1: none), the two fields with
+// their texts, OK and Cancel. It keeps nothing itself between openings.
+struct PropertiesDialogModel {
+  std::vector<std::string> bufferLengthRows;  // list 1004, hidden: never shown
+  int bufferLengthRow = -1;
+  std::vector<std::string> baudRateRows;      // list 1005
+  int baudRateRow = -1;
+  std::string waitTimeText;                   // field 1006
+  std::string maxErrorsText;                  // field 1009
+
+  ProgramState* state = nullptr;
+  Ui* ui = nullptr;
+};
+
+// The model as the dialog opens from the program's Settings.
+PropertiesDialogModel OpenPropertiesDialog(ProgramState& state, Ui& ui);
+
+// OK: the selected baud-rate row (-1 none) and the two fields' texts as
+// typed. Fills the context, runs the "SPAR" negotiation (on the worker, behind
+// Ui::RunBusy) and on success stores the Settings; otherwise puts the port
+// back to Settings.baudRate. Gives the negotiation's result (1 or -1). The
+// view closes the dialog afterwards, whatever the result. Cancel: the view
+// just closes the dialog; nothing changes.
+int PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
+                       const std::string& waitTimeText, const std::string& maxErrorsText);
+
+}  // namespace mivo

@@ -1,0 +1,35 @@
+// A wait without a dialog: while the worker probes, lists or negotiates, the
+// windows keep repainting and the worker's row calls are served, the cursor
+// shows that the program is busy, and the user's clicks and keys are dropped
+// so that commands still run one at a time.
+#pragma once
+
+#include <QEventLoop>
+#include <QObject>
+
+#include "app/ui.h"
+
+namespace mivo::gui {
+
+class BusyWait final : public QObject, public ProgressView {
+ public:
+  BusyWait();
+  // Attached, an event loop until the work ends, detached.
+  void Run(WaitSession& session);
+  // From any thread.
+  void CloseProgress() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Ended();
+
+  QEventLoop loop_;
+  bool ended_ = false;
+};
+
+// True for the events a person makes with mouse and keyboard.
+bool IsUserInput(const QEvent* event);
+
+}  // namespace mivo::gui

@@ -1,0 +1,35 @@
+// Texts that only the Qt views show (the texts the program shares with its
+// other front ends are in app/app_texts.h and dialogs/dialog_texts.h).
+#pragma once
+
+namespace mivo::gui::texts {
+
+// The progress dialog's line under its bar; %1 and %2 are numbers.
+inline constexpr char kBytesOfTotal[] = "%1 of %2 bytes";
+inline constexpr char kBytesOnly[] = "%1 bytes";
+inline constexpr char kTimeLeft[] = "%1 left";
+inline constexpr char kStarting[] = "Starting...";
+
+// The command line of mivo-gui.
+inline constexpr char kDescription[] =
+    "The desktop program of mivo: browse an Amiga's volumes over a null-modem cable, receive "
+    "and send files, dump the ROM, read and write floppies.";
+inline constexpr char kPortOption[] = "Use DEVICE as COM1 (a serial device such as /dev/ttyUSB0).";
+inline constexpr char kBaudOption[] =
+    "Open the port at RATE baud, for an Amiga that an earlier run moved there.";
+inline constexpr char kDemoOption[] =
+    "Talk to the built-in simulated Amiga (sample volumes, ROM and floppy) instead of a port.";
+inline constexpr char kBadBaud[] = "mivo-gui: --baud needs a positive number, not \"%1\"";
+inline constexpr char kNoDemo[] = "mivo-gui: cannot start the simulated Amiga: %1";
+inline constexpr char kCannotOpen[] = "mivo-gui: cannot open the port: %1";
+
+}  // namespace mivo::gui::texts
+
+namespace mivo::gui::texts {
+
+// The filters of the file choosers: the description, then the pattern.
+inline constexpr char kAllFilter[] = "All File (*)";
+inline constexpr char kAdfFilter[] = "ADF File (*.adf)";
+inline constexpr char kRomFilter[] = "ROM File (*.rom)";
+
+}  // namespace mivo::gui::texts

@@ -1,0 +1,39 @@
+// The main list box as the link sees it. Every call may come from the worker:
+// it then waits until the GUI thread has carried it out, so rows arrive in the
+// order the job writes them. From the GUI thread itself the call runs at once
+// (a blocking queued call from there would wait for itself).
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "link/status_list.h"
+
+class QListWidget;
+
+namespace mivo::gui {
+
+class ListRows final : public StatusList {
+ public:
+  explicit ListRows(QListWidget* list);
+
+  void Reset() override;
+  void Insert(int row, const std::string& text) override;
+  void Delete(int row) override;
+  int Count() const override;
+  // The bytes as they were inserted, also when they are not UTF-8 (an Amiga
+  // name in Latin-1 goes back to the Amiga unchanged).
+  std::string Text(int row) const override;
+  int Selected() const override;
+
+ private:
+  template <typename Action>
+  void OnListThread(Action&& action) const;
+
+  QListWidget* list_;
+};
+
+// How a row's bytes are shown: UTF-8 when they are, Latin-1 otherwise.
+QString RowDisplayText(const std::string& bytes);
+
+}  // namespace mivo::gui

@@ -1,0 +1,52 @@
+// The modal progress dialog of a job: "Operation en cours...", "Cancel pour
+// Annuler" and Cancel, and beneath the text a bar with the bytes, the share
+// done, the rate and the time left, read from the job's progress row.
+#pragma once
+
+#include <QDialog>
+#include <QElapsedTimer>
+
+#include "app/ui.h"
+#include "app/progress_meter.h"
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+namespace mivo::gui {
+
+class ProgressDialog final : public QDialog, public ProgressView {
+ public:
+  // `clientArea`: the main window's client area, whose top left corner the
+  // dialog is placed 60 pixels in from. `rows`: the status list it reads.
+  ProgressDialog(QWidget* clientArea, QListWidget* rows);
+
+  // Runs the wait of one job: attached to it, modal until the job ends or the
+  // user cancels, detached again. A job that has ended before the dialog is
+  // shown ends it at once, without showing it.
+  void Run(WaitSession& session);
+
+  // From any thread: ends the dialog through the GUI thread's event loop.
+  void CloseProgress() override;
+
+ protected:
+  // Cancel, Escape and the close box.
+  void reject() override;
+
+ private:
+  void JobEnded();
+  void ShowProgressRow();
+
+  QWidget* clientArea_;
+  QListWidget* rows_;
+  QLabel* detail_;
+  QProgressBar* bar_;
+  QPushButton* cancel_;
+  WaitSession* session_ = nullptr;
+  bool ended_ = false;
+  mivo::ProgressMeter meter_;
+  QElapsedTimer clock_;
+};
+
+}  // namespace mivo::gui

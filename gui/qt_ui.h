@@ -1,0 +1,54 @@
+// The Ui seam with Qt: message boxes, Yes/No questions, Qt's own file
+// dialogs, the title, the progress dialog, the busy wait and the dialogs.
+#pragma once
+
+#include <QString>
+
+#include "app/ui.h"
+
+class QListWidget;
+class QWidget;
+
+namespace mivo::gui {
+
+class QtUi final : public Ui {
+ public:
+  // `mainWindow` owns the boxes and dialogs; `clientArea` places the progress
+  // dialog; `rows` is the status list the progress dialog reads.
+  QtUi(QWidget* mainWindow, QWidget* clientArea, QListWidget* rows);
+
+  void ShowMessage(const std::string& text, const std::string& caption,
+                   MessageIcon icon) override;
+  bool AskYesNo(const std::string& text, const std::string& caption) override;
+  std::optional<std::string> ChooseOpenFile(FileKind kind) override;
+  std::optional<std::string> ChooseSaveFile(FileKind kind,
+                                            const std::string& defaultExtension) override;
+  void SetTitle(const std::string& title) override;
+
+  void RunProgress(WaitSession& session) override;
+  void RunBusy(WaitSession& session) override;
+
+  void RunPropertiesDialog(PropertiesDialogModel& model) override;
+  void RunSerialPortDialog(SerialPortDialogModel& model) override;
+  void RunFreeTestDialog(FreeTestDialogModel& model) override;
+  void RunAboutDialog(const AboutDialogModel& model) override;
+  void RunAlignDialog(AlignDialogModel& model) override;
+
+ private:
+  std::optional<std::string> Choose(bool save, FileKind kind, const std::string& defaultExtension);
+  QWidget* Owner() const;
+
+  QWidget* mainWindow_;
+  QWidget* clientArea_;
+  QListWidget* rows_;
+  // Each chooser opens with the path chosen last, as the program keeps it.
+  QString lastPath_;
+};
+
+// The chooser's filter for a kind of file: "All File (*)", "ADF File (*.adf)",
+// "ROM File (*.rom)".
+QString FileFilter(FileKind kind);
+// The suffix a typed name without one gets: "*.adf", ".adf" and "adf" all give "adf".
+QString DefaultSuffix(const std::string& defaultExtension);
+
+}  // namespace mivo::gui

@@ -1,0 +1,147 @@
+#include "tests/gui/modal_driver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+namespace mivo::gui::testing {
+namespace {
+
+constexpr int kLookMs = 20;
+
+qint64 NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+QString Plain(QString text) { return text.remove('&'); }
+
+}  // namespace
+
+ModalDriver::ModalDriver(int stepTimeoutMs) : stepTimeoutMs_(stepTimeoutMs) {
+  timer_.setInterval(kLookMs);
+  connect(&timer_, &QTimer::timeout, this, &ModalDriver::Look);
+  stepSince_ = NowMs();
+  timer_.start();
+}
+
+ModalDriver::~ModalDriver() { timer_.stop(); }
+
+ModalDriver& ModalDriver::Then(QString what, Step step) {
+  if (steps_.empty()) stepSince_ = NowMs();
+  steps_.push_back({std::move(what), std::move(step)});
+  return *this;
+}
+
+bool ModalDriver::WaitDone() {
+  while (!steps_.empty() && failure_.isEmpty()) QTest::qWait(kLookMs);
+  // Whatever the steps left open is not the test's business any more.
+  return failure_.isEmpty();
+}
+
+void ModalDriver::Fail(const QString& why) {
+  if (failure_.isEmpty()) failure_ = why;
+  steps_.clear();
+  CloseAllModals();
+}
+
+void ModalDriver::Look() {
+  if (steps_.empty()) return;
+  if (NowMs() - stepSince_ > stepTimeoutMs_) {
+    QWidget* modal = QApplication::activeModalWidget();
+    Fail(QString("timed out waiting for: %1 (modal up: %2 \"%3\")")
+             .arg(steps_.front().what, modal ? modal->metaObject()->className() : "none",
+                  modal ? modal->windowTitle() : ""));
+    return;
+  }
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || !modal->isVisible()) {
+    lastActed_ = nullptr;
+    return;
+  }
+  // The dialog a step has acted on is not the next one's until it has gone.
+  if (modal == lastActed_) return;
+  // Taken off before it acts: acting may run a nested loop in which the next
+  // step already meets the next dialog (a chooser opened from a dialog).
+  Entry entry = std::move(steps_.front());
+  steps_.pop_front();
+  QWidget* before = lastActed_;
+  const qint64 since = stepSince_;
+  lastActed_ = modal;
+  stepSince_ = NowMs();
+  if (!entry.step(modal)) {
+    lastActed_ = before;
+    stepSince_ = since;
+    steps_.push_front(std::move(entry));
+  }
+}
+
+void CloseAllModals() {
+  for (int round = 0; round < 20; ++round) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+    QApplication::processEvents();
+  }
+}
+
+QAbstractButton* FindButton(QWidget* dialog, const QString& text) {
+  if (!dialog) return nullptr;
+  for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+    if (button->isVisible() && Plain(button->text()) == text) return button;
+  }
+  return nullptr;
+}
+
+bool ClickButton(QWidget* dialog, const QString& text) {
+  QAbstractButton* button = FindButton(dialog, text);
+  if (!button) return false;
+  QTest::mouseClick(button, Qt::LeftButton);
+  return true;
+}
+
+ModalDriver::Step AnswerBox(const QString& text, const QString& caption, int icon,
+                            const QString& button, bool* seenOk) {
+  return [=](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    const bool ok = box->text() == text && box->windowTitle() == caption && box->icon() == icon;
+    if (!ok) {
+      qWarning("message box differs: \"%s\" / \"%s\" / icon %d", qPrintable(box->text()),
+               qPrintable(box->windowTitle()), static_cast<int>(box->icon()));
+    }
+    if (seenOk) *seenOk = ok;
+    return ClickButton(box, button);
+  };
+}
+
+ModalDriver::Step TypeFileName(const QString& path) {
+  return [=](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog) return false;
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (!name) return false;
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Backspace);
+    QTest::keyClicks(name, path);
+    QTest::keyClick(name, Qt::Key_Return);
+    return true;
+  };
+}
+
+ModalDriver::Step CancelFileDialog() {
+  return [](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog) return false;
+    return ClickButton(dialog, "Cancel");
+  };
+}
+
+}  // namespace mivo::gui::testing
