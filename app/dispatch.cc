@@ -5,6 +5,7 @@
 
 #include "app/app_texts.h"
 #include "app/navigation.h"
+#include "browser/remote_path.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/align_dialog.h"
 #include "dialogs/free_test_dialog.h"
@@ -233,19 +234,13 @@ void Shell::FillJob(const std::string& localPath) {
   state_.context.localName = state_.localFileName.c_str();
 }
 
-void Shell::StartJobAndForget(JobProcedure job, bool stopAfterwards) {
-  StartJob(std::move(job));
-  // A disk or ROM worker that would still run stops at its next check.
-  if (stopAfterwards) state_.context.cancelRequested = 1;
-}
-
 bool Shell::DispatchCommand(int identifier, int notification) {
   if (shutDown_) return identifier != kCommandExit;
   if (IsCommand(identifier) && !LeavesThePortAlone(identifier)) HoldBackWhileWorkerRuns();
   if (notification == kNotifyCommand) {
     if (IsButton(identifier)) {
       RunButton(identifier);
-      RefreshTitle(state_, ui_);
+      RefreshTitleAfter();
       return true;
     }
     RefreshTitle(state_, ui_);
@@ -257,6 +252,15 @@ bool Shell::DispatchCommand(int identifier, int notification) {
     return true;
   }
   return RunMenuCommand(identifier);
+}
+
+void Shell::RefreshTitleAfter() {
+  if (!worker_.Running()) {
+    RefreshTitle(state_, ui_);
+    return;
+  }
+  // A cancelled job may still be using statusText for its title row.
+  ui_.SetTitle(TitleText(state_.remotePath));
 }
 
 void Shell::DoubleClickStrip() {
@@ -276,7 +280,8 @@ void Shell::RunButton(int identifier) {
     case kCommandReceive:
       ReceiveSelectedEntry(state_, ui_, [this](ProgramState& state, const std::string& local) {
         FillJob(local);
-        state.context.remoteName = state.remotePath.c_str();
+        state.receiveName = state.remotePath;
+        state.context.remoteName = state.receiveName.c_str();
         StartJob(FileReceiveJob);
       });
       break;
@@ -328,6 +333,67 @@ void Shell::SendAbort(int times) {
   });
 }
 
+namespace {
+
+// The five job commands that take their local file from a chooser.
+struct FileJobCommand {
+  int id;
+  bool probe;
+  const char* question;  // the confirmation, a WARNING with %d for the port's rate, or null
+  const char* caption;
+  bool warningWithRate;
+  bool opens;  // the open chooser, else the save chooser
+  FileKind kind;
+  const char* extension;
+  JobProcedure job;
+  bool stopAfterwards;  // the ROM and disk jobs: a worker still running stops at its next check
+};
+
+const FileJobCommand* FindFileJob(int identifier) {
+  static const FileJobCommand commands[] = {
+      {kCommandAdfToDisk, true, texts::kInsertEmptyDisk, texts::kSendAdfCaption, false, true,
+       FileKind::kAdf, "", DiskSendJob, true},
+      {kCommandAdfFromDisk, true, texts::kInsertDiskToReceive, texts::kReceiveAdfCaption, false,
+       false, FileKind::kAdf, ".adf", DiskReceiveJob, true},
+      {kCommandRom, true, nullptr, nullptr, false, false, FileKind::kRom, ".rom", RomDumpJob, true},
+      {kCommandSendToSer, false, texts::kSendToSerWarning, texts::kWarningCaption, true, true,
+       FileKind::kAny, "", RawSendJob, false},
+      {kCommandReceiveFromSer, false, texts::kReceiveFromSerWarning, texts::kWarningCaption, true,
+       false, FileKind::kAny, "", RawReceiveJob, false},
+  };
+  for (const FileJobCommand& command : commands) {
+    if (command.id == identifier) return &command;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void Shell::RunFileJob(int identifier) {
+  const FileJobCommand* command = FindFileJob(identifier);
+  if (!command) return;
+  if (command->probe && !ProbeOrReport()) return;
+  if (command->question) {
+    const char* question = command->question;
+    if (command->warningWithRate) {
+      // Formatted into statusText with the rate the port is set at now.
+      CopyCut(state_.statusText.data(), state_.statusText.size(),
+              Formatted(question, GetBaudRate(state_.portHandle.get())));
+      question = state_.statusText.data();
+    }
+    if (!ui_.AskYesNo(question, command->caption)) return;
+  }
+  const std::optional<std::string> local = command->opens
+                                               ? ui_.ChooseOpenFile(command->kind)
+                                               : ui_.ChooseSaveFile(command->kind, command->extension);
+  if (!local) return;
+  FillJob(*local);
+  if (identifier == kCommandRom) state_.context.totalBytes = kRomBytes;
+  if (identifier == kCommandReceiveFromSer) state_.context.diskMode = 0;
+  StartJob(command->job);
+  if (command->stopAfterwards) state_.context.cancelRequested = 1;
+}
+
 bool Shell::RunMenuCommand(int identifier) {
   switch (identifier) {
     case kCommandAbout: {
@@ -338,33 +404,11 @@ bool Shell::RunMenuCommand(int identifier) {
     case kCommandSendFile:
       SendFile(std::nullopt);
       break;
-    case kCommandAdfToDisk: {
-      if (!ProbeOrReport()) break;
-      if (!ui_.AskYesNo(texts::kInsertEmptyDisk, texts::kSendAdfCaption)) break;
-      const std::optional<std::string> local = ui_.ChooseOpenFile(FileKind::kAdf);
-      if (!local) break;
-      FillJob(*local);
-      StartJobAndForget(DiskSendJob, true);
+    case kCommandAdfToDisk:
+    case kCommandAdfFromDisk:
+    case kCommandRom:
+      RunFileJob(identifier);
       break;
-    }
-    case kCommandAdfFromDisk: {
-      if (!ProbeOrReport()) break;
-      if (!ui_.AskYesNo(texts::kInsertDiskToReceive, texts::kReceiveAdfCaption)) break;
-      const std::optional<std::string> local = ui_.ChooseSaveFile(FileKind::kAdf, ".adf");
-      if (!local) break;
-      FillJob(*local);
-      StartJobAndForget(DiskReceiveJob, true);
-      break;
-    }
-    case kCommandRom: {
-      if (!ProbeOrReport()) break;
-      const std::optional<std::string> local = ui_.ChooseSaveFile(FileKind::kRom, ".rom");
-      if (!local) break;
-      FillJob(*local);
-      state_.context.totalBytes = kRomBytes;
-      StartJobAndForget(RomDumpJob, true);
-      break;
-    }
     case kCommandProperties: {
       if (!ProbeLink(state_)) {
         ui_.ShowMessage(texts::kNotConnectedProperties, texts::kConnectionErrorCaption,
@@ -384,29 +428,10 @@ bool Shell::RunMenuCommand(int identifier) {
     case kCommandSend1024Abort:
       SendAbort(256);
       break;
-    case kCommandSendToSer: {
-      const std::string warning =
-          Formatted(texts::kSendToSerWarning, GetBaudRate(state_.portHandle.get()));
-      CopyCut(state_.statusText.data(), state_.statusText.size(), warning);
-      if (!ui_.AskYesNo(state_.statusText.data(), texts::kWarningCaption)) break;
-      const std::optional<std::string> local = ui_.ChooseOpenFile(FileKind::kAny);
-      if (!local) break;
-      FillJob(*local);
-      StartJob(RawSendJob);
+    case kCommandSendToSer:
+    case kCommandReceiveFromSer:
+      RunFileJob(identifier);
       break;
-    }
-    case kCommandReceiveFromSer: {
-      const std::string warning =
-          Formatted(texts::kReceiveFromSerWarning, GetBaudRate(state_.portHandle.get()));
-      CopyCut(state_.statusText.data(), state_.statusText.size(), warning);
-      if (!ui_.AskYesNo(state_.statusText.data(), texts::kWarningCaption)) break;
-      const std::optional<std::string> local = ui_.ChooseSaveFile(FileKind::kAny, "");
-      if (!local) break;
-      FillJob(*local);
-      state_.context.diskMode = 0;
-      StartJob(RawReceiveJob);
-      break;
-    }
     case kCommandCmdDrive:
       ListDrives(state_, ui_);
       break;

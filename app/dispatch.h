@@ -97,6 +97,8 @@ struct PortOptions {
   std::string device;
   uint32_t baud = 0;
   bool demo = false;
+  // The devices behind COM1.. instead of the machine's (tests).
+  std::optional<PortTable> table;
 };
 
 // The simulated Amiga of --demo with its sample volumes, ROM and ADF, inside
@@ -198,10 +200,13 @@ class Shell {
   // user or the link refused it.
   bool SendFile(const std::optional<std::string>& droppedPath);
   bool ProbeOrReport();
+  // The title after a button's command, which may have left a cancelled job running.
+  void RefreshTitleAfter();
   void SendAbort(int times);
   // PrepareContext and the local file of a job.
   void FillJob(const std::string& localPath);
-  void StartJobAndForget(JobProcedure job, bool stopAfterwards);
+  // The disk, ROM and raw streaming commands: probe, question, chooser, job.
+  void RunFileJob(int identifier);
 
   ProgramState& state_;
   bool shutDown_ = false;

@@ -35,6 +35,9 @@ struct ProgramState {
   std::string remotePath;
   int listingState = 0;
   std::string sendDestination;  // the Amiga name of a file being sent
+  // The Amiga name of a file being received: a copy of the path, which the
+  // window cuts back while a cancelled receive may still be finishing.
+  std::string receiveName;
   // The local file of the running job; the context's localName points at it.
   std::string localFileName;
   std::string localFileTitle;

@@ -49,10 +49,9 @@ PortOpening OpenProgramPort(ProgramState& state, const PortOptions& options,
     DemoAmiga* line = amiga.get();
     state.demoPort = [line] { return line->OpenPort(); };
     if (demo) *demo = std::move(amiga);
-  } else if (named) {
-    state.portTable = PortTableWith(options.device, DefaultPortTable());
   } else {
-    state.portTable = DefaultPortTable();
+    const PortTable machine = options.table ? *options.table : DefaultPortTable();
+    state.portTable = named ? PortTableWith(options.device, machine) : machine;
   }
 
   OpenError error;

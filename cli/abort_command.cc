@@ -1,7 +1,7 @@
+#include "app/dispatch.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
-#include "link/command_words.h"
-#include "link/link_texts.h"
+#include "cli/terminal_ui.h"
 
 namespace mivo::cli {
 namespace {
@@ -18,11 +18,12 @@ class AbortCommand final : public Command {
   void Configure(CLI::App& command) override {
     command.add_flag("--1024", many_, "send it 256 times");
   }
-  int Run(Session* session, Io&) override {
-    SerialPort* port = session->state().portHandle.get();
-    const int times = many_ ? 256 : 1;
-    for (int i = 0; i < times; ++i) SendCommandWord(port, words::kAbrt);
-    port->DrainOutput();
+  int Run(Session* session, Io& io) override {
+    // The menu's "Send Abort" and "Send 1024 Abort" themselves.
+    TerminalUi ui = ShellUi(io.err);
+    Shell shell(session->state(), ui);
+    shell.DispatchCommand(many_ ? kCommandSend1024Abort : kCommandSendAbort);
+    session->state().portHandle->DrainOutput();
     return kExitOk;
   }
 

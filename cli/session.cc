@@ -18,7 +18,10 @@ Session::~Session() {
 
 bool Session::Open() {
   if (options_.waitMs) state_.settings.waitTimeMs = *options_.waitMs;
-  const PortOptions port{options_.port, options_.baud, options_.demo};
+  PortOptions port;
+  port.device = options_.port;
+  port.baud = options_.baud;
+  port.demo = options_.demo;
   const PortOpening opening = OpenProgramPort(state_, port, &demo_);
   if (opening.demoFailed) {
     err_ << "mivo: " << texts::kNoDemo << opening.error << "\n";

@@ -10,6 +10,8 @@ namespace mivo::gui {
 
 OptionsOutcome ParseOptions(const QStringList& arguments, PortOptions& options, QString& text) {
   QCommandLineParser parser;
+  // "-platform offscreen" as Qt programs take it.
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.setApplicationDescription(QString::fromUtf8(texts::kDescription));
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
@@ -19,13 +21,24 @@ OptionsOutcome ParseOptions(const QStringList& arguments, PortOptions& options, 
   parser.addOption(port);
   parser.addOption(baud);
   parser.addOption(demo);
+  // Qt's own options, which QApplication takes out of the command line later.
+  for (const char* name : {"platform", "display", "style", "stylesheet", "qwindowgeometry",
+                           "qwindowtitle", "qwindowicon"}) {
+    QCommandLineOption qt(name, QString(), "value");
+    qt.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(qt);
+  }
+  QCommandLineOption reverse("reverse");
+  reverse.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOption(reverse);
 
   if (!parser.parse(arguments)) {
     text = QCoreApplication::applicationName() + ": " + parser.errorText();
     return OptionsOutcome::kWrong;
   }
-  if (parser.isSet(help)) {
-    text = parser.helpText();
+  if (parser.isSet(help) || parser.isSet("help-all")) {
+    // The help names the program as it was started, which needs the application.
+    if (QCoreApplication::instance()) text = parser.helpText();
     return OptionsOutcome::kShown;
   }
   if (parser.isSet(version)) {

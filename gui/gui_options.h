@@ -16,6 +16,7 @@ enum class OptionsOutcome {
   kWrong,  // print `text` on standard error, exit 2
 };
 
+// Needs no application object; the --help text only comes with one.
 OptionsOutcome ParseOptions(const QStringList& arguments, PortOptions& options, QString& text);
 
 // Why the port asked for by name (--port, --demo) did not open.

@@ -9,23 +9,29 @@
 #include "gui/main_window.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("mivo-gui");
-  QApplication::setApplicationVersion(MIVO_VERSION);
-  QApplication::setDesktopFileName("mivo-gui");
+  QCoreApplication::setApplicationName("mivo-gui");
+  QCoreApplication::setApplicationVersion(MIVO_VERSION);
 
+  // The command line is read before a window system is needed, so that
+  // --help, --version and a wrong option also answer in a bare terminal.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   mivo::PortOptions options;
   QString text;
-  switch (mivo::gui::ParseOptions(QApplication::arguments(), options, text)) {
-    case mivo::gui::OptionsOutcome::kShown:
+  mivo::gui::OptionsOutcome outcome = mivo::gui::ParseOptions(arguments, options, text);
+  if (outcome != mivo::gui::OptionsOutcome::kRun) {
+    QCoreApplication core(argc, argv);
+    outcome = mivo::gui::ParseOptions(arguments, options, text);
+    if (outcome == mivo::gui::OptionsOutcome::kShown) {
       std::cout << text.toStdString();
       return 0;
-    case mivo::gui::OptionsOutcome::kWrong:
-      std::cerr << text.toStdString() << "\n";
-      return 2;
-    case mivo::gui::OptionsOutcome::kRun:
-      break;
+    }
+    std::cerr << text.toStdString() << "\n";
+    return 2;
   }
+
+  QApplication app(argc, argv);
+  QGuiApplication::setDesktopFileName("mivo-gui");
 
   // The simulated Amiga outlives the program state whose port talks to it.
   std::unique_ptr<mivo::DemoAmiga> demo;

@@ -12,6 +12,7 @@
 #include "app/status_rows.h"
 #include "link/block_texts.h"
 #include "tests/link/amiga_peers.h"
+#include "tests/support/counting_view.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/memory_line.h"
 #include "tests/support/process.h"
@@ -21,28 +22,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// A view that counts how often the job told it to close.
-class CountingView final : public ProgressView {
- public:
-  void CloseProgress() override {
-    std::lock_guard lock(mutex_);
-    ++closes_;
-    changed_.notify_all();
-  }
-  int closes() {
-    std::lock_guard lock(mutex_);
-    return closes_;
-  }
-  bool WaitClosed() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return closes_ > 0; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int closes_ = 0;
-};
+using testing::CountingView;
 
 // A gate a job waits at until the test opens it.
 class Gate {

@@ -11,6 +11,7 @@
 #include "app/dispatch.h"
 #include "link/block_texts.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/counting_view.h"
 #include "tests/support/memory_line.h"
 
 namespace mivo {
@@ -19,28 +20,7 @@ namespace {
 using Strings = std::vector<std::string>;
 using namespace std::chrono_literals;
 
-// A view that counts its closes, as a dialog whose close events are queued.
-class CountingView final : public ProgressView {
- public:
-  void CloseProgress() override {
-    std::lock_guard lock(mutex_);
-    ++closes_;
-    changed_.notify_all();
-  }
-  int closes() {
-    std::lock_guard lock(mutex_);
-    return closes_;
-  }
-  bool WaitClosed() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 20s, [this] { return closes_ > 0; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int closes_ = 0;
-};
+using testing::CountingView;
 
 // Polls `done` until it holds or 20 s have passed.
 template <typename Done>
@@ -161,11 +141,13 @@ TEST_F(ShellJobs, ACancelledJobsRowComesAfterItsDialogAndTheNextCommandWaitsForI
   };
   ui.saveAnswers = {dir.File("k.rom")};
   shell->DispatchCommand(kCommandRom);
-  shell->DispatchCommand(kCommandDrive);
+  // A command that uses the port but not the companion, which the pausing
+  // Amiga might not hear yet.
+  shell->DispatchCommand(kCommandSendAbort);
   EXPECT_TRUE(rowAfterCancel);
   EXPECT_TRUE(heldBack);
   EXPECT_TRUE(cancelRowBeforeNextCommand);
-  EXPECT_EQ(rows.Rows(), (Strings{"DF0:", "DH0:", "RAM:"}));  // then the Drive ran
+  EXPECT_EQ(ui.busyRuns, 3);  // the probe, the hold-back, then the abort itself
   EXPECT_TRUE(ui.shown.empty());
 }
 

@@ -3,7 +3,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -131,7 +134,23 @@ ModalDriver::Step TypeFileName(const QString& path) {
     name->selectAll();
     QTest::keyClick(name, Qt::Key_Backspace);
     QTest::keyClicks(name, path);
-    QTest::keyClick(name, Qt::Key_Return);
+    // The name's completer may have popped up over the field: away with it,
+    // as a person would with Escape, then the dialog's Open or Save button.
+    if (name->completer() && name->completer()->popup()->isVisible()) {
+      name->completer()->popup()->hide();
+    }
+    auto* box = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    QAbstractButton* accept = nullptr;
+    if (box) {
+      for (QAbstractButton* button : box->buttons()) {
+        if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) accept = button;
+      }
+    }
+    if (accept && accept->isEnabled()) {
+      QTest::mouseClick(accept, Qt::LeftButton);
+    } else {
+      QTest::keyClick(name, Qt::Key_Return);
+    }
     return true;
   };
 }

@@ -1,0 +1,253 @@
+// The Properties, Serial port, free test and About dialogs as their views see them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/program_state.h"
+#include "app/status_rows.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/free_test_dialog.h"
+#include "dialogs/properties_dialog.h"
+#include "dialogs/serial_port_dialog.h"
+#include "serial/posix/posix_serial_port.h"
+#include "tests/support/memory_line.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/sim_on_pty.h"
+
+namespace mivo {
+namespace {
+
+using Strings = std::vector<std::string>;
+using testing::MemoryLine;
+using testing::ScriptedUi;
+
+const Strings kPortRows = {"COM 1", "COM 2", "COM 3", "COM 4", "COM 5"};
+
+TEST(PropertiesDialog, OpensWithTheSettingsShown) {
+  ProgramState state;
+  ScriptedUi ui;
+  PropertiesDialogModel model = OpenPropertiesDialog(state, ui);
+  EXPECT_EQ(model.baudRateRows, (Strings{"9600 baud", "19200 baud", "21600 baud", "24000 baud",
+                                         "26400 baud", "28800 baud", "31200 baud"}));
+  EXPECT_EQ(model.bufferLengthRows, (Strings{"1024 bytes", "2048 bytes", "4096 bytes"}));
+  EXPECT_EQ(model.baudRateRow, 0);
+  EXPECT_EQ(model.bufferLengthRow, 0);
+  EXPECT_EQ(model.waitTimeText, "800");
+  EXPECT_EQ(model.maxErrorsText, "4");
+
+  state.settings.baudRate = 12345;  // a rate the list does not offer
+  state.settings.waitTimeMs = 0;
+  EXPECT_EQ(OpenPropertiesDialog(state, ui).baudRateRow, -1);
+  EXPECT_EQ(OpenPropertiesDialog(state, ui).waitTimeText, "0");
+}
+
+TEST(PropertiesDialog, TheFieldsAreReadWithinTheirLimitsOrFallBackToTheSettings) {
+  const struct {
+    std::string wait, errors;
+    uint32_t waitMs, maxErrors;
+  } cases[] = {
+      {"", "", 0, 0},
+      {"10000", "16", 10000, 16},
+      {"10001", "17", 777, 5},
+      {"-5", "-1", 777, 5},
+      {"  250", "12abc", 250, 12},
+      {"abc", "+3", 0, 3},
+      {"99999999999999", "4294967297", 777, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wait + " / " + c.errors);
+    ProgramState state;  // no port: the negotiation fails, the context keeps the values
+    state.settings.waitTimeMs = 777;
+    state.settings.maxCrcErrors = 5;
+    LoadContext(state);
+    StatusRows rows;
+    state.context.statusList = &rows;
+    ScriptedUi ui;
+    PropertiesDialogModel model = OpenPropertiesDialog(state, ui);
+    EXPECT_EQ(PropertiesDialogOk(model, 3, c.wait, c.errors), -1);
+    EXPECT_EQ(state.context.waitTimeMs, c.waitMs);
+    EXPECT_EQ(state.context.maxErrors, c.maxErrors);
+    EXPECT_EQ(state.context.newBaudRate, 24000u);
+    EXPECT_EQ(state.context.blockLength, 1024u);
+    EXPECT_EQ(state.settings.waitTimeMs, 777u);  // unchanged after the failure
+    EXPECT_EQ(state.settings.baudRate, 9600u);
+    EXPECT_EQ(state.settings.bufferLength, 1024u);
+  }
+}
+
+TEST(PropertiesDialog, WithNoRowSelectedTheRateKeepsItsValue) {
+  ProgramState state;
+  LoadContext(state);
+  state.context.newBaudRate = 19200;
+  ScriptedUi ui;
+  PropertiesDialogModel model = OpenPropertiesDialog(state, ui);
+  PropertiesDialogOk(model, -1, "800", "4");
+  EXPECT_EQ(state.context.newBaudRate, 19200u);
+  EXPECT_EQ(state.listingState, 0);
+}
+
+TEST(PropertiesDialog, EveryRateIsStoredAndReselectedOnceTheAmigaAgrees) {
+  testing::SimOnPty pty;
+  ASSERT_NO_FATAL_FAILURE(pty.Start({}));
+  ProgramState state;
+  state.portHandle = std::move(pty.port);
+  state.settings.waitTimeMs = 100;
+  LoadContext(state);
+  StatusRows rows;
+  state.context.statusList = &rows;
+  ScriptedUi ui;
+  const uint32_t rates[] = {9600, 19200, 21600, 24000, 26400, 28800, 31200};
+  for (int row : {5, 1, 6, 2, 3, 4, 0}) {
+    SCOPED_TRACE(row);
+    PropertiesDialogModel model = OpenPropertiesDialog(state, ui);
+    ASSERT_EQ(PropertiesDialogOk(model, row, "100", "4"), 1);
+    EXPECT_EQ(state.settings.baudRate, rates[row]);
+    EXPECT_EQ(state.portHandle->GetBaudRate(), rates[row]);
+    EXPECT_EQ(OpenPropertiesDialog(state, ui).baudRateRow, row);
+  }
+  state.portHandle.reset();
+}
+
+// Five pseudo-terminals as COM1 to COM5, the program on one of them.
+struct PortRig {
+  testing::PtyPair ptys[5];
+  ProgramState state;
+  ScriptedUi ui;
+
+  explicit PortRig(unsigned current) {
+    for (const auto& pty : ptys) state.portTable.push_back(pty.slavePath());
+    state.currentPortIndex = current;
+    state.portHandle = OpenSerialPort(current, state.portTable);
+    LoadContext(state);
+  }
+};
+
+TEST(SerialPortDialog, TheCaptionNamesTheCurrentPort) {
+  PortRig rig(0);
+  SerialPortDialogModel model = OpenSerialPortDialog(rig.state, rig.ui);
+  EXPECT_EQ(model.caption, "Change Port (Current:COM1)");
+  EXPECT_EQ(model.portRows, kPortRows);
+  rig.state.currentPortIndex = 5;  // the scan at start opened nothing
+  EXPECT_EQ(OpenSerialPortDialog(rig.state, rig.ui).caption, "Change Port (Current:COM6)");
+}
+
+TEST(SerialPortDialog, ChoosingARowMovesTheLinkThereAtTheFreshRate) {
+  PortRig rig(0);
+  rig.state.portHandle->SetBaudRate(28800);
+  SerialPortDialogModel model = OpenSerialPortDialog(rig.state, rig.ui);
+  SerialPortDialogOk(model, 4);
+  EXPECT_EQ(rig.state.currentPortIndex, 4u);
+  ASSERT_NE(rig.state.portHandle, nullptr);
+  EXPECT_EQ(rig.state.portHandle->GetBaudRate(), 9600u);
+  EXPECT_EQ(rig.state.context.port, rig.state.portHandle.get());
+  EXPECT_EQ(OpenSerialPortDialog(rig.state, rig.ui).caption, "Change Port (Current:COM5)");
+  EXPECT_TRUE(rig.ui.shown.empty());
+}
+
+TEST(SerialPortDialog, TheCurrentRowAndNoRowOnCom1ChangeNothing) {
+  PortRig rig(2);
+  SerialPort* before = rig.state.portHandle.get();
+  SerialPortDialogModel model = OpenSerialPortDialog(rig.state, rig.ui);
+  SerialPortDialogOk(model, 2);
+  EXPECT_EQ(rig.state.portHandle.get(), before);
+
+  PortRig onCom1(0);
+  before = onCom1.state.portHandle.get();
+  model = OpenSerialPortDialog(onCom1.state, onCom1.ui);
+  SerialPortDialogOk(model, -1);
+  EXPECT_EQ(onCom1.state.portHandle.get(), before);
+  EXPECT_EQ(onCom1.state.currentPortIndex, 0u);
+}
+
+TEST(SerialPortDialog, NoRowOnAnotherPortMovesToTheLastChoiceCom1First) {
+  PortRig rig(2);
+  SerialPortDialogModel model = OpenSerialPortDialog(rig.state, rig.ui);
+  SerialPortDialogOk(model, -1);
+  EXPECT_EQ(rig.state.currentPortIndex, 0u);
+  EXPECT_NE(rig.state.portHandle, nullptr);
+
+  // The choice is kept for the run: no row now means COM4 again.
+  SerialPortDialogOk(model, 3);
+  rig.state.portHandle = OpenSerialPort(1, rig.state.portTable);
+  rig.state.currentPortIndex = 1;
+  SerialPortDialogOk(model, -1);
+  EXPECT_EQ(rig.state.currentPortIndex, 3u);
+}
+
+TEST(SerialPortDialog, APortThatDoesNotOpenKeepsTheOldOneReopenedAfterTheMessage) {
+  PortRig rig(0);
+  rig.state.portTable[3] = "/nonexistent/tty-for-mivo";
+  rig.state.portHandle->SetBaudRate(31200);
+  SerialPortDialogModel model = OpenSerialPortDialog(rig.state, rig.ui);
+  SerialPortDialogOk(model, 3);
+  EXPECT_EQ(rig.state.currentPortIndex, 0u);
+  ASSERT_NE(rig.state.portHandle, nullptr);
+  EXPECT_EQ(rig.state.portHandle->GetBaudRate(), 9600u);
+  EXPECT_EQ(rig.ui.shown, (std::vector<ScriptedUi::Shown>{
+                              {"Invalid Port, sorry.", "MIVO AMIGA TRANSFERT", MessageIcon::kNone}}));
+}
+
+struct FreeTestRig {
+  MemoryLine* line = nullptr;
+  ProgramState state;
+  FreeTestRig() {
+    auto port = std::make_unique<MemoryLine>();
+    line = port.get();
+    state.portHandle = std::move(port);
+    state.currentPortIndex = 1;
+  }
+};
+
+TEST(FreeTestDialog, SentGoesOutAt115200AndReadsOnlyWhatIsWaiting) {
+  const struct {
+    std::string typed;
+    std::string waiting;
+    std::string sent;
+    std::string reply;
+    size_t left;
+  } cases[] = {
+      {"", "", "", "", 0},
+      {"", "hi", "", "hi", 0},
+      {"hello amiga", "ok\r\n", "hello amiga", "ok..", 0},
+      {std::string(50, 'x'), "", std::string(39, 'x'), "", 0},
+      {"ping", std::string(45, 'r'), "ping", std::string(40, 'r'), 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed + "|" + c.waiting);
+    FreeTestRig rig;
+    FreeTestDialogModel model = OpenFreeTestDialog(rig.state);
+    EXPECT_EQ(model.caption, "Change Port (Current:COM2)");
+    EXPECT_EQ(model.portRows, kPortRows);
+    if (!c.waiting.empty()) rig.line->Deliver(c.waiting);
+    FreeTestSent(model, c.typed);
+    EXPECT_EQ(rig.line->GetBaudRate(), 115200u);
+    EXPECT_EQ(rig.line->WrittenText(), c.sent);
+    EXPECT_EQ(model.textField, c.sent);
+    EXPECT_EQ(model.replyField, c.reply);
+    EXPECT_EQ(rig.line->QueuedBytes(), c.left);
+    EXPECT_EQ(rig.state.settings.baudRate, 9600u);  // the Settings are not touched
+  }
+}
+
+TEST(FreeTestDialog, WithoutAPortSentDoesNothingHarmful) {
+  ProgramState state;
+  state.currentPortIndex = 5;
+  FreeTestDialogModel model = OpenFreeTestDialog(state);
+  EXPECT_EQ(model.caption, "Change Port (Current:COM6)");
+  FreeTestSent(model, "text");
+  EXPECT_EQ(model.textField, "text");
+  EXPECT_EQ(model.replyField, "");
+}
+
+TEST(AboutDialog, ShowsTheNameVersionAndTheBetaWarning) {
+  const AboutDialogModel model = OpenAboutDialog();
+  EXPECT_EQ(model.caption, "A propos");
+  EXPECT_EQ(model.versionLine, "Mivo Transfert AMIGA. v0.5  (2016/02)");
+  EXPECT_EQ(model.warningLine, "WARNING:");
+  EXPECT_EQ(model.betaLine, "This is a beta version and may be not stable");
+}
+
+}  // namespace
+}  // namespace mivo
