@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# wine_gui_end_to_end.sh WINE_RUN MIVO_WIN_EXE DRIVER_EXE SIM PORTS SHOTS: mivo-win.exe
+# under Wine on a virtual X display, on COM3 served by the Linux simulated
+# Amiga: the main window is found, Drive lists the volumes, a ROM dump runs
+# behind the progress dialog and arrives byte-identical, the Properties
+# dialog opens and closes, and the window closes with exit code 0.
+# Screenshots of the three go into SHOTS.
+set -euo pipefail
+wine_run=$1
+program=$2
+driver=$3
+sim=$4
+ports=$5
+shots=$6
+
+work=$(mktemp -d)
+sim_pid=
+xvfb_pid=
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null || true
+  rm -f "$ports/com3"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "wine gui end to end: $*" >&2
+  exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.05
+done
+[ -s "$work/display" ] || fail "no virtual X display"
+export DISPLAY=:$(cat "$work/display")
+
+mkdir -p "$work/dh0" "$work/pc" "$shots" "$ports"
+head -c 524288 /dev/urandom >"$work/rom.bin"
+head -c 901120 /dev/urandom >"$work/df0.adf"
+echo "a file on the simulated Amiga" >"$work/dh0/ReadMe.txt"
+# A pause in the middle of the ROM keeps the progress dialog up for its picture.
+"$sim" --path-file "$work/device" --volume "DH0=$work/dh0" --rom "$work/rom.bin" \
+  --adf "$work/df0.adf" --stall-after 64 --stall-ms 4000 >/dev/null 2>&1 &
+sim_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/device" ] && break
+  sleep 0.05
+done
+[ -s "$work/device" ] || fail "the simulated Amiga gave no device"
+ln -sfn "$(head -n 1 "$work/device")" "$ports/com3"
+
+"$wine_run" "$program" --port COM3 </dev/null >"$work/program.out" 2>&1 &
+program_pid=$!
+
+drive() { "$wine_run" "$driver" "$@" </dev/null; }
+shot() { import -window root "$shots/$1.png" || fail "no screenshot $1"; }
+
+drive find || fail "the main window did not appear"
+drive command 2 rows 2 | tee "$work/rows"
+grep -qx 'row: DH0:' <(tr -d '\r' <"$work/rows") || fail "Drive did not list DH0:"
+shot main-window-listing
+
+rom=Z:$work/pc/k.rom
+drive command 40007 save-as "${rom//\//\\}" window "Operation en cours..." ||
+  fail "the progress dialog did not show"
+sleep 0.5
+shot progress-dialog
+drive gone "Operation en cours..." || fail "the progress dialog did not close"
+cmp -s "$work/rom.bin" "$work/pc/k.rom" || fail "the ROM dump differs"
+
+drive command 40008 window Properties || fail "the Properties dialog did not open"
+sleep 0.3
+shot properties-dialog
+drive press Properties 2 gone Properties || fail "the Properties dialog did not close"
+
+drive close
+code=0
+wait "$program_pid" || code=$?
+program_pid=
+[ "$code" -eq 0 ] || fail "mivo-win.exe ended with $code"
+echo "wine gui end to end: listing, ROM dump, Properties and close all as expected"
