@@ -3,7 +3,8 @@
 # under Wine on a virtual X display, on COM3 served by the Linux simulated
 # Amiga: the main window is found, Drive lists the volumes, a ROM dump runs
 # behind the progress dialog and arrives byte-identical, the Properties
-# dialog opens and closes, and the window closes with exit code 0.
+# dialog opens and closes, a Cancel stops a dump and leaves the file alone,
+# and closing the window during a dump ends the program with exit code 0.
 # Screenshots of the three go into SHOTS.
 set -euo pipefail
 wine_run=$1
@@ -79,7 +80,23 @@ sleep 0.3
 shot properties-dialog
 drive press Properties 2 gone Properties || fail "the Properties dialog did not close"
 
-drive close
+# Cancel: the dialog goes at once, the job writes its cancel row, nothing
+# takes the chosen file's name.
+rom=Z:$work/pc/cancelled.rom
+drive command 40007 save-as "${rom//\//\\}" window "Operation en cours..." \
+  press "Operation en cours..." 2 gone "Operation en cours..." || fail "Cancel did not end the dialog"
+for _ in $(seq 100); do
+  drive rows 1 | tr -d '\r' >"$work/rows"
+  grep -q '^row: CANCEL' "$work/rows" && break
+  sleep 0.1
+done
+grep -q '^row: CANCEL' "$work/rows" || fail "no cancel row after Cancel"
+[ ! -e "$work/pc/cancelled.rom" ] || fail "a cancelled dump left the chosen file"
+
+# Closing the window while a job runs cancels it and ends the program.
+rom=Z:$work/pc/closed.rom
+drive command 40007 save-as "${rom//\//\\}" window "Operation en cours..." close ||
+  fail "the last transfer did not start"
 code=0
 wait "$program_pid" || code=$?
 program_pid=
