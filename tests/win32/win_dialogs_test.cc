@@ -1,0 +1,191 @@
+// The dialogs of mivo-win.exe run from its menu, modally, on the real window
+// under Wine, with the simulated Amiga of --demo at COM1. A helper thread
+// plays the user: it waits for the dialog, works its controls, presses a
+// button.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "app/dispatch.h"
+#include "dialogs/dialog_texts.h"
+#include "dialogs/free_test_dialog.h"
+#include "gui/win32/main_window.h"
+#include "gui/win32/resource_ids.h"
+#include "serial/win32/wide_text.h"
+
+namespace mivo {
+namespace {
+
+using win32gui::MainWindow;
+
+std::string TextOf(HWND window) {
+  wchar_t text[256] = {};
+  GetWindowTextW(window, text, 256);
+  return win32::Narrow(text);
+}
+
+struct DialogSearch {
+  HWND owner;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindOwnedDialog(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<DialogSearch*>(data);
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (std::wstring(name) == L"#32770" && GetWindow(window, GW_OWNER) == search->owner &&
+      IsWindowVisible(window)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The user: waits up to 10 s for a dialog owned by `owner` and hands it to
+// `act`, which works its controls and presses its buttons.
+class User {
+ public:
+  User(HWND owner, std::function<void(HWND dialog)> act)
+      : thread_([owner, act = std::move(act)] {
+          for (int i = 0; i < 1000; ++i) {
+            DialogSearch search{owner};
+            EnumWindows(FindOwnedDialog, reinterpret_cast<LPARAM>(&search));
+            if (search.found) {
+              act(search.found);
+              return;
+            }
+            Sleep(10);
+          }
+        }) {}
+  ~User() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+void Press(HWND dialog, int id) {
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+class Win32Dialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    ASSERT_TRUE(MainWindow::RegisterWindowClass(instance));
+    PortOptions options;
+    options.demo = true;
+    window_ = std::make_unique<MainWindow>(instance, options);
+    ASSERT_TRUE(window_->Create(SW_SHOWNORMAL)) << window_->startFailure();
+    window_->state().settings.waitTimeMs = 50;
+    LoadContext(window_->state());
+  }
+  void TearDown() override {
+    window_.reset();
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+  // Runs a menu command as the menu does; returns once its dialog has closed.
+  void Run(int command) {
+    SendMessageW(window_->window(), WM_COMMAND, MAKEWPARAM(command, 0), 0);
+  }
+  std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(Win32Dialogs, PropertiesOkMovesBothEndsToTheChosenRate) {
+  std::string caption;
+  int shownRow = -2;
+  std::string waitText;
+  {
+    User user(window_->window(), [&](HWND dialog) {
+      caption = TextOf(dialog);
+      shownRow = static_cast<int>(SendDlgItemMessageW(dialog, IDC_BAUD_RATES, LB_GETCURSEL, 0, 0));
+      waitText = TextOf(GetDlgItem(dialog, IDC_WAIT_TIME));
+      SendDlgItemMessageW(dialog, IDC_BAUD_RATES, LB_SETCURSEL, 1, 0);  // 19200 baud
+      SetDlgItemTextW(dialog, IDC_MAX_ERRORS, L"6");
+      Press(dialog, IDOK);
+    });
+    Run(kCommandProperties);
+  }
+  EXPECT_EQ(caption, "Properties");
+  EXPECT_EQ(shownRow, 0);
+  EXPECT_EQ(waitText, "50");
+  EXPECT_EQ(window_->state().settings.baudRate, 19200u);
+  EXPECT_EQ(window_->state().settings.maxCrcErrors, 6u);
+  EXPECT_EQ(GetBaudRate(window_->state().portHandle.get()), 19200u);
+  EXPECT_TRUE(IsWindowEnabled(window_->window()));
+}
+
+TEST_F(Win32Dialogs, PropertiesCancelChangesNothing) {
+  {
+    User user(window_->window(), [](HWND dialog) {
+      SendDlgItemMessageW(dialog, IDC_BAUD_RATES, LB_SETCURSEL, 3, 0);
+      Press(dialog, IDCANCEL);
+    });
+    Run(kCommandProperties);
+  }
+  EXPECT_EQ(window_->state().settings.baudRate, 9600u);
+  EXPECT_EQ(GetBaudRate(window_->state().portHandle.get()), 9600u);
+}
+
+TEST_F(Win32Dialogs, SerialPortShowsTheCurrentPortAndFivePorts) {
+  std::string caption;
+  int rows = 0;
+  std::string first;
+  {
+    User user(window_->window(), [&](HWND dialog) {
+      caption = TextOf(dialog);
+      rows = static_cast<int>(SendDlgItemMessageW(dialog, IDC_PORTS, LB_GETCOUNT, 0, 0));
+      wchar_t text[32] = {};
+      SendDlgItemMessageW(dialog, IDC_PORTS, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
+      first = win32::Narrow(text);
+      SendDlgItemMessageW(dialog, IDC_PORTS, LB_SETCURSEL, 0, 0);  // COM1 again: no change
+      Press(dialog, IDOK);
+    });
+    Run(kCommandSerial);
+  }
+  EXPECT_EQ(caption, "Change Port (Current:COM1)");
+  EXPECT_EQ(rows, 5);
+  EXPECT_EQ(first, "COM 1");
+  EXPECT_NE(window_->state().portHandle, nullptr);
+  EXPECT_EQ(window_->state().currentPortIndex, 0u);
+}
+
+TEST_F(Win32Dialogs, FreeTestSentGoesOutAt115200AndStaysOpen) {
+  std::string shownBack;
+  bool openAfterSent = false;
+  {
+    User user(window_->window(), [&](HWND dialog) {
+      SetDlgItemTextW(dialog, IDC_FREE_TEXT, L"hello amiga");
+      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_FREE_SENT, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_FREE_SENT)));
+      shownBack = TextOf(GetDlgItem(dialog, IDC_FREE_TEXT));
+      openAfterSent = IsWindowVisible(dialog) != 0;
+      Press(dialog, IDOK);
+    });
+    Run(kCommandFreeTest);
+  }
+  EXPECT_TRUE(openAfterSent);
+  EXPECT_EQ(shownBack, "hello amiga");
+  EXPECT_EQ(GetBaudRate(window_->state().portHandle.get()), kFreeTestBaudRate);
+}
+
+TEST_F(Win32Dialogs, AboutClosesOnOk) {
+  std::string caption;
+  {
+    User user(window_->window(), [&](HWND dialog) {
+      caption = TextOf(dialog);
+      Press(dialog, IDOK);
+    });
+    Run(kCommandAbout);
+  }
+  EXPECT_EQ(caption, "A propos");
+  EXPECT_TRUE(IsWindowEnabled(window_->window()));
+}
+
+}  // namespace
+}  // namespace mivo
