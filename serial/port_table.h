@@ -26,4 +26,7 @@ PortTable PortTableWith(const std::string& device, const PortTable& table);
 std::unique_ptr<SerialPort> OpenSerialPort(unsigned index, const PortTable& table,
                                            OpenError* error = nullptr);
 
+// The platform's backend on the device `device` names (a /dev path, "COM3").
+std::unique_ptr<SerialPort> OpenDevicePort(const std::string& device, OpenError* error);
+
 }  // namespace mivo

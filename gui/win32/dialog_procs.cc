@@ -93,134 +93,136 @@ INT_PTR CALLBACK ProgressDialog(HWND dialog, UINT message, WPARAM first, LPARAM 
   }
 }
 
-INT_PTR CALLBACK PropertiesDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
-  auto* model = DataOf<PropertiesDialogModel>(dialog, message, second);
-  switch (message) {
-    case WM_INITDIALOG:
-      FillList(dialog, IDC_BUFFER_LENGTHS, model->bufferLengthRows, model->bufferLengthRow);
-      FillList(dialog, IDC_BAUD_RATES, model->baudRateRows, model->baudRateRow);
-      SetText(dialog, IDC_WAIT_TIME, model->waitTimeText);
-      SetText(dialog, IDC_MAX_ERRORS, model->maxErrorsText);
-      return TRUE;
-    case WM_COMMAND:
-      switch (LOWORD(first)) {
-        case IDOK:
-          // The negotiation runs with the dialog still up.
-          PropertiesDialogOk(*model, SelectedRow(dialog, IDC_BAUD_RATES),
-                             FieldText(dialog, IDC_WAIT_TIME, kPropertiesFieldCharacters),
-                             FieldText(dialog, IDC_MAX_ERRORS, kPropertiesFieldCharacters));
-          EndDialog(dialog, 0);
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(dialog, 0);
-          return TRUE;
-      }
-      return FALSE;
-    default:
-      return FALSE;
+namespace {
+
+// What a model dialog does with a command: nothing (left to the default
+// handling), handled with the dialog staying up, or handled and closed.
+enum class Reply { kIgnored, kHandled, kClose };
+
+// The frame of the model dialogs: the data arrives with WM_INITDIALOG and
+// fills the dialog; IDCANCEL (Cancel, Escape, the close box) closes it; every
+// other command goes to the dialog's own handler.
+template <typename Data, void (*Open)(HWND, Data&), Reply (*Command)(HWND, Data&, int)>
+INT_PTR ModelDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
+  auto* data = DataOf<Data>(dialog, message, second);
+  if (message == WM_INITDIALOG) {
+    Open(dialog, *data);
+    return TRUE;
   }
+  if (message != WM_COMMAND || !data) return FALSE;
+  const int id = LOWORD(first);
+  const Reply reply = id == IDCANCEL ? Reply::kClose : Command(dialog, *data, id);
+  if (reply == Reply::kClose) EndDialog(dialog, 0);
+  return reply == Reply::kIgnored ? FALSE : TRUE;
+}
+
+void OpenProperties(HWND dialog, PropertiesDialogModel& model) {
+  FillList(dialog, IDC_BUFFER_LENGTHS, model.bufferLengthRows, model.bufferLengthRow);
+  FillList(dialog, IDC_BAUD_RATES, model.baudRateRows, model.baudRateRow);
+  SetText(dialog, IDC_WAIT_TIME, model.waitTimeText);
+  SetText(dialog, IDC_MAX_ERRORS, model.maxErrorsText);
+}
+
+Reply PropertiesCommand(HWND dialog, PropertiesDialogModel& model, int id) {
+  if (id != IDOK) return Reply::kIgnored;
+  // The negotiation runs with the dialog still up.
+  PropertiesDialogOk(model, SelectedRow(dialog, IDC_BAUD_RATES),
+                     FieldText(dialog, IDC_WAIT_TIME, kPropertiesFieldCharacters),
+                     FieldText(dialog, IDC_MAX_ERRORS, kPropertiesFieldCharacters));
+  return Reply::kClose;
+}
+
+void OpenSerialPort(HWND dialog, SerialPortDialogModel& model) {
+  SetWindowTextW(dialog, Widen(model.caption).c_str());
+  FillList(dialog, IDC_PORTS, model.portRows, -1);
+}
+
+Reply SerialPortCommand(HWND dialog, SerialPortDialogModel& model, int id) {
+  if (id != IDOK) return Reply::kIgnored;
+  SerialPortDialogOk(model, SelectedRow(dialog, IDC_PORTS));
+  return Reply::kClose;
+}
+
+void ShowFreeTestFields(HWND dialog, const FreeTestDialogModel& model) {
+  SetText(dialog, IDC_FREE_TEXT, model.textField);
+  SetText(dialog, IDC_FREE_REPLY, model.replyField);
+}
+
+void OpenFreeTest(HWND dialog, FreeTestDialogModel& model) {
+  SetWindowTextW(dialog, Widen(model.caption).c_str());
+  FillList(dialog, IDC_PORTS, model.portRows, -1);
+  ShowFreeTestFields(dialog, model);
+}
+
+Reply FreeTestCommand(HWND dialog, FreeTestDialogModel& model, int id) {
+  switch (id) {
+    case IDC_FREE_SENT:
+      FreeTestSent(model, FieldText(dialog, IDC_FREE_TEXT));
+      ShowFreeTestFields(dialog, model);
+      return Reply::kHandled;
+    case IDC_FREE_RECEIVE:
+      return Reply::kHandled;  // the button is there and does nothing
+    case IDOK:
+      return Reply::kClose;
+  }
+  return Reply::kIgnored;
+}
+
+void OpenAbout(HWND, const AboutDialogModel&) {}
+
+Reply AboutCommand(HWND, const AboutDialogModel&, int id) {
+  return id == IDOK ? Reply::kClose : Reply::kIgnored;
+}
+
+void OpenAlign(HWND dialog, AlignDialogData& data) {
+  SetText(dialog, IDC_ALIGN_ALIGNMENT, AlignmentFieldText(*data.model));
+}
+
+Reply AlignCommand(HWND dialog, AlignDialogData& data, int id) {
+  switch (id) {
+    case IDC_ALIGN_SOURCE_CHOOSE:
+      if (ChooseAlignSource(*data.model, *data.ui)) {
+        SetText(dialog, IDC_ALIGN_SOURCE, data.model->sourcePath);
+      }
+      return Reply::kHandled;
+    case IDC_ALIGN_DEST_CHOOSE:
+      if (ChooseAlignDestination(*data.model, *data.ui)) {
+        SetText(dialog, IDC_ALIGN_DEST, data.model->destPath);
+      }
+      return Reply::kHandled;
+    case IDOK:
+      ShowAlignOutcome(
+          AlignDialogOk(*data.model, FieldText(dialog, IDC_ALIGN_ALIGNMENT, kAlignFieldCharacters)),
+          *data.ui);
+      return Reply::kClose;
+  }
+  return Reply::kIgnored;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK PropertiesDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
+  return ModelDialog<PropertiesDialogModel, OpenProperties, PropertiesCommand>(dialog, message,
+                                                                              first, second);
 }
 
 INT_PTR CALLBACK SerialPortDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
-  auto* model = DataOf<SerialPortDialogModel>(dialog, message, second);
-  switch (message) {
-    case WM_INITDIALOG:
-      SetWindowTextW(dialog, Widen(model->caption).c_str());
-      FillList(dialog, IDC_PORTS, model->portRows, -1);
-      return TRUE;
-    case WM_COMMAND:
-      switch (LOWORD(first)) {
-        case IDOK:
-          SerialPortDialogOk(*model, SelectedRow(dialog, IDC_PORTS));
-          EndDialog(dialog, 0);
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(dialog, 0);
-          return TRUE;
-      }
-      return FALSE;
-    default:
-      return FALSE;
-  }
+  return ModelDialog<SerialPortDialogModel, OpenSerialPort, SerialPortCommand>(dialog, message,
+                                                                              first, second);
 }
 
 INT_PTR CALLBACK FreeTestDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
-  auto* model = DataOf<FreeTestDialogModel>(dialog, message, second);
-  switch (message) {
-    case WM_INITDIALOG:
-      SetWindowTextW(dialog, Widen(model->caption).c_str());
-      FillList(dialog, IDC_PORTS, model->portRows, -1);
-      SetText(dialog, IDC_FREE_TEXT, model->textField);
-      SetText(dialog, IDC_FREE_REPLY, model->replyField);
-      return TRUE;
-    case WM_COMMAND:
-      switch (LOWORD(first)) {
-        case IDC_FREE_SENT:
-          FreeTestSent(*model, FieldText(dialog, IDC_FREE_TEXT));
-          SetText(dialog, IDC_FREE_TEXT, model->textField);
-          SetText(dialog, IDC_FREE_REPLY, model->replyField);
-          return TRUE;
-        case IDC_FREE_RECEIVE:
-          return TRUE;
-        case IDOK:
-        case IDCANCEL:
-          EndDialog(dialog, 0);
-          return TRUE;
-      }
-      return FALSE;
-    default:
-      return FALSE;
-  }
+  return ModelDialog<FreeTestDialogModel, OpenFreeTest, FreeTestCommand>(dialog, message, first,
+                                                                        second);
 }
 
 INT_PTR CALLBACK AboutDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
-  DataOf<const AboutDialogModel>(dialog, message, second);
-  switch (message) {
-    case WM_INITDIALOG:
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(first) == IDOK || LOWORD(first) == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
-    default:
-      return FALSE;
-  }
+  return ModelDialog<const AboutDialogModel, OpenAbout, AboutCommand>(dialog, message, first,
+                                                                     second);
 }
 
 INT_PTR CALLBACK AlignDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
-  auto* data = DataOf<AlignDialogData>(dialog, message, second);
-  switch (message) {
-    case WM_INITDIALOG:
-      SetText(dialog, IDC_ALIGN_ALIGNMENT, AlignmentFieldText(*data->model));
-      return TRUE;
-    case WM_COMMAND:
-      switch (LOWORD(first)) {
-        case IDC_ALIGN_SOURCE_CHOOSE:
-          if (ChooseAlignSource(*data->model, *data->ui)) {
-            SetText(dialog, IDC_ALIGN_SOURCE, data->model->sourcePath);
-          }
-          return TRUE;
-        case IDC_ALIGN_DEST_CHOOSE:
-          if (ChooseAlignDestination(*data->model, *data->ui)) {
-            SetText(dialog, IDC_ALIGN_DEST, data->model->destPath);
-          }
-          return TRUE;
-        case IDOK:
-          ShowAlignOutcome(AlignDialogOk(*data->model, FieldText(dialog, IDC_ALIGN_ALIGNMENT,
-                                                                 kAlignFieldCharacters)),
-                           *data->ui);
-          EndDialog(dialog, 0);
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(dialog, 0);
-          return TRUE;
-      }
-      return FALSE;
-    default:
-      return FALSE;
-  }
+  return ModelDialog<AlignDialogData, OpenAlign, AlignCommand>(dialog, message, first, second);
 }
 
 }  // namespace mivo::win32gui

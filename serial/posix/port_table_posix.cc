@@ -6,7 +6,6 @@
 
 #include "serial/port_table.h"
 #include "serial/posix/posix_serial_port.h"
-#include "serial/serial_texts.h"
 
 namespace mivo {
 namespace {
@@ -50,17 +49,8 @@ PortTable DefaultPortTable() {
   return table;
 }
 
-std::unique_ptr<SerialPort> OpenSerialPort(unsigned index, const PortTable& table,
-                                           OpenError* error) {
-  if (index > kMaxPortIndex) return nullptr;
-  if (index >= table.size()) {
-    if (error) {
-      error->failure = OpenFailure::kNoSuchDevice;
-      error->message = "COM" + std::to_string(index + 1) + ": " + texts::kPortNoDeviceAtIndex;
-    }
-    return nullptr;
-  }
-  return OpenPosixSerialPort(table[index], error);
+std::unique_ptr<SerialPort> OpenDevicePort(const std::string& device, OpenError* error) {
+  return OpenPosixSerialPort(device, error);
 }
 
 }  // namespace mivo

@@ -11,6 +11,7 @@
 #include "dialogs/about_dialog.h"
 #include "gui/win32/resource_ids.h"
 #include "serial/win32/wide_text.h"
+#include "tests/win32/demo_window.h"
 
 namespace mivo {
 namespace {
@@ -81,12 +82,6 @@ const std::vector<Template>& Templates() {
 
 INT_PTR CALLBACK Inert(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
-std::string TextOf(HWND window) {
-  wchar_t text[256] = {};
-  GetWindowTextW(window, text, 256);
-  return win32::Narrow(text);
-}
-
 std::string ClassOf(HWND window) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
@@ -101,7 +96,7 @@ TEST_P(DialogTemplates, ControlsTextsAndGeometryInDialogUnits) {
                                    nullptr, Inert, 0);
   ASSERT_NE(dialog, nullptr) << expected.resource;
   if (expected.caption) {
-    EXPECT_EQ(TextOf(dialog), expected.caption);
+    EXPECT_EQ(testing::WindowText(dialog), expected.caption);
   }
 
   RECT size{0, 0, expected.width, expected.height};
@@ -121,7 +116,7 @@ TEST_P(DialogTemplates, ControlsTextsAndGeometryInDialogUnits) {
     const std::string where = std::to_string(expected.resource) + "/" + control.text;
     EXPECT_EQ(ClassOf(child), control.className) << where;
     EXPECT_EQ(static_cast<int16_t>(GetDlgCtrlID(child)), control.id) << where;
-    EXPECT_EQ(TextOf(child), control.text) << where;
+    EXPECT_EQ(testing::WindowText(child), control.text) << where;
     const LONG style = GetWindowLongW(child, GWL_STYLE);
     EXPECT_EQ((style & WS_VISIBLE) != 0, control.shown) << where;
     if (std::string(control.className) == "Button") {
@@ -162,9 +157,9 @@ TEST(AboutTemplate, SaysWhatTheAboutModelSays) {
   ASSERT_NE(dialog, nullptr);
   std::vector<std::string> labels;
   for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (ClassOf(child) == "Static") labels.push_back(TextOf(child));
+    if (ClassOf(child) == "Static") labels.push_back(testing::WindowText(child));
   }
-  EXPECT_EQ(TextOf(dialog), model.caption);
+  EXPECT_EQ(testing::WindowText(dialog), model.caption);
   EXPECT_EQ(labels, (std::vector<std::string>{model.versionLine, model.warningLine, model.betaLine}));
   DestroyWindow(dialog);
 }

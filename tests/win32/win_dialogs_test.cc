@@ -13,19 +13,14 @@
 #include "dialogs/dialog_texts.h"
 #include "dialogs/free_test_dialog.h"
 #include "gui/win32/main_window.h"
+#include "tests/win32/demo_window.h"
 #include "gui/win32/resource_ids.h"
 #include "serial/win32/wide_text.h"
 
 namespace mivo {
 namespace {
 
-using win32gui::MainWindow;
-
-std::string TextOf(HWND window) {
-  wchar_t text[256] = {};
-  GetWindowTextW(window, text, 256);
-  return win32::Narrow(text);
-}
+using testing::WindowText;
 
 struct DialogSearch {
   HWND owner;
@@ -71,30 +66,7 @@ void Press(HWND dialog, int id) {
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
-class Win32Dialogs : public ::testing::Test {
- protected:
-  void SetUp() override {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    ASSERT_TRUE(MainWindow::RegisterWindowClass(instance));
-    PortOptions options;
-    options.demo = true;
-    window_ = std::make_unique<MainWindow>(instance, options);
-    ASSERT_TRUE(window_->Create(SW_SHOWNORMAL)) << window_->startFailure();
-    window_->state().settings.waitTimeMs = 50;
-    LoadContext(window_->state());
-  }
-  void TearDown() override {
-    window_.reset();
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    }
-  }
-  // Runs a menu command as the menu does; returns once its dialog has closed.
-  void Run(int command) {
-    SendMessageW(window_->window(), WM_COMMAND, MAKEWPARAM(command, 0), 0);
-  }
-  std::unique_ptr<MainWindow> window_;
-};
+using Win32Dialogs = testing::DemoWindow;
 
 TEST_F(Win32Dialogs, PropertiesOkMovesBothEndsToTheChosenRate) {
   std::string caption;
@@ -102,14 +74,14 @@ TEST_F(Win32Dialogs, PropertiesOkMovesBothEndsToTheChosenRate) {
   std::string waitText;
   {
     User user(window_->window(), [&](HWND dialog) {
-      caption = TextOf(dialog);
+      caption = WindowText(dialog);
       shownRow = static_cast<int>(SendDlgItemMessageW(dialog, IDC_BAUD_RATES, LB_GETCURSEL, 0, 0));
-      waitText = TextOf(GetDlgItem(dialog, IDC_WAIT_TIME));
+      waitText = WindowText(GetDlgItem(dialog, IDC_WAIT_TIME));
       SendDlgItemMessageW(dialog, IDC_BAUD_RATES, LB_SETCURSEL, 1, 0);  // 19200 baud
       SetDlgItemTextW(dialog, IDC_MAX_ERRORS, L"6");
       Press(dialog, IDOK);
     });
-    Run(kCommandProperties);
+    Command(kCommandProperties);
   }
   EXPECT_EQ(caption, "Properties");
   EXPECT_EQ(shownRow, 0);
@@ -126,7 +98,7 @@ TEST_F(Win32Dialogs, PropertiesCancelChangesNothing) {
       SendDlgItemMessageW(dialog, IDC_BAUD_RATES, LB_SETCURSEL, 3, 0);
       Press(dialog, IDCANCEL);
     });
-    Run(kCommandProperties);
+    Command(kCommandProperties);
   }
   EXPECT_EQ(window_->state().settings.baudRate, 9600u);
   EXPECT_EQ(GetBaudRate(window_->state().portHandle.get()), 9600u);
@@ -138,7 +110,7 @@ TEST_F(Win32Dialogs, SerialPortShowsTheCurrentPortAndFivePorts) {
   std::string first;
   {
     User user(window_->window(), [&](HWND dialog) {
-      caption = TextOf(dialog);
+      caption = WindowText(dialog);
       rows = static_cast<int>(SendDlgItemMessageW(dialog, IDC_PORTS, LB_GETCOUNT, 0, 0));
       wchar_t text[32] = {};
       SendDlgItemMessageW(dialog, IDC_PORTS, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
@@ -146,7 +118,7 @@ TEST_F(Win32Dialogs, SerialPortShowsTheCurrentPortAndFivePorts) {
       SendDlgItemMessageW(dialog, IDC_PORTS, LB_SETCURSEL, 0, 0);  // COM1 again: no change
       Press(dialog, IDOK);
     });
-    Run(kCommandSerial);
+    Command(kCommandSerial);
   }
   EXPECT_EQ(caption, "Change Port (Current:COM1)");
   EXPECT_EQ(rows, 5);
@@ -163,11 +135,11 @@ TEST_F(Win32Dialogs, FreeTestSentGoesOutAt115200AndStaysOpen) {
       SetDlgItemTextW(dialog, IDC_FREE_TEXT, L"hello amiga");
       SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_FREE_SENT, BN_CLICKED),
                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_FREE_SENT)));
-      shownBack = TextOf(GetDlgItem(dialog, IDC_FREE_TEXT));
+      shownBack = WindowText(GetDlgItem(dialog, IDC_FREE_TEXT));
       openAfterSent = IsWindowVisible(dialog) != 0;
       Press(dialog, IDOK);
     });
-    Run(kCommandFreeTest);
+    Command(kCommandFreeTest);
   }
   EXPECT_TRUE(openAfterSent);
   EXPECT_EQ(shownBack, "hello amiga");
@@ -178,10 +150,10 @@ TEST_F(Win32Dialogs, AboutClosesOnOk) {
   std::string caption;
   {
     User user(window_->window(), [&](HWND dialog) {
-      caption = TextOf(dialog);
+      caption = WindowText(dialog);
       Press(dialog, IDOK);
     });
-    Run(kCommandAbout);
+    Command(kCommandAbout);
   }
   EXPECT_EQ(caption, "A propos");
   EXPECT_TRUE(IsWindowEnabled(window_->window()));

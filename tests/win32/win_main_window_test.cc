@@ -8,12 +8,11 @@
 #include "app/app_texts.h"
 #include "app/dispatch.h"
 #include "gui/win32/main_window.h"
+#include "tests/win32/demo_window.h"
 #include "serial/win32/wide_text.h"
 
 namespace mivo {
 namespace {
-
-using win32gui::MainWindow;
 
 RECT ChildRect(HWND parent, HWND child) {
   RECT rect;
@@ -35,24 +34,8 @@ void Pump(DWORD ms) {
   }
 }
 
-class Win32MainWindow : public ::testing::Test {
+class Win32MainWindow : public testing::DemoWindow {
  protected:
-  void SetUp() override {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    ASSERT_TRUE(MainWindow::RegisterWindowClass(instance));
-    PortOptions options;
-    options.demo = true;
-    window_ = std::make_unique<MainWindow>(instance, options);
-    ASSERT_TRUE(window_->Create(SW_SHOWNORMAL)) << window_->startFailure();
-  }
-  void TearDown() override {
-    window_.reset();
-    // The quit message of the shutdown stays with this test.
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    }
-  }
-
   // Resizes the window so that its client area is width x height.
   void SetClientSize(int width, int height) {
     HWND window = window_->window();
@@ -70,7 +53,6 @@ class Win32MainWindow : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(Win32MainWindow, ClassTitleAndOuterSize) {
@@ -78,9 +60,7 @@ TEST_F(Win32MainWindow, ClassTitleAndOuterSize) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
   EXPECT_EQ(win32::Narrow(name), texts::kMainWindowClass);
-  wchar_t title[64] = {};
-  GetWindowTextW(window, title, 64);
-  EXPECT_EQ(win32::Narrow(title), texts::kMainWindowTitle);
+  EXPECT_EQ(testing::WindowText(window), texts::kMainWindowTitle);
   RECT outer;
   GetWindowRect(window, &outer);
   EXPECT_EQ(outer.right - outer.left, texts::kMainWindowWidth);
@@ -135,9 +115,7 @@ TEST_F(Win32MainWindow, TheButtonsCarryTheirTextsAndIdentifiers) {
   const std::vector<ButtonSpec>& buttons = MainButtons();
   ASSERT_EQ(buttons.size(), 4u);
   for (int i = 0; i < 4; ++i) {
-    wchar_t text[32] = {};
-    GetWindowTextW(window_->button(i), text, 32);
-    EXPECT_EQ(win32::Narrow(text), buttons[i].text);
+    EXPECT_EQ(testing::WindowText(window_->button(i)), buttons[i].text);
     EXPECT_EQ(GetDlgCtrlID(window_->button(i)), buttons[i].id);
   }
   EXPECT_EQ(GetDlgCtrlID(window_->listBox()), kListBoxId);
@@ -175,9 +153,7 @@ TEST_F(Win32MainWindow, Menu101IsTheShellsMenu) {
 TEST_F(Win32MainWindow, DriveListsTheVolumesOfTheSimulatedAmiga) {
   // The listing runs on the worker behind the busy wait; its rows reach the
   // list box through the window's own message loop.
-  window_->state().settings.waitTimeMs = 50;
-  LoadContext(window_->state());
-  SendMessageW(window_->window(), WM_COMMAND, MAKEWPARAM(kCommandDrive, BN_CLICKED), 0);
+  Command(kCommandDrive);
   HWND list = window_->listBox();
   std::vector<std::string> rows;
   const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));

@@ -9,11 +9,10 @@ mivo=$2
 sim=$3
 ports=$4
 
+. "$(dirname "$0")/sim_on_com3.sh"
 work=$(mktemp -d)
-sim_pid=
 cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  rm -f "$ports/com3"
+  stop_sim_on_com3
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -30,16 +29,8 @@ head -c 901120 /dev/urandom >"$work/pc/new.adf"
 head -c 20000 /dev/urandom >"$work/dh0/from-amiga.bin"
 head -c 12345 /dev/urandom >"$work/pc/to-amiga.bin"
 
-"$sim" --path-file "$work/device" --volume "DH0=$work/dh0" --rom "$work/rom.bin" \
-  --adf "$work/df0.adf" >/dev/null 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/device" ] && break
-  sleep 0.05
-done
-[ -s "$work/device" ] || fail "the simulated Amiga gave no device"
-mkdir -p "$ports"
-ln -sfn "$(head -n 1 "$work/device")" "$ports/com3"
+start_sim_on_com3 "$sim" "$ports" --volume "DH0=$work/dh0" --rom "$work/rom.bin" \
+  --adf "$work/df0.adf"
 
 run() {
   echo "+ mivo.exe $*"

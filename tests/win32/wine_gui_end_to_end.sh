@@ -14,16 +14,15 @@ sim=$4
 ports=$5
 shots=$6
 
+. "$(dirname "$0")/sim_on_com3.sh"
 work=$(mktemp -d)
-sim_pid=
 xvfb_pid=
 program_pid=
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
+  stop_sim_on_com3
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null || true
-  rm -f "$ports/com3"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -34,11 +33,7 @@ fail() {
 
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-[ -s "$work/display" ] || fail "no virtual X display"
+wait_for_file "$work/display" || fail "no virtual X display"
 export DISPLAY=:$(cat "$work/display")
 
 mkdir -p "$work/dh0" "$work/pc" "$shots" "$ports"
@@ -46,15 +41,8 @@ head -c 524288 /dev/urandom >"$work/rom.bin"
 head -c 901120 /dev/urandom >"$work/df0.adf"
 echo "a file on the simulated Amiga" >"$work/dh0/ReadMe.txt"
 # A pause in the middle of the ROM keeps the progress dialog up for its picture.
-"$sim" --path-file "$work/device" --volume "DH0=$work/dh0" --rom "$work/rom.bin" \
-  --adf "$work/df0.adf" --stall-after 64 --stall-ms 4000 >/dev/null 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/device" ] && break
-  sleep 0.05
-done
-[ -s "$work/device" ] || fail "the simulated Amiga gave no device"
-ln -sfn "$(head -n 1 "$work/device")" "$ports/com3"
+start_sim_on_com3 "$sim" "$ports" --volume "DH0=$work/dh0" --rom "$work/rom.bin" \
+  --adf "$work/df0.adf" --stall-after 64 --stall-ms 4000
 
 "$wine_run" "$program" --port COM3 </dev/null >"$work/program.out" 2>&1 &
 program_pid=$!
