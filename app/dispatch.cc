@@ -190,6 +190,10 @@ void Shell::HoldBackWhileWorkerRuns() {
 }
 
 void Shell::RunBlocking(const std::function<void()>& step) {
+  if (worker_.IsCurrentThread()) {
+    step();  // port work that a job itself does needs no second worker
+    return;
+  }
   HoldBackWhileWorkerRuns();
   if (shutDown_) {
     // The port is closed: the step finds no port and ends at once.

@@ -171,7 +171,8 @@ class Shell {
   // the worker's end awaited inside Ui::RunBusy (its row calls served), then
   // the port is closed. At most once; may be called from inside a running
   // RunProgress (the close of the main window during a job): that dialog
-  // then gets its CloseProgress too.
+  // then gets its CloseProgress too. Call it while the Ui and the list box
+  // still exist (the destructor calls it too, and may need RunBusy).
   void Shutdown();
   bool ShutDown() const { return shutDown_; }
 

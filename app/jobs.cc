@@ -26,6 +26,7 @@ bool JobThread::Start(ProgramState& state, JobProcedure job) {
   // this, never before.
   state.context.worker.store(this);
   thread_ = std::thread([this, &state, job = std::move(job)] {
+    workerId_ = std::this_thread::get_id();
     job(state);
     running_ = false;
     // Whoever waits for the thread's end (a held-back command, the shutdown).
@@ -35,6 +36,10 @@ bool JobThread::Start(ProgramState& state, JobProcedure job) {
 }
 
 bool JobThread::Running() const { return running_; }
+
+bool JobThread::IsCurrentThread() const {
+  return running_ && workerId_.load() == std::this_thread::get_id();
+}
 
 void JobThread::Wait() {
   if (thread_.joinable()) thread_.join();

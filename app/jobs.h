@@ -34,11 +34,14 @@ class JobThread {
   bool Running() const;
   // Waits for the thread's end.
   void Wait();
+  // True when called on the worker thread itself.
+  bool IsCurrentThread() const;
 
  private:
   std::thread thread_;
   ProgramState* state_ = nullptr;
   std::atomic<bool> running_{false};
+  std::atomic<std::thread::id> workerId_{};
 };
 
 // The view's side of the hand-shake. When it is shown: it is stored, then

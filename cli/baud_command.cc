@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -9,13 +10,13 @@
 #include "cli/exit_codes.h"
 #include "cli/terminal_ui.h"
 #include "dialogs/baud_rate_choices.h"
-#include "link/negotiation.h"
+#include "dialogs/properties_dialog.h"
 
 namespace mivo::cli {
 namespace {
 
-// What OK in the Properties dialog does with a new baud rate: the "SPAR"
-// negotiation, and after a failure the PC's line back at the old rate.
+// OK in the Properties dialog with a new baud rate: the "SPAR" negotiation,
+// and after a failure the PC's line back at the old rate.
 class BaudCommand final : public Command {
  public:
   const char* Name() const override { return "baud"; }
@@ -39,27 +40,16 @@ class BaudCommand final : public Command {
       return kExitNotConnected;
     }
     StatusRows rows;
-    TransferContext& c = state.context;
-    c.statusList = &rows;
-    c.blockLength = state.settings.bufferLength;
-    c.newBaudRate = rate_;
-    c.waitTimeMs = state.settings.waitTimeMs;
-    c.maxErrors = state.settings.maxCrcErrors;
-    c.port = state.portHandle.get();
-    state.listingState = 0;
-    c.cancelRequested = 0;
-    c.diskMode = 0;
-    const int result = NegotiateParameters(c);
-    c.statusList = nullptr;
+    state.context.statusList = &rows;
+    // OK in the Properties dialog with the new rate and the fields as they open.
+    PropertiesDialogModel model = OpenPropertiesDialog(state, ui);
+    const auto at = std::find(kBaudRateChoices.begin(), kBaudRateChoices.end(), rate_);
+    const int result = PropertiesDialogOk(model, static_cast<int>(at - kBaudRateChoices.begin()),
+                                          model.waitTimeText, model.maxErrorsText);
+    state.context.statusList = nullptr;
     for (const std::string& row : rows.Rows()) io.out << row << "\n";
     io.out.flush();
-    if (result != 1) {
-      SetBaudRate(state.portHandle.get(), state.settings.baudRate);
-      return kExitFailed;
-    }
-    state.settings.baudRate = c.newBaudRate;
-    state.settings.maxCrcErrors = c.maxErrors;
-    state.settings.waitTimeMs = c.waitTimeMs;
+    if (result != 1) return kExitFailed;
     // Each run starts at 9,600 again; say how to reach the Amiga at its new rate.
     if (rate_ != Settings{}.baudRate) {
       char hint[160];

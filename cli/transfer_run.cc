@@ -6,10 +6,12 @@
 #include <ostream>
 
 #include "app/app_texts.h"
+#include "app/dispatch.h"
 #include "app/status_rows.h"
 #include "cli/cli_texts.h"
 #include "cli/exit_codes.h"
 #include "cli/platform.h"
+#include "cli/terminal_ui.h"
 #include "link/command_words.h"
 
 namespace mivo::cli {
@@ -149,6 +151,62 @@ void ProgressPrinter::Finish(const std::vector<std::string>& rows,
   out_.flush();
 }
 
+namespace {
+
+// The terminal as the job's front end: questions and messages as the shell's
+// Ui has them, the progress dialog as a waiting loop that shows the rows as
+// they change and takes SIGINT or SIGTERM as the Cancel. It keeps waiting
+// after a cancel until the job has ended the protocol's way.
+class PrintingUi final : public Ui {
+ public:
+  PrintingUi(Ui& terminal, StopRequests& signals, ProgressPrinter& printer, StatusRows& rows)
+      : terminal_(terminal), signals_(signals), printer_(printer), rows_(rows) {}
+
+  void ShowMessage(const std::string& text, const std::string& caption,
+                   MessageIcon icon) override {
+    terminal_.ShowMessage(text, caption, icon);
+  }
+  bool AskYesNo(const std::string& text, const std::string& caption) override {
+    return terminal_.AskYesNo(text, caption);
+  }
+  std::optional<std::string> ChooseOpenFile(FileKind kind) override {
+    return terminal_.ChooseOpenFile(kind);
+  }
+  std::optional<std::string> ChooseSaveFile(FileKind kind,
+                                            const std::string& defaultExtension) override {
+    return terminal_.ChooseSaveFile(kind, defaultExtension);
+  }
+  void SetTitle(const std::string& title) override { terminal_.SetTitle(title); }
+  void RunBusy(WaitSession& session) override { BlockUntilEnded(session); }
+  void RunProgress(WaitSession& session) override {
+    WaitingView view;
+    // A job that ended before the view was there closes it at once.
+    if (session.Attach(view)) view.CloseProgress();
+    bool cancelled = false;
+    while (!view.closed()) {
+      if (signals_.Wait() && !cancelled) {
+        session.Cancel();
+        cancelled = true;
+      }
+      if (!view.closed()) printer_.Show(rows_.Rows(), rows_.Diagnostics());
+    }
+    session.Detach(view);
+  }
+  void RunPropertiesDialog(PropertiesDialogModel&) override {}
+  void RunSerialPortDialog(SerialPortDialogModel&) override {}
+  void RunFreeTestDialog(FreeTestDialogModel&) override {}
+  void RunAboutDialog(const AboutDialogModel&) override {}
+  void RunAlignDialog(AlignDialogModel&) override {}
+
+ private:
+  Ui& terminal_;
+  StopRequests& signals_;
+  ProgressPrinter& printer_;
+  StatusRows& rows_;
+};
+
+}  // namespace
+
 int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
   ProgramState& state = session.state();
   StatusRows rows;
@@ -168,23 +226,15 @@ int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
 
   const bool terminal = &io.out == &std::cout && StdoutIsTerminal();
   ProgressPrinter printer(io.out, terminal, terminal ? TerminalWidth() : 80);
-  WaitingView view;
   {
-    StopRequests signals;
-    JobThread worker;
-    worker.Start(state, request.job);
-    // A job that ended before the view was there closes it at once.
-    if (ShowProgress(state, view)) view.CloseProgress();
-    bool cancelled = false;
-    while (!view.closed()) {
-      if (signals.Wait() && !cancelled) {
-        CancelJob(state);
-        cancelled = true;
-      }
-      if (!view.closed()) printer.Show(rows.Rows(), rows.Diagnostics());
-    }
-    worker.Wait();
-    ForgetProgress(state);
+    StopRequests signals;  // before the worker starts, which inherits the mask
+    TerminalUi shellUi = ShellUi(io.err);
+    PrintingUi ui(shellUi, signals, printer, rows);
+    // The job as the main window starts it; the shell ends with this command,
+    // and its shutdown closes the port once the worker has ended.
+    Shell shell(state, ui);
+    shell.StartJob(request.job);
+    shell.HoldBackWhileWorkerRuns();
   }
   printer.Finish(rows.Rows(), rows.Diagnostics());
   state.context.statusList = nullptr;

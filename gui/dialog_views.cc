@@ -33,6 +33,8 @@ QDialogButtonBox* OkCancel(QDialog* dialog) {
   QPushButton* ok = box->addButton(Q(texts::kOkButton), QDialogButtonBox::AcceptRole);
   ok->setObjectName("okButton");
   ok->setDefault(true);
+  // The first focus on OK, not on a list that would then mark a row.
+  ok->setFocus();
   QPushButton* cancel = box->addButton(Q(texts::kCancelButton), QDialogButtonBox::RejectRole);
   cancel->setObjectName("cancelButton");
   QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
@@ -49,12 +51,16 @@ QComboBox* Choices(const std::vector<std::string>& rows, int selected, const cha
   return box;
 }
 
-QListWidget* PortList(const std::vector<std::string>& rows, QWidget* parent) {
+// The ports, none selected and none marked as the current row (which looks
+// like a choice); `visibleRows` rows high, whole rows only.
+QListWidget* PortList(const std::vector<std::string>& rows, int visibleRows, QWidget* parent) {
   auto* list = new QListWidget(parent);
   list->setObjectName("portList");
   for (const std::string& row : rows) list->addItem(Q(row));
   list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setCurrentRow(-1);
   list->clearSelection();
+  list->setFixedHeight(list->sizeHintForRow(0) * visibleRows + 2 * list->frameWidth());
   return list;
 }
 
@@ -105,16 +111,13 @@ void PropertiesView::accept() {
 SerialPortView::SerialPortView(SerialPortDialogModel& model, QWidget* owner)
     : QDialog(owner), model_(model) {
   SetUpDialog(this, Q(model.caption), "serialPortDialog");
-  ports_ = PortList(model.portRows, this);
+  ports_ = PortList(model.portRows, static_cast<int>(model.portRows.size()), this);
   auto* buttons = OkCancel(this);
   buttons->setOrientation(Qt::Vertical);
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(ports_);
   layout->addWidget(buttons, 0, Qt::AlignTop);
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  // Five rows without scrolling.
-  ports_->setFixedHeight(ports_->sizeHintForRow(0) * static_cast<int>(model.portRows.size()) +
-                         2 * ports_->frameWidth() + 4);
 }
 
 void SerialPortView::accept() {
@@ -125,8 +128,7 @@ void SerialPortView::accept() {
 FreeTestView::FreeTestView(FreeTestDialogModel& model, QWidget* owner)
     : QDialog(owner), model_(model) {
   SetUpDialog(this, Q(model.caption), "freeTestDialog");
-  auto* ports = PortList(model.portRows, this);
-  ports->setFixedHeight(ports->sizeHintForRow(0) * 2 + 2 * ports->frameWidth() + 4);
+  auto* ports = PortList(model.portRows, 2, this);
   text_ = Field(model.textField, "textField", this);
   reply_ = Field(model.replyField, "replyField", this);
   reply_->setReadOnly(true);

@@ -17,7 +17,9 @@ namespace {
 
 // The row that carries a job's "%d octets ... sur %d".
 constexpr int kProgressRow = 1;
-constexpr int kMinimumWidth = 320;
+// Wide enough for the longest lines, so that the dialog does not jump in
+// size while the figures change.
+constexpr int kLineWidth = 280;
 
 }  // namespace
 
@@ -39,6 +41,11 @@ ProgressDialog::ProgressDialog(QWidget* clientArea, QListWidget* rows)
   detail_ = new QLabel(QString::fromUtf8(texts::kStarting), this);
   detail_->setObjectName("progressDetail");
   detail_->setAlignment(Qt::AlignCenter);
+  detail_->setMinimumWidth(kLineWidth);
+  rate_ = new QLabel(this);
+  rate_->setObjectName("progressRate");
+  rate_->setAlignment(Qt::AlignCenter);
+  rate_->setMinimumWidth(kLineWidth);
   cancel_ = new QPushButton(QString::fromUtf8(mivo::texts::kProgressCancel), this);
   cancel_->setObjectName("cancelButton");
   cancel_->setDefault(true);
@@ -52,9 +59,9 @@ ProgressDialog::ProgressDialog(QWidget* clientArea, QListWidget* rows)
   layout->addWidget(text);
   layout->addWidget(bar_);
   layout->addWidget(detail_);
+  layout->addWidget(rate_);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  setMinimumWidth(kMinimumWidth);
 
   if (rows_) {
     QAbstractItemModel* model = rows_->model();
@@ -113,13 +120,15 @@ void ProgressDialog::ShowProgressRow() {
     bar_->setRange(0, 0);  // no total: the bar only shows that bytes are moving
     line = QString::fromUtf8(texts::kBytesOnly).arg(reading.bytes);
   }
+  QString rate;
   if (reading.rateKnown) {
-    line += "   " + QString::fromStdString(mivo::RateText(reading.bytesPerSecond));
+    rate = QString::fromStdString(mivo::RateText(reading.bytesPerSecond));
     if (reading.totalKnown) {
-      line += "   " + QString::fromUtf8(texts::kTimeLeft)
+      rate += "   " + QString::fromUtf8(texts::kTimeLeft)
                           .arg(QString::fromStdString(mivo::DurationText(reading.secondsLeft)));
     }
   }
+  rate_->setText(rate);
   detail_->setText(line);
 }
 

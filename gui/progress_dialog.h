@@ -40,7 +40,8 @@ class ProgressDialog final : public QDialog, public ProgressView {
 
   QWidget* clientArea_;
   QListWidget* rows_;
-  QLabel* detail_;
+  QLabel* detail_;  // the bytes
+  QLabel* rate_;    // the rate and the time left
   QProgressBar* bar_;
   QPushButton* cancel_;
   WaitSession* session_ = nullptr;

@@ -290,6 +290,21 @@ TEST(Dispatch, UnknownIdentifiersDoNothingAndExitShutsDown) {
   EXPECT_TRUE(rig.ui.shown.empty());
 }
 
+TEST(Dispatch, PortWorkAskedForByAJobRunsOnItsOwnWorker) {
+  LineRig rig;
+  bool ranOnWorker = false;
+  rig.shell->StartJob([&](ProgramState& state) {
+    RunJobFrame(state, "job", [&](ProgramState& s) {
+      RunPortWork(s, [&] { ranOnWorker = rig.shell->worker().IsCurrentThread(); });
+    });
+  });
+  EXPECT_EQ(rig.ui.busyRuns, 0);  // no second wait inside the job's
+  rig.shell->HoldBackWhileWorkerRuns();
+  EXPECT_TRUE(ranOnWorker);
+  EXPECT_EQ(rig.ui.progressRuns, 1);
+  EXPECT_EQ(rig.rows.Rows(), Strings{"job"});
+}
+
 TEST_F(ShellOnSim, DriveOpensAndParentBrowseWithTheTitleFollowingThePath) {
   ASSERT_NO_FATAL_FAILURE(Start());
   shell->DispatchCommand(kCommandDrive);

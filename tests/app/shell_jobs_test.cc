@@ -212,5 +212,53 @@ TEST_F(ShellJobs, ShutdownDuringAJobCancelsItAndClosesThePortOnlyAfterTheWorker)
   EXPECT_EQ(ui.busyRuns, 2);  // the probe, then the shutdown's wait
 }
 
+TEST_F(ShellJobs, AReceiveCancelledAtOnceStillCutsThePathBackAndKeepsItsName) {
+  ASSERT_NO_FATAL_FAILURE(Start(Pausing()));
+  state.remotePath = "DH0:";
+  shell->DispatchCommand(kCommandUpdate);
+  Select("readme [FILE]");
+  ui.onProgress = [&](WaitSession& session) {
+    CountingView view;
+    session.Attach(view);
+    session.Cancel();
+    session.Detach(view);
+  };
+  ui.saveAnswers = {dir.File("got")};
+  shell->DispatchCommand(kCommandReceive);
+  EXPECT_EQ(state.remotePath, "DH0:");  // cut back while the job may still run
+  EXPECT_EQ(ui.titles.back(), "VODORARAVAVIRI(v0.5)-DH0:");
+  shell->HoldBackWhileWorkerRuns();
+  EXPECT_EQ(std::string(state.context.remoteName), "DH0:readme");
+  EXPECT_EQ(rows.Rows().front(), "Reception du fichier: DH0:readme");
+}
+
+TEST_F(ShellJobs, ClosingTheWindowDuringAListingEndsItWithoutAMessage) {
+  std::atomic<int> closedWhileWorkerRan{-1};
+  ASSERT_NO_FATAL_FAILURE(Start({}, [&](std::unique_ptr<SerialPort> inner) {
+    return std::make_unique<WatchedPort>(std::move(inner), [&] {
+      closedWhileWorkerRan = shell && shell->worker().Running() ? 1 : 0;
+    });
+  }));
+  state.remotePath = "DH0:";
+  int busy = 0;
+  ui.onBusy = [&](WaitSession& session) {
+    if (++busy == 2) {  // the listing, after the probe
+      CountingView view;
+      session.Attach(view);
+      shell->Shutdown();
+      EXPECT_EQ(view.closes(), 1);  // the listing's wait ends with the thread
+      session.Detach(view);
+      return;
+    }
+    BlockUntilEnded(session);
+  };
+  shell->DispatchCommand(kCommandUpdate);
+  EXPECT_TRUE(shell->ShutDown());
+  EXPECT_EQ(closedWhileWorkerRan.load(), 0);
+  EXPECT_EQ(state.portHandle, nullptr);
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_FALSE(shell->worker().Running());
+}
+
 }  // namespace
 }  // namespace mivo

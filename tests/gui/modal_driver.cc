@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDateTime>
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -51,7 +52,18 @@ void ModalDriver::Fail(const QString& why) {
 }
 
 void ModalDriver::Look() {
-  if (steps_.empty()) return;
+  if (steps_.empty()) {
+    // Every step has acted: a dialog that still stays up is one no step
+    // closed, and the test would wait for it for ever.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->objectName() == "progressDialog") {
+      stepSince_ = NowMs();
+    } else if (NowMs() - stepSince_ > stepTimeoutMs_) {
+      Fail(QString("a dialog stayed up: %1 \"%2\"")
+               .arg(modal->metaObject()->className(), modal->windowTitle()));
+    }
+    return;
+  }
   if (NowMs() - stepSince_ > stepTimeoutMs_) {
     QWidget* modal = QApplication::activeModalWidget();
     Fail(QString("timed out waiting for: %1 (modal up: %2 \"%3\")")
@@ -65,15 +77,29 @@ void ModalDriver::Look() {
     return;
   }
   // The dialog a step has acted on is not the next one's until it has gone.
-  if (modal == lastActed_) return;
-  // Taken off before it acts: acting may run a nested loop in which the next
-  // step already meets the next dialog (a chooser opened from a dialog).
+  if (modal == lastActed_ || actionPending_) return;
+  // The step runs from a timer of its own: this one does not fire again while
+  // its handler runs, and a step may open a nested dialog that the next step
+  // must meet (a chooser opened from a dialog, a question from a chooser).
+  actionPending_ = true;
+  QPointer<QWidget> target = modal;
+  QTimer::singleShot(0, this, [this, target] { Act(target); });
+}
+
+void ModalDriver::Act(QPointer<QWidget> modal) {
+  actionPending_ = false;
+  if (steps_.empty() || !modal || modal != QApplication::activeModalWidget()) return;
   Entry entry = std::move(steps_.front());
   steps_.pop_front();
   QWidget* before = lastActed_;
   const qint64 since = stepSince_;
   lastActed_ = modal;
   stepSince_ = NowMs();
+  if (modal != lastLogged_) {
+    lastLogged_ = modal;
+    qInfo("step \"%s\" looks at %s \"%s\"", qPrintable(entry.what),
+          modal->metaObject()->className(), qPrintable(modal->windowTitle()));
+  }
   if (!entry.step(modal)) {
     lastActed_ = before;
     stepSince_ = since;
@@ -130,27 +156,20 @@ ModalDriver::Step TypeFileName(const QString& path) {
     if (!dialog) return false;
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     if (!name) return false;
+    // The whole path pasted into the name field (typed key by key, Qt's
+    // dialog would select every folder on the way as the user's choice),
+    // then Return once the dialog has looked at it.
     name->setFocus();
-    name->selectAll();
+    QTest::keySequence(name, QKeySequence::SelectAll);
     QTest::keyClick(name, Qt::Key_Backspace);
-    QTest::keyClicks(name, path);
-    // The name's completer may have popped up over the field: away with it,
-    // as a person would with Escape, then the dialog's Open or Save button.
-    if (name->completer() && name->completer()->popup()->isVisible()) {
-      name->completer()->popup()->hide();
+    QGuiApplication::clipboard()->setText(path);
+    QTest::keySequence(name, QKeySequence::Paste);
+    QTest::qWait(300);
+    if (QCompleter* completer = name->completer(); completer && completer->popup()->isVisible()) {
+      QTest::keyClick(completer->popup(), Qt::Key_Escape);
     }
-    auto* box = dialog->findChild<QDialogButtonBox*>("buttonBox");
-    QAbstractButton* accept = nullptr;
-    if (box) {
-      for (QAbstractButton* button : box->buttons()) {
-        if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) accept = button;
-      }
-    }
-    if (accept && accept->isEnabled()) {
-      QTest::mouseClick(accept, Qt::LeftButton);
-    } else {
-      QTest::keyClick(name, Qt::Key_Return);
-    }
+    if (name->text() != path) qWarning("the name field reads \"%s\"", qPrintable(name->text()));
+    QTest::keyClick(name, Qt::Key_Return);
     return true;
   };
 }

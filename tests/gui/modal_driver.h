@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <deque>
@@ -36,6 +37,7 @@ class ModalDriver final : public QObject {
 
  private:
   void Look();
+  void Act(QPointer<QWidget> modal);
   void Fail(const QString& why);
 
   struct Entry {
@@ -47,6 +49,8 @@ class ModalDriver final : public QObject {
   int stepTimeoutMs_;
   qint64 stepSince_ = 0;
   QWidget* lastActed_ = nullptr;
+  QWidget* lastLogged_ = nullptr;
+  bool actionPending_ = false;
   QString failure_;
 };
 

@@ -179,7 +179,8 @@ class ProgressDialogTest : public QObject {
       auto* bar = modal->findChild<QProgressBar*>("progressBar");
       if (bar->value() < 50) return false;
       seenPercent = bar->value();
-      seenDetail = modal->findChild<QLabel*>("progressDetail")->text();
+      seenDetail = modal->findChild<QLabel*>("progressDetail")->text() + " / " +
+                   modal->findChild<QLabel*>("progressRate")->text();
       return true;
     });
     window_->shell().StartJob(TestJob(log_, "Job", 40, 25));
