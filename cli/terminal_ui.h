@@ -12,7 +12,18 @@
 
 namespace mivo::cli {
 
-class TerminalUi final : public Ui {
+// A front end without dialogs: the command line names on its own command
+// line what a dialog would ask for.
+class NoDialogsUi : public Ui {
+ public:
+  void RunPropertiesDialog(PropertiesDialogModel&) override {}
+  void RunSerialPortDialog(SerialPortDialogModel&) override {}
+  void RunFreeTestDialog(FreeTestDialogModel&) override {}
+  void RunAboutDialog(const AboutDialogModel&) override {}
+  void RunAlignDialog(AlignDialogModel&) override {}
+};
+
+class TerminalUi final : public NoDialogsUi {
  public:
   // `canAsk`: whether `in` is a terminal a user answers on; without one every
   // question is answered No.
@@ -26,13 +37,8 @@ class TerminalUi final : public Ui {
   std::optional<std::string> ChooseSaveFile(FileKind kind,
                                             const std::string& defaultExtension) override;
   void SetTitle(const std::string& title) override;
-  // The command line waits without a view; it has no dialogs.
+  // The command line waits without a view.
   void RunBusy(WaitSession& session) override;
-  void RunPropertiesDialog(PropertiesDialogModel&) override {}
-  void RunSerialPortDialog(SerialPortDialogModel&) override {}
-  void RunFreeTestDialog(FreeTestDialogModel&) override {}
-  void RunAboutDialog(const AboutDialogModel&) override {}
-  void RunAlignDialog(AlignDialogModel&) override {}
 
  private:
   std::istream& in_;

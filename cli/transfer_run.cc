@@ -157,7 +157,7 @@ namespace {
 // Ui has them, the progress dialog as a waiting loop that shows the rows as
 // they change and takes SIGINT or SIGTERM as the Cancel. It keeps waiting
 // after a cancel until the job has ended the protocol's way.
-class PrintingUi final : public Ui {
+class PrintingUi final : public NoDialogsUi {
  public:
   PrintingUi(Ui& terminal, StopRequests& signals, ProgressPrinter& printer, StatusRows& rows)
       : terminal_(terminal), signals_(signals), printer_(printer), rows_(rows) {}
@@ -192,11 +192,6 @@ class PrintingUi final : public Ui {
     }
     session.Detach(view);
   }
-  void RunPropertiesDialog(PropertiesDialogModel&) override {}
-  void RunSerialPortDialog(SerialPortDialogModel&) override {}
-  void RunFreeTestDialog(FreeTestDialogModel&) override {}
-  void RunAboutDialog(const AboutDialogModel&) override {}
-  void RunAlignDialog(AlignDialogModel&) override {}
 
  private:
   Ui& terminal_;

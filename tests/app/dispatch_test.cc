@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "tests/support/process.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/counting_view.h"
 
 namespace mivo {
 namespace {
@@ -288,6 +292,75 @@ TEST(Dispatch, UnknownIdentifiersDoNothingAndExitShutsDown) {
   // After the shutdown nothing runs any more.
   EXPECT_TRUE(rig.shell->DispatchCommand(kCommandDrive));
   EXPECT_TRUE(rig.ui.shown.empty());
+}
+
+TEST(Dispatch, TheTitleFollowsTheDecodingOrder) {
+  const struct {
+    int id, notification, listingState;
+    size_t titles;     // refreshes seen
+    size_t written;    // bytes written to the line
+  } cases[] = {
+      {kListBoxId, kNotifyDoubleClick, 0, 1, 0},  // status rows: nothing opened, title refreshed
+      {kCommandSendAbort, 1, 1, 0, 4},            // another code: no refresh, the command runs
+      {kCommandSendAbort, kNotifyCommand, 1, 1, 4},
+      {kListBoxId, 5, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + "/" + std::to_string(c.notification));
+    LineRig rig;
+    rig.state.remotePath = "DH0:";
+    rig.state.listingState = c.listingState;
+    rig.shell->DispatchCommand(c.id, c.notification);
+    EXPECT_EQ(rig.ui.titles.size(), c.titles);
+    if (c.titles) {
+      EXPECT_EQ(rig.ui.titles.back(), std::string(kTitleBase) + "DH0:");
+    }
+    EXPECT_EQ(rig.line->written().size(), c.written);
+    EXPECT_TRUE(rig.ui.shown.empty());
+  }
+}
+
+TEST(Dispatch, ANewJobAfterACancelStartsOnlyOnceTheOldWorkerHasEnded) {
+  LineRig rig;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  std::vector<std::string> order;  // written by each worker in turn, read after both ended
+  auto job = [&](const std::string& name, bool waits) {
+    return [&, name, waits](ProgramState& state) {
+      RunJobFrame(state, name, [&](ProgramState&) {
+        if (waits) {
+          std::unique_lock lock(mutex);
+          changed.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+        }
+        order.push_back(name + " ends");
+      });
+    };
+  };
+  rig.ui.onProgress = [](WaitSession& session) {
+    testing::CountingView view;
+    session.Attach(view);
+    session.Cancel();  // the dialog goes at once, the worker is still in its pass
+    session.Detach(view);
+  };
+  rig.shell->StartJob(job("first", true));
+  EXPECT_TRUE(rig.shell->worker().Running());
+  bool heldBack = false;
+  rig.ui.onBusy = [&](WaitSession& session) {
+    heldBack = rig.shell->worker().Running();
+    {
+      std::lock_guard lock(mutex);
+      release = true;
+      changed.notify_all();
+    }
+    BlockUntilEnded(session);
+  };
+  rig.ui.onProgress = nullptr;
+  rig.shell->StartJob(job("second", false));
+  rig.shell->HoldBackWhileWorkerRuns();
+  EXPECT_TRUE(heldBack);
+  EXPECT_EQ(order, (Strings{"first ends", "second ends"}));
+  EXPECT_EQ(rig.rows.Rows(), Strings{"second"});
 }
 
 TEST(Dispatch, PortWorkAskedForByAJobRunsOnItsOwnWorker) {

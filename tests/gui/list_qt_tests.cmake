@@ -25,7 +25,7 @@ foreach(line IN LISTS lines)
     string(APPEND content
       "add_test([=[${test}]=] ${launcher}[=[${EXE}]=] [=[${fn}]=])\n"
       "set_tests_properties([=[${test}]=] PROPERTIES TIMEOUT ${TIMEOUT} "
-      "ENVIRONMENT [=[QT_QPA_PLATFORM=${PLATFORM};XDG_RUNTIME_DIR=${RUNTIME_DIR}]=] "
+      "ENVIRONMENT [=[QT_QPA_PLATFORM=${PLATFORM};XDG_RUNTIME_DIR=${RUNTIME_DIR};LSAN_OPTIONS=suppressions=${SUPPRESSIONS}]=] "
       "LABELS [=[gui;${LABELS}]=]${lock})\n")
   endif()
 endforeach()

@@ -2,6 +2,9 @@
 // the menu, the title, the double-clicks, the rows written from the worker,
 // dropped files and Exit.
 #include <QAction>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <sstream>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -237,6 +240,118 @@ class MainWindowTest : public QObject {
     QVERIFY(closed);
     QVERIFY(!window_->isVisible());
     QVERIFY(window_->shell().ShutDown());
+  }
+
+  // The start-up notices, with their caption, before the window is shown.
+  void startupNotices_data() {
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<uint>("index");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("stdoutText");
+    QTest::newRow("COM3 opened") << true << 2u << "Port COM3." << "";
+    QTest::newRow("no port") << false << 5u << "No Serial Port, sorry."
+                             << "No Serial Port (MIVO AMIGA TRANSFERT)";
+  }
+  void startupNotices() {
+    QFETCH(bool, opened);
+    QFETCH(uint, index);
+    QFETCH(QString, box);
+    QFETCH(QString, stdoutText);
+    window_->hide();
+    state_->currentPortIndex = index;
+    mivo::PortOpening opening;
+    opening.opened = opened;
+    opening.scanned = true;
+    bool seenOk = false;
+    ModalDriver driver;
+    driver.Then(box, AnswerBox(box, "MIVO AMIGA TRANSFERT", QMessageBox::NoIcon, "OK", &seenOk));
+    std::ostringstream out;
+    mivo::ShowStartupNotices(*state_, opening, window_->ui(), out);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QVERIFY(seenOk);
+    QCOMPARE(QString::fromStdString(out.str()), stdoutText);
+  }
+
+  // COM1 opened: nothing to say.
+  void noNoticeForCom1() {
+    mivo::PortOpening opening;
+    opening.opened = true;
+    opening.scanned = true;
+    std::ostringstream out;
+    mivo::ShowStartupNotices(*state_, opening, window_->ui(), out);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(out.str().empty());
+  }
+
+  // Each chooser shows its kind's filter and suffix, and opens with the path chosen last.
+  void choosersCarryTheirFiltersAndTheLastPath_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("suffix");
+    const int any = static_cast<int>(mivo::FileKind::kAny);
+    const int adf = static_cast<int>(mivo::FileKind::kAdf);
+    const int rom = static_cast<int>(mivo::FileKind::kRom);
+    QTest::newRow("Receive...") << true << any << "" << "All File (*)" << "";
+    QTest::newRow("File...") << false << any << "" << "All File (*)" << "";
+    QTest::newRow("Adf to Disk...") << false << adf << "" << "ADF File (*.adf)" << "adf";
+    QTest::newRow("Adf from Disk...") << true << adf << ".adf" << "ADF File (*.adf)" << "adf";
+    QTest::newRow("Rom...") << true << rom << ".rom" << "ROM File (*.rom)" << "rom";
+  }
+  void choosersCarryTheirFiltersAndTheLastPath() {
+    QFETCH(bool, save);
+    QFETCH(int, kind);
+    QFETCH(QString, extension);
+    QFETCH(QString, filter);
+    QFETCH(QString, suffix);
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(suffix.isEmpty() ? "chosen" : "chosen." + suffix);
+    QFile(chosen).open(QIODevice::WriteOnly);
+    auto run = [&] {
+      const auto k = static_cast<mivo::FileKind>(kind);
+      return save ? window_->ui().ChooseSaveFile(k, extension.toStdString())
+                  : window_->ui().ChooseOpenFile(k);
+    };
+    QStringList filters, selected;
+    QString seenSuffix;
+    bool modeOk = false;
+    ModalDriver driver;
+    driver.Then("the chooser", [&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (!dialog) return false;
+      filters = dialog->nameFilters();
+      seenSuffix = dialog->defaultSuffix();
+      modeOk = save ? dialog->acceptMode() == QFileDialog::AcceptSave
+                    : dialog->acceptMode() == QFileDialog::AcceptOpen &&
+                          dialog->fileMode() == QFileDialog::ExistingFile;
+      return mivo::gui::testing::TypeFileName(chosen)(dialog);
+    });
+    if (save) {
+      driver.Then("the overwrite question", [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        return box && mivo::gui::testing::ClickButton(box, "Yes");
+      });
+    }
+    std::optional<std::string> path = run();
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QVERIFY(path.has_value());
+    QCOMPARE(QString::fromStdString(*path), chosen);
+    QCOMPARE(filters, QStringList{filter});
+    QCOMPARE(seenSuffix, suffix);
+    QVERIFY(modeOk);
+
+    // The next chooser opens on that path; cancelled, it gives nothing.
+    ModalDriver again;
+    again.Then("the second chooser", [&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (!dialog) return false;
+      selected = dialog->selectedFiles();
+      return mivo::gui::testing::ClickButton(dialog, "Cancel");
+    });
+    QVERIFY(!run().has_value());
+    QVERIFY2(again.WaitDone(), qPrintable(again.failure()));
+    QCOMPARE(selected, QStringList{chosen});
   }
 
   // Rows written from another thread arrive in the order written, each call

@@ -2,6 +2,7 @@
 // list box: a job that completes, one cancelled with the Cancel button, the
 // Escape key or the close box, one that ends before its dialog shows, and the
 // close of the main window while a job runs.
+#include <QCursor>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -109,6 +110,14 @@ std::vector<QString> Rows(const QListWidget* list) {
   for (int i = 0; i < list->count(); ++i) rows.push_back(list->item(i)->text());
   return rows;
 }
+
+class PaintCounter final : public QWidget {
+ public:
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { ++paints; }
+};
 
 // A wait session scripted by the test.
 class FakeSession final : public mivo::WaitSession {
@@ -274,6 +283,33 @@ class ProgressDialogTest : public QObject {
     QCOMPARE(session.cancelled, 0);
     QCOMPARE(session.detached, 1);
     QVERIFY(!dialog.isVisible());
+  }
+
+  // While port work runs on the worker (a listing, the probe, the
+  // negotiation), the window repaints, shows the busy cursor and drops the
+  // user's clicks.
+  void busyWaitRepaintsShowsTheCursorAndDropsClicks() {
+    PaintCounter canvas;
+    canvas.resize(50, 50);
+    canvas.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+    const int paintsBefore = canvas.paints;
+    bool busyCursor = false;
+    QTimer during;
+    during.setSingleShot(true);
+    connect(&during, &QTimer::timeout, [&] {
+      busyCursor = QApplication::overrideCursor() &&
+                   QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      canvas.update();
+      // Without a link a click on Drive would show the not-connected box.
+      QTest::mouseClick(window_->button(mivo::kCommandDrive), Qt::LeftButton);
+    });
+    during.start(150);
+    window_->shell().RunBlocking([] { std::this_thread::sleep_for(600ms); });
+    QVERIFY(busyCursor);
+    QVERIFY(canvas.paints > paintsBefore);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
   }
 
   // The close of the main window during a job: the job is cancelled, its last
