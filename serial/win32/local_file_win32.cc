@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,19 @@ std::unique_ptr<LocalFile> Fail(const std::string& path, std::string* error) {
 bool IsFolder(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The folder's short (8.3) name when its long one holds characters outside
+// ASCII, such as a user name under C:\Users: the callers of a temporary
+// folder (the simulated Amiga) may hand it to narrow-string file calls.
+std::string AsciiSpelling(const std::wstring& folder) {
+  const bool ascii = std::all_of(folder.begin(), folder.end(), [](wchar_t c) { return c < 0x80; });
+  if (!ascii) {
+    wchar_t shortName[MAX_PATH + 1] = {};
+    const DWORD length = GetShortPathNameW(folder.c_str(), shortName, MAX_PATH + 1);
+    if (length > 0 && length <= MAX_PATH) return win32::Narrow(shortName);
+  }
+  return win32::Narrow(folder);
 }
 
 }  // namespace
@@ -125,7 +139,7 @@ std::string MakeTemporaryFolder(const std::string& prefix, std::string* error) {
     wchar_t suffix[32];
     std::swprintf(suffix, 32, L"%lx%x", GetCurrentProcessId(), GetTickCount() + attempt * 7919);
     const std::wstring folder = std::wstring(base) + widePrefix + suffix;
-    if (CreateDirectoryW(folder.c_str(), nullptr)) return win32::Narrow(folder);
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return AsciiSpelling(folder);
     if (GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   if (error) *error = win32::Narrow(base) + ": cannot make a folder there";

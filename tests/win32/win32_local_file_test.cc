@@ -69,6 +69,26 @@ TEST(Win32LocalFile, AFolderIsNeitherReadNorCreatedAsAFile) {
   EXPECT_TRUE(CanCreateFile(dir.File(kNames[2]), &error)) << error;
 }
 
+TEST(Win32LocalFile, ATemporaryFolderUnderANonAnsiNameIsSpelledInAscii) {
+  WideTempDir dir;  // its own name holds characters outside every ANSI code page
+  const std::wstring base = win32::Widen(dir.path()) + L"\\";
+  wchar_t before[MAX_PATH + 1] = {};
+  GetEnvironmentVariableW(L"TMP", before, MAX_PATH + 1);
+  SetEnvironmentVariableW(L"TMP", base.c_str());
+  SetEnvironmentVariableW(L"TEMP", base.c_str());
+  std::string error;
+  const std::string made = MakeTemporaryFolder("mivo-demo-", &error);
+  SetEnvironmentVariableW(L"TMP", before);
+  SetEnvironmentVariableW(L"TEMP", before);
+  ASSERT_FALSE(made.empty()) << error;
+  EXPECT_TRUE(std::all_of(made.begin(), made.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      << made;
+  const DWORD attributes = GetFileAttributesA(made.c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << made;
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 TEST(Win32PartFile, ACompleteReceiveReplacesTheOldFileByAnyName) {
   WideTempDir dir;
   for (const char* name : kNames) {
