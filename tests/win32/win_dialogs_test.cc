@@ -24,6 +24,7 @@ using testing::WindowText;
 
 struct DialogSearch {
   HWND owner;
+  HWND skip;  // a dialog already up that is not the one awaited
   HWND found = nullptr;
 };
 
@@ -32,21 +33,21 @@ BOOL CALLBACK FindOwnedDialog(HWND window, LPARAM data) {
   wchar_t name[16] = {};
   GetClassNameW(window, name, 16);
   if (std::wstring(name) == L"#32770" && GetWindow(window, GW_OWNER) == search->owner &&
-      IsWindowVisible(window)) {
+      window != search->skip && IsWindowVisible(window)) {
     search->found = window;
     return FALSE;
   }
   return TRUE;
 }
 
-// The user: waits up to 10 s for a dialog owned by `owner` and hands it to
-// `act`, which works its controls and presses its buttons.
+// The user: waits up to 10 s for a dialog owned by `owner` (other than
+// `skip`) and hands it to `act`, which works its controls and presses its buttons.
 class User {
  public:
-  User(HWND owner, std::function<void(HWND dialog)> act)
-      : thread_([owner, act = std::move(act)] {
+  User(HWND owner, std::function<void(HWND dialog)> act, HWND skip = nullptr)
+      : thread_([owner, skip, act = std::move(act)] {
           for (int i = 0; i < 1000; ++i) {
-            DialogSearch search{owner};
+            DialogSearch search{owner, skip};
             EnumWindows(FindOwnedDialog, reinterpret_cast<LPARAM>(&search));
             if (search.found) {
               act(search.found);
@@ -125,6 +126,45 @@ TEST_F(Win32Dialogs, SerialPortShowsTheCurrentPortAndFivePorts) {
   EXPECT_EQ(first, "COM 1");
   EXPECT_NE(window_->state().portHandle, nullptr);
   EXPECT_EQ(window_->state().currentPortIndex, 0u);
+}
+
+// The message box's text: its static control with identifier 0xFFFF.
+std::string MessageText(HWND box) {
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t name[16] = {};
+    GetClassNameW(child, name, 16);
+    const std::string text = WindowText(child);
+    if (std::wstring(name) == L"Static" && !text.empty()) return text;
+  }
+  return {};
+}
+
+TEST_F(Win32Dialogs, APortThatDoesNotOpenSaysSoAndTheOldOneStays) {
+  // The test prefix maps COM4 to a device that is not there (wine_prefix.sh).
+  std::string said;
+  std::string boxCaption;
+  {
+    User user(window_->window(), [&](HWND dialog) {
+      SendDlgItemMessageW(dialog, IDC_PORTS, LB_SETCURSEL, 3, 0);
+      Press(dialog, IDOK);
+      // "Invalid Port, sorry." comes while the dialog is still up.
+      User box(
+          window_->window(),
+          [&](HWND message) {
+            boxCaption = WindowText(message);
+            said = MessageText(message);
+            Press(message, IDOK);
+          },
+          dialog);
+    });
+    Command(kCommandSerial);
+  }
+  EXPECT_EQ(said, texts::kInvalidPort);
+  EXPECT_EQ(boxCaption, texts::kPortCaption);
+  ASSERT_NE(window_->state().portHandle, nullptr) << "the old port opened again";
+  EXPECT_EQ(window_->state().currentPortIndex, 0u);
+  Command(kCommandDrive);  // and the simulated Amiga still answers on it
+  EXPECT_EQ(SendMessageW(window_->listBox(), LB_GETCOUNT, 0, 0), 3);
 }
 
 TEST_F(Win32Dialogs, FreeTestSentGoesOutAt115200AndStaysOpen) {
