@@ -15,7 +15,10 @@
 #include "gui/win32/main_window.h"
 #include "tests/win32/demo_window.h"
 #include "gui/win32/resource_ids.h"
+#include "serial/local_file.h"
 #include "serial/win32/wide_text.h"
+#include "tests/align/hunk_fixture.h"
+#include "tests/win32/wine_rig.h"
 
 namespace mivo {
 namespace {
@@ -184,6 +187,69 @@ TEST_F(Win32Dialogs, FreeTestSentGoesOutAt115200AndStaysOpen) {
   EXPECT_TRUE(openAfterSent);
   EXPECT_EQ(shownBack, "hello amiga");
   EXPECT_EQ(GetBaudRate(window_->state().portHandle.get()), kFreeTestBaudRate);
+}
+
+// The choosers' file name field (Wine's and Windows' templates).
+constexpr int kChooserFileName = 1148;
+
+// Answers the file chooser that `button` of `dialog` opens with `path`.
+void Choose(HWND owner, HWND dialog, int button, const std::string& path) {
+  User chooser(
+      owner,
+      [&](HWND box) {
+        SendDlgItemMessageW(box, kChooserFileName, WM_SETTEXT, 0,
+                            reinterpret_cast<LPARAM>(win32::Widen(path).c_str()));
+        Press(box, IDOK);
+      },
+      dialog);
+  Press(dialog, button);
+}
+
+TEST_F(Win32Dialogs, AlignTakesBothFilesFromTheChoosersAndWritesTheAlignedOne) {
+  testing::WideTempDir dir;  // the choosers hand back names outside the ANSI code page
+  const std::string source = dir.File("\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb3");  // Прог
+  const std::string dest = dir.File("aligned-\xc3\xa9");
+  {
+    auto file = LocalFile::CreateAnew(source);
+    ASSERT_NE(file, nullptr);
+    const auto bytes = testing::OneCodeHunk(10);
+    ASSERT_EQ(file->Write(bytes.data(), static_cast<uint32_t>(bytes.size())), bytes.size());
+  }
+  std::string sourceShown, destShown, alignmentShown, said, saidCaption;
+  {
+    User user(window_->window(), [&](HWND dialog) {
+      alignmentShown = WindowText(GetDlgItem(dialog, IDC_ALIGN_ALIGNMENT));
+      Choose(window_->window(), dialog, IDC_ALIGN_SOURCE_CHOOSE, source);
+      for (int i = 0; i < 500 && WindowText(GetDlgItem(dialog, IDC_ALIGN_SOURCE)).empty(); ++i) {
+        Sleep(10);
+      }
+      sourceShown = WindowText(GetDlgItem(dialog, IDC_ALIGN_SOURCE));
+      Choose(window_->window(), dialog, IDC_ALIGN_DEST_CHOOSE, dest);
+      for (int i = 0; i < 500 && WindowText(GetDlgItem(dialog, IDC_ALIGN_DEST)).empty(); ++i) {
+        Sleep(10);
+      }
+      destShown = WindowText(GetDlgItem(dialog, IDC_ALIGN_DEST));
+      User box(
+          window_->window(),
+          [&](HWND message) {
+            saidCaption = WindowText(message);
+            said = MessageText(message);
+            Press(message, IDOK);
+          },
+          dialog);
+      Press(dialog, IDOK);
+    });
+    Command(kCommandAlign);
+  }
+  EXPECT_EQ(alignmentShown, "200");
+  EXPECT_EQ(sourceShown, source);
+  EXPECT_EQ(destShown, dest);
+  EXPECT_EQ(said, texts::kAlignDone);
+  EXPECT_EQ(saidCaption, texts::kAlignSuccessCaption);
+  auto aligned = LocalFile::OpenForReading(dest);
+  ASSERT_NE(aligned, nullptr);
+  EXPECT_GT(aligned->Size(), 0);
+  EXPECT_EQ(aligned->Size() % 200, 0);
 }
 
 TEST_F(Win32Dialogs, AboutClosesOnOk) {
