@@ -7,6 +7,7 @@
 #include "app/dispatch.h"
 #include "gui/gui_options.h"
 #include "gui/main_window.h"
+#include "gui/stop_signals.h"
 
 int main(int argc, char** argv) {
   QCoreApplication::setApplicationName("mivo-gui");
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   std::cout.flush();
   QApplication::setQuitOnLastWindowClosed(false);
   window.onClosed = [] { QApplication::quit(); };
+  mivo::gui::CloseOnStopSignals(&window);
   window.show();
   return QApplication::exec();
 }

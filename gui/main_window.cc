@@ -82,14 +82,7 @@ DropList::DropList(QWidget* parent) : QListWidget(parent) {
   setDragDropMode(QAbstractItemView::DropOnly);
 }
 
-void DropList::dragEnterEvent(QDragEnterEvent* event) {
-  if (LocalFiles(event->mimeData()).empty()) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-}
+void DropList::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void DropList::dragMoveEvent(QDragMoveEvent* event) {
   if (LocalFiles(event->mimeData()).empty()) {

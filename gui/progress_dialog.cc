@@ -110,7 +110,14 @@ void ProgressDialog::ShowProgressRow() {
   if (!item) return;
   const ProgressReading reading =
       meter_.Read(item->text().toStdString(), static_cast<double>(clock_.elapsed()) / 1000.0);
-  if (!reading.bytesKnown) return;
+  if (!reading.bytesKnown) {
+    // A row without a total (the raw receive's "%d octets recu(s)"): the
+    // bar only shows that something is going on; the row itself is behind.
+    bar_->setRange(0, 0);
+    detail_->clear();
+    rate_->clear();
+    return;
+  }
   QString line;
   if (reading.totalKnown) {
     bar_->setRange(0, 100);

@@ -75,8 +75,10 @@ void QtUi::ShowMessage(const std::string& text, const std::string& caption, Mess
 }
 
 bool QtUi::AskYesNo(const std::string& text, const std::string& caption) {
+  // The questions belong to no window; being modal to the whole program, the
+  // box still keeps a second command from starting meanwhile.
   QMessageBox box(QMessageBox::Question, QString::fromStdString(caption),
-                  QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No, Owner());
+                  QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }

@@ -17,6 +17,7 @@
 #include "sim/pty_amiga.h"
 #include "tests/align/hunk_fixture.h"
 #include "tests/gui/modal_driver.h"
+#include "tests/gui/window_fixture.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/pty_pair.h"
 
@@ -64,20 +65,16 @@ class DialogViewsTest : public QObject {
 
  private slots:
   void init() {
-    state_ = std::make_unique<mivo::ProgramState>();
-    window_ = std::make_unique<MainWindow>(*state_);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QVERIFY(fixture_.Open());
   }
   void cleanup() {
-    window_.reset();
-    state_.reset();
+    fixture_.Close();
     amiga_.reset();
   }
 
   void propertiesShowsTheSettings() {
-    mivo::PropertiesDialogModel model = mivo::OpenPropertiesDialog(*state_, window_->ui());
-    mivo::gui::PropertiesView view(model, window_.get());
+    mivo::PropertiesDialogModel model = mivo::OpenPropertiesDialog(*fixture_.state, fixture_.window->ui());
+    mivo::gui::PropertiesView view(model, fixture_.window.get());
     view.show();
     QCOMPARE(view.windowTitle(), QString("Properties"));
     auto* rates = view.findChild<QComboBox*>("baudRates");
@@ -97,9 +94,9 @@ class DialogViewsTest : public QObject {
   // the simulated Amiga 28,800 baud is agreed, stored, and shown next time.
   void propertiesOkNegotiatesTheChosenRate() {
     QVERIFY(StartAmiga());
-    state_->settings.waitTimeMs = 100;
-    mivo::PropertiesDialogModel model = mivo::OpenPropertiesDialog(*state_, window_->ui());
-    mivo::gui::PropertiesView view(model, window_.get());
+    fixture_.state->settings.waitTimeMs = 100;
+    mivo::PropertiesDialogModel model = mivo::OpenPropertiesDialog(*fixture_.state, fixture_.window->ui());
+    mivo::gui::PropertiesView view(model, fixture_.window.get());
     ModalDriver driver;
     QVERIFY(RunModal(view, driver, [&] {
       auto* rates = view.findChild<QComboBox*>("baudRates");
@@ -110,32 +107,32 @@ class DialogViewsTest : public QObject {
       QTest::keyClicks(wait, "150");
       ClickButton(&view, "OK");
     }));
-    QCOMPARE(state_->settings.baudRate, 28800u);
-    QCOMPARE(state_->settings.waitTimeMs, 150u);
-    QCOMPARE(state_->portHandle->GetBaudRate(), 28800u);
-    mivo::PropertiesDialogModel again = mivo::OpenPropertiesDialog(*state_, window_->ui());
-    mivo::gui::PropertiesView next(again, window_.get());
+    QCOMPARE(fixture_.state->settings.baudRate, 28800u);
+    QCOMPARE(fixture_.state->settings.waitTimeMs, 150u);
+    QCOMPARE(fixture_.state->portHandle->GetBaudRate(), 28800u);
+    mivo::PropertiesDialogModel again = mivo::OpenPropertiesDialog(*fixture_.state, fixture_.window->ui());
+    mivo::gui::PropertiesView next(again, fixture_.window.get());
     QCOMPARE(next.findChild<QComboBox*>("baudRates")->currentText(), QString("28800 baud"));
   }
 
   void propertiesCancelChangesNothing() {
-    mivo::PropertiesDialogModel model = mivo::OpenPropertiesDialog(*state_, window_->ui());
-    mivo::gui::PropertiesView view(model, window_.get());
+    mivo::PropertiesDialogModel model = mivo::OpenPropertiesDialog(*fixture_.state, fixture_.window->ui());
+    mivo::gui::PropertiesView view(model, fixture_.window.get());
     ModalDriver driver;
     QVERIFY(RunModal(view, driver, [&] {
       view.findChild<QComboBox*>("baudRates")->setCurrentIndex(3);
       QTest::keyClick(&view, Qt::Key_Escape);
     }));
-    QCOMPARE(state_->settings.baudRate, 9600u);
-    QCOMPARE(state_->settings.waitTimeMs, 800u);
+    QCOMPARE(fixture_.state->settings.baudRate, 9600u);
+    QCOMPARE(fixture_.state->settings.waitTimeMs, 800u);
   }
 
   // No row is selected, also once the list has the focus; OK without a row
   // goes back to the last choice (COM1), which does not open here.
   void serialPortShowsItsCaptionAndNoSelection() {
-    state_->currentPortIndex = 1;
-    mivo::SerialPortDialogModel model = mivo::OpenSerialPortDialog(*state_, window_->ui());
-    mivo::gui::SerialPortView view(model, window_.get());
+    fixture_.state->currentPortIndex = 1;
+    mivo::SerialPortDialogModel model = mivo::OpenSerialPortDialog(*fixture_.state, fixture_.window->ui());
+    mivo::gui::SerialPortView view(model, fixture_.window.get());
     bool seenOk = false;
     ModalDriver driver;
     driver.Then("Invalid Port", AnswerBox("Invalid Port, sorry.", "MIVO AMIGA TRANSFERT",
@@ -150,17 +147,17 @@ class DialogViewsTest : public QObject {
       ClickButton(&view, "OK");
     }));
     QVERIFY(seenOk);
-    QCOMPARE(state_->currentPortIndex, 1u);
+    QCOMPARE(fixture_.state->currentPortIndex, 1u);
   }
 
   // SENT sends what was typed, at most 39 characters, at 115,200 baud.
   void freeTestSendsTheTypedText() {
     mivo::testing::PtyPair pty;
     mivo::OpenError error;
-    state_->portHandle = mivo::OpenPosixSerialPort(pty.slavePath(), &error);
-    QVERIFY2(state_->portHandle, error.message.c_str());
-    mivo::FreeTestDialogModel model = mivo::OpenFreeTestDialog(*state_);
-    mivo::gui::FreeTestView view(model, window_.get());
+    fixture_.state->portHandle = mivo::OpenPosixSerialPort(pty.slavePath(), &error);
+    QVERIFY2(fixture_.state->portHandle, error.message.c_str());
+    mivo::FreeTestDialogModel model = mivo::OpenFreeTestDialog(*fixture_.state);
+    mivo::gui::FreeTestView view(model, fixture_.window.get());
     const QString typed = "The quick brown fox jumps over the lazy dog 123456";
     ModalDriver driver;
     QVERIFY(RunModal(view, driver, [&] {
@@ -176,12 +173,12 @@ class DialogViewsTest : public QObject {
     }));
     const std::vector<uint8_t> sent = pty.Receive(39);
     QCOMPARE(std::string(sent.begin(), sent.end()), typed.left(39).toStdString());
-    QCOMPARE(state_->portHandle->GetBaudRate(), 115200u);
+    QCOMPARE(fixture_.state->portHandle->GetBaudRate(), 115200u);
   }
 
   void aboutShowsItsTexts() {
     const mivo::AboutDialogModel model = mivo::OpenAboutDialog();
-    mivo::gui::AboutView view(model, window_.get());
+    mivo::gui::AboutView view(model, fixture_.window.get());
     ModalDriver driver;
     QVERIFY(RunModal(view, driver, [&] {
       QCOMPARE(view.windowTitle(), QString("A propos"));
@@ -193,7 +190,7 @@ class DialogViewsTest : public QObject {
 
   void alignRefusesAValueThatIsNotAMultipleOf4() {
     mivo::AlignDialogModel model = mivo::OpenAlignDialog();
-    mivo::gui::AlignView view(model, window_->ui(), window_.get());
+    mivo::gui::AlignView view(model, fixture_.window->ui(), fixture_.window.get());
     bool seenOk = false;
     ModalDriver driver;
     driver.Then("Must be 4 multiple!",
@@ -216,7 +213,7 @@ class DialogViewsTest : public QObject {
     const std::vector<uint8_t> exe = mivo::testing::OneCodeHunk(1);  // 40 bytes
     mivo::testing::WriteFile(source.toStdString(), exe);
     mivo::AlignDialogModel model = mivo::OpenAlignDialog();
-    mivo::gui::AlignView view(model, window_->ui(), window_.get());
+    mivo::gui::AlignView view(model, fixture_.window->ui(), fixture_.window.get());
     bool seenOk = false;
     ModalDriver driver;
     driver.Then("the source chooser", TypeFileName(source))
@@ -246,15 +243,14 @@ class DialogViewsTest : public QObject {
       return false;
     }
     mivo::OpenError error;
-    state_->portHandle = mivo::OpenPosixSerialPort(amiga_->DevicePath(), &error);
-    if (!state_->portHandle) return false;
-    mivo::LoadContext(*state_);
+    fixture_.state->portHandle = mivo::OpenPosixSerialPort(amiga_->DevicePath(), &error);
+    if (!fixture_.state->portHandle) return false;
+    mivo::LoadContext(*fixture_.state);
     return true;
   }
 
   std::unique_ptr<mivo::sim::PtyAmiga> amiga_;  // outlives the state's port
-  std::unique_ptr<mivo::ProgramState> state_;
-  std::unique_ptr<MainWindow> window_;
+  mivo::gui::testing::WindowFixture fixture_;
 };
 
 QTEST_MAIN(DialogViewsTest)

@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -108,6 +110,23 @@ class EndToEndTest : public QObject {
     window_.reset();
     state_.reset();
     amiga_.reset();
+    demo_.reset();
+  }
+
+  // What `mivo-gui --demo` opens: the built-in Amiga with its sample volumes.
+  void demoAmigaListsItsVolumes() {
+    state_ = std::make_unique<mivo::ProgramState>();
+    mivo::PortOptions options;
+    options.demo = true;
+    const mivo::PortOpening opening = mivo::OpenProgramPort(*state_, options, &demo_);
+    QVERIFY2(opening.opened, opening.error.c_str());
+    window_ = std::make_unique<MainWindow>(*state_);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    Click(mivo::kCommandDrive);
+    QCOMPARE(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}));
+    DoubleClick("DH0:");
+    QVERIFY2(Rows(list()).contains("ReadMe.txt [FILE]"), qPrintable(Rows(list()).join(", ")));
   }
 
   void volumesDirectoriesAndBack() {
@@ -159,6 +178,30 @@ class EndToEndTest : public QObject {
     ChooseMenu("Send", "File...");
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QCOMPARE(ReadFile(amiga_->StdPath("DH0/Work/upload.bin")), bytes);
+  }
+
+  // Two files dropped onto the list go to the directory shown, one after the other.
+  void droppedFilesAreSent() {
+    QVERIFY(Open());
+    const QString first = amiga_->Path("pc/one.bin");
+    const QString second = amiga_->Path("pc/two.bin");
+    WriteFile(first.toStdString(), Pattern(5000, 9));
+    WriteFile(second.toStdString(), Pattern(7000, 10));
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+    const QPoint at = list()->viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list()->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list()->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFile(amiga_->StdPath("DH0/two.bin")), Pattern(7000, 10), 20000);
+    QCOMPARE(ReadFile(amiga_->StdPath("DH0/one.bin")), Pattern(5000, 9));
+    QTRY_VERIFY(!window_->shell().worker().Running());
+    delete data;
   }
 
   void dumpTheRom() {
@@ -353,7 +396,8 @@ class EndToEndTest : public QObject {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(itemAction).center());
   }
 
-  std::unique_ptr<Amiga> amiga_;  // outlives the port of the state
+  std::unique_ptr<mivo::DemoAmiga> demo_;  // both outlive the port of the state
+  std::unique_ptr<Amiga> amiga_;
   std::unique_ptr<mivo::ProgramState> state_;
   std::unique_ptr<MainWindow> window_;
 };

@@ -20,6 +20,7 @@
 #include "gui/list_rows.h"
 #include "gui/main_window.h"
 #include "tests/gui/modal_driver.h"
+#include "tests/gui/window_fixture.h"
 
 using mivo::gui::MainWindow;
 using mivo::gui::testing::AnswerBox;
@@ -87,20 +88,16 @@ class MainWindowTest : public QObject {
 
  private slots:
   void init() {
-    state_ = std::make_unique<mivo::ProgramState>();
-    window_ = std::make_unique<MainWindow>(*state_);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QVERIFY(fixture_.Open());
   }
   void cleanup() {
-    window_.reset();
-    state_.reset();
+    fixture_.Close();
   }
 
   void layoutOfAClientArea400By254() {
-    SetClientSize(*window_, QSize(400, 254));
-    CheckLayout(*window_, 400, 254);
-    QCOMPARE(window_->list()->size(), QSize(400, 226));
+    SetClientSize(*fixture_.window, QSize(400, 254));
+    CheckLayout(*fixture_.window, 400, 254);
+    QCOMPARE(fixture_.window->list()->size(), QSize(400, 226));
   }
 
   void layoutFollowsEveryResize_data() {
@@ -114,26 +111,26 @@ class MainWindowTest : public QObject {
   void layoutFollowsEveryResize() {
     QFETCH(int, width);
     QFETCH(int, height);
-    SetClientSize(*window_, QSize(400, 254));
-    window_->setMinimumSize(0, 0);
-    window_->clientArea()->setMinimumSize(0, 0);
-    SetClientSize(*window_, QSize(width, height));
-    CheckLayout(*window_, width, height);
+    SetClientSize(*fixture_.window, QSize(400, 254));
+    fixture_.window->setMinimumSize(0, 0);
+    fixture_.window->clientArea()->setMinimumSize(0, 0);
+    SetClientSize(*fixture_.window, QSize(width, height));
+    CheckLayout(*fixture_.window, width, height);
   }
 
   void buttonsCarryTheirTexts() {
-    QCOMPARE(window_->button(mivo::kCommandDrive)->text(), QString("Drive"));
-    QCOMPARE(window_->button(mivo::kCommandParent)->text(), QString("Parent"));
-    QCOMPARE(window_->button(mivo::kCommandReceive)->text(), QString("Receive..."));
-    QCOMPARE(window_->button(mivo::kCommandUpdate)->text(), QString("Update"));
+    QCOMPARE(fixture_.window->button(mivo::kCommandDrive)->text(), QString("Drive"));
+    QCOMPARE(fixture_.window->button(mivo::kCommandParent)->text(), QString("Parent"));
+    QCOMPARE(fixture_.window->button(mivo::kCommandReceive)->text(), QString("Receive..."));
+    QCOMPARE(fixture_.window->button(mivo::kCommandUpdate)->text(), QString("Update"));
   }
 
   void titleAfterCreation() {
-    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)"));
+    QCOMPARE(fixture_.window->windowTitle(), QString("VODORARAVAVIRI(v0.5)"));
   }
 
   void menuTreeAndIdentifiers() {
-    const QList<QAction*> popups = window_->menuBar()->actions();
+    const QList<QAction*> popups = fixture_.window->menuBar()->actions();
     const auto& expected = ExpectedMenu();
     QCOMPARE(popups.size(), static_cast<qsizetype>(expected.size()));
     for (size_t p = 0; p < expected.size(); ++p) {
@@ -160,24 +157,24 @@ class MainWindowTest : public QObject {
 
   // Without a port the probe fails: the strip's double-click shows the box.
   void stripDoubleClickProbes() {
-    SetClientSize(*window_, QSize(400, 254));
+    SetClientSize(*fixture_.window, QSize(400, 254));
     bool seenOk = false;
     ModalDriver driver;
     driver.Then("the not-connected box",
                 AnswerBox("Amiga is not connected", "Connection Error", QMessageBox::Critical, "OK",
                           &seenOk));
     // Right of the last button, inside the strip.
-    QTest::mouseDClick(window_->clientArea(), Qt::LeftButton, {}, QPoint(405, 240));
+    QTest::mouseDClick(fixture_.window->clientArea(), Qt::LeftButton, {}, QPoint(405, 240));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QVERIFY(seenOk);
     // No title refresh follows a double-click on the strip.
-    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)"));
+    QCOMPARE(fixture_.window->windowTitle(), QString("VODORARAVAVIRI(v0.5)"));
   }
 
   // A list of status rows holds nothing to open: no probe, but the title is refreshed.
   void listDoubleClickOnStatusRows() {
-    window_->list()->addItem("DONE: 1 octets recu sur 1");
-    QListWidget* list = window_->list();
+    fixture_.window->list()->addItem("DONE: 1 octets recu sur 1");
+    QListWidget* list = fixture_.window->list();
     list->doItemsLayout();
     const QRect row = list->visualItemRect(list->item(0));
     QVERIFY(!row.isEmpty());
@@ -191,7 +188,7 @@ class MainWindowTest : public QObject {
     QTest::qWait(300);
     QCOMPARE(clicks, 1);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
-    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-"));
+    QCOMPARE(fixture_.window->windowTitle(), QString("VODORARAVAVIRI(v0.5)-"));
   }
 
   // A file dropped onto the list goes the way of Send "File...": here, without
@@ -203,7 +200,7 @@ class MainWindowTest : public QObject {
     ModalDriver driver;
     driver.Then("the send box", AnswerBox("Amiga is not connected.", "Connection Error",
                                           QMessageBox::Critical, "OK", &seenOk));
-    QListWidget* list = window_->list();
+    QListWidget* list = fixture_.window->list();
     const QPoint at = list->viewport()->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &enter);
@@ -219,7 +216,7 @@ class MainWindowTest : public QObject {
   void droppedUrlThatIsNotAFileIsRefused() {
     QMimeData data;
     data.setUrls({QUrl("https://example.org/a.adf")});
-    QListWidget* list = window_->list();
+    QListWidget* list = fixture_.window->list();
     QDragEnterEvent enter(list->viewport()->rect().center(), Qt::CopyAction, &data,
                           Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &enter);
@@ -228,9 +225,9 @@ class MainWindowTest : public QObject {
 
   void exitClosesTheWindow() {
     bool closed = false;
-    window_->onClosed = [&closed] { closed = true; };
+    fixture_.window->onClosed = [&closed] { closed = true; };
     QAction* exit = nullptr;
-    for (QAction* popup : window_->menuBar()->actions()) {
+    for (QAction* popup : fixture_.window->menuBar()->actions()) {
       for (QAction* item : popup->menu()->actions()) {
         if (item->data().toInt() == mivo::kCommandExit) exit = item;
       }
@@ -238,8 +235,8 @@ class MainWindowTest : public QObject {
     QVERIFY(exit);
     exit->trigger();
     QVERIFY(closed);
-    QVERIFY(!window_->isVisible());
-    QVERIFY(window_->shell().ShutDown());
+    QVERIFY(!fixture_.window->isVisible());
+    QVERIFY(fixture_.window->shell().ShutDown());
   }
 
   // The start-up notices, with their caption, before the window is shown.
@@ -257,8 +254,8 @@ class MainWindowTest : public QObject {
     QFETCH(uint, index);
     QFETCH(QString, box);
     QFETCH(QString, stdoutText);
-    window_->hide();
-    state_->currentPortIndex = index;
+    fixture_.window->hide();
+    fixture_.state->currentPortIndex = index;
     mivo::PortOpening opening;
     opening.opened = opened;
     opening.scanned = true;
@@ -266,7 +263,7 @@ class MainWindowTest : public QObject {
     ModalDriver driver;
     driver.Then(box, AnswerBox(box, "MIVO AMIGA TRANSFERT", QMessageBox::NoIcon, "OK", &seenOk));
     std::ostringstream out;
-    mivo::ShowStartupNotices(*state_, opening, window_->ui(), out);
+    mivo::ShowStartupNotices(*fixture_.state, opening, fixture_.window->ui(), out);
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QVERIFY(seenOk);
     QCOMPARE(QString::fromStdString(out.str()), stdoutText);
@@ -278,7 +275,7 @@ class MainWindowTest : public QObject {
     opening.opened = true;
     opening.scanned = true;
     std::ostringstream out;
-    mivo::ShowStartupNotices(*state_, opening, window_->ui(), out);
+    mivo::ShowStartupNotices(*fixture_.state, opening, fixture_.window->ui(), out);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(out.str().empty());
   }
@@ -310,8 +307,8 @@ class MainWindowTest : public QObject {
     QFile(chosen).open(QIODevice::WriteOnly);
     auto run = [&] {
       const auto k = static_cast<mivo::FileKind>(kind);
-      return save ? window_->ui().ChooseSaveFile(k, extension.toStdString())
-                  : window_->ui().ChooseOpenFile(k);
+      return save ? fixture_.window->ui().ChooseSaveFile(k, extension.toStdString())
+                  : fixture_.window->ui().ChooseOpenFile(k);
     };
     QStringList filters, selected;
     QString seenSuffix;
@@ -357,7 +354,7 @@ class MainWindowTest : public QObject {
   // Rows written from another thread arrive in the order written, each call
   // carried out by the GUI thread while the writer waits.
   void rowsFromTheWorkerArriveInOrder() {
-    mivo::gui::ListRows rows(window_->list());
+    mivo::gui::ListRows rows(fixture_.window->list());
     std::atomic<bool> done{false};
     std::vector<std::string> seenByWorker;
     std::thread worker([&] {
@@ -373,7 +370,7 @@ class MainWindowTest : public QObject {
     });
     QTRY_VERIFY_WITH_TIMEOUT(done.load(), 20000);
     worker.join();
-    QListWidget* list = window_->list();
+    QListWidget* list = fixture_.window->list();
     QCOMPARE(list->count(), 199);
     QCOMPARE(list->item(0)->text(), QString("first 199"));
     QCOMPARE(list->item(1)->text(), QString("row 1"));
@@ -384,7 +381,7 @@ class MainWindowTest : public QObject {
   // From the GUI thread itself the calls run at once (a blocking queued call
   // from there would wait for itself).
   void rowsFromTheGuiThreadRunAtOnce() {
-    mivo::gui::ListRows rows(window_->list());
+    mivo::gui::ListRows rows(fixture_.window->list());
     rows.Reset();
     rows.Insert(0, "b");
     rows.Insert(0, "a");
@@ -393,23 +390,22 @@ class MainWindowTest : public QObject {
     QCOMPARE(rows.Text(0), std::string("a"));
     QCOMPARE(rows.Text(2), std::string("c"));
     QCOMPARE(rows.Selected(), -1);
-    window_->list()->setFocus();
-    window_->list()->item(1)->setSelected(true);
+    fixture_.window->list()->setFocus();
+    fixture_.window->list()->item(1)->setSelected(true);
     QCOMPARE(rows.Selected(), 1);
   }
 
   // An Amiga name in Latin-1 goes back to the Amiga byte for byte.
   void rowBytesThatAreNotUtf8SurviveTheList() {
-    mivo::gui::ListRows rows(window_->list());
+    mivo::gui::ListRows rows(fixture_.window->list());
     const std::string latin1 = "M\xfcller [FILE]";
     rows.Insert(0, latin1);
     QCOMPARE(rows.Text(0), latin1);
-    QCOMPARE(window_->list()->item(0)->text(), QString::fromUtf8("M\xc3\xbcller [FILE]"));
+    QCOMPARE(fixture_.window->list()->item(0)->text(), QString::fromUtf8("M\xc3\xbcller [FILE]"));
   }
 
  private:
-  std::unique_ptr<mivo::ProgramState> state_;
-  std::unique_ptr<MainWindow> window_;
+  mivo::gui::testing::WindowFixture fixture_;
 };
 
 QTEST_MAIN(MainWindowTest)

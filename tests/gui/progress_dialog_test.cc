@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -16,7 +17,9 @@
 #include "app/status_rows.h"
 #include "gui/main_window.h"
 #include "gui/progress_dialog.h"
+#include "gui/stop_signals.h"
 #include "tests/gui/modal_driver.h"
+#include "tests/gui/window_fixture.h"
 
 using mivo::gui::MainWindow;
 using mivo::gui::ProgressDialog;
@@ -141,16 +144,11 @@ class ProgressDialogTest : public QObject {
 
  private slots:
   void init() {
-    state_ = std::make_unique<mivo::ProgramState>();
-    state_->portHandle = std::make_unique<NotingPort>(log_);
-    window_ = std::make_unique<MainWindow>(*state_);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    mivo::PrepareContext(*state_);
+    QVERIFY(fixture_.Open(std::make_unique<NotingPort>(log_)));
+    mivo::PrepareContext(*fixture_.state);
   }
   void cleanup() {
-    window_.reset();
-    state_.reset();
+    fixture_.Close();
     log_.Clear();
   }
 
@@ -164,18 +162,18 @@ class ProgressDialogTest : public QObject {
                modal->findChild<QLabel*>("progressText")->text() == "Cancel pour Annuler" &&
                modal->findChild<QPushButton*>("cancelButton")->text() == "Cancel";
       dialogAt = modal->pos();
-      expectedAt = window_->clientArea()->mapToGlobal(QPoint(60, 60));
+      expectedAt = fixture_.window->clientArea()->mapToGlobal(QPoint(60, 60));
       return true;
     });
-    window_->shell().StartJob(TestJob(log_, "Job", 20, 30));
+    fixture_.window->shell().StartJob(TestJob(log_, "Job", 20, 30));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QVERIFY(looked);
     QCOMPARE(dialogAt, expectedAt);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
-    QTRY_VERIFY(!window_->shell().worker().Running());
-    QCOMPARE(Rows(window_->list()),
+    QTRY_VERIFY(!fixture_.window->shell().worker().Running());
+    QCOMPARE(Rows(fixture_.window->list()),
              (std::vector<QString>{"Job", "20480 octets recu sur 20480"}));
-    QVERIFY(state_->context.worker.load() == nullptr);
+    QVERIFY(fixture_.state->context.worker.load() == nullptr);
   }
 
   // The bar under the text follows the progress row.
@@ -192,11 +190,34 @@ class ProgressDialogTest : public QObject {
                    modal->findChild<QLabel*>("progressRate")->text();
       return true;
     });
-    window_->shell().StartJob(TestJob(log_, "Job", 40, 25));
+    fixture_.window->shell().StartJob(TestJob(log_, "Job", 40, 25));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QVERIFY(seenPercent >= 50 && seenPercent <= 100);
     QVERIFY2(seenDetail.contains(" of 40960 bytes"), qPrintable(seenDetail));
     QVERIFY2(seenDetail.contains("/s") && seenDetail.contains("left"), qPrintable(seenDetail));
+  }
+
+  // A raw receive names no total: the bar only says that something goes on.
+  void rowWithoutATotalShowsABusyBar() {
+    int maximum = -1;
+    ModalDriver driver;
+    driver.Then("the dialog", [&](QWidget* modal) {
+      if (modal->objectName() != "progressDialog" || fixture_.window->list()->count() < 2) {
+        return false;
+      }
+      maximum = modal->findChild<QProgressBar*>("progressBar")->maximum();
+      return true;
+    });
+    fixture_.window->shell().StartJob([](mivo::ProgramState& state) {
+      mivo::RunJobFrame(state, "Raw", [](mivo::ProgramState& s) {
+        for (int i = 1; i <= 10; ++i) {
+          mivo::ReplaceRow(s.context.statusList, 1, std::to_string(i * 100) + " octets recu(s)");
+          std::this_thread::sleep_for(30ms);
+        }
+      });
+    });
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(maximum, 0);
   }
 
   // Cancel, Escape and the close box: the dialog ends at once, the job's
@@ -211,7 +232,7 @@ class ProgressDialogTest : public QObject {
     QFETCH(int, how);
     ModalDriver driver;
     driver.Then("the progress dialog, after a few rows", [&](QWidget* modal) {
-      if (modal->objectName() != "progressDialog" || window_->list()->count() < 2) return false;
+      if (modal->objectName() != "progressDialog" || fixture_.window->list()->count() < 2) return false;
       if (how == 0) return ClickButton(modal, "Cancel");
       if (how == 1) {
         QTest::keyClick(modal, Qt::Key_Escape);
@@ -220,16 +241,16 @@ class ProgressDialogTest : public QObject {
       }
       return true;
     });
-    window_->shell().StartJob(TestJob(log_, "First", 0, 20, true, 400));
+    fixture_.window->shell().StartJob(TestJob(log_, "First", 0, 20, true, 400));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     // Back from the dialog while the worker still finishes its pass.
     QVERIFY(!log_.Has("First cancel row"));
-    QVERIFY(state_->context.cancelRequested.load() == 1);
+    QVERIFY(fixture_.state->context.cancelRequested.load() == 1);
     QTRY_VERIFY_WITH_TIMEOUT(log_.Has("First cancel row"), 5000);
-    QCOMPARE(window_->list()->item(1)->text().left(7), QString("CANCEL:"));
+    QCOMPARE(fixture_.window->list()->item(1)->text().left(7), QString("CANCEL:"));
 
-    mivo::PrepareContext(*state_);
-    window_->shell().StartJob(TestJob(log_, "Second", 2, 10));
+    mivo::PrepareContext(*fixture_.state);
+    fixture_.window->shell().StartJob(TestJob(log_, "Second", 2, 10));
     QTRY_VERIFY(log_.Has("Second ended"));
     const auto entries = log_.Entries();
     const auto firstEnded = std::find(entries.begin(), entries.end(), "First ended");
@@ -241,10 +262,10 @@ class ProgressDialogTest : public QObject {
   // dialog is up: the dialog then ends by itself, every time.
   void jobEndingBeforeTheDialogShows() {
     mivo::StatusRows memoryRows;
-    state_->context.statusList = &memoryRows;
+    fixture_.state->context.statusList = &memoryRows;
     for (int i = 0; i < 30; ++i) {
-      mivo::PrepareContext(*state_);
-      window_->shell().StartJob([](mivo::ProgramState& s) {
+      mivo::PrepareContext(*fixture_.state);
+      fixture_.window->shell().StartJob([](mivo::ProgramState& s) {
         mivo::RunJobFrame(s, "Quick", [](mivo::ProgramState&) {});
       });
       QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -254,7 +275,7 @@ class ProgressDialogTest : public QObject {
 
   // The view's side alone: a session that has already ended never shows it.
   void dialogOfAnEndedJobIsNeverShown() {
-    ProgressDialog dialog(window_->clientArea(), window_->list());
+    ProgressDialog dialog(fixture_.window->clientArea(), fixture_.window->list());
     FakeSession session;
     session.endedBeforeShown = true;
     bool shown = false;
@@ -270,7 +291,7 @@ class ProgressDialogTest : public QObject {
 
   // The job's end may be told twice and from another thread; neither cancels.
   void endToldTwiceFromAnotherThread() {
-    ProgressDialog dialog(window_->clientArea(), window_->list());
+    ProgressDialog dialog(fixture_.window->clientArea(), fixture_.window->list());
     FakeSession session;
     std::thread teller([&] {
       while (!session.view) std::this_thread::sleep_for(1ms);
@@ -302,10 +323,10 @@ class ProgressDialogTest : public QObject {
                    QApplication::overrideCursor()->shape() == Qt::WaitCursor;
       canvas.update();
       // Without a link a click on Drive would show the not-connected box.
-      QTest::mouseClick(window_->button(mivo::kCommandDrive), Qt::LeftButton);
+      QTest::mouseClick(fixture_.window->button(mivo::kCommandDrive), Qt::LeftButton);
     });
     during.start(150);
-    window_->shell().RunBlocking([] { std::this_thread::sleep_for(600ms); });
+    fixture_.window->shell().RunBlocking([] { std::this_thread::sleep_for(600ms); });
     QVERIFY(busyCursor);
     QVERIFY(canvas.paints > paintsBefore);
     QVERIFY(QApplication::overrideCursor() == nullptr);
@@ -316,17 +337,17 @@ class ProgressDialogTest : public QObject {
   // rows are served, the port closes only after the worker has ended.
   void closingTheMainWindowDuringAJob() {
     bool closed = false;
-    window_->onClosed = [&closed] { closed = true; };
+    fixture_.window->onClosed = [&closed] { closed = true; };
     ModalDriver driver;
     driver.Then("the progress dialog", [&](QWidget* modal) {
-      if (modal->objectName() != "progressDialog" || window_->list()->count() < 2) return false;
-      window_->close();
+      if (modal->objectName() != "progressDialog" || fixture_.window->list()->count() < 2) return false;
+      fixture_.window->close();
       return true;
     });
-    window_->shell().StartJob(TestJob(log_, "Job", 0, 20, true, 300));
+    fixture_.window->shell().StartJob(TestJob(log_, "Job", 0, 20, true, 300));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
-    QVERIFY(window_->shell().ShutDown());
-    QVERIFY(!window_->isVisible());
+    QVERIFY(fixture_.window->shell().ShutDown());
+    QVERIFY(!fixture_.window->isVisible());
     QTRY_VERIFY(closed);
     const auto entries = log_.Entries();
     const auto cancelRow = std::find(entries.begin(), entries.end(), "Job cancel row");
@@ -335,13 +356,36 @@ class ProgressDialogTest : public QObject {
     QVERIFY(cancelRow != entries.end());
     QVERIFY(portClosed != entries.end());
     QVERIFY(cancelRow < ended && ended < portClosed);
-    QCOMPARE(window_->list()->item(1)->text().left(7), QString("CANCEL:"));
+    QCOMPARE(fixture_.window->list()->item(1)->text().left(7), QString("CANCEL:"));
+  }
+
+  // A stop signal (SIGTERM from the session, Ctrl-C in the terminal) during
+  // a job takes the same way as the close of the window.
+  void stopSignalDuringAJob() {
+    mivo::gui::CloseOnStopSignals(fixture_.window.get());
+    bool closed = false;
+    fixture_.window->onClosed = [&closed] { closed = true; };
+    ModalDriver driver;
+    driver.Then("the progress dialog", [&](QWidget* modal) {
+      if (modal->objectName() != "progressDialog" || fixture_.window->list()->count() < 2) {
+        return false;
+      }
+      raise(SIGTERM);
+      return true;
+    });
+    fixture_.window->shell().StartJob(TestJob(log_, "Job", 0, 20, true, 100));
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QTRY_VERIFY(closed);
+    QVERIFY(fixture_.window->shell().ShutDown());
+    const auto entries = log_.Entries();
+    const auto ended = std::find(entries.begin(), entries.end(), "Job ended");
+    const auto portClosed = std::find(entries.begin(), entries.end(), "port closed");
+    QVERIFY(ended != entries.end() && portClosed != entries.end() && ended < portClosed);
   }
 
  private:
   Log log_;
-  std::unique_ptr<mivo::ProgramState> state_;
-  std::unique_ptr<MainWindow> window_;
+  mivo::gui::testing::WindowFixture fixture_;
 };
 
 QTEST_MAIN(ProgressDialogTest)
