@@ -1,6 +1,9 @@
 #include "gui/win32/main_window.h"
 
+#include <shellapi.h>
+
 #include <iostream>
+#include <vector>
 
 #include "app/app_texts.h"
 #include "gui/win32/resource_ids.h"
@@ -96,6 +99,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM first, LPARAM second) {
     case WM_LBUTTONDBLCLK:
       if (shell_) shell_->DoubleClickStrip();
       return 0;
+    case WM_DROPFILES:
+      DropFiles(reinterpret_cast<HDROP>(first));
+      return 0;
     case WM_INITMENUPOPUP:
     case WM_MOUSEMOVE:
       return 0;
@@ -131,7 +137,21 @@ bool MainWindow::OnCreate() {
   LoadContext(state_);
   Layout();
   shell_ = std::make_unique<Shell>(state_, ui_);
+  DragAcceptFiles(window_, TRUE);
   return true;
+}
+
+void MainWindow::DropFiles(HDROP drop) {
+  std::vector<std::string> paths;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+    path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+    paths.push_back(win32::Narrow(path));
+  }
+  DragFinish(drop);
+  // Each is sent to the Amiga directory shown, as Send "File..." would.
+  if (shell_ && !paths.empty()) shell_->SendDroppedFiles(paths);
 }
 
 void MainWindow::Layout() {

@@ -1,9 +1,11 @@
 // The main window of mivo-win.exe: class "MivoAmigaBrowserFrame", menu 101,
 // the list box and the four buttons laid out by the shell's layout, every
-// WM_COMMAND handed to the shell's dispatch.
+// WM_COMMAND handed to the shell's dispatch; files dropped on it are sent to
+// the Amiga directory shown.
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <memory>
 
@@ -42,6 +44,8 @@ class MainWindow {
   bool OnCreate();
   void Layout();
   void Close();
+  // Local files dropped onto the window.
+  void DropFiles(HDROP drop);
 
   HINSTANCE instance_;
   PortOptions options_;

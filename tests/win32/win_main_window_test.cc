@@ -2,13 +2,18 @@
 // of its controls, menu 101 against the shell's menu, and a listing from the
 // simulated Amiga through the window's own dispatch.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/app_texts.h"
 #include "app/dispatch.h"
 #include "gui/win32/main_window.h"
 #include "tests/win32/demo_window.h"
+#include "tests/win32/wine_rig.h"
+#include "serial/local_file.h"
 #include "serial/win32/wide_text.h"
 
 namespace mivo {
@@ -164,6 +169,43 @@ TEST_F(Win32MainWindow, DriveListsTheVolumesOfTheSimulatedAmiga) {
   }
   EXPECT_EQ(rows, (std::vector<std::string>{"DF0:", "DH0:", "RAM:"}));
   EXPECT_TRUE(IsWindowEnabled(window_->window())) << "the busy wait gives the window back";
+}
+
+TEST_F(Win32MainWindow, AFileDroppedOnTheWindowGoesToTheAmigaDirectoryShown) {
+  testing::WideTempDir dir;
+  const std::string path = dir.File("dropped.txt");
+  {
+    auto file = LocalFile::CreateAnew(path);
+    ASSERT_NE(file, nullptr);
+    const uint8_t text[] = "sent by a drop\n";
+    ASSERT_EQ(file->Write(text, sizeof text - 1), sizeof text - 1);
+  }
+  Command(kCommandDrive);
+  window_->state().remotePath = "RAM:";
+
+  // What the shell hands over for a drop: DROPFILES and the wide names.
+  const std::wstring wide = win32::Widen(path);
+  const size_t bytes = sizeof(DROPFILES) + (wide.size() + 2) * sizeof(wchar_t);
+  HGLOBAL drop = GlobalAlloc(GHND, bytes);
+  ASSERT_NE(drop, nullptr);
+  auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
+  files->pFiles = sizeof(DROPFILES);
+  files->fWide = TRUE;
+  wide.copy(reinterpret_cast<wchar_t*>(files + 1), wide.size());
+  GlobalUnlock(drop);
+  SendMessageW(window_->window(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+
+  Command(kCommandUpdate);  // lists RAM: again
+  std::vector<std::string> rows;
+  const int count = static_cast<int>(SendMessageW(window_->listBox(), LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[128] = {};
+    SendMessageW(window_->listBox(), LB_GETTEXT, static_cast<WPARAM>(i),
+                 reinterpret_cast<LPARAM>(text));
+    rows.push_back(win32::Narrow(text));
+  }
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "dropped.txt [FILE]"), rows.end())
+      << ::testing::PrintToString(rows);
 }
 
 }  // namespace
