@@ -91,15 +91,20 @@ LRESULT MainWindow::Handle(UINT message, WPARAM first, LPARAM second) {
       Close();
       return 0;
     case WM_COMMAND:
+      if (ui_.Modal()) return 0;  // commands run one at a time
       if (shell_ && !shell_->DispatchCommand(LOWORD(first), HIWORD(first))) {
         Close();  // Exit: the shutdown has run
         return 0;
       }
       return DefWindowProcW(window_, message, first, second);
     case WM_LBUTTONDBLCLK:
-      if (shell_) shell_->DoubleClickStrip();
+      if (shell_ && !ui_.Modal()) shell_->DoubleClickStrip();
       return 0;
     case WM_DROPFILES:
+      if (ui_.Modal()) {
+        DragFinish(reinterpret_cast<HDROP>(first));
+        return 0;
+      }
       DropFiles(reinterpret_cast<HDROP>(first));
       return 0;
     case WM_INITMENUPOPUP:

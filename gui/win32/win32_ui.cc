@@ -79,16 +79,19 @@ HWND Win32Ui::Owner() const {
 
 void Win32Ui::ShowMessage(const std::string& text, const std::string& caption,
                           MessageIcon icon) {
+  const ModalScope modal(modalDepth_);
   MessageBoxW(Owner(), Widen(text).c_str(), Widen(caption).c_str(), MB_OK | IconFlags(icon));
 }
 
 bool Win32Ui::AskYesNo(const std::string& text, const std::string& caption) {
+  const ModalScope modal(modalDepth_);
   return MessageBoxW(nullptr, Widen(text).c_str(), Widen(caption).c_str(),
                      MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL) == IDYES;
 }
 
 std::optional<std::string> Win32Ui::RunChooser(FileKind kind, const std::string& defaultExtension,
                                                bool save) {
+  const ModalScope modal(modalDepth_);
   wchar_t file[MAX_PATH] = {};
   lastFile_.copy(file, MAX_PATH - 1);
   const std::wstring extension = save ? BareExtension(defaultExtension) : KindExtension(kind);
@@ -120,16 +123,15 @@ void Win32Ui::SetTitle(const std::string& title) {
 }
 
 void Win32Ui::RunProgress(WaitSession& session) {
-  ++waitDepth_;
+  const ModalScope modal(modalDepth_);
   ProgressDialogData data{&session, instance_, nullptr, false};
   DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_PROGRESS), mainWindow_, ProgressDialog,
                   reinterpret_cast<LPARAM>(&data));
   if (data.attached) session.Detach(*data.view);
-  --waitDepth_;
 }
 
 void Win32Ui::RunBusy(WaitSession& session) {
-  ++waitDepth_;
+  const ModalScope modal(modalDepth_);
   PostingView view(GetCurrentThreadId());
   // No input reaches the main window meanwhile; it still repaints, and the
   // worker's list calls are served by the loop below.
@@ -160,30 +162,34 @@ void Win32Ui::RunBusy(WaitSession& session) {
   SetCursor(before);
   if (wasEnabled) EnableWindow(mainWindow_, TRUE);
   if (quit) PostQuitMessage(static_cast<int>(quitCode));
-  --waitDepth_;
 }
 
 void Win32Ui::RunPropertiesDialog(PropertiesDialogModel& model) {
+  const ModalScope modal(modalDepth_);
   DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_PROPERTIES), mainWindow_, PropertiesDialog,
                   reinterpret_cast<LPARAM>(&model));
 }
 
 void Win32Ui::RunSerialPortDialog(SerialPortDialogModel& model) {
+  const ModalScope modal(modalDepth_);
   DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_SERIAL_PORT), mainWindow_, SerialPortDialog,
                   reinterpret_cast<LPARAM>(&model));
 }
 
 void Win32Ui::RunFreeTestDialog(FreeTestDialogModel& model) {
+  const ModalScope modal(modalDepth_);
   DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_FREE_TEST), mainWindow_, FreeTestDialog,
                   reinterpret_cast<LPARAM>(&model));
 }
 
 void Win32Ui::RunAboutDialog(const AboutDialogModel& model) {
+  const ModalScope modal(modalDepth_);
   DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_ABOUT), mainWindow_, AboutDialog,
                   reinterpret_cast<LPARAM>(&model));
 }
 
 void Win32Ui::RunAlignDialog(AlignDialogModel& model) {
+  const ModalScope modal(modalDepth_);
   AlignDialogData data{&model, this};
   DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_ALIGN), mainWindow_, AlignDialog,
                   reinterpret_cast<LPARAM>(&data));

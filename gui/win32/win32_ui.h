@@ -20,8 +20,10 @@ class Win32Ui final : public Ui {
   void SetMainWindow(HWND window) { mainWindow_ = window; }
   HWND mainWindow() const { return mainWindow_; }
   HINSTANCE instance() const { return instance_; }
-  // True while a busy wait or the progress dialog runs.
-  bool Waiting() const { return waitDepth_ > 0; }
+  // True while a wait, a dialog, a message box or a chooser of this Ui is up:
+  // the main window then takes no commands (one command at a time), also
+  // none that another program posts to it.
+  bool Modal() const { return modalDepth_ > 0; }
 
   void ShowMessage(const std::string& text, const std::string& caption,
                    MessageIcon icon) override;
@@ -48,7 +50,12 @@ class Win32Ui final : public Ui {
 
   HINSTANCE instance_;
   HWND mainWindow_ = nullptr;
-  int waitDepth_ = 0;
+  int modalDepth_ = 0;
+  struct ModalScope {
+    explicit ModalScope(int& depth) : depth_(depth) { ++depth_; }
+    ~ModalScope() { --depth_; }
+    int& depth_;
+  };
   // The chooser opens on the path chosen last, as long as the program runs.
   std::wstring lastFile_;
 };

@@ -265,5 +265,21 @@ TEST_F(Win32Dialogs, AboutClosesOnOk) {
   EXPECT_TRUE(IsWindowEnabled(window_->window()));
 }
 
+TEST_F(Win32Dialogs, ACommandPostedWhileADialogIsUpIsNotRun) {
+  {
+    User user(window_->window(), [&](HWND dialog) {
+      // Another program (or a stray message) asks for Drive meanwhile.
+      PostMessageW(window_->window(), WM_COMMAND, MAKEWPARAM(kCommandDrive, BN_CLICKED), 0);
+      Sleep(300);
+      Press(dialog, IDOK);
+    });
+    Command(kCommandAbout);
+  }
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  EXPECT_EQ(SendMessageW(window_->listBox(), LB_GETCOUNT, 0, 0), 0)
+      << "Drive ran inside the About box";
+}
+
 }  // namespace
 }  // namespace mivo
