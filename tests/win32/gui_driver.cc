@@ -84,7 +84,11 @@ int main(int argc, char** argv) {
       if (!WaitFor([] { return MainWindow() && IsWindowVisible(MainWindow()); })) return Fail(step);
       std::printf("main window found\n");
     } else if (step == "command") {
-      Command(MainWindow(), std::atoi(next().c_str()));
+      // As a user's click: only once the window takes input again (not
+      // during a wait or a dialog).
+      const int id = std::atoi(next().c_str());
+      if (!WaitFor([] { return IsWindowEnabled(MainWindow()) != 0; })) return Fail(step);
+      Command(MainWindow(), id);
     } else if (step == "rows") {
       const size_t want = static_cast<size_t>(std::atoi(next().c_str()));
       HWND list = GetDlgItem(MainWindow(), 0);
@@ -120,7 +124,7 @@ int main(int argc, char** argv) {
       SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Widen(path).c_str()));
       Command(search.found, IDOK);
     } else if (step == "close") {
-      PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
+      PostMessageW(MainWindow(), WM_CLOSE, 0, 0);  // also while a dialog is up
     } else {
       std::printf("gui_driver: unknown step %s\n", step.c_str());
       return 2;
