@@ -9,6 +9,8 @@ inline constexpr char kConnectionErrorCaption[] = "Connection Error";
 inline constexpr char kNotConnectedProperties[] =
     "Amiga is not connected. The Properties must be: RTS/CTS, 9600 baud, 8bits, 1stop, non parity";
 inline constexpr char kPortNotice[] = "Port COM%d.";
+// Where a device name would stand for the port of --demo.
+inline constexpr char kDemoPortName[] = "the simulated Amiga";
 inline constexpr char kNoSerialPort[] = "No Serial Port, sorry.";
 inline constexpr char kNoSerialPortStdout[] = "No Serial Port (MIVO AMIGA TRANSFERT)";
 

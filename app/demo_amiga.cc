@@ -1,14 +1,11 @@
 #include "app/demo_amiga.h"
 
-#include <stdlib.h>
-
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-#include <vector>
 
+#include "serial/local_file.h"
 #include "sim/transfer_handlers.h"
 
 namespace mivo {
@@ -59,18 +56,11 @@ std::string DemoFloppy() {
 }  // namespace
 
 std::unique_ptr<DemoFolder> DemoFolder::Make(std::string* error) {
+  const std::string made = MakeTemporaryFolder("mivo-demo-", error);
+  if (made.empty()) return nullptr;
+  std::unique_ptr<DemoFolder> folder(new DemoFolder(made));
   std::error_code ec;
-  fs::path base = fs::temp_directory_path(ec);
-  if (ec) base = "/tmp";
-  std::string pattern = (base / "mivo-demo-XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (!mkdtemp(name.data())) {
-    if (error) *error = pattern + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  std::unique_ptr<DemoFolder> folder(new DemoFolder(name.data()));
-  const fs::path root = folder->path_;
+  const fs::path root = LocalPath(folder->path_);
   fs::create_directories(root / "DH0" / "S", ec);
   fs::create_directories(root / "RAM", ec);
   const bool written = !ec && Write(root / "DH0" / "ReadMe.txt", kReadMe) &&
@@ -86,7 +76,7 @@ std::unique_ptr<DemoFolder> DemoFolder::Make(std::string* error) {
 
 DemoFolder::~DemoFolder() {
   std::error_code ec;
-  fs::remove_all(path_, ec);
+  fs::remove_all(LocalPath(path_), ec);
 }
 
 sim::SimConfig DemoFolder::Config() const {

@@ -103,12 +103,13 @@ struct PortOptions {
   std::optional<PortTable> table;
 };
 
-// The simulated Amiga of --demo with its sample volumes, ROM and ADF, on a
-// pseudo-terminal. Must outlive the port opened on it.
+// The simulated Amiga of --demo with its sample volumes, ROM and ADF, inside
+// the program at the other end of an in-memory line (Windows has no
+// pseudo-terminals). Must outlive the ports opened on it.
 class DemoAmiga {
  public:
   virtual ~DemoAmiga() = default;
-  virtual std::string DevicePath() const = 0;
+  virtual std::unique_ptr<SerialPort> OpenPort() = 0;
 };
 // Null, with the reason in `error`, when it cannot start.
 std::unique_ptr<DemoAmiga> StartDemoAmiga(uint32_t baud, std::string* error);

@@ -2,10 +2,15 @@
 
 namespace mivo {
 
+std::unique_ptr<SerialPort> OpenPortAt(ProgramState& state, unsigned index, OpenError* error) {
+  if (index == 0 && state.demoPort) return state.demoPort();
+  return OpenSerialPort(index, state.portTable, error);
+}
+
 bool OpenFirstPort(ProgramState& state, OpenError* lastError) {
   for (state.currentPortIndex = 0; state.currentPortIndex < 5; ++state.currentPortIndex) {
     OpenError error;
-    state.portHandle = OpenSerialPort(state.currentPortIndex, state.portTable, &error);
+    state.portHandle = OpenPortAt(state, state.currentPortIndex, &error);
     if (state.portHandle) return true;
     if (lastError && (error.failure != OpenFailure::kNoSuchDevice || lastError->message.empty())) {
       *lastError = error;

@@ -63,7 +63,14 @@ struct ProgramState {
   bool verifyAfterTransfer = false;
   // What the image check and the verify pass of the last transfer job found.
   CheckReport checkReport;
+  // --demo: opens the line to the simulated Amiga, which plays COM1.
+  std::function<std::unique_ptr<SerialPort>()> demoPort;
 };
+
+// Opens the port of `index`: the simulated Amiga at COM1 under --demo, else
+// the device of the port table.
+std::unique_ptr<SerialPort> OpenPortAt(ProgramState& state, unsigned index,
+                                       OpenError* error = nullptr);
 
 // Tries COM1 to COM5 in turn and keeps the first that opens. Without one,
 // `currentPortIndex` ends at 5 and `lastError` tells why the last one failed.

@@ -4,21 +4,21 @@
 #include "app/app_texts.h"
 #include "app/demo_amiga.h"
 #include "app/dispatch.h"
-#include "sim/pty_amiga.h"
+#include "sim/in_process_amiga.h"
 
 namespace mivo {
 namespace {
 
 class SampleAmiga final : public DemoAmiga {
  public:
-  SampleAmiga(std::unique_ptr<DemoFolder> folder, std::unique_ptr<sim::PtyAmiga> amiga)
+  SampleAmiga(std::unique_ptr<DemoFolder> folder, std::unique_ptr<sim::InProcessAmiga> amiga)
       : folder_(std::move(folder)), amiga_(std::move(amiga)) {}
   ~SampleAmiga() override { amiga_.reset(); }  // stops before its folder goes
-  std::string DevicePath() const override { return amiga_->DevicePath(); }
+  std::unique_ptr<SerialPort> OpenPort() override { return amiga_->OpenPort(); }
 
  private:
   std::unique_ptr<DemoFolder> folder_;
-  std::unique_ptr<sim::PtyAmiga> amiga_;
+  std::unique_ptr<sim::InProcessAmiga> amiga_;
 };
 
 }  // namespace
@@ -29,7 +29,7 @@ std::unique_ptr<DemoAmiga> StartDemoAmiga(uint32_t baud, std::string* error) {
   sim::SimConfig config = folder->Config();
   // The demo Amiga plays one that an earlier run moved to that rate.
   if (baud != 0) config.baudRate = baud;
-  std::unique_ptr<sim::PtyAmiga> amiga = sim::PtyAmiga::Start(config, error);
+  std::unique_ptr<sim::InProcessAmiga> amiga = sim::InProcessAmiga::Start(config, error);
   if (!amiga) return nullptr;
   return std::make_unique<SampleAmiga>(std::move(folder), std::move(amiga));
 }
@@ -45,7 +45,9 @@ PortOpening OpenProgramPort(ProgramState& state, const PortOptions& options,
       LoadContext(state);
       return opening;
     }
-    state.portTable = {amiga->DevicePath()};
+    state.portTable = {texts::kDemoPortName};
+    DemoAmiga* line = amiga.get();
+    state.demoPort = [line] { return line->OpenPort(); };
     if (demo) *demo = std::move(amiga);
   } else {
     const PortTable machine = options.table ? *options.table : DefaultPortTable();
@@ -55,7 +57,7 @@ PortOpening OpenProgramPort(ProgramState& state, const PortOptions& options,
   OpenError error;
   if (named) {
     state.currentPortIndex = 0;
-    state.portHandle = OpenSerialPort(0, state.portTable, &error);
+    state.portHandle = OpenPortAt(state, 0, &error);
   } else {
     opening.scanned = true;
     OpenFirstPort(state, &error);

@@ -12,6 +12,8 @@ namespace mivo::cli {
 int RunMivo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CLI::App app{"mivo: moves files between this PC and an Amiga over a null-modem serial cable."};
   app.name("mivo");
+  // Options are --name everywhere: a "/" starts a path, also on Windows.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1, 1);
   app.fallthrough();  // global options may also follow the command
   app.set_version_flag("--version", "mivo " MIVO_VERSION, "print the version of mivo and exit");

@@ -1,12 +1,11 @@
 #include "cli/listing_run.h"
 
-#include <unistd.h>
-
 #include <iostream>
 
 #include "app/status_rows.h"
 #include "cli/cli_texts.h"
 #include "cli/exit_codes.h"
+#include "cli/platform.h"
 #include "cli/terminal_ui.h"
 
 namespace mivo::cli {
@@ -30,7 +29,7 @@ int RunListing(Session& session, Io& io, const ListingStep& step) {
   const bool probed = step(state, ui, &listed);
   state.context.statusList = nullptr;
   if (!probed) return kExitNotConnected;
-  const bool terminal = &io.out == &std::cout && isatty(STDOUT_FILENO);
+  const bool terminal = &io.out == &std::cout && StdoutIsTerminal();
   for (const std::string& row : rows.Rows()) io.out << PrintableRow(row, terminal) << "\n";
   io.out.flush();
   if (listed != 1) {

@@ -1,12 +1,11 @@
 #include "cli/terminal_ui.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <iostream>
 
 #include "app/jobs.h"
 #include "cli/cli_texts.h"
+#include "cli/platform.h"
 
 namespace mivo::cli {
 namespace {
@@ -38,7 +37,7 @@ std::optional<std::string> TerminalUi::ChooseSaveFile(FileKind, const std::strin
 void TerminalUi::SetTitle(const std::string&) {}
 
 TerminalUi ShellUi(std::ostream& err) {
-  return TerminalUi(std::cin, err, isatty(STDIN_FILENO) == 1);
+  return TerminalUi(std::cin, err, StdinIsTerminal());
 }
 
 void TerminalUi::RunBusy(WaitSession& session) { BlockUntilEnded(session); }

@@ -1,10 +1,5 @@
 #include "cli/transfer_run.h"
 
-#include <pthread.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -17,14 +12,13 @@
 #include "cli/checks.h"
 #include "cli/cli_texts.h"
 #include "cli/exit_codes.h"
+#include "cli/platform.h"
 #include "cli/terminal_ui.h"
 #include "link/command_words.h"
 
 namespace mivo::cli {
 namespace {
 
-// How often the waiting loop looks at the rows and the signals.
-constexpr long kLookNs = 100'000'000;
 constexpr double kPlainEverySeconds = 1.0;
 
 double Seconds() {
@@ -41,40 +35,6 @@ class WaitingView final : public ProgressView {
  private:
   std::atomic<bool> closed_{false};
 };
-
-// SIGINT and SIGTERM wait for the waiting loop instead of ending mivo, from
-// before the worker starts (it inherits the mask) until the job has ended.
-class HeldSignals {
- public:
-  HeldSignals() {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGINT);
-    sigaddset(&set_, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set_, &before_);
-  }
-  ~HeldSignals() {
-    // A signal that came after the job ended is spent here, not on mivo.
-    const timespec now{0, 0};
-    while (sigtimedwait(&set_, nullptr, &now) > 0) {
-    }
-    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-  }
-  // True when a stop signal came within one look.
-  bool Wait() {
-    const timespec look{0, kLookNs};
-    return sigtimedwait(&set_, nullptr, &look) > 0;
-  }
-
- private:
-  sigset_t set_{};
-  sigset_t before_{};
-};
-
-unsigned TerminalWidth() {
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
-}
 
 }  // namespace
 
@@ -215,7 +175,7 @@ namespace {
 // after a cancel until the job has ended the protocol's way.
 class PrintingUi final : public NoDialogsUi {
  public:
-  PrintingUi(Ui& terminal, HeldSignals& signals, ProgressPrinter& printer, StatusRows& rows)
+  PrintingUi(Ui& terminal, StopRequests& signals, ProgressPrinter& printer, StatusRows& rows)
       : terminal_(terminal), signals_(signals), printer_(printer), rows_(rows) {}
 
   void ShowMessage(const std::string& text, const std::string& caption,
@@ -251,7 +211,7 @@ class PrintingUi final : public NoDialogsUi {
 
  private:
   Ui& terminal_;
-  HeldSignals& signals_;
+  StopRequests& signals_;
   ProgressPrinter& printer_;
   StatusRows& rows_;
 };
@@ -275,10 +235,10 @@ int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
   PrepareContext(state);
   request.fill(state);
 
-  const bool terminal = &io.out == &std::cout && isatty(STDOUT_FILENO);
+  const bool terminal = &io.out == &std::cout && StdoutIsTerminal();
   ProgressPrinter printer(io.out, terminal, terminal ? TerminalWidth() : 80);
   {
-    HeldSignals signals;  // before the worker starts, which inherits the mask
+    StopRequests signals;  // before the worker starts, which inherits the mask
     TerminalUi shellUi = ShellUi(io.err);
     PrintingUi ui(shellUi, signals, printer, rows);
     // The job as the main window starts it; the shell ends with this command,

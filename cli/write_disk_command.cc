@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <iostream>
 #include <string>
 
@@ -7,6 +5,7 @@
 #include "cli/cli_texts.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
+#include "cli/platform.h"
 #include "cli/terminal_ui.h"
 #include "cli/transfer_run.h"
 
@@ -28,7 +27,7 @@ class WriteDiskCommand final : public Command {
   }
   int Run(Session* session, Io& io) override {
     // Refused before anything goes out: a floppy is never written unasked.
-    const bool canAsk = isatty(STDIN_FILENO) == 1;
+    const bool canAsk = StdinIsTerminal();
     if (!yes_ && !canAsk) {
       io.err << "mivo: " << texts::kNoTerminalForQuestion << "\n";
       return kExitUsage;

@@ -14,6 +14,10 @@ macro(mivo_require package debian)
   endif()
 endmacro()
 
+if(WIN32)
+  # The cross-build finds its own: cmake/windows.cmake.
+  return()
+endif()
 mivo_require(CLI11 libcli11-dev CONFIG)
 mivo_require(ZLIB zlib1g-dev)
 mivo_require(OpenSSL libssl-dev COMPONENTS Crypto)

@@ -11,6 +11,9 @@ if(MIVO_SANITIZE)
 endif()
 # The hardening Debian builds its packages with: a fixed GOT, stack
 # protection and checked libc calls (which need the optimiser).
-target_compile_options(mivo_warnings INTERFACE -fstack-protector-strong
-                                               $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
-target_link_options(mivo_warnings INTERFACE -Wl,-z,relro,-z,now)
+# (Linux only: MinGW's static runtime has no stack-protector or fortify library.)
+if(NOT WIN32)
+  target_compile_options(mivo_warnings INTERFACE -fstack-protector-strong
+                                                 $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+  target_link_options(mivo_warnings INTERFACE -Wl,-z,relro,-z,now)
+endif()

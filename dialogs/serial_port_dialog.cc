@@ -44,11 +44,11 @@ void SerialPortDialogOk(SerialPortDialogModel& model, int selectedRow) {
   // The context must not keep pointing at the port being closed.
   state.context.port = nullptr;
   state.portHandle.reset();
-  state.portHandle = OpenSerialPort(state.chosenPortIndex, state.portTable);
+  state.portHandle = OpenPortAt(state, state.chosenPortIndex);
   if (state.portHandle) {
     state.currentPortIndex = state.chosenPortIndex;
   } else {
-    state.portHandle = OpenSerialPort(state.currentPortIndex, state.portTable);
+    state.portHandle = OpenPortAt(state, state.currentPortIndex);
     model.ui->ShowMessage(texts::kInvalidPort, texts::kPortCaption, MessageIcon::kNone);
   }
   state.context.port = state.portHandle.get();

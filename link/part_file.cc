@@ -1,7 +1,5 @@
 #include "link/part_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -19,20 +17,20 @@ bool OpenPartFile(const std::string& target, PartFile& out, std::string* error) 
   out = PartFile{};
   out.target = target;
   std::error_code ec;
-  const fs::file_status link = fs::symlink_status(target, ec);
+  const fs::file_status link = fs::symlink_status(LocalPath(target), ec);
   if (fs::is_symlink(link)) {
     // The file is written where the link points, as opening the link would.
-    const fs::path real = fs::weakly_canonical(target, ec);
-    if (!ec) out.target = real.string();
+    const fs::path real = fs::weakly_canonical(LocalPath(target), ec);
+    if (!ec) out.target = Utf8Name(real);
   }
-  const fs::file_status status = fs::status(out.target, ec);
+  const fs::file_status status = fs::status(LocalPath(out.target), ec);
   if (fs::exists(status)) {
     if (fs::is_directory(status)) return fail(EISDIR);
-    if (::access(out.target.c_str(), W_OK) != 0) return fail(errno);
+    if (!MayWriteFile(out.target)) return fail(errno);
   }
   out.part = out.target + kPartSuffix;
   // A stale part file goes first; were it a link, creating anew would write through it.
-  fs::remove(out.part, ec);
+  fs::remove(LocalPath(out.part), ec);
   out.file = LocalFile::CreateAnew(out.part, error);
   return out.file != nullptr;
 }
@@ -44,11 +42,11 @@ bool CommitPartFile(PartFile& partFile) {
   partFile.file.reset();
   if (!stored || !closed) return false;
   std::error_code ec;
-  const fs::file_status old = fs::status(partFile.target, ec);
+  const fs::file_status old = fs::status(LocalPath(partFile.target), ec);
   if (!ec && fs::exists(old)) {
-    fs::permissions(partFile.part, old.permissions(), ec);  // the file keeps its old mode
+    fs::permissions(LocalPath(partFile.part), old.permissions(), ec);  // the file keeps its old mode
   }
-  return std::rename(partFile.part.c_str(), partFile.target.c_str()) == 0;
+  return MoveOver(partFile.part, partFile.target);
 }
 
 bool KeepPartFile(PartFile& partFile) {
@@ -57,10 +55,10 @@ bool KeepPartFile(PartFile& partFile) {
     partFile.file.reset();
   }
   std::error_code ec;
-  const auto size = fs::file_size(partFile.part, ec);
+  const auto size = fs::file_size(LocalPath(partFile.part), ec);
   if (ec) return false;
   if (size == 0) {
-    fs::remove(partFile.part, ec);
+    fs::remove(LocalPath(partFile.part), ec);
     return false;
   }
   return true;

@@ -1,6 +1,5 @@
 #include "media/digests.h"
 
-#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -14,14 +13,11 @@ std::string Crc32Hex(std::span<const uint8_t> bytes) {
   return text;
 }
 
-std::string Sha1Hex(std::span<const uint8_t> bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha1(), nullptr) != 1) return {};
+std::string HexText(const unsigned char* bytes, size_t length) {
   std::string text;
   char pair[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+  for (size_t i = 0; i < length; ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
     text += pair;
   }
   return text;

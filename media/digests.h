@@ -12,4 +12,7 @@ std::string Crc32Hex(std::span<const uint8_t> bytes);
 // Forty lower-case hexadecimal digits.
 std::string Sha1Hex(std::span<const uint8_t> bytes);
 
+// Lower-case hexadecimal, two digits a byte.
+std::string HexText(const unsigned char* bytes, size_t length);
+
 }  // namespace mivo::media

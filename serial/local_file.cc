@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <vector>
 
 namespace mivo {
 namespace {
@@ -39,33 +43,6 @@ std::unique_ptr<LocalFile> LocalFile::CreateAnew(const std::string& path, std::s
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return Fail(path, error);
   return std::unique_ptr<LocalFile>(new LocalFile(fd, path));
-}
-
-std::unique_ptr<LocalFile> LocalFile::OpenForComparing(const std::string& path,
-                                                       std::string* error) {
-  auto file = OpenForReading(path, error);
-  if (file) file->comparing_ = true;
-  return file;
-}
-
-uint32_t LocalFile::Compare(const uint8_t* bytes, uint32_t count) {
-  uint8_t held[4096];
-  uint32_t done = 0;
-  while (done < count) {
-    const uint32_t want = std::min<uint32_t>(sizeof held, count - done);
-    const uint32_t got = Read(held, want);
-    if (firstDifference_ < 0) {
-      for (uint32_t i = 0; i < want; ++i) {
-        if (i >= got || held[i] != bytes[done + i]) {
-          firstDifference_ = static_cast<int64_t>(compared_ + done + i);
-          break;
-        }
-      }
-    }
-    done += want;
-  }
-  compared_ += count;
-  return count;
 }
 
 uint32_t LocalFile::Read(uint8_t* buffer, uint32_t count) {
@@ -128,12 +105,28 @@ bool CanCreateFile(const std::string& path, std::string* error) {
   return true;
 }
 
-uint32_t PortRead(LocalFile* file, uint8_t* buffer, uint32_t count) {
-  return file ? file->Read(buffer, count) : 0;
+std::filesystem::path LocalPath(const std::string& path) { return path; }
+
+std::string Utf8Name(const std::filesystem::path& path) { return path.string(); }
+
+std::string MakeTemporaryFolder(const std::string& prefix, std::string* error) {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  const std::string pattern = (base / (prefix + "XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (!mkdtemp(name.data())) {
+    if (error) *error = pattern + ": " + std::strerror(errno);
+    return {};
+  }
+  return name.data();
 }
 
-int FileWrite(LocalFile* file, const uint8_t* bytes, uint32_t count) {
-  return file && file->Write(bytes, count) == count ? 1 : 0;
+bool MayWriteFile(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+bool MoveOver(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 }  // namespace mivo

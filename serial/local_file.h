@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,21 @@ class LocalFile {
 // and may be written, and it is neither a folder nor an existing file that may
 // not be written. Opens and changes nothing; the reason goes into `error`.
 bool CanCreateFile(const std::string& path, std::string* error = nullptr);
+
+// Local file names are UTF-8 everywhere in mivo; this is the name for
+// std::filesystem (on Windows its narrow strings are the ANSI code page).
+std::filesystem::path LocalPath(const std::string& path);
+std::string Utf8Name(const std::filesystem::path& path);
+
+// True when the existing file `path` may be written.
+bool MayWriteFile(const std::string& path);
+
+// Puts `from` in place of `to` in one step, replacing a file that is there.
+bool MoveOver(const std::string& from, const std::string& to);
+
+// A new, empty folder under the system's temporary folder, its name starting
+// with `prefix`; empty, with the reason in `error`, when none can be made.
+std::string MakeTemporaryFolder(const std::string& prefix, std::string* error = nullptr);
 
 // The link reads a local file with the same call as the port.
 uint32_t PortRead(LocalFile* file, uint8_t* buffer, uint32_t count);

@@ -26,4 +26,11 @@ PortTable PortTableWith(const std::string& device, const PortTable& table);
 std::unique_ptr<SerialPort> OpenSerialPort(unsigned index, const PortTable& table,
                                            OpenError* error = nullptr);
 
+// Whether two names of the port table stand for one device.
+bool SameDevice(const std::string& a, const std::string& b);
+
+// The platform's backend on the device `device` names (a /dev path, a by-id
+// name, "tcp:HOST:PORT", "COM3").
+std::unique_ptr<SerialPort> OpenDevicePort(const std::string& device, OpenError* error);
+
 }  // namespace mivo

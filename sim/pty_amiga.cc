@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -108,9 +106,12 @@ std::unique_ptr<PtyAmiga> PtyAmiga::Start(SimConfig config, std::string* error) 
   termios tio {};
   if (tcgetattr(state->slave, &tio) == 0) {
     cfmakeraw(&tio);
+    // A standard code, not an arbitrary rate: openers that read the speed the
+    // classic way (Wine's serial driver) know only those.
+    cfsetspeed(&tio, B9600);
     tcsetattr(state->slave, TCSANOW, &tio);
   }
-  posix::SetArbitraryBaudRate(state->slave, config.baudRate);
+  if (config.baudRate != 9600) posix::SetArbitraryBaudRate(state->slave, config.baudRate);
   // In a TYPE mode the shell's command serves the line instead of the companion.
   std::shared_ptr<TypeCommand> type;
   if (config.type.mode != TypeMode::kNone) {

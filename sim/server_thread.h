@@ -1,24 +1,12 @@
-// The simulated Amiga's server thread.
+// The thread that plays the Amiga inside a program. It takes no signals: a
+// Ctrl-C stays with the program's own threads, which wait for it.
 #pragma once
 
-#include <pthread.h>
-#include <signal.h>
-
+#include <functional>
 #include <thread>
-#include <utility>
 
 namespace mivo::sim {
 
-// Starts `body` on a thread that takes no signals: they stay with the
-// program's own threads (mivo's Ctrl-C, the simulator's sigwait).
-template <typename Body>
-std::thread StartServerThread(Body&& body) {
-  sigset_t all, before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  std::thread server(std::forward<Body>(body));
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return server;
-}
+std::thread StartServerThread(std::function<void()> body);
 
 }  // namespace mivo::sim

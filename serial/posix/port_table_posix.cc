@@ -8,7 +8,6 @@
 #include "serial/open_port.h"
 #include "serial/port_list.h"
 #include "serial/port_table.h"
-#include "serial/serial_texts.h"
 
 namespace mivo {
 namespace {
@@ -54,31 +53,18 @@ PortTable PortTableUnder(const std::string& root) {
 
 PortTable DefaultPortTable() { return PortTableUnder(""); }
 
-PortTable PortTableWith(const std::string& device, const PortTable& table) {
-  PortTable result{device};
-  // A by-id name and its /dev/tty... name are one device: it is listed once.
-  std::error_code ec;
-  const auto same = std::filesystem::weakly_canonical(ResolvePortName(device), ec);
-  for (const auto& other : table) {
-    if (other == device) continue;
-    std::error_code otherEc;
-    if (!ec && std::filesystem::weakly_canonical(other, otherEc) == same && !otherEc) continue;
-    result.push_back(other);
-  }
-  return result;
+// A by-id name and its /dev/tty... name are one device.
+bool SameDevice(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code ec, otherEc;
+  const auto canonical = std::filesystem::weakly_canonical(ResolvePortName(a), ec);
+  return !ec && std::filesystem::weakly_canonical(ResolvePortName(b), otherEc) == canonical &&
+         !otherEc;
 }
 
-std::unique_ptr<SerialPort> OpenSerialPort(unsigned index, const PortTable& table,
-                                           OpenError* error) {
-  if (index > kMaxPortIndex) return nullptr;
-  if (index >= table.size()) {
-    if (error) {
-      error->failure = OpenFailure::kNoSuchDevice;
-      error->message = "COM" + std::to_string(index + 1) + ": " + texts::kPortNoDeviceAtIndex;
-    }
-    return nullptr;
-  }
-  return OpenPortByName(table[index], error);
+// Device paths, by-id names and tcp:HOST:PORT.
+std::unique_ptr<SerialPort> OpenDevicePort(const std::string& device, OpenError* error) {
+  return OpenPortByName(device, error);
 }
 
 }  // namespace mivo

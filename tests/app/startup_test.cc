@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "app/app_texts.h"
 #include "app/dispatch.h"
 #include "app/status_rows.h"
 #include "tests/support/pty_pair.h"
@@ -103,7 +104,15 @@ TEST(Startup, TheDemoAmigaAnswersEveryCommandAtItsRate) {
     const PortOpening opening = OpenProgramPort(state, options, &demo);
     ASSERT_TRUE(opening.opened) << opening.error;
     ASSERT_NE(demo, nullptr);
-    EXPECT_EQ(state.portTable, PortTable{demo->DevicePath()});
+    EXPECT_EQ(state.portTable, PortTable{texts::kDemoPortName});
+    // COM1 opens again on the demo line, as the Serial port dialog reopens it.
+    state.context.port = nullptr;
+    state.portHandle.reset();
+    state.portHandle = OpenPortAt(state, 0);
+    ASSERT_NE(state.portHandle, nullptr);
+    if (baud != 0) {
+      ASSERT_TRUE(state.portHandle->SetBaudRate(baud));
+    }
     state.settings.waitTimeMs = 150;
     LoadContext(state);
     StatusRows rows;

@@ -1,53 +1,14 @@
-// One suite that every SerialPort backend must pass: the in-memory line the
-// protocol tests use, the POSIX backend on a real pseudo-terminal, and the TCP
-// backend on a loopback connection.
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <thread>
+// The contract suite on the in-memory line, the POSIX backend on a real
+// pseudo-terminal and the TCP backend on a loopback connection.
+#include "tests/serial/serial_port_contract.h"
 
 #include "serial/posix/posix_serial_port.h"
-#include "serial/serial_ops.h"
 #include "serial/tcp/tcp_serial_port.h"
 #include "tests/support/loopback_peer.h"
-#include "tests/support/memory_line.h"
 #include "tests/support/pty_pair.h"
 
 namespace mivo {
 namespace {
-
-// The port under test and the far end of its line.
-class PortRig {
- public:
-  virtual ~PortRig() = default;
-  virtual SerialPort& port() = 0;
-  virtual void PeerSend(const std::vector<uint8_t>& bytes) = 0;
-  virtual void PeerSendAfter(uint32_t ms, const std::vector<uint8_t>& bytes) = 0;
-  virtual std::vector<uint8_t> PeerReceive(size_t count) = 0;
-  // Waits until the port has `count` bytes queued (a pty hands bytes over
-  // asynchronously); gives the count it saw.
-  virtual uint32_t AwaitQueued(uint32_t count) = 0;
-};
-
-class MemoryRig final : public PortRig {
- public:
-  SerialPort& port() override { return line_; }
-  void PeerSend(const std::vector<uint8_t>& bytes) override { line_.Deliver(bytes); }
-  void PeerSendAfter(uint32_t ms, const std::vector<uint8_t>& bytes) override {
-    line_.DeliverAfter(ms, bytes);
-  }
-  std::vector<uint8_t> PeerReceive(size_t count) override {
-    std::vector<uint8_t> got(line_.written().begin(),
-                             line_.written().begin() + std::min(count, line_.written().size()));
-    return got;
-  }
-  uint32_t AwaitQueued(uint32_t) override { return line_.QueuedBytes(); }
-
- private:
-  testing::MemoryLine line_;
-};
 
 // A port on a real line, a pseudo-terminal or a loopback connection, whose
 // far end `Peer` the test plays.
@@ -96,114 +57,6 @@ std::unique_ptr<SerialPort> OpenTcp(testing::LoopbackPeer& peer, OpenError* erro
   auto port = OpenTcpSerialPort(peer.address(), error);
   if (port && !peer.Accept()) ADD_FAILURE() << "the port did not connect";
   return port;
-}
-
-struct Backend {
-  const char* name;
-  std::function<std::unique_ptr<PortRig>()> make;
-};
-
-void PrintTo(const Backend& backend, std::ostream* out) { *out << backend.name; }
-
-class SerialPortContract : public ::testing::TestWithParam<Backend> {
- protected:
-  void SetUp() override {
-    rig_ = GetParam().make();
-    ASSERT_NE(rig_, nullptr);
-  }
-  SerialPort& port() { return rig_->port(); }
-  std::unique_ptr<PortRig> rig_;
-};
-
-std::vector<uint8_t> AllByteValues() {
-  std::vector<uint8_t> bytes(256);
-  for (int i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
-  return bytes;
-}
-
-TEST_P(SerialPortContract, EveryByteValuePassesUnchangedBothWays) {
-  const auto bytes = AllByteValues();
-  ASSERT_EQ(port().Write(bytes.data(), 256), 256u);
-  EXPECT_EQ(rig_->PeerReceive(256), bytes);
-
-  rig_->PeerSend(bytes);
-  std::vector<uint8_t> got(256);
-  ASSERT_EQ(port().Read(got.data(), 256), 256u);
-  EXPECT_EQ(got, bytes);
-}
-
-TEST_P(SerialPortContract, QueuedCountAndPurge) {
-  rig_->PeerSend({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-  ASSERT_EQ(rig_->AwaitQueued(10), 10u);
-  const LineStatus status = port().QueryStatus();
-  EXPECT_EQ(status.queued, 10u);
-  EXPECT_EQ(status.errors, 0u);
-
-  port().PurgeInput();
-  EXPECT_EQ(port().QueuedBytes(), 0u);
-
-  rig_->PeerSend({42, 43});
-  uint8_t got[2] = {};
-  ASSERT_EQ(port().Read(got, 2), 2u);
-  EXPECT_EQ(got[0], 42);
-  EXPECT_EQ(got[1], 43);
-}
-
-TEST_P(SerialPortContract, ZeroTimeoutsWaitForTheFullCount) {
-  port().SetReadTimeouts({});
-  rig_->PeerSend({'C', 'O'});
-  rig_->PeerSendAfter(150, {'N', 'T'});
-  uint8_t got[4] = {};
-  ASSERT_EQ(port().Read(got, 4), 4u);
-  EXPECT_EQ(std::string(got, got + 4), "CONT");
-}
-
-TEST_P(SerialPortContract, IntervalTimeoutEndsAReadAtAPause) {
-  port().SetReadTimeouts({100, 1024, 1024});
-  rig_->PeerSend({'C', 'O'});
-  rig_->PeerSendAfter(400, {'N', 'T'});
-  uint8_t got[4] = {};
-  EXPECT_EQ(port().Read(got, 4), 2u);
-}
-
-TEST_P(SerialPortContract, TotalTimeoutEndsAReadOnASilentLine) {
-  port().SetReadTimeouts({100, 10, 50});
-  Clock& clock = port().clock();
-  const uint32_t start = clock.NowMs();
-  uint8_t got[4] = {};
-  EXPECT_EQ(port().Read(got, 4), 0u);
-  EXPECT_GE(ElapsedMs(start, clock.NowMs()), 90u);
-}
-
-TEST_P(SerialPortContract, ReturnAtOnceTakesWhatIsQueued) {
-  rig_->PeerSend({7, 8, 9});
-  ASSERT_EQ(rig_->AwaitQueued(3), 3u);
-  port().SetReadTimeouts({ReadTimeouts::kNoWait, 0, 0});
-  uint8_t got[8] = {};
-  EXPECT_EQ(port().Read(got, 8), 3u);
-  EXPECT_EQ(port().Read(got, 8), 0u);
-}
-
-TEST_P(SerialPortContract, OpensAt9600AndTakesAnyRate) {
-  EXPECT_EQ(port().GetBaudRate(), 9600u);
-  for (uint32_t rate : {31200u, 21600u, 19200u, 115200u, 9600u}) {
-    EXPECT_TRUE(port().SetBaudRate(rate));
-    EXPECT_EQ(port().GetBaudRate(), rate);
-  }
-}
-
-TEST_P(SerialPortContract, WaitForInputWakesForArrivingBytes) {
-  rig_->PeerSendAfter(50, {1});
-  port().WaitForInput(0, 2000);
-  EXPECT_EQ(rig_->AwaitQueued(1), 1u);
-}
-
-TEST_P(SerialPortContract, ReadTimeoutsReadBackAsSet) {
-  const ReadTimeouts probe{100, 1024, 1024};
-  port().SetReadTimeouts(probe);
-  EXPECT_EQ(port().GetReadTimeouts(), probe);
-  port().SetReadTimeouts({});
-  EXPECT_TRUE(port().GetReadTimeouts().AllZero());
 }
 
 INSTANTIATE_TEST_SUITE_P(

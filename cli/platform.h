@@ -1,0 +1,30 @@
+// What the command line needs from the operating system, one file per platform.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace mivo::cli {
+
+bool StdinIsTerminal();
+bool StdoutIsTerminal();
+// Columns of the terminal on standard output; 80 when it cannot be told.
+unsigned TerminalWidth();
+
+// Ctrl-C (and a request to end mivo) wait for the waiting loop of a transfer
+// instead of ending mivo, from construction until destruction.
+class StopRequests {
+ public:
+  StopRequests();
+  ~StopRequests();
+  StopRequests(const StopRequests&) = delete;
+  StopRequests& operator=(const StopRequests&) = delete;
+  // True when a stop request came within one look (about 100 ms).
+  bool Wait();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace mivo::cli

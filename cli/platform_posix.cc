@@ -1,0 +1,52 @@
+#include <pthread.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+
+#include "cli/platform.h"
+
+namespace mivo::cli {
+namespace {
+
+constexpr long kLookNs = 100'000'000;
+
+}  // namespace
+
+bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+unsigned TerminalWidth() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+// SIGINT and SIGTERM are blocked from before the worker starts (it inherits
+// the mask) and taken with sigtimedwait.
+struct StopRequests::State {
+  sigset_t set{};
+  sigset_t before{};
+};
+
+StopRequests::StopRequests() : state_(std::make_unique<State>()) {
+  sigemptyset(&state_->set);
+  sigaddset(&state_->set, SIGINT);
+  sigaddset(&state_->set, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &state_->set, &state_->before);
+}
+
+StopRequests::~StopRequests() {
+  // A signal that came after the job ended is spent here, not on mivo.
+  const timespec now{0, 0};
+  while (sigtimedwait(&state_->set, nullptr, &now) > 0) {
+  }
+  pthread_sigmask(SIG_SETMASK, &state_->before, nullptr);
+}
+
+bool StopRequests::Wait() {
+  const timespec look{0, kLookNs};
+  return sigtimedwait(&state_->set, nullptr, &look) > 0;
+}
+
+}  // namespace mivo::cli

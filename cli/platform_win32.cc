@@ -1,0 +1,62 @@
+#include <io.h>
+#include <windows.h>
+
+
+#include "cli/platform.h"
+
+namespace mivo::cli {
+namespace {
+
+constexpr DWORD kLookMs = 100;
+
+// The console's control handler runs on a thread of its own; it only raises
+// the event that the waiting loop looks at.
+HANDLE stopEvent = nullptr;
+
+BOOL WINAPI OnConsoleControl(DWORD type) {
+  switch (type) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+      if (stopEvent) SetEvent(stopEvent);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+bool StdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+bool StdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
+unsigned TerminalWidth() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+    const int width = info.srWindow.Right - info.srWindow.Left + 1;
+    if (width > 0) return static_cast<unsigned>(width);
+  }
+  return 80;
+}
+
+struct StopRequests::State {};
+
+StopRequests::StopRequests() : state_(std::make_unique<State>()) {
+  stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+StopRequests::~StopRequests() {
+  SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+  HANDLE event = stopEvent;
+  stopEvent = nullptr;
+  CloseHandle(event);
+}
+
+bool StopRequests::Wait() {
+  if (WaitForSingleObject(stopEvent, kLookMs) != WAIT_OBJECT_0) return false;
+  ResetEvent(stopEvent);
+  return true;
+}
+
+}  // namespace mivo::cli

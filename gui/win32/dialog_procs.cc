@@ -1,0 +1,228 @@
+#include "gui/win32/dialog_procs.h"
+
+#include <string>
+#include <vector>
+
+#include "app/app_texts.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/free_test_dialog.h"
+#include "dialogs/properties_dialog.h"
+#include "dialogs/serial_port_dialog.h"
+#include "gui/win32/resource_ids.h"
+#include "serial/win32/wide_text.h"
+
+namespace mivo::win32gui {
+namespace {
+
+using win32::Narrow;
+using win32::Widen;
+
+template <typename Data>
+Data* DataOf(HWND dialog, UINT message, LPARAM second) {
+  if (message == WM_INITDIALOG) SetWindowLongPtrW(dialog, DWLP_USER, second);
+  return reinterpret_cast<Data*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
+
+void SetText(HWND dialog, int control, const std::string& text) {
+  SetDlgItemTextW(dialog, control, Widen(text).c_str());
+}
+
+// The text of an edit field, at most `characters` of it (0: all).
+std::string FieldText(HWND dialog, int control, size_t characters = 0) {
+  wchar_t text[1024] = {};
+  GetDlgItemTextW(dialog, control, text, 1024);
+  std::wstring wide(text);
+  if (characters > 0 && wide.size() > characters) wide.resize(characters);
+  return Narrow(wide);
+}
+
+void FillList(HWND dialog, int control, const std::vector<std::string>& rows, int selected) {
+  HWND list = GetDlgItem(dialog, control);
+  SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  for (const std::string& row : rows) {
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(row).c_str()));
+  }
+  SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+  if (selected >= 0) SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(selected), 0);
+}
+
+int SelectedRow(HWND dialog, int control) {
+  const LRESULT row = SendDlgItemMessageW(dialog, control, LB_GETCURSEL, 0, 0);
+  return row == LB_ERR ? -1 : static_cast<int>(row);
+}
+
+// Ends the progress dialog from any thread: a posted message never blocks.
+class DialogView final : public ProgressView {
+ public:
+  explicit DialogView(HWND dialog) : dialog_(dialog) {}
+  void CloseProgress() override { PostMessageW(dialog_, kProgressEndedMessage, 0, 0); }
+
+ private:
+  HWND dialog_;
+};
+
+}  // namespace
+
+INT_PTR CALLBACK ProgressDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
+  auto* data = DataOf<ProgressDialogData>(dialog, message, second);
+  switch (message) {
+    case WM_INITDIALOG: {
+      // The template puts it at the main window's client corner; it shows
+      // 60 pixels in from there.
+      RECT box;
+      GetWindowRect(dialog, &box);
+      MoveWindow(dialog, box.left + texts::kProgressOffset, box.top + texts::kProgressOffset,
+                 box.right - box.left, box.bottom - box.top, FALSE);
+      data->view = std::make_unique<DialogView>(dialog);
+      data->attached = true;
+      if (data->session->Attach(*data->view)) EndDialog(dialog, 0);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(first) == IDCANCEL) {  // Cancel, Escape and the close box
+        data->session->Cancel();
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      return FALSE;
+    case kProgressEndedMessage:
+      EndDialog(dialog, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+namespace {
+
+// What a model dialog does with a command: nothing (left to the default
+// handling), handled with the dialog staying up, or handled and closed.
+enum class Reply { kIgnored, kHandled, kClose };
+
+// The frame of the model dialogs: the data arrives with WM_INITDIALOG and
+// fills the dialog; IDCANCEL (Cancel, Escape, the close box) closes it; every
+// other command goes to the dialog's own handler.
+template <typename Data, void (*Open)(HWND, Data&), Reply (*Command)(HWND, Data&, int)>
+INT_PTR ModelDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
+  auto* data = DataOf<Data>(dialog, message, second);
+  if (message == WM_INITDIALOG) {
+    Open(dialog, *data);
+    return TRUE;
+  }
+  if (message != WM_COMMAND || !data) return FALSE;
+  const int id = LOWORD(first);
+  const Reply reply = id == IDCANCEL ? Reply::kClose : Command(dialog, *data, id);
+  if (reply == Reply::kClose) EndDialog(dialog, 0);
+  return reply == Reply::kIgnored ? FALSE : TRUE;
+}
+
+void OpenProperties(HWND dialog, PropertiesDialogModel& model) {
+  FillList(dialog, IDC_BUFFER_LENGTHS, model.bufferLengthRows, model.bufferLengthRow);
+  FillList(dialog, IDC_BAUD_RATES, model.baudRateRows, model.baudRateRow);
+  SetText(dialog, IDC_WAIT_TIME, model.waitTimeText);
+  SetText(dialog, IDC_MAX_ERRORS, model.maxErrorsText);
+}
+
+Reply PropertiesCommand(HWND dialog, PropertiesDialogModel& model, int id) {
+  if (id != IDOK) return Reply::kIgnored;
+  // The negotiation runs with the dialog still up.
+  PropertiesDialogOk(model, SelectedRow(dialog, IDC_BAUD_RATES),
+                     FieldText(dialog, IDC_WAIT_TIME, kPropertiesFieldCharacters),
+                     FieldText(dialog, IDC_MAX_ERRORS, kPropertiesFieldCharacters));
+  return Reply::kClose;
+}
+
+void OpenSerialPort(HWND dialog, SerialPortDialogModel& model) {
+  SetWindowTextW(dialog, Widen(model.caption).c_str());
+  FillList(dialog, IDC_PORTS, model.portRows, -1);
+}
+
+Reply SerialPortCommand(HWND dialog, SerialPortDialogModel& model, int id) {
+  if (id != IDOK) return Reply::kIgnored;
+  SerialPortDialogOk(model, SelectedRow(dialog, IDC_PORTS));
+  return Reply::kClose;
+}
+
+void ShowFreeTestFields(HWND dialog, const FreeTestDialogModel& model) {
+  SetText(dialog, IDC_FREE_TEXT, model.textField);
+  SetText(dialog, IDC_FREE_REPLY, model.replyField);
+}
+
+void OpenFreeTest(HWND dialog, FreeTestDialogModel& model) {
+  SetWindowTextW(dialog, Widen(model.caption).c_str());
+  FillList(dialog, IDC_PORTS, model.portRows, -1);
+  ShowFreeTestFields(dialog, model);
+}
+
+Reply FreeTestCommand(HWND dialog, FreeTestDialogModel& model, int id) {
+  switch (id) {
+    case IDC_FREE_SENT:
+      FreeTestSent(model, FieldText(dialog, IDC_FREE_TEXT));
+      ShowFreeTestFields(dialog, model);
+      return Reply::kHandled;
+    case IDC_FREE_RECEIVE:
+      return Reply::kHandled;  // the button is there and does nothing
+    case IDOK:
+      return Reply::kClose;
+  }
+  return Reply::kIgnored;
+}
+
+void OpenAbout(HWND, const AboutDialogModel&) {}
+
+Reply AboutCommand(HWND, const AboutDialogModel&, int id) {
+  return id == IDOK ? Reply::kClose : Reply::kIgnored;
+}
+
+void OpenAlign(HWND dialog, AlignDialogData& data) {
+  SetText(dialog, IDC_ALIGN_ALIGNMENT, AlignmentFieldText(*data.model));
+}
+
+Reply AlignCommand(HWND dialog, AlignDialogData& data, int id) {
+  switch (id) {
+    case IDC_ALIGN_SOURCE_CHOOSE:
+      if (ChooseAlignSource(*data.model, *data.ui)) {
+        SetText(dialog, IDC_ALIGN_SOURCE, data.model->sourcePath);
+      }
+      return Reply::kHandled;
+    case IDC_ALIGN_DEST_CHOOSE:
+      if (ChooseAlignDestination(*data.model, *data.ui)) {
+        SetText(dialog, IDC_ALIGN_DEST, data.model->destPath);
+      }
+      return Reply::kHandled;
+    case IDOK:
+      ShowAlignOutcome(
+          AlignDialogOk(*data.model, FieldText(dialog, IDC_ALIGN_ALIGNMENT, kAlignFieldCharacters)),
+          *data.ui);
+      return Reply::kClose;
+  }
+  return Reply::kIgnored;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK PropertiesDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
+  return ModelDialog<PropertiesDialogModel, OpenProperties, PropertiesCommand>(dialog, message,
+                                                                              first, second);
+}
+
+INT_PTR CALLBACK SerialPortDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
+  return ModelDialog<SerialPortDialogModel, OpenSerialPort, SerialPortCommand>(dialog, message,
+                                                                              first, second);
+}
+
+INT_PTR CALLBACK FreeTestDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
+  return ModelDialog<FreeTestDialogModel, OpenFreeTest, FreeTestCommand>(dialog, message, first,
+                                                                        second);
+}
+
+INT_PTR CALLBACK AboutDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
+  return ModelDialog<const AboutDialogModel, OpenAbout, AboutCommand>(dialog, message, first,
+                                                                     second);
+}
+
+INT_PTR CALLBACK AlignDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
+  return ModelDialog<AlignDialogData, OpenAlign, AlignCommand>(dialog, message, first, second);
+}
+
+}  // namespace mivo::win32gui

@@ -1,0 +1,63 @@
+// The Ui seam over Win32: message boxes, the open and save choosers, the
+// title, the modal progress dialog (102), the busy wait and the dialogs 103,
+// 107, 109, 110 and 111. Everything runs on the user-interface thread.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "app/ui.h"
+
+namespace mivo::win32gui {
+
+// Posted to the user-interface thread when a wait's work has ended.
+inline constexpr UINT kWaitEndedMessage = WM_APP + 1;
+
+class Win32Ui final : public Ui {
+ public:
+  explicit Win32Ui(HINSTANCE instance) : instance_(instance) {}
+  void SetMainWindow(HWND window) { mainWindow_ = window; }
+  HWND mainWindow() const { return mainWindow_; }
+  HINSTANCE instance() const { return instance_; }
+  // True while a wait, a dialog, a message box or a chooser of this Ui is up:
+  // the main window then takes no commands (one command at a time), also
+  // none that another program posts to it.
+  bool Modal() const { return modalDepth_ > 0; }
+
+  void ShowMessage(const std::string& text, const std::string& caption,
+                   MessageIcon icon) override;
+  bool AskYesNo(const std::string& text, const std::string& caption) override;
+  std::optional<std::string> ChooseOpenFile(FileKind kind) override;
+  std::optional<std::string> ChooseSaveFile(FileKind kind,
+                                            const std::string& defaultExtension) override;
+  void SetTitle(const std::string& title) override;
+
+  void RunProgress(WaitSession& session) override;
+  void RunBusy(WaitSession& session) override;
+
+  void RunPropertiesDialog(PropertiesDialogModel& model) override;
+  void RunSerialPortDialog(SerialPortDialogModel& model) override;
+  void RunFreeTestDialog(FreeTestDialogModel& model) override;
+  void RunAboutDialog(const AboutDialogModel& model) override;
+  void RunAlignDialog(AlignDialogModel& model) override;
+
+ private:
+  // A box before the window is shown (the start-up notices) stands alone.
+  HWND Owner() const;
+  std::optional<std::string> RunChooser(FileKind kind, const std::string& defaultExtension,
+                                        bool save);
+
+  HINSTANCE instance_;
+  HWND mainWindow_ = nullptr;
+  int modalDepth_ = 0;
+  struct ModalScope {
+    explicit ModalScope(int& depth) : depth_(depth) { ++depth_; }
+    ~ModalScope() { --depth_; }
+    int& depth_;
+  };
+  // The chooser opens on the path chosen last, as long as the program runs.
+  std::wstring lastFile_;
+};
+
+}  // namespace mivo::win32gui

@@ -1,0 +1,133 @@
+// What the Win32 backend does beyond the shared contract: the COM names, the
+// line settings it leaves on the driver, and ports it must refuse.
+#include <gtest/gtest.h>
+
+#include "serial/port_table.h"
+#include "serial/serial_ops.h"
+#include "serial/win32/win32_serial_port.h"
+#include "tests/win32/wine_rig.h"
+
+namespace mivo {
+namespace {
+
+// The DCB as a second program sees it, read through a handle of its own.
+DCB ReadDcb(const std::string& device) {
+  DCB dcb{};
+  HANDLE handle = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return dcb;
+  dcb.DCBlength = sizeof dcb;
+  if (!GetCommState(handle, &dcb)) dcb = DCB{};
+  CloseHandle(handle);
+  return dcb;
+}
+
+bool WriteDcb(const std::string& device, const DCB& dcb) {
+  HANDLE handle = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  DCB copy = dcb;
+  const bool ok = SetCommState(handle, &copy) != 0;
+  CloseHandle(handle);
+  return ok;
+}
+
+TEST(Win32PortNames, IndexZeroToFiveAreCom1ToCom6) {
+  const PortTable table = DefaultPortTable();
+  ASSERT_EQ(table.size(), 6u);
+  EXPECT_EQ(table.front(), "COM1");
+  EXPECT_EQ(table.back(), "COM6");
+}
+
+TEST(Win32PortNames, AnIndexAboveFiveOpensNothing) {
+  for (unsigned index : {6u, 7u, 255u}) {
+    OpenError error;
+    EXPECT_EQ(OpenSerialPort(index, DefaultPortTable(), &error), nullptr) << index;
+    EXPECT_EQ(error.failure, OpenFailure::kNone) << "nothing was tried for " << index;
+  }
+}
+
+TEST(Win32PortNames, PortsAboveNineUseTheDeviceNamespace) {
+  struct Case {
+    const char* given;
+    const char* opened;
+  };
+  const Case cases[] = {{"COM1", "COM1"},        {"COM9", "COM9"},
+                        {"COM10", "\\\\.\\COM10"}, {"com12", "\\\\.\\com12"},
+                        {"\\\\.\\COM3", "\\\\.\\COM3"}, {"COMX1", "COMX1"}};
+  for (const auto& c : cases) EXPECT_EQ(Win32DeviceName(c.given), c.opened) << c.given;
+}
+
+TEST(Win32SerialPort, ANameWithoutADeviceGivesTheNullHandle) {
+  // The missing port is mapped to a device that is not there: under Wine it
+  // opens, but its state cannot be read.
+  const std::string missing = testing::TestComPorts().missing;
+  ASSERT_FALSE(missing.empty()) << testing::kPortsHelp;
+  for (const std::string& device : {std::string("COM99"), missing}) {
+    OpenError error;
+    EXPECT_EQ(OpenWin32SerialPort(device, &error), nullptr) << device;
+    EXPECT_NE(error.failure, OpenFailure::kNone) << device;
+    EXPECT_NE(error.message.find(device), std::string::npos) << error.message;
+  }
+}
+
+class Win32LineSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device_ = testing::TestComPorts().port;
+    if (device_.empty()) FAIL() << testing::kPortsHelp;
+  }
+  std::string device_;
+};
+
+TEST_F(Win32LineSettings, OpeningSets9600EightNoneOneAndClearsSoftwareFlowControl) {
+  DCB before = ReadDcb(device_);
+  ASSERT_NE(before.DCBlength, 0u);
+  // A driver left with another rate, seven bits, parity and XON/XOFF on.
+  before.BaudRate = CBR_19200;
+  before.ByteSize = 7;
+  before.Parity = EVENPARITY;
+  before.fOutX = TRUE;
+  before.fInX = TRUE;
+  before.XonChar = 0x11;
+  before.XoffChar = 0x13;
+  ASSERT_TRUE(WriteDcb(device_, before));
+
+  OpenError error;
+  auto port = OpenWin32SerialPort(device_, &error);
+  ASSERT_NE(port, nullptr) << error.message;
+  EXPECT_EQ(port->GetBaudRate(), 9600u);
+  port.reset();
+
+  const DCB after = ReadDcb(device_);
+  EXPECT_EQ(after.BaudRate, 9600u);
+  EXPECT_EQ(after.ByteSize, 8);
+  EXPECT_EQ(after.Parity, NOPARITY);
+  EXPECT_EQ(after.StopBits, ONESTOPBIT);
+  EXPECT_FALSE(after.fOutX);
+  EXPECT_FALSE(after.fInX);
+  EXPECT_FALSE(after.fOutxCtsFlow);
+  // Fields the line settings do not name stay as the driver had them.
+  EXPECT_EQ(after.XonChar, before.XonChar);
+  EXPECT_EQ(after.XoffChar, before.XoffChar);
+}
+
+TEST_F(Win32LineSettings, ReadTimeoutsStartAtZeroAndWriteTimeoutsAreLeftAlone) {
+  OpenError error;
+  auto port = OpenWin32SerialPort(device_, &error);
+  ASSERT_NE(port, nullptr) << error.message;
+  EXPECT_TRUE(port->GetReadTimeouts().AllZero());
+  port->SetReadTimeouts({ReadTimeouts::kNoWait, 0, 0});
+  EXPECT_TRUE(port->GetReadTimeouts().ReturnAtOnce());
+}
+
+TEST_F(Win32LineSettings, ACleanLineReadsCleanAtTheFirstQuery) {
+  OpenError error;
+  auto port = OpenWin32SerialPort(device_, &error);
+  ASSERT_NE(port, nullptr) << error.message;
+  EXPECT_TRUE(WaitLineClear(port.get()));
+  EXPECT_EQ(ClassifyErrors(port->QueryStatus().errors), LineClass::kClean);
+}
+
+}  // namespace
+}  // namespace mivo

@@ -1,0 +1,285 @@
+// The dialogs of mivo-win.exe run from its menu, modally, on the real window
+// under Wine, with the simulated Amiga of --demo at COM1. A helper thread
+// plays the user: it waits for the dialog, works its controls, presses a
+// button.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "app/dispatch.h"
+#include "dialogs/dialog_texts.h"
+#include "dialogs/free_test_dialog.h"
+#include "gui/win32/main_window.h"
+#include "tests/win32/demo_window.h"
+#include "gui/win32/resource_ids.h"
+#include "serial/local_file.h"
+#include "serial/win32/wide_text.h"
+#include "tests/align/hunk_fixture.h"
+#include "tests/win32/wine_rig.h"
+
+namespace mivo {
+namespace {
+
+using testing::WindowText;
+
+struct DialogSearch {
+  HWND owner;
+  HWND skip;  // a dialog already up that is not the one awaited
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindOwnedDialog(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<DialogSearch*>(data);
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (std::wstring(name) == L"#32770" && GetWindow(window, GW_OWNER) == search->owner &&
+      window != search->skip && IsWindowVisible(window)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The user: waits up to 10 s for a dialog owned by `owner` (other than
+// `skip`) and hands it to `act`, which works its controls and presses its buttons.
+class User {
+ public:
+  User(HWND owner, std::function<void(HWND dialog)> act, HWND skip = nullptr)
+      : thread_([owner, skip, act = std::move(act)] {
+          for (int i = 0; i < 1000; ++i) {
+            DialogSearch search{owner, skip};
+            EnumWindows(FindOwnedDialog, reinterpret_cast<LPARAM>(&search));
+            if (search.found) {
+              act(search.found);
+              return;
+            }
+            Sleep(10);
+          }
+        }) {}
+  ~User() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+void Press(HWND dialog, int id) {
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+using Win32Dialogs = testing::DemoWindow;
+
+TEST_F(Win32Dialogs, PropertiesOkMovesBothEndsToTheChosenRate) {
+  std::string caption;
+  int shownRow = -2;
+  std::string waitText;
+  {
+    User user(window_->window(), [&](HWND dialog) {
+      caption = WindowText(dialog);
+      shownRow = static_cast<int>(SendDlgItemMessageW(dialog, IDC_BAUD_RATES, LB_GETCURSEL, 0, 0));
+      waitText = WindowText(GetDlgItem(dialog, IDC_WAIT_TIME));
+      SendDlgItemMessageW(dialog, IDC_BAUD_RATES, LB_SETCURSEL, 1, 0);  // 19200 baud
+      SetDlgItemTextW(dialog, IDC_MAX_ERRORS, L"6");
+      Press(dialog, IDOK);
+    });
+    Command(kCommandProperties);
+  }
+  EXPECT_EQ(caption, "Properties");
+  EXPECT_EQ(shownRow, 0);
+  EXPECT_EQ(waitText, "50");
+  EXPECT_EQ(window_->state().settings.baudRate, 19200u);
+  EXPECT_EQ(window_->state().settings.maxCrcErrors, 6u);
+  EXPECT_EQ(GetBaudRate(window_->state().portHandle.get()), 19200u);
+  EXPECT_TRUE(IsWindowEnabled(window_->window()));
+}
+
+TEST_F(Win32Dialogs, PropertiesCancelChangesNothing) {
+  {
+    User user(window_->window(), [](HWND dialog) {
+      SendDlgItemMessageW(dialog, IDC_BAUD_RATES, LB_SETCURSEL, 3, 0);
+      Press(dialog, IDCANCEL);
+    });
+    Command(kCommandProperties);
+  }
+  EXPECT_EQ(window_->state().settings.baudRate, 9600u);
+  EXPECT_EQ(GetBaudRate(window_->state().portHandle.get()), 9600u);
+}
+
+TEST_F(Win32Dialogs, SerialPortShowsTheCurrentPortAndFivePorts) {
+  std::string caption;
+  int rows = 0;
+  std::string first;
+  {
+    User user(window_->window(), [&](HWND dialog) {
+      caption = WindowText(dialog);
+      rows = static_cast<int>(SendDlgItemMessageW(dialog, IDC_PORTS, LB_GETCOUNT, 0, 0));
+      wchar_t text[32] = {};
+      SendDlgItemMessageW(dialog, IDC_PORTS, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
+      first = win32::Narrow(text);
+      SendDlgItemMessageW(dialog, IDC_PORTS, LB_SETCURSEL, 0, 0);  // COM1 again: no change
+      Press(dialog, IDOK);
+    });
+    Command(kCommandSerial);
+  }
+  EXPECT_EQ(caption, "Change Port (Current:COM1)");
+  EXPECT_EQ(rows, 5);
+  EXPECT_EQ(first, "COM 1");
+  EXPECT_NE(window_->state().portHandle, nullptr);
+  EXPECT_EQ(window_->state().currentPortIndex, 0u);
+}
+
+// The message box's text: its static control with identifier 0xFFFF.
+std::string MessageText(HWND box) {
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t name[16] = {};
+    GetClassNameW(child, name, 16);
+    const std::string text = WindowText(child);
+    if (std::wstring(name) == L"Static" && !text.empty()) return text;
+  }
+  return {};
+}
+
+TEST_F(Win32Dialogs, APortThatDoesNotOpenSaysSoAndTheOldOneStays) {
+  // The test prefix maps COM4 to a device that is not there (wine_prefix.sh).
+  std::string said;
+  std::string boxCaption;
+  {
+    User user(window_->window(), [&](HWND dialog) {
+      SendDlgItemMessageW(dialog, IDC_PORTS, LB_SETCURSEL, 3, 0);
+      Press(dialog, IDOK);
+      // "Invalid Port, sorry." comes while the dialog is still up.
+      User box(
+          window_->window(),
+          [&](HWND message) {
+            boxCaption = WindowText(message);
+            said = MessageText(message);
+            Press(message, IDOK);
+          },
+          dialog);
+    });
+    Command(kCommandSerial);
+  }
+  EXPECT_EQ(said, texts::kInvalidPort);
+  EXPECT_EQ(boxCaption, texts::kPortCaption);
+  ASSERT_NE(window_->state().portHandle, nullptr) << "the old port opened again";
+  EXPECT_EQ(window_->state().currentPortIndex, 0u);
+  Command(kCommandDrive);  // and the simulated Amiga still answers on it
+  EXPECT_EQ(SendMessageW(window_->listBox(), LB_GETCOUNT, 0, 0), 3);
+}
+
+TEST_F(Win32Dialogs, FreeTestSentGoesOutAt115200AndStaysOpen) {
+  std::string shownBack;
+  bool openAfterSent = false;
+  {
+    User user(window_->window(), [&](HWND dialog) {
+      SetDlgItemTextW(dialog, IDC_FREE_TEXT, L"hello amiga");
+      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_FREE_SENT, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_FREE_SENT)));
+      shownBack = WindowText(GetDlgItem(dialog, IDC_FREE_TEXT));
+      openAfterSent = IsWindowVisible(dialog) != 0;
+      Press(dialog, IDOK);
+    });
+    Command(kCommandFreeTest);
+  }
+  EXPECT_TRUE(openAfterSent);
+  EXPECT_EQ(shownBack, "hello amiga");
+  EXPECT_EQ(GetBaudRate(window_->state().portHandle.get()), kFreeTestBaudRate);
+}
+
+// The choosers' file name field (Wine's and Windows' templates).
+constexpr int kChooserFileName = 1148;
+
+// Answers the file chooser that `button` of `dialog` opens with `path`.
+void Choose(HWND owner, HWND dialog, int button, const std::string& path) {
+  User chooser(
+      owner,
+      [&](HWND box) {
+        SendDlgItemMessageW(box, kChooserFileName, WM_SETTEXT, 0,
+                            reinterpret_cast<LPARAM>(win32::Widen(path).c_str()));
+        Press(box, IDOK);
+      },
+      dialog);
+  Press(dialog, button);
+}
+
+TEST_F(Win32Dialogs, AlignTakesBothFilesFromTheChoosersAndWritesTheAlignedOne) {
+  testing::WideTempDir dir;  // the choosers hand back names outside the ANSI code page
+  const std::string source = dir.File("\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb3");  // Прог
+  const std::string dest = dir.File("aligned-\xc3\xa9");
+  {
+    auto file = LocalFile::CreateAnew(source);
+    ASSERT_NE(file, nullptr);
+    const auto bytes = testing::OneCodeHunk(10);
+    ASSERT_EQ(file->Write(bytes.data(), static_cast<uint32_t>(bytes.size())), bytes.size());
+  }
+  std::string sourceShown, destShown, alignmentShown, said, saidCaption;
+  {
+    User user(window_->window(), [&](HWND dialog) {
+      alignmentShown = WindowText(GetDlgItem(dialog, IDC_ALIGN_ALIGNMENT));
+      Choose(window_->window(), dialog, IDC_ALIGN_SOURCE_CHOOSE, source);
+      for (int i = 0; i < 500 && WindowText(GetDlgItem(dialog, IDC_ALIGN_SOURCE)).empty(); ++i) {
+        Sleep(10);
+      }
+      sourceShown = WindowText(GetDlgItem(dialog, IDC_ALIGN_SOURCE));
+      Choose(window_->window(), dialog, IDC_ALIGN_DEST_CHOOSE, dest);
+      for (int i = 0; i < 500 && WindowText(GetDlgItem(dialog, IDC_ALIGN_DEST)).empty(); ++i) {
+        Sleep(10);
+      }
+      destShown = WindowText(GetDlgItem(dialog, IDC_ALIGN_DEST));
+      User box(
+          window_->window(),
+          [&](HWND message) {
+            saidCaption = WindowText(message);
+            said = MessageText(message);
+            Press(message, IDOK);
+          },
+          dialog);
+      Press(dialog, IDOK);
+    });
+    Command(kCommandAlign);
+  }
+  EXPECT_EQ(alignmentShown, "200");
+  EXPECT_EQ(sourceShown, source);
+  EXPECT_EQ(destShown, dest);
+  EXPECT_EQ(said, texts::kAlignDone);
+  EXPECT_EQ(saidCaption, texts::kAlignSuccessCaption);
+  auto aligned = LocalFile::OpenForReading(dest);
+  ASSERT_NE(aligned, nullptr);
+  EXPECT_GT(aligned->Size(), 0);
+  EXPECT_EQ(aligned->Size() % 200, 0);
+}
+
+TEST_F(Win32Dialogs, AboutClosesOnOk) {
+  std::string caption;
+  {
+    User user(window_->window(), [&](HWND dialog) {
+      caption = WindowText(dialog);
+      Press(dialog, IDOK);
+    });
+    Command(kCommandAbout);
+  }
+  EXPECT_EQ(caption, "A propos");
+  EXPECT_TRUE(IsWindowEnabled(window_->window()));
+}
+
+TEST_F(Win32Dialogs, ACommandPostedWhileADialogIsUpIsNotRun) {
+  {
+    User user(window_->window(), [&](HWND dialog) {
+      // Another program (or a stray message) asks for Drive meanwhile.
+      PostMessageW(window_->window(), WM_COMMAND, MAKEWPARAM(kCommandDrive, BN_CLICKED), 0);
+      Sleep(300);
+      Press(dialog, IDOK);
+    });
+    Command(kCommandAbout);
+  }
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  EXPECT_EQ(SendMessageW(window_->listBox(), LB_GETCOUNT, 0, 0), 0)
+      << "Drive ran inside the About box";
+}
+
+}  // namespace
+}  // namespace mivo

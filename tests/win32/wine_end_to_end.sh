@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# wine_end_to_end.sh WINE_RUN MIVO_EXE SIM PORTS: the Windows mivo.exe under
+# Wine on COM3, which the Linux simulated Amiga serves on a pseudo-terminal:
+# probe, ROM dump, floppy read and write, and a file each way (one with a
+# name outside the ANSI code page), every file byte-identical.
+set -euo pipefail
+wine_run=$1
+mivo=$2
+sim=$3
+ports=$4
+
+. "$(dirname "$0")/sim_on_com3.sh"
+work=$(mktemp -d)
+cleanup() {
+  stop_sim_on_com3
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "wine end to end: $*" >&2
+  exit 1
+}
+
+mkdir -p "$work/dh0" "$work/pc"
+head -c 524288 /dev/urandom >"$work/rom.bin"
+head -c 901120 /dev/urandom >"$work/df0.adf"
+head -c 901120 /dev/urandom >"$work/pc/new.adf"
+head -c 20000 /dev/urandom >"$work/dh0/from-amiga.bin"
+head -c 12345 /dev/urandom >"$work/pc/to-amiga.bin"
+
+start_sim_on_com3 "$sim" "$ports" --volume "DH0=$work/dh0" --rom "$work/rom.bin" \
+  --adf "$work/df0.adf"
+
+run() {
+  echo "+ mivo.exe $*"
+  "$wine_run" "$mivo" --port COM3 "$@" </dev/null
+}
+same() { cmp -s "$1" "$2" || fail "$3: $1 and $2 differ"; }
+
+run probe || fail "probe"
+run rom "$work/pc/k.rom" || fail "rom"
+same "$work/rom.bin" "$work/pc/k.rom" "rom"
+run read-disk "$work/pc/df0.adf" || fail "read-disk"
+same "$work/df0.adf" "$work/pc/df0.adf" "read-disk"
+run write-disk --yes "$work/pc/new.adf" || fail "write-disk"
+same "$work/pc/new.adf" "$work/df0.adf" "write-disk"
+name=$'\xd0\x94\xd0\xb8\xd1\x81\xd0\xba-\xc3\xa9t\xc3\xa9.bin'  # Диск-été.bin
+run get DH0:from-amiga.bin "$work/pc/$name" || fail "get"
+same "$work/dh0/from-amiga.bin" "$work/pc/$name" "get"
+[ ! -e "$work/pc/$name.part" ] || fail "get left $name.part behind"
+run put "$work/pc/to-amiga.bin" DH0: || fail "put"
+same "$work/pc/to-amiga.bin" "$work/dh0/to-amiga.bin" "put"
+run volumes | tr -d '\r' | grep -qx 'DH0:' || fail "volumes does not list DH0:"
+echo "wine end to end: all files byte-identical"

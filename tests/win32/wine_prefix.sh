@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# wine_prefix.sh PREFIX PORTS: makes the Wine prefix PREFIX once (a few
+# seconds), with COM1 to COM4 mapped to the fixed links PORTS/com1..com4,
+# which the tests point at pseudo-terminals, and no window manager waits.
+set -euo pipefail
+prefix=$1
+ports=$2
+[ -f "$prefix/.mivo-ready" ] && exit 0
+mkdir -p "$(dirname "$prefix")" "$ports"
+exec 9>"$prefix.lock"
+flock 9
+[ -f "$prefix/.mivo-ready" ] && exit 0
+export WINEPREFIX=$prefix WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
+quiet() { "$@" </dev/null >/dev/null 2>&1; }
+quiet wineboot --init
+for n in 1 2 3 4; do
+  quiet wine reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /t REG_SZ /d "$ports/com$n" /f
+done
+# Without a window manager Wine waits 2 s whenever a dialog closes.
+quiet wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f
+# The COM mapping takes effect when the server starts again.
+quiet wineserver -k || true
+touch "$prefix/.mivo-ready"
