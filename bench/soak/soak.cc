@@ -85,7 +85,8 @@ enum class Verdict {
 const char* Describe(Verdict v) {
   switch (v) {
     case Verdict::kComplete: return "complete, byte-identical";
-    case Verdict::kFailedCleanly: return "failed with a non-zero exit, old file untouched";
+    case Verdict::kFailedCleanly:
+      return "failed with a non-zero exit and a message, old file untouched";
     case Verdict::kHang: return "hang (killed at the time limit)";
     case Verdict::kCrash: return "crash (ended by a signal)";
     case Verdict::kOldFileDamaged: return "failed, but the old file was changed";
@@ -235,6 +236,7 @@ Result RunOne(const Options& o, uint32_t index, uint64_t seed) {
       break;
   }
   spec.captureOut = true;
+  spec.errFile = dir.File("stderr");
   spec.timeoutMs = o.timeoutMs;
   const ChildRun run = RunChild(spec);
   cable->Stop();
@@ -249,15 +251,17 @@ Result RunOne(const Options& o, uint32_t index, uint64_t seed) {
   } else if (run.signal != 0) {
     result.verdict = Verdict::kCrash;
   } else if (run.exitCode != 0) {
-    // A failure shows a FAILED or ABORT row, or says why on its own (not
-    // connected, refused): either way the exit code is not 0.
+    // A failure shows a FAILED or ABORT row, or says why (not connected, refused).
+    const bool said = run.out.find("FAILED") != std::string::npos ||
+                      run.out.find("ABORT") != std::string::npos ||
+                      run.err.find("mivo: ") != std::string::npos;
     if (ToPc(kind) && kind != Kind::kListing && ReadBytes(target) != old) {
       result.verdict = Verdict::kOldFileDamaged;
     } else if (kind == Kind::kWriteDisk && ReadBytes(config.adfImage) != adfBefore &&
                ReadBytes(config.adfImage) != data) {
       result.verdict = Verdict::kOldFileDamaged;
     } else {
-      result.verdict = Verdict::kFailedCleanly;
+      result.verdict = said ? Verdict::kFailedCleanly : Verdict::kSilentFailure;
     }
   } else {
     switch (kind) {

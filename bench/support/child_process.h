@@ -14,12 +14,14 @@ struct ChildRun {
   double wallSeconds = 0;
   double cpuSeconds = 0; // user + system of the child
   std::string out;       // standard output, when captured
+  std::string err;       // standard error, when captured
 };
 
 struct ChildSpec {
   std::vector<std::string> argv;
   std::string stdio;         // a device for standard input and output; empty: /dev/null
   bool captureOut = false;   // standard output into ChildRun::out instead (stdio is input only)
+  std::string errFile;       // standard error into this file, and then into ChildRun::err
   std::string workingDir;    // empty: the current one
   int timeoutMs = 600000;
 };

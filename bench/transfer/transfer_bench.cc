@@ -167,12 +167,13 @@ std::string Fixed(double value, int digits) {
 }
 
 std::string Cells(const Measure& m, const Case& c, double lineBytesPerSecond) {
-  if (!m.ok) return "failed: " + m.why + " | | |";
+  if (!m.ok) return "failed: " + m.why + " | | | |";
   const double rate = c.bytes / m.wall;
-  const std::string share = lineBytesPerSecond > 0 ? Fixed(rate / lineBytesPerSecond, 3)
-                                                   : Fixed(rate / 1e6, 1) + " MB/s";
+  const std::string payload =
+      lineBytesPerSecond > 0 ? Fixed(rate, 0) + " B/s" : Fixed(rate / 1e6, 1) + " MB/s";
+  const std::string share = lineBytesPerSecond > 0 ? Fixed(rate / lineBytesPerSecond, 3) : "";
   return Fixed(m.wall, 2) + " | " + Fixed(m.cpu, 3) + " (" + Fixed(100 * m.cpu / m.wall, 2) +
-         "%) | " + share;
+         "%) | " + payload + " | " + share;
 }
 
 }  // namespace
@@ -221,10 +222,9 @@ int main(int argc, char** argv) {
                               : std::to_string(o.baud) + " baud")
             << (o.follow ? ", following the rate the PC sets" : ", whatever the ports are set to")
             << "\n\n"
-            << "| transfer | bytes | latency ms | mivo s | mivo PC CPU s | mivo "
-            << (line > 0 ? "share" : "rate") << " | ZMODEM s | ZMODEM PC CPU s | ZMODEM "
-            << (line > 0 ? "share" : "rate") << " | mivo/ZMODEM |\n"
-            << "|---|---|---|---|---|---|---|---|---|---|\n";
+            << "| transfer | bytes | latency ms | mivo s | mivo PC CPU s | mivo rate | mivo share"
+            << " | ZMODEM s | ZMODEM PC CPU s | ZMODEM rate | ZMODEM share | mivo/ZMODEM |\n"
+            << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   bool allOk = true;
   for (const uint32_t latency : o.latencies) {
     for (const auto& c : cases) {
@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
       allOk = allOk && mivo.ok && (!o.zmodem || zmodem.ok);
       std::cout << "| " << c.name << " | " << c.bytes << " | " << latency << " | "
                 << Cells(mivo, c, line) << " | "
-                << (o.zmodem ? Cells(zmodem, c, line) : std::string("| |")) << " | "
+                << (o.zmodem ? Cells(zmodem, c, line) : std::string("| | |")) << " | "
                 << (mivo.ok && zmodem.ok ? Fixed(zmodem.wall / mivo.wall, 3) : std::string())
                 << " |" << std::endl;
     }
