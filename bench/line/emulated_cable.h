@@ -76,7 +76,7 @@ class EmulatedCable {
   std::unique_ptr<State> state_;
 };
 
-// Parses "1e-4"-style rates and the other options of the command line.
+// The rates as a line of text ("flip 0.0001, lose 0.0001"), "none" without faults.
 std::string DescribeRates(const FaultRates& rates);
 
 }  // namespace mivo::bench
