@@ -89,8 +89,7 @@ struct Receive {
     Say(words::kOkok);
     WaitLineClear(port);
     uint8_t sumBytes[4] = {0, 0, 0, 0};
-    const BoundedRead read =
-        ReadBounded(port, sumBytes, 4, {stallMs, &c.cancelRequested, gapMs});
+    const BoundedRead read = ReadBounded(port, sumBytes, 4, {stallMs, &c.cancelRequested, gapMs});
     if (read.end == ReadEnd::kCancelled) return Stop::kCancelled;
     if (read.count == 0) return Stop::kStalled;
     Heard();

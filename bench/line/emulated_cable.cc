@@ -82,7 +82,8 @@ class Lane {
     if (transit_.empty()) return false;
     // Bytes in the middle of a stream go in batches, at most a quantum late,
     // as from a UART's FIFO or a USB packet; the last one arrives on time.
-    next = std::max(transit_.front().at, std::min(transit_.front().at + kQuantum, transit_.back().at));
+    next =
+        std::max(transit_.front().at, std::min(transit_.front().at + kQuantum, transit_.back().at));
     return true;
   }
 
@@ -184,7 +185,7 @@ class Lane {
 };
 
 void MakeRaw(int fd) {
-  termios tio {};
+  termios tio{};
   if (tcgetattr(fd, &tio) != 0) return;
   cfmakeraw(&tio);
   tio.c_cflag |= CLOCAL | CREAD;
@@ -286,8 +287,7 @@ struct EmulatedCable::State {
   }
 };
 
-std::unique_ptr<EmulatedCable> EmulatedCable::Start(const CableConfig& config,
-                                                    std::string* error) {
+std::unique_ptr<EmulatedCable> EmulatedCable::Start(const CableConfig& config, std::string* error) {
   auto state = std::make_unique<State>();
   state->config = config;
   if (!OpenEnd(state->masterA, state->slaveA, state->deviceA, error)) return nullptr;
@@ -301,10 +301,10 @@ std::unique_ptr<EmulatedCable> EmulatedCable::Start(const CableConfig& config,
     }
     MakeRaw(state->endB);
   }
-  state->toA = std::make_unique<Lane>(state->endB, state->masterA, config.towardA,
-                                      config.seed * 2 + 0);
-  state->toB = std::make_unique<Lane>(state->masterA, state->endB, config.towardB,
-                                      config.seed * 2 + 1);
+  state->toA =
+      std::make_unique<Lane>(state->endB, state->masterA, config.towardA, config.seed * 2 + 0);
+  state->toB =
+      std::make_unique<Lane>(state->masterA, state->endB, config.towardB, config.seed * 2 + 1);
   // Both ends start at the same rate: B's, as the peer left it.
   uint32_t rateB = 0;
   if (posix::ReadBaudRate(state->endB, &rateB) && rateB != 0) {

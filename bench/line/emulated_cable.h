@@ -42,11 +42,11 @@ struct FaultCounts {
 enum class Toward { kA = 0, kB = 1 };
 
 struct CableConfig {
-  uint32_t baud = 115200;     // pacing rate; 0 carries bytes as fast as they come
-  bool followRate = false;    // pace at the rate end A is set to instead
-  uint32_t latencyMs = 0;     // added to every byte, each direction
-  FaultRates towardA;         // faults on the bytes that B sends to A
-  FaultRates towardB;         // faults on the bytes that A sends to B
+  uint32_t baud = 115200;   // pacing rate; 0 carries bytes as fast as they come
+  bool followRate = false;  // pace at the rate end A is set to instead
+  uint32_t latencyMs = 0;   // added to every byte, each direction
+  FaultRates towardA;       // faults on the bytes that B sends to A
+  FaultRates towardB;       // faults on the bytes that A sends to B
   uint64_t seed = 1;
   // End B: an existing device (the simulated Amiga's pseudo-terminal) opened
   // by the cable, or a pseudo-terminal of the cable's own when empty.
@@ -76,7 +76,7 @@ class EmulatedCable {
   std::unique_ptr<State> state_;
 };
 
-// Parses "1e-4"-style rates and the other options of the command line.
+// The rates as a line of text ("flip 0.0001, lose 0.0001"), "none" without faults.
 std::string DescribeRates(const FaultRates& rates);
 
 }  // namespace mivo::bench

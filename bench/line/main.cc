@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   app.add_option("--latency-ms", config.latencyMs, "delay every byte this long, each way")
       ->type_name("MS");
   app.add_option("--seed", config.seed, "seed of the faults (default 1)");
-  app.add_option("--flip", rates.flip, "chance per byte that one of its bits flips")->type_name("P");
+  app.add_option("--flip", rates.flip, "chance per byte that one of its bits flips")
+      ->type_name("P");
   app.add_option("--lose", rates.lose, "chance per byte that it is lost")->type_name("P");
   app.add_option("--noise", rates.noise, "chance per byte that a noise byte comes before it")
       ->type_name("P");
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
   WritePathFile(pathFileA, cable->DeviceA());
   WritePathFile(pathFileB, deviceB);
   std::cout << "A " << cable->DeviceA() << "\nB " << deviceB << std::endl;
+  std::cerr << "faults toward A: " << DescribeRates(config.towardA) << "\nfaults toward B: "
+            << DescribeRates(config.towardB) << "\n";
   int signal = 0;
   sigwait(&stopSignals, &signal);
   cable->Stop();

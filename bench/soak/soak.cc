@@ -27,22 +27,30 @@ namespace fs = std::filesystem;
 enum class Kind { kGet, kPut, kListing, kRom, kReadDisk, kWriteDisk };
 const char* Name(Kind kind) {
   switch (kind) {
-    case Kind::kGet: return "get";
-    case Kind::kPut: return "put";
-    case Kind::kListing: return "ls";
-    case Kind::kRom: return "rom";
-    case Kind::kReadDisk: return "read-disk";
-    case Kind::kWriteDisk: return "write-disk";
+    case Kind::kGet:
+      return "get";
+    case Kind::kPut:
+      return "put";
+    case Kind::kListing:
+      return "ls";
+    case Kind::kRom:
+      return "rom";
+    case Kind::kReadDisk:
+      return "read-disk";
+    case Kind::kWriteDisk:
+      return "write-disk";
   }
   return "?";
 }
 bool ToPc(Kind kind) { return kind != Kind::kPut && kind != Kind::kWriteDisk; }
-bool Big(Kind kind) { return kind == Kind::kRom || kind == Kind::kReadDisk || kind == Kind::kWriteDisk; }
+bool Big(Kind kind) {
+  return kind == Kind::kRom || kind == Kind::kReadDisk || kind == Kind::kWriteDisk;
+}
 
 // Ten transfers in a round: files both ways most, each of the others once.
-constexpr Kind kRound[] = {Kind::kGet, Kind::kPut,     Kind::kGet,      Kind::kPut,
+constexpr Kind kRound[] = {Kind::kGet,     Kind::kPut, Kind::kGet,      Kind::kPut,
                            Kind::kListing, Kind::kRom, Kind::kReadDisk, Kind::kWriteDisk,
-                           Kind::kGet, Kind::kPut};
+                           Kind::kGet,     Kind::kPut};
 
 struct Options {
   uint32_t transfers = 1000;
@@ -70,32 +78,42 @@ FaultRates Rates(double r) {
 
 // How a transfer ended, as the user sees it.
 enum class Verdict {
-  kComplete,         // exit 0, the bytes identical
-  kFailedCleanly,    // non-zero exit, a failure shown, the old file as it was
-  kHang,             // still running at the time limit
-  kCrash,            // ended by a signal
-  kOldFileDamaged,   // non-zero exit, but the user's old file changed
-  kSilentFailure,    // non-zero exit without a failure row or message
-  kCorruptCancelled, // exit 0, bytes differ, every differing block keeps its byte sum
-  kCorruptLastBlock, // exit 0, only the last, padded block differs
-  kCorruptTraced,    // exit 0, bytes differ in a way the checks should have seen
-  kWrongLength,      // exit 0, the file is longer or shorter
-  kListingDamaged,   // exit 0, the listing text differs (listings carry no checksum)
+  kComplete,          // exit 0, the bytes identical
+  kFailedCleanly,     // non-zero exit, a failure shown, the old file as it was
+  kHang,              // still running at the time limit
+  kCrash,             // ended by a signal
+  kOldFileDamaged,    // non-zero exit, but the user's old file changed
+  kSilentFailure,     // non-zero exit without a failure row or message
+  kCorruptCancelled,  // exit 0, bytes differ, every differing block keeps its byte sum
+  kCorruptLastBlock,  // exit 0, only the last, padded block differs
+  kCorruptTraced,     // exit 0, bytes differ in a way the checks should have seen
+  kWrongLength,       // exit 0, the file is longer or shorter
+  kListingDamaged,    // exit 0, the listing text differs (listings carry no checksum)
 };
 const char* Describe(Verdict v) {
   switch (v) {
-    case Verdict::kComplete: return "complete, byte-identical";
-    case Verdict::kFailedCleanly: return "failed with a non-zero exit, old file untouched";
-    case Verdict::kHang: return "hang (killed at the time limit)";
-    case Verdict::kCrash: return "crash (ended by a signal)";
-    case Verdict::kOldFileDamaged: return "failed, but the old file was changed";
-    case Verdict::kSilentFailure: return "failed without saying so";
+    case Verdict::kComplete:
+      return "complete, byte-identical";
+    case Verdict::kFailedCleanly:
+      return "failed with a non-zero exit and a message, old file untouched";
+    case Verdict::kHang:
+      return "hang (killed at the time limit)";
+    case Verdict::kCrash:
+      return "crash (ended by a signal)";
+    case Verdict::kOldFileDamaged:
+      return "failed, but the old file was changed";
+    case Verdict::kSilentFailure:
+      return "failed without saying so";
     case Verdict::kCorruptCancelled:
       return "accepted wrongly: damaged blocks keep their byte sum (flips that cancel)";
-    case Verdict::kCorruptLastBlock: return "accepted wrongly: only the padded last block differs";
-    case Verdict::kCorruptTraced: return "accepted wrongly: a fault the checks should see";
-    case Verdict::kWrongLength: return "accepted wrongly: wrong length";
-    case Verdict::kListingDamaged: return "listing shown with damaged text (no checksum)";
+    case Verdict::kCorruptLastBlock:
+      return "accepted wrongly: only the padded last block differs";
+    case Verdict::kCorruptTraced:
+      return "accepted wrongly: a fault the checks should see";
+    case Verdict::kWrongLength:
+      return "accepted wrongly: wrong length";
+    case Verdict::kListingDamaged:
+      return "listing shown with damaged text (no checksum)";
   }
   return "?";
 }
@@ -185,9 +203,9 @@ Result RunOne(const Options& o, uint32_t index, uint64_t seed) {
   const Kind kind = kRound[index % std::size(kRound)];
   ScratchFolder dir;
   fs::create_directories(dir.File("dh0/Work"));
-  const auto data = Pattern(Big(kind) ? (kind == Kind::kRom ? sim::kSimRomBytes : sim::kSimAdfBytes)
-                                      : o.fileBytes,
-                            static_cast<uint32_t>(seed));
+  const auto data = Pattern(
+      Big(kind) ? (kind == Kind::kRom ? sim::kSimRomBytes : sim::kSimAdfBytes) : o.fileBytes,
+      static_cast<uint32_t>(seed));
   const auto old = Pattern(1000, static_cast<uint32_t>(seed) + 7);
   sim::SimConfig config;
   config.volumes.push_back({"DH0", dir.File("dh0")});
@@ -213,7 +231,8 @@ Result RunOne(const Options& o, uint32_t index, uint64_t seed) {
   const std::vector<double>& rates = Big(kind) ? o.bigRates : o.smallRates;
   CableConfig cableConfig;
   cableConfig.baud = Big(kind) ? o.bigBaud : o.smallBaud;
-  cableConfig.towardA = cableConfig.towardB = Rates(rates[(index / std::size(kRound)) % rates.size()]);
+  cableConfig.towardA = cableConfig.towardB =
+      Rates(rates[(index / std::size(kRound)) % rates.size()]);
   cableConfig.seed = seed;
   cableConfig.peerDevice = amiga->DevicePath();
   auto cable = EmulatedCable::Start(cableConfig, &error);
@@ -225,16 +244,27 @@ Result RunOne(const Options& o, uint32_t index, uint64_t seed) {
   ChildSpec spec;
   spec.argv = {o.mivo, "--port", cable->DeviceA(), "--wait-ms", std::to_string(o.waitMs)};
   switch (kind) {
-    case Kind::kGet: spec.argv.insert(spec.argv.end(), {"get", "DH0:source", target}); break;
-    case Kind::kPut: spec.argv.insert(spec.argv.end(), {"put", dir.File("local"), "DH0:Work/dest"}); break;
-    case Kind::kListing: spec.argv.insert(spec.argv.end(), {"ls", "DH0:"}); break;
-    case Kind::kRom: spec.argv.insert(spec.argv.end(), {"rom", target}); break;
-    case Kind::kReadDisk: spec.argv.insert(spec.argv.end(), {"read-disk", target}); break;
+    case Kind::kGet:
+      spec.argv.insert(spec.argv.end(), {"get", "DH0:source", target});
+      break;
+    case Kind::kPut:
+      spec.argv.insert(spec.argv.end(), {"put", dir.File("local"), "DH0:Work/dest"});
+      break;
+    case Kind::kListing:
+      spec.argv.insert(spec.argv.end(), {"ls", "DH0:"});
+      break;
+    case Kind::kRom:
+      spec.argv.insert(spec.argv.end(), {"rom", target});
+      break;
+    case Kind::kReadDisk:
+      spec.argv.insert(spec.argv.end(), {"read-disk", target});
+      break;
     case Kind::kWriteDisk:
       spec.argv.insert(spec.argv.end(), {"write-disk", "--yes", dir.File("local")});
       break;
   }
   spec.captureOut = true;
+  spec.errFile = dir.File("stderr");
   spec.timeoutMs = o.timeoutMs;
   const ChildRun run = RunChild(spec);
   cable->Stop();
@@ -249,15 +279,17 @@ Result RunOne(const Options& o, uint32_t index, uint64_t seed) {
   } else if (run.signal != 0) {
     result.verdict = Verdict::kCrash;
   } else if (run.exitCode != 0) {
-    // A failure shows a FAILED or ABORT row, or says why on its own (not
-    // connected, refused): either way the exit code is not 0.
+    // A failure shows a FAILED or ABORT row, or says why (not connected, refused).
+    const bool said = run.out.find("FAILED") != std::string::npos ||
+                      run.out.find("ABORT") != std::string::npos ||
+                      run.err.find("mivo: ") != std::string::npos;
     if (ToPc(kind) && kind != Kind::kListing && ReadBytes(target) != old) {
       result.verdict = Verdict::kOldFileDamaged;
     } else if (kind == Kind::kWriteDisk && ReadBytes(config.adfImage) != adfBefore &&
                ReadBytes(config.adfImage) != data) {
       result.verdict = Verdict::kOldFileDamaged;
     } else {
-      result.verdict = Verdict::kFailedCleanly;
+      result.verdict = said ? Verdict::kFailedCleanly : Verdict::kSilentFailure;
     }
   } else {
     switch (kind) {
@@ -296,14 +328,14 @@ void Report(const Options& o, Totals& t, double seconds, std::ostream& out) {
   out << "(both ways; a third each flips, losses, noise bytes, and bursts of 2 to 8 of each "
          "at a tenth of that); mivo --wait-ms "
       << o.waitMs << ".\n\n| outcome |";
-  for (Kind k : {Kind::kGet, Kind::kPut, Kind::kListing, Kind::kRom, Kind::kReadDisk,
-                 Kind::kWriteDisk})
+  for (Kind k :
+       {Kind::kGet, Kind::kPut, Kind::kListing, Kind::kRom, Kind::kReadDisk, Kind::kWriteDisk})
     out << " " << Name(k) << " |";
   out << "\n|---|---|---|---|---|---|---|\n";
   for (int v = 0; v <= static_cast<int>(Verdict::kListingDamaged); ++v) {
     out << "| " << Describe(static_cast<Verdict>(v)) << " |";
-    for (Kind k : {Kind::kGet, Kind::kPut, Kind::kListing, Kind::kRom, Kind::kReadDisk,
-                   Kind::kWriteDisk})
+    for (Kind k :
+         {Kind::kGet, Kind::kPut, Kind::kListing, Kind::kRom, Kind::kReadDisk, Kind::kWriteDisk})
       out << " " << t.verdicts[k][static_cast<Verdict>(v)] << " |";
     out << "\n";
   }

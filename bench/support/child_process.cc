@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 extern char** environ;
@@ -34,7 +35,9 @@ Child::Child(const ChildSpec& spec) : spec_(spec) {
   } else {
     posix_spawn_file_actions_adddup2(&actions, 0, 1);
   }
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2,
+                                   spec.errFile.empty() ? "/dev/null" : spec.errFile.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!spec.workingDir.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, spec.workingDir.c_str());
   }
@@ -89,6 +92,10 @@ ChildRun Child::Finish() {
     while ((n = ::read(outPipe_, buffer, sizeof buffer)) > 0) run.out.append(buffer, n);
   }
   pid_ = -1;
+  if (!spec_.errFile.empty()) {
+    std::ifstream err(spec_.errFile);
+    run.err.assign(std::istreambuf_iterator<char>(err), {});
+  }
   auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
   run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);

@@ -8,19 +8,21 @@
 namespace mivo::bench {
 
 struct ChildRun {
-  int exitCode = -1;     // -1 when killed by a signal or not started
-  int signal = 0;        // the signal that ended it, if any
-  bool timedOut = false; // killed after the time limit
+  int exitCode = -1;      // -1 when killed by a signal or not started
+  int signal = 0;         // the signal that ended it, if any
+  bool timedOut = false;  // killed after the time limit
   double wallSeconds = 0;
-  double cpuSeconds = 0; // user + system of the child
-  std::string out;       // standard output, when captured
+  double cpuSeconds = 0;  // user + system of the child
+  std::string out;        // standard output, when captured
+  std::string err;        // standard error, when captured
 };
 
 struct ChildSpec {
   std::vector<std::string> argv;
-  std::string stdio;         // a device for standard input and output; empty: /dev/null
-  bool captureOut = false;   // standard output into ChildRun::out instead (stdio is input only)
-  std::string workingDir;    // empty: the current one
+  std::string stdio;        // a device for standard input and output; empty: /dev/null
+  bool captureOut = false;  // standard output into ChildRun::out instead (stdio is input only)
+  std::string errFile;      // standard error into this file, and then into ChildRun::err
+  std::string workingDir;   // empty: the current one
   int timeoutMs = 600000;
 };
 

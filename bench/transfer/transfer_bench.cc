@@ -1,6 +1,9 @@
 // mivo-transfer-bench: mivo against ZMODEM (lrzsz's sz and rz) through the
 // same emulated cable, side by side in one run: wall time, the PC side's
 // processor time, the payload rate and its share of the line's byte rate.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -16,9 +19,6 @@
 #include "serial/posix/termios2_shim.h"
 #include "sim/pty_amiga.h"
 #include "sim/transfer_handlers.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace mivo::bench {
 namespace {
@@ -72,7 +72,8 @@ Measure RunMivo(const Options& o, const Case& c, uint32_t latency) {
   sim::SimConfig config;
   config.volumes.push_back({"DH0", dir.File("dh0")});
   config.adfImage = dir.File("df0.adf");
-  WriteBytes(config.adfImage, c.name == "read-disk" ? payload : std::vector<uint8_t>(sim::kSimAdfBytes));
+  WriteBytes(config.adfImage,
+             c.name == "read-disk" ? payload : std::vector<uint8_t>(sim::kSimAdfBytes));
   if (c.name == "get") WriteBytes(dir.File("dh0/file"), payload);
   if (c.name == "write-disk" || c.name == "put") WriteBytes(dir.File("local"), payload);
   if (o.follow) config.baudRate = o.baud;
@@ -154,8 +155,9 @@ Measure RunZmodem(const Options& o, const Case& c, uint32_t latency) {
   const double wall = sent.wallSeconds;
   Measure m{sent.exitCode == 0 && received.exitCode == 0, wall,
             c.toPc ? received.cpuSeconds : sent.cpuSeconds, ""};
-  if (!m.ok) m.why = "sz exit " + std::to_string(sent.exitCode) + ", rz exit " +
-                     std::to_string(received.exitCode);
+  if (!m.ok)
+    m.why = "sz exit " + std::to_string(sent.exitCode) + ", rz exit " +
+            std::to_string(received.exitCode);
   if (m.ok && ReadBytes(dir.File("in/file")) != payload) m = {false, wall, m.cpu, "bytes differ"};
   return m;
 }
@@ -167,12 +169,13 @@ std::string Fixed(double value, int digits) {
 }
 
 std::string Cells(const Measure& m, const Case& c, double lineBytesPerSecond) {
-  if (!m.ok) return "failed: " + m.why + " | | |";
+  if (!m.ok) return "failed: " + m.why + " | | | |";
   const double rate = c.bytes / m.wall;
-  const std::string share = lineBytesPerSecond > 0 ? Fixed(rate / lineBytesPerSecond, 3)
-                                                   : Fixed(rate / 1e6, 1) + " MB/s";
+  const std::string payload =
+      lineBytesPerSecond > 0 ? Fixed(rate, 0) + " B/s" : Fixed(rate / 1e6, 1) + " MB/s";
+  const std::string share = lineBytesPerSecond > 0 ? Fixed(rate / lineBytesPerSecond, 3) : "";
   return Fixed(m.wall, 2) + " | " + Fixed(m.cpu, 3) + " (" + Fixed(100 * m.cpu / m.wall, 2) +
-         "%) | " + share;
+         "%) | " + payload + " | " + share;
 }
 
 }  // namespace
@@ -186,8 +189,9 @@ int main(int argc, char** argv) {
       "share of the line's byte rate (baud / 10) the payload reached, or MB/s unthrottled."};
   Options o;
   app.add_option("--baud", o.baud, "the cable's rate (default 115200; 0: unthrottled)");
-  app.add_flag("--follow", o.follow,
-               "mivo and the simulated Amiga use --baud, and the cable follows the rate the PC sets");
+  app.add_flag(
+      "--follow", o.follow,
+      "mivo and the simulated Amiga use --baud, and the cable follows the rate the PC sets");
   app.add_option("--latency-ms", o.latencies, "latencies each way to measure (default 0)")
       ->delimiter(',');
   app.add_option("--only", o.only, "transfers: read-disk, write-disk, rom, get, put (default all)")
@@ -221,10 +225,9 @@ int main(int argc, char** argv) {
                               : std::to_string(o.baud) + " baud")
             << (o.follow ? ", following the rate the PC sets" : ", whatever the ports are set to")
             << "\n\n"
-            << "| transfer | bytes | latency ms | mivo s | mivo PC CPU s | mivo "
-            << (line > 0 ? "share" : "rate") << " | ZMODEM s | ZMODEM PC CPU s | ZMODEM "
-            << (line > 0 ? "share" : "rate") << " | mivo/ZMODEM |\n"
-            << "|---|---|---|---|---|---|---|---|---|---|\n";
+            << "| transfer | bytes | latency ms | mivo s | mivo PC CPU s | mivo rate | mivo share"
+            << " | ZMODEM s | ZMODEM PC CPU s | ZMODEM rate | ZMODEM share | mivo/ZMODEM |\n"
+            << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   bool allOk = true;
   for (const uint32_t latency : o.latencies) {
     for (const auto& c : cases) {
@@ -234,7 +237,7 @@ int main(int argc, char** argv) {
       allOk = allOk && mivo.ok && (!o.zmodem || zmodem.ok);
       std::cout << "| " << c.name << " | " << c.bytes << " | " << latency << " | "
                 << Cells(mivo, c, line) << " | "
-                << (o.zmodem ? Cells(zmodem, c, line) : std::string("| |")) << " | "
+                << (o.zmodem ? Cells(zmodem, c, line) : std::string("| | |")) << " | "
                 << (mivo.ok && zmodem.ok ? Fixed(zmodem.wall / mivo.wall, 3) : std::string())
                 << " |" << std::endl;
     }

@@ -8,13 +8,13 @@ namespace mivo::posix {
 SerialFlagsAccess DeviceSerialFlags(int fd) {
   SerialFlagsAccess access;
   access.get = [fd](int& flags) {
-    serial_struct info {};
+    serial_struct info{};
     if (ioctl(fd, TIOCGSERIAL, &info) != 0) return false;
     flags = info.flags;
     return true;
   };
   access.set = [fd](int flags) {
-    serial_struct info {};
+    serial_struct info{};
     if (ioctl(fd, TIOCGSERIAL, &info) != 0) return false;
     info.flags = flags;
     return ioctl(fd, TIOCSSERIAL, &info) == 0;

@@ -24,7 +24,7 @@ class End {
  public:
   explicit End(const std::string& device) {
     fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    termios tio {};
+    termios tio{};
     if (fd_ >= 0 && tcgetattr(fd_, &tio) == 0) {
       cfmakeraw(&tio);
       tcsetattr(fd_, TCSANOW, &tio);
