@@ -91,7 +91,7 @@ void ModalDriver::Act(QPointer<QWidget> modal) {
   if (steps_.empty() || !modal || modal != QApplication::activeModalWidget()) return;
   Entry entry = std::move(steps_.front());
   steps_.pop_front();
-  QWidget* before = lastActed_;
+  QPointer<QWidget> before = lastActed_;
   const qint64 since = stepSince_;
   lastActed_ = modal;
   stepSince_ = NowMs();
@@ -158,19 +158,27 @@ ModalDriver::Step TypeFileName(const QString& path) {
     if (!name) return false;
     // The whole path pasted into the name field (typed key by key, Qt's
     // dialog would select every folder on the way as the user's choice),
-    // then Return once the dialog has looked at it.
+    // then accepted as the Open or Save button does, once the field holds it
+    // and the completer has gone (a Return could land in its popup instead).
     name->setFocus();
     QTest::keySequence(name, QKeySequence::SelectAll);
     QTest::keyClick(name, Qt::Key_Backspace);
     QGuiApplication::clipboard()->setText(path);
     QTest::keySequence(name, QKeySequence::Paste);
-    QTest::qWait(300);
+    if (!QTest::qWaitFor([&] { return name->text() == path; }, 3000)) {
+      qWarning("the name field reads \"%s\"", qPrintable(name->text()));
+    }
+    QTest::qWait(100);
     if (QCompleter* completer = name->completer(); completer && completer->popup()->isVisible()) {
       QTest::keyClick(completer->popup(), Qt::Key_Escape);
     }
-    if (name->text() != path) qWarning("the name field reads \"%s\"", qPrintable(name->text()));
-    QTest::keyClick(name, Qt::Key_Return);
-    return true;
+    // The field may still change while the dialog loads the folder in the
+    // background: the name goes in once more just before the dialog takes it.
+    // A dialog that is not ready for it yet stays up: the step then comes
+    // again at the next look.
+    name->setText(path);
+    QMetaObject::invokeMethod(dialog, "accept");
+    return !dialog->isVisible();
   };
 }
 

@@ -48,8 +48,9 @@ class ModalDriver final : public QObject {
   QTimer timer_;
   int stepTimeoutMs_;
   qint64 stepSince_ = 0;
-  QWidget* lastActed_ = nullptr;
-  QWidget* lastLogged_ = nullptr;
+  // Guarded: a dialog made after another one went may take its address.
+  QPointer<QWidget> lastActed_;
+  QPointer<QWidget> lastLogged_;
   bool actionPending_ = false;
   QString failure_;
 };
