@@ -35,6 +35,10 @@ constexpr int kIdleLookMs = 20;
 constexpr Nanos kQuantum{1'000'000};
 // Shortest sleep while bytes are in transit.
 constexpr Nanos kShortestSleep{20'000};
+// A thread put to sleep wakes up to a tenth of a millisecond late: the cable
+// wakes this much before bytes are due and waits out the rest awake, so its
+// own lateness stays out of the turns it carries.
+constexpr Nanos kWakeAhead{150'000};
 
 struct Timed {
   Clock::time_point at;
@@ -262,7 +266,13 @@ struct EmulatedCable::State {
       bool precise = false;
       if (waitA || waitB) {
         Clock::time_point next = waitA && waitB ? std::min(nextA, nextB) : waitA ? nextA : nextB;
-        Nanos left = std::max(kShortestSleep, std::chrono::duration_cast<Nanos>(next - now));
+        Nanos left = std::chrono::duration_cast<Nanos>(next - now);
+        if (left <= kWakeAhead) {
+          while (Clock::now() < next) {
+          }
+          continue;
+        }
+        left = std::max(kShortestSleep, left - kWakeAhead);
         left = std::min<Nanos>(left, std::chrono::milliseconds(kIdleLookMs));
         ts.tv_sec = 0;
         ts.tv_nsec = static_cast<long>(left.count());

@@ -42,6 +42,10 @@ constexpr uint32_t kRateSampleBytes = 8;
 // Longest single sleep: each look measures the rate again, so a first
 // measure that came out low costs little.
 constexpr int64_t kLongestRestSleepUs = 32000;
+// A driver hands bytes over in pieces (a UART's FIFO, a USB packet, about a
+// millisecond apart), so the bytes held can lag the line by one piece: the
+// sleep ends this much early, and VMIN catches the last bytes on time.
+constexpr int64_t kRestMarginUs = 2000;
 
 int64_t NowUs() {
   using namespace std::chrono;
@@ -240,7 +244,8 @@ class PosixSerialPort final : public SerialPort {
   int64_t RestSleepUs(uint32_t count) const {
     if (peakBytesPerUs_ <= 0) return kRateSampleUs;
     const double bytesPerUs = std::max(peakBytesPerUs_, rate_ / 10.0 / 1e6);
-    return std::min(kLongestRestSleepUs, static_cast<int64_t>(count / bytesPerUs) * 15 / 16);
+    return std::min(kLongestRestSleepUs,
+                    static_cast<int64_t>(count / bytesPerUs) * 15 / 16 - kRestMarginUs);
   }
 
   bool SetReadMinimum(uint8_t count) {
