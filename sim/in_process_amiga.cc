@@ -167,10 +167,7 @@ class AmigaEnd final : public PeerLink {
 
 std::unique_ptr<InProcessAmiga> InProcessAmiga::Start(SimConfig config, std::string* error) {
   std::shared_ptr<TypeCommand> type;
-  if (config.type.mode != TypeMode::kNone) {
-    type = TypeCommand::Open(config, error);
-    if (!type) return nullptr;
-  }
+  if (!TypeCommand::OpenIfAsked(config, type, error)) return nullptr;
   std::unique_ptr<InProcessAmiga> amiga(new InProcessAmiga);
   amiga->cable_ = std::make_shared<Cable>();
   amiga->server_ = StartServerThread(

@@ -114,14 +114,7 @@ std::unique_ptr<PtyAmiga> PtyAmiga::Start(SimConfig config, std::string* error) 
   if (config.baudRate != 9600) posix::SetArbitraryBaudRate(state->slave, config.baudRate);
   // In a TYPE mode the shell's command serves the line instead of the companion.
   std::shared_ptr<TypeCommand> type;
-  if (config.type.mode != TypeMode::kNone) {
-    std::string why;
-    type = TypeCommand::Open(config, &why);
-    if (!type) {
-      if (error) *error = why;
-      return nullptr;
-    }
-  }
+  if (!TypeCommand::OpenIfAsked(config, type, error)) return nullptr;
 
   State* raw = state.get();
   raw->server = StartServerThread([raw, type, config = std::move(config)]() mutable {

@@ -156,13 +156,7 @@ std::unique_ptr<TcpAmiga> TcpAmiga::Start(SimConfig config, const std::string& a
     return nullptr;
   }
   std::shared_ptr<TypeCommand> type;
-  if (config.type.mode != TypeMode::kNone) {
-    type = TypeCommand::Open(config, &why);
-    if (!type) {
-      if (error) *error = why;
-      return nullptr;
-    }
-  }
+  if (!TypeCommand::OpenIfAsked(config, type, error)) return nullptr;
   State* raw = state.get();
   raw->server = StartServerThread([raw, type, config = std::move(config)]() mutable {
     Companion companion(std::move(config));

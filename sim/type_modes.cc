@@ -13,6 +13,14 @@ constexpr uint32_t kLookMs = 20;
 
 }  // namespace
 
+bool TypeCommand::OpenIfAsked(const SimConfig& config, std::shared_ptr<TypeCommand>& type,
+                              std::string* error) {
+  type.reset();
+  if (config.type.mode == TypeMode::kNone) return true;
+  type = Open(config, error);
+  return type != nullptr;
+}
+
 std::unique_ptr<TypeCommand> TypeCommand::Open(const SimConfig& config, std::string* error) {
   std::unique_ptr<TypeCommand> command(new TypeCommand(config));
   switch (config.type.mode) {

@@ -21,6 +21,11 @@ class TypeCommand {
   // the one to store into is created anew. Null, with the reason in `error`,
   // when it cannot be.
   static std::unique_ptr<TypeCommand> Open(const SimConfig& config, std::string* error = nullptr);
+  // What every simulated line serves: the command when `config` asks for a
+  // TYPE mode (`type` null otherwise). False, with the reason in `error`, when
+  // the command's file cannot be opened.
+  static bool OpenIfAsked(const SimConfig& config, std::shared_ptr<TypeCommand>& type,
+                          std::string* error);
 
   // Runs until the link stops. Sending, the bytes go out at the line's rate
   // (`baudRate` of the configuration) and paced.
