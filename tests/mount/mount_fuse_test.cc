@@ -62,8 +62,14 @@ std::vector<pid_t> ProcessesNaming(const std::string& text) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+    // A process may end while it is being looked at: its cmdline then reads
+    // as an error (ESRCH), which only means it is not there any more.
+    const int fd = open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::string cmdline;
+    char chunk[4096];
+    for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;) cmdline.append(chunk, got);
+    close(fd);
     if (cmdline.find(text) != std::string::npos) found.push_back(std::stoi(name));
   }
   return found;
