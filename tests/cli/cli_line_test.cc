@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -175,9 +176,15 @@ TEST(MivoRawReceive, CtrlCEndsTheReceiveWithEverythingThatCame) {
   SimProcess sim(dir, TypeFrom(dir.File("source")));
   const std::string target = dir.File("got");
   bool sent = false;
+  // The simulator sends in small paced pieces: once the four blocks are in,
+  // the tail follows within milliseconds, so Ctrl-C comes well after it.
+  std::chrono::steady_clock::time_point blocksIn{};
   const auto run = sim.Mivo({"raw-receive", target}, [&](pid_t pid) {
     std::error_code ec;
-    if (!sent && fs::file_size(target, ec) >= 4096 && !ec) {
+    if (sent || fs::file_size(target, ec) < 4096 || ec) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (blocksIn == std::chrono::steady_clock::time_point{}) blocksIn = now;
+    if (now - blocksIn >= std::chrono::milliseconds(500)) {
       kill(pid, SIGINT);
       sent = true;
     }
