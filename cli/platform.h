@@ -19,8 +19,11 @@ class StopRequests {
   ~StopRequests();
   StopRequests(const StopRequests&) = delete;
   StopRequests& operator=(const StopRequests&) = delete;
-  // True when a stop request came within one look (about 100 ms).
+  // True when a stop request came within one look (about a quarter of a
+  // second); false when the look ended or Wake() cut it short.
   bool Wait();
+  // Ends the current or next Wait() at once; for any thread.
+  void Wake();
 
  private:
   struct State;

@@ -9,7 +9,9 @@
 namespace mivo::cli {
 namespace {
 
-constexpr long kLookNs = 100'000'000;
+constexpr long kLookNs = 250'000'000;
+// Sent by Wake() to the waiting thread, and taken there like the others.
+constexpr int kWakeSignal = SIGUSR1;
 
 }  // namespace
 
@@ -23,16 +25,19 @@ unsigned TerminalWidth() {
 }
 
 // SIGINT and SIGTERM are blocked from before the worker starts (it inherits
-// the mask) and taken with sigtimedwait.
+// the mask) and taken with sigtimedwait by the thread that made this.
 struct StopRequests::State {
   sigset_t set{};
   sigset_t before{};
+  pthread_t waiter{};
 };
 
 StopRequests::StopRequests() : state_(std::make_unique<State>()) {
   sigemptyset(&state_->set);
   sigaddset(&state_->set, SIGINT);
   sigaddset(&state_->set, SIGTERM);
+  sigaddset(&state_->set, kWakeSignal);
+  state_->waiter = pthread_self();
   pthread_sigmask(SIG_BLOCK, &state_->set, &state_->before);
 }
 
@@ -46,7 +51,10 @@ StopRequests::~StopRequests() {
 
 bool StopRequests::Wait() {
   const timespec look{0, kLookNs};
-  return sigtimedwait(&state_->set, nullptr, &look) > 0;
+  const int taken = sigtimedwait(&state_->set, nullptr, &look);
+  return taken == SIGINT || taken == SIGTERM;
 }
+
+void StopRequests::Wake() { pthread_kill(state_->waiter, kWakeSignal); }
 
 }  // namespace mivo::cli

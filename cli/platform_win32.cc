@@ -7,7 +7,7 @@
 namespace mivo::cli {
 namespace {
 
-constexpr DWORD kLookMs = 100;
+constexpr DWORD kLookMs = 250;
 
 // The console's control handler runs on a thread of its own; it only raises
 // the event that the waiting loop looks at.
@@ -39,10 +39,14 @@ unsigned TerminalWidth() {
   return 80;
 }
 
-struct StopRequests::State {};
+// Wake() raises an event of its own, which the wait takes and resets.
+struct StopRequests::State {
+  HANDLE wakeEvent = nullptr;
+};
 
 StopRequests::StopRequests() : state_(std::make_unique<State>()) {
   stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  state_->wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
@@ -51,12 +55,16 @@ StopRequests::~StopRequests() {
   HANDLE event = stopEvent;
   stopEvent = nullptr;
   CloseHandle(event);
+  CloseHandle(state_->wakeEvent);
 }
 
 bool StopRequests::Wait() {
-  if (WaitForSingleObject(stopEvent, kLookMs) != WAIT_OBJECT_0) return false;
+  const HANDLE events[2] = {stopEvent, state_->wakeEvent};
+  if (WaitForMultipleObjects(2, events, FALSE, kLookMs) != WAIT_OBJECT_0) return false;
   ResetEvent(stopEvent);
   return true;
 }
+
+void StopRequests::Wake() { SetEvent(state_->wakeEvent); }
 
 }  // namespace mivo::cli

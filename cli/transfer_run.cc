@@ -27,12 +27,18 @@ double Seconds() {
 }
 
 // The view of the command line: it only notes that the job has ended.
+// Closed by the worker when the job ends: the waiting loop wakes at once.
 class WaitingView final : public ProgressView {
  public:
-  void CloseProgress() override { closed_ = true; }
+  explicit WaitingView(StopRequests& signals) : signals_(signals) {}
+  void CloseProgress() override {
+    closed_ = true;
+    signals_.Wake();
+  }
   bool closed() const { return closed_; }
 
  private:
+  StopRequests& signals_;
   std::atomic<bool> closed_{false};
 };
 
@@ -195,7 +201,7 @@ class PrintingUi final : public NoDialogsUi {
   void SetTitle(const std::string& title) override { terminal_.SetTitle(title); }
   void RunBusy(WaitSession& session) override { BlockUntilEnded(session); }
   void RunProgress(WaitSession& session) override {
-    WaitingView view;
+    WaitingView view(signals_);
     // A job that ended before the view was there closes it at once.
     if (session.Attach(view)) view.CloseProgress();
     bool cancelled = false;

@@ -10,8 +10,10 @@
 namespace mivo {
 namespace {
 
-// Longest idle between two looks at the queue while an answer is awaited.
-constexpr uint32_t kPollSliceMs = 20;
+// Longest idle between two looks at the queue while an answer is awaited: the
+// port wakes as soon as a byte comes, so this only bounds how long a cancel
+// waits to be felt.
+constexpr uint32_t kPollSliceMs = 100;
 
 }  // namespace
 

@@ -35,17 +35,17 @@ constexpr uint32_t kLargestReadMinimum = 255;
 // hands over (a UART's FIFO, a USB packet), a thousand times a second. Below
 // this the missing bytes are awaited with VMIN.
 constexpr int64_t kShortestRestSleepUs = 1000;
-// The rate of the line is measured from the bytes that come between two looks
-// at an emptied queue at least this far apart, and from at least this many.
-constexpr int64_t kRateSampleUs = 4000;
-constexpr uint32_t kRateSampleBytes = 8;
-// Longest single sleep: each look measures the rate again, so a first
-// measure that came out low costs little.
-constexpr int64_t kLongestRestSleepUs = 32000;
+// The rate of the line is measured over the bytes of a block that came
+// between its first look and a later one at least this far apart: over a
+// shorter span the pieces a driver hands over would make it look faster.
+constexpr int64_t kRateSampleUs = 16000;
+// Before there is a measure, a block is looked at this often.
+constexpr int64_t kFirstLookUs = 4000;
 // A driver hands bytes over in pieces (a UART's FIFO, a USB packet, about a
-// millisecond apart), so the bytes held can lag the line by one piece: the
-// sleep ends this much early, and VMIN catches the last bytes on time.
-constexpr int64_t kRestMarginUs = 2000;
+// millisecond apart), so a sleep ends this much before the last byte is due,
+// plus a share of the time slept, and VMIN catches the last piece on time.
+constexpr int64_t kRestMarginUs = 1000;
+constexpr int64_t kRestMarginShare = 64;
 
 int64_t NowUs() {
   using namespace std::chrono;
@@ -78,8 +78,7 @@ class PosixSerialPort final : public SerialPort {
 
   void PurgeInput() override {
     tcflush(fd_, TCIFLUSH);
-    held_.clear();
-    heldAt_ = 0;
+    DropHeld();
   }
   void PurgeOutput() override { tcflush(fd_, TCOFLUSH); }
   void DrainOutput() override {
@@ -182,9 +181,15 @@ class PosixSerialPort final : public SerialPort {
     const uint32_t have = Held();
     if (have >= wanted) return;
     if (have > 0) {
-      // A block has begun: sleep through most of the time its rest needs (the
-      // rate measured includes the turns between blocks), then wait for the
-      // last bytes with VMIN.
+      // A block has begun: sleep through most of the time its rest needs,
+      // then wait for the last bytes with VMIN.
+      const int64_t now = NowUs();
+      if (blockSeenAtUs_ == 0) {
+        blockSeenAtUs_ = now;
+        blockSeenHeld_ = have;
+      } else {
+        MeasureRate(have, now);
+      }
       const int64_t restUs = std::min<int64_t>(RestSleepUs(wanted - have), int64_t{ms} * 1000);
       if (restUs >= kShortestRestSleepUs) {
         std::this_thread::sleep_for(std::chrono::microseconds(restUs));
@@ -213,39 +218,39 @@ class PosixSerialPort final : public SerialPort {
     return Held() + static_cast<uint32_t>(queued);
   }
 
-  // Moves what the driver holds into the port's own buffer, and notes the
-  // rate at which the bytes come.
+  // Moves what the driver holds into the port's own buffer.
   void HoldAvailable() {
-    if (heldAt_ > 0 && heldAt_ == held_.size()) {
-      held_.clear();
-      heldAt_ = 0;
-    }
+    if (heldAt_ > 0 && heldAt_ == held_.size()) DropHeld();
     uint8_t chunk[4096];
-    uint32_t took = 0;
     for (;;) {
       const uint32_t n = ReadDevice(chunk, sizeof chunk);
       if (n == 0) break;
       held_.insert(held_.end(), chunk, chunk + n);
-      took += n;
     }
-    // Every byte taken now came after the queue was last emptied: a lower
-    // bound of the line's rate. The highest seen is the line's rate.
-    const int64_t now = NowUs();
-    const int64_t since = now - emptiedAtUs_;
-    if (emptiedAtUs_ != 0 && since >= kRateSampleUs && took >= kRateSampleBytes) {
-      peakBytesPerUs_ = std::max(peakBytesPerUs_, took / static_cast<double>(since));
-    }
-    emptiedAtUs_ = now;
   }
 
-  // Most of the time `count` more bytes take at the line's rate as measured,
-  // or at the port's (10 bits a byte) when that is faster. Before there is a
-  // measure, a short look takes one.
+  void DropHeld() {
+    held_.clear();
+    heldAt_ = 0;
+    blockSeenAtUs_ = 0;  // what comes next is a new block
+  }
+
+  // Every byte held beyond those of the block's first look came after it: a
+  // lower bound of the line's rate. The highest seen is the line's rate.
+  void MeasureRate(uint32_t have, int64_t now) {
+    const int64_t since = now - blockSeenAtUs_;
+    if (since < kRateSampleUs || have <= blockSeenHeld_) return;
+    peakBytesPerUs_ = std::max(peakBytesPerUs_, (have - blockSeenHeld_) / static_cast<double>(since));
+  }
+
+  // The time `count` more bytes take at the line's rate as measured, or at the
+  // port's (10 bits a byte) when that is faster, less a margin. Before there
+  // is a measure, a short look takes one.
   int64_t RestSleepUs(uint32_t count) const {
-    if (peakBytesPerUs_ <= 0) return kRateSampleUs;
+    if (peakBytesPerUs_ <= 0) return kFirstLookUs;
     const double bytesPerUs = std::max(peakBytesPerUs_, rate_ / 10.0 / 1e6);
-    return std::min(kLongestRestSleepUs,
-                    static_cast<int64_t>(count / bytesPerUs) * 15 / 16 - kRestMarginUs);
+    const auto needUs = static_cast<int64_t>(count / bytesPerUs);
+    return needUs - kRestMarginUs - needUs / kRestMarginShare;
   }
 
   bool SetReadMinimum(uint8_t count) {
@@ -269,10 +274,7 @@ class PosixSerialPort final : public SerialPort {
     if (got > 0) {
       std::memcpy(dst, held_.data() + heldAt_, got);
       heldAt_ += got;
-      if (heldAt_ == held_.size()) {
-        held_.clear();
-        heldAt_ = 0;
-      }
+      if (heldAt_ == held_.size()) DropHeld();
     }
     if (got < count) got += ReadDevice(dst + got, count - got);
     return got;
@@ -312,8 +314,9 @@ class PosixSerialPort final : public SerialPort {
   size_t heldAt_ = 0;
   uint8_t readMinimum_ = 1;  // VMIN as MakeRaw leaves it
   uint32_t rate_ = 9600;     // as opened
-  int64_t emptiedAtUs_ = 0;      // when HoldAvailable last emptied the driver's queue
-  double peakBytesPerUs_ = 0;    // the line's rate as measured
+  int64_t blockSeenAtUs_ = 0;  // when the bytes held were first looked at, or 0
+  uint32_t blockSeenHeld_ = 0;  // how many there were then
+  double peakBytesPerUs_ = 0;   // the line's rate as measured
   ReadTimeouts timeouts_;
   bool haveCounters_ = false;
   bool failed_ = false;
