@@ -154,6 +154,7 @@ class PosixSerialPort final : public SerialPort {
     if (set) {
       rate_ = rate;
       peakBytesPerUs_ = 0;  // measured anew at the new rate
+      peakSpanUs_ = 0;
     }
     return set;
   }
@@ -236,21 +237,28 @@ class PosixSerialPort final : public SerialPort {
   }
 
   // Every byte held beyond those of the block's first look came after it: a
-  // lower bound of the line's rate. The highest seen is the line's rate.
+  // lower bound of the line's rate, within a piece. The highest seen is the
+  // line's rate, unless one over a span twice as long says otherwise: the
+  // longer the span, the smaller a piece's share of it.
   void MeasureRate(uint32_t have, int64_t now) {
     const int64_t since = now - blockSeenAtUs_;
     if (since < kRateSampleUs || have <= blockSeenHeld_) return;
-    peakBytesPerUs_ = std::max(peakBytesPerUs_, (have - blockSeenHeld_) / static_cast<double>(since));
+    const double rate = (have - blockSeenHeld_) / static_cast<double>(since);
+    if (rate > peakBytesPerUs_ || since >= 2 * peakSpanUs_) {
+      peakBytesPerUs_ = rate;
+      peakSpanUs_ = since;
+    }
   }
 
   // The time `count` more bytes take at the line's rate as measured, or at the
   // port's (10 bits a byte) when that is faster, less a margin. Before there
-  // is a measure, a short look takes one.
+  // is a measure, a short look takes one; a measure over a short span only
+  // sleeps twice that span, so that if it came out low the next look says so.
   int64_t RestSleepUs(uint32_t count) const {
     if (peakBytesPerUs_ <= 0) return kFirstLookUs;
     const double bytesPerUs = std::max(peakBytesPerUs_, rate_ / 10.0 / 1e6);
     const auto needUs = static_cast<int64_t>(count / bytesPerUs);
-    return needUs - kRestMarginUs - needUs / kRestMarginShare;
+    return std::min(needUs - kRestMarginUs - needUs / kRestMarginShare, 2 * peakSpanUs_);
   }
 
   bool SetReadMinimum(uint8_t count) {
@@ -317,6 +325,7 @@ class PosixSerialPort final : public SerialPort {
   int64_t blockSeenAtUs_ = 0;  // when the bytes held were first looked at, or 0
   uint32_t blockSeenHeld_ = 0;  // how many there were then
   double peakBytesPerUs_ = 0;   // the line's rate as measured
+  int64_t peakSpanUs_ = 0;      // over how long
   ReadTimeouts timeouts_;
   bool haveCounters_ = false;
   bool failed_ = false;
