@@ -28,6 +28,8 @@ namespace {
 constexpr uint32_t kWriteStallMs = 10000;
 // Longest single poll of a blocking read, so a hung-up device is noticed.
 constexpr int kReadPollSliceMs = 200;
+// How long a wait idles on a device that hung up, at most.
+constexpr uint32_t kHungUpSleepMs = 100;
 // The most that VMIN can ask the line discipline to gather before poll() wakes.
 constexpr uint32_t kLargestReadMinimum = 255;
 // While the rest of a block comes, the port sleeps for the time it needs
@@ -271,8 +273,10 @@ class PosixSerialPort final : public SerialPort {
   void PollReadable(uint32_t ms) {
     pollfd pfd{fd_, POLLIN, 0};
     const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<uint32_t>(ms, INT_MAX)));
-    if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR)) && !(pfd.revents & POLLIN)) {
-      SystemClock().SleepMs(std::min<uint32_t>(ms, 10));  // hung up: don't spin on it
+    // A device that hung up (a USB adapter pulled out, a pseudo-terminal whose
+    // other end closed) is readable for ever with nothing to read: don't spin.
+    if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR)) && Queued() == 0) {
+      SystemClock().SleepMs(std::min<uint32_t>(ms, kHungUpSleepMs));
     }
   }
 

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "serial/port_table.h"
@@ -98,6 +99,36 @@ TEST(PosixSerialPort, WaitingForACountWakesOnceItIsThere) {
   std::vector<uint8_t> got(kBytes);
   ASSERT_EQ(port->Read(got.data(), kBytes), kBytes);
   EXPECT_EQ(got, sent);
+}
+
+// A device that hung up is readable for ever with nothing to read: the waits
+// idle through their time on it instead of spinning.
+TEST(PosixSerialPort, WaitsOnAHungUpDeviceDoNotSpin) {
+  PtyPair pair;
+  OpenError error;
+  auto port = OpenPosixSerialPort(pair.slavePath(), &error);
+  ASSERT_NE(port, nullptr) << error.message;
+  pair.HangUp();
+  const auto cpuNow = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
+  const double cpuBefore = cpuNow();
+  const auto start = std::chrono::steady_clock::now();
+  const auto until = start + std::chrono::milliseconds(500);
+  int waits = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    port->WaitForQueued(1024, 100);
+    port->WaitForInput(0, 100);
+    waits += 2;
+  }
+  const double elapsedMs = std::chrono::duration<double, std::milli>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+  EXPECT_EQ(port->QueuedBytes(), 0u);
+  EXPECT_LT(waits, 100) << "each wait should idle, not return at once";
+  EXPECT_LT(cpuNow() - cpuBefore, elapsedMs / 4) << "the waits spun on the hung-up device";
 }
 
 TEST(PosixSerialPort, BytesTakenInWhileWaitingAreReadAndPurgedLikeTheRest) {

@@ -29,8 +29,11 @@ PtyPair::PtyPair() {
   slavePath_ = name;
 }
 
-PtyPair::~PtyPair() {
+PtyPair::~PtyPair() { HangUp(); }
+
+void PtyPair::HangUp() {
   if (master_ >= 0) ::close(master_);
+  master_ = -1;
 }
 
 void PtyPair::MakeSlaveCooked() {

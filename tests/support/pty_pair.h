@@ -29,6 +29,8 @@ class PtyPair {
   void MakeSlaveCooked();
 
   void Send(const std::vector<uint8_t>& bytes);
+  // Closes the far end: the slave hangs up, as a serial device that is pulled out.
+  void HangUp();
   // Reads exactly `count` bytes from the master, waiting up to `timeoutMs` in all.
   std::vector<uint8_t> Receive(size_t count, int timeoutMs = 3000);
 
