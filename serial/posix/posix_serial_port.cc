@@ -41,8 +41,6 @@ constexpr int64_t kShortestRestSleepUs = 1000;
 // between its first look and a later one at least this far apart: over a
 // shorter span the pieces a driver hands over would make it look faster.
 constexpr int64_t kRateSampleUs = 16000;
-// Before there is a measure, a block is looked at this often.
-constexpr int64_t kFirstLookUs = 4000;
 // A driver hands bytes over in pieces (a UART's FIFO, a USB packet, about a
 // millisecond apart), so a sleep ends this much before the last byte is due,
 // plus a share of the time slept, and VMIN catches the last piece on time.
@@ -254,10 +252,11 @@ class PosixSerialPort final : public SerialPort {
 
   // The time `count` more bytes take at the line's rate as measured, or at the
   // port's (10 bits a byte) when that is faster, less a margin. Before there
-  // is a measure, a short look takes one; a measure over a short span only
-  // sleeps twice that span, so that if it came out low the next look says so.
+  // is a measure there is no sleep: VMIN's looks, a piece of up to 255 bytes
+  // apart, take one. A measure over a short span only sleeps twice that span,
+  // so that if it came out low the next look says so.
   int64_t RestSleepUs(uint32_t count) const {
-    if (peakBytesPerUs_ <= 0) return kFirstLookUs;
+    if (peakBytesPerUs_ <= 0) return 0;
     const double bytesPerUs = std::max(peakBytesPerUs_, rate_ / 10.0 / 1e6);
     const auto needUs = static_cast<int64_t>(count / bytesPerUs);
     return std::min(needUs - kRestMarginUs - needUs / kRestMarginShare, 2 * peakSpanUs_);
