@@ -111,8 +111,7 @@ class PosixSerialPort final : public SerialPort {
         if (gap > t.intervalMs) return got;
         waitMs = std::min<int64_t>(waitMs, t.intervalMs - gap + 1);
       }
-      pollfd pfd{fd_, POLLIN, 0};
-      const int ready = ::poll(&pfd, 1, static_cast<int>(waitMs));
+      PollReadable(static_cast<uint32_t>(waitMs));
       const uint32_t n = ReadAvailable(dst + got, count - got);
       if (n > 0) {
         got += n;
@@ -120,8 +119,6 @@ class PosixSerialPort final : public SerialPort {
         if (got == count) return got;
       } else if (failed_) {
         return got;
-      } else if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR))) {
-        clk.SleepMs(10);  // hung up: readiness without data, don't spin on it
       }
     }
   }
