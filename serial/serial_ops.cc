@@ -5,9 +5,9 @@
 namespace mivo {
 namespace {
 
-// How long a bounded read idles between looks: short enough for a cancel to be
-// felt at once, long enough to cost nothing.
-constexpr uint32_t kBoundedReadSliceMs = 20;
+// How long a bounded read idles between looks: the port wakes as soon as a
+// byte comes, so this only bounds how long a cancel waits to be felt.
+constexpr uint32_t kBoundedReadSliceMs = 100;
 
 }  // namespace
 
