@@ -7,7 +7,7 @@
 #include "app/check_texts.h"
 #include "app/program_state.h"
 #include "media/adf_check.h"
-#include "serial/local_file.h"
+#include "files/local_file.h"
 #include "serial/serial_ops.h"
 
 namespace mivo {

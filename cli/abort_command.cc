@@ -1,4 +1,4 @@
-#include "app/dispatch.h"
+#include "shell/dispatch.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/terminal_ui.h"

@@ -9,7 +9,7 @@
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/terminal_ui.h"
-#include "dialogs/baud_rate_choices.h"
+#include "link/baud_rate_choices.h"
 #include "dialogs/properties_dialog.h"
 
 namespace mivo::cli {

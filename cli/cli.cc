@@ -5,7 +5,7 @@
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/session.h"
-#include "dialogs/baud_rate_choices.h"
+#include "link/baud_rate_choices.h"
 
 namespace mivo::cli {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "serial/win32/wide_text.h"
+#include "files/win32/wide_text.h"
 
 int wmain(int argc, wchar_t** argv) {
   // Everything inside mivo is UTF-8, the console's output included.

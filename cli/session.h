@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/program_state.h"
-#include "app/dispatch.h"
+#include "shell/dispatch.h"
 
 namespace mivo::cli {
 

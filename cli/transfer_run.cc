@@ -7,7 +7,7 @@
 
 #include "app/app_texts.h"
 #include "app/check_texts.h"
-#include "app/dispatch.h"
+#include "shell/dispatch.h"
 #include "app/status_rows.h"
 #include "cli/checks.h"
 #include "cli/cli_texts.h"

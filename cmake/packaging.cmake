@@ -43,8 +43,8 @@ if(TARGET mivo-gui)
   list(APPEND MIVO_PACKAGES gui)
   install(TARGETS mivo-gui RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT gui)
   install(FILES ${MIVO_GENERATED_DIR}/mivo-gui.1.gz DESTINATION ${man1} COMPONENT gui)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/gui/mivo-gui.desktop)
-    install(FILES gui/mivo-gui.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+  if(EXISTS ${PROJECT_SOURCE_DIR}/gui/qt/mivo-gui.desktop)
+    install(FILES gui/qt/mivo-gui.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
             COMPONENT gui)
   endif()
   if(EXISTS ${PROJECT_SOURCE_DIR}/gui/icons/mivo.svg)

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/program_state.h"
-#include "dialogs/baud_rate_choices.h"
+#include "link/baud_rate_choices.h"
 #include "dialogs/dialog_texts.h"
 #include "dialogs/edit_field.h"
 #include "link/negotiation.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "serial/local_file.h"
+#include "files/local_file.h"
 
 namespace mivo {
 

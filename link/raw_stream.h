@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "link/transfer_context.h"
-#include "serial/local_file.h"
+#include "files/local_file.h"
 
 namespace mivo {
 

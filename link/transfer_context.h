@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "link/status_list.h"
-#include "serial/local_file.h"
+#include "files/local_file.h"
 #include "serial/serial_port.h"
 
 namespace mivo {

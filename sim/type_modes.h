@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "serial/clock.h"
-#include "serial/local_file.h"
+#include "files/local_file.h"
 #include "sim/peer_link.h"
 #include "sim/sim_config.h"
 

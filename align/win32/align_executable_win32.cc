@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "align/aligner.h"
-#include "serial/win32/wide_text.h"
+#include "files/win32/wide_text.h"
 
 namespace mivo {
 namespace {

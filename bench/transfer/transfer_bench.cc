@@ -13,9 +13,9 @@
 #include <sstream>
 #include <thread>
 
-#include "bench/line/emulated_cable.h"
-#include "bench/support/bench_files.h"
-#include "bench/support/child_process.h"
+#include "testbed/cable/emulated_cable.h"
+#include "testbed/support/bench_files.h"
+#include "testbed/support/child_process.h"
 #include "serial/posix/termios2_shim.h"
 #include "sim/pty_amiga.h"
 #include "sim/transfer_handlers.h"

@@ -9,7 +9,7 @@
 #include "dialogs/properties_dialog.h"
 #include "dialogs/serial_port_dialog.h"
 #include "gui/win32/resource_ids.h"
-#include "serial/win32/wide_text.h"
+#include "files/win32/wide_text.h"
 
 namespace mivo::win32gui {
 namespace {

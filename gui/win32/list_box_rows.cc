@@ -1,6 +1,6 @@
 #include "gui/win32/list_box_rows.h"
 
-#include "serial/win32/wide_text.h"
+#include "files/win32/wide_text.h"
 
 namespace mivo::win32gui {
 

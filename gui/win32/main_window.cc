@@ -7,7 +7,7 @@
 
 #include "app/app_texts.h"
 #include "gui/win32/resource_ids.h"
-#include "serial/win32/wide_text.h"
+#include "files/win32/wide_text.h"
 
 namespace mivo::win32gui {
 namespace {

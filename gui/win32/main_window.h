@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "app/dispatch.h"
+#include "shell/dispatch.h"
 #include "gui/win32/list_box_rows.h"
 #include "gui/win32/win32_ui.h"
 

@@ -5,7 +5,7 @@
 #include "gui/win32/dialog_procs.h"
 #include "gui/win32/resource_ids.h"
 #include "gui/win32/win_texts.h"
-#include "serial/win32/wide_text.h"
+#include "files/win32/wide_text.h"
 
 namespace mivo::win32gui {
 namespace {

@@ -9,7 +9,7 @@
 #include "app/app_texts.h"
 #include "gui/win32/main_window.h"
 #include "gui/win32/win_texts.h"
-#include "serial/win32/wide_text.h"
+#include "files/win32/wide_text.h"
 
 namespace {
 

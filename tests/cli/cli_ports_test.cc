@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
+
 #include "serial/posix/posix_serial_port.h"
 #include "tests/support/fake_devices.h"
 #include "tests/support/process.h"
@@ -12,6 +15,14 @@ namespace {
 
 using testing::FakeDevices;
 using testing::RunProcess;
+
+// The name the kernel gives this process, as `ports` shows a holder.
+std::string OwnName() {
+  std::ifstream comm("/proc/self/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
 
 testing::ProcessResult Ports(const std::string& root) {
   return RunProcess({MIVO_BINARY, "ports", "--root", root});
@@ -34,7 +45,7 @@ TEST(MivoPorts, ShowsComOneToFiveWithNamesAdaptersAndStates) {
   const auto run = Ports(fake.root());
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
-            "COM1  /dev/ttyUSB0  busy, held by cli_ports_tests (pid " + std::to_string(getpid()) +
+            "COM1  /dev/ttyUSB0  busy, held by " + OwnName() + " (pid " + std::to_string(getpid()) +
                 ")\n"
                 "      by-id  /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n"
                 "      usb    0403:6001 FTDI FT232R USB UART\n"

@@ -11,7 +11,7 @@
 
 #include "app/status_rows.h"
 #include "link/transfer_context.h"
-#include "serial/local_file.h"
+#include "files/local_file.h"
 #include "serial/serial_ops.h"
 #include "tests/link/amiga_peers.h"
 #include "tests/support/file_bytes.h"

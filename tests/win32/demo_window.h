@@ -9,7 +9,7 @@
 #include <string>
 
 #include "gui/win32/main_window.h"
-#include "serial/win32/wide_text.h"
+#include "files/win32/wide_text.h"
 
 namespace mivo::testing {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "serial/win32/wide_text.h"
+#include "files/win32/wide_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "serial/win32/wide_text.h"
+#include "files/win32/wide_text.h"
 #include "tests/support/process.h"
 
 namespace mivo::testing {

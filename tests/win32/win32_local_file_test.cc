@@ -8,7 +8,7 @@
 
 #include "align/aligner.h"
 #include "link/part_file.h"
-#include "serial/local_file.h"
+#include "files/local_file.h"
 #include "tests/align/hunk_fixture.h"
 #include "tests/support/file_bytes.h"
 #include "tests/win32/wine_rig.h"

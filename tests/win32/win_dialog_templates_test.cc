@@ -10,7 +10,7 @@
 
 #include "dialogs/about_dialog.h"
 #include "gui/win32/resource_ids.h"
-#include "serial/win32/wide_text.h"
+#include "files/win32/wide_text.h"
 #include "tests/win32/demo_window.h"
 
 namespace mivo {

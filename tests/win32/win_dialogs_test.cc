@@ -9,14 +9,14 @@
 #include <memory>
 #include <thread>
 
-#include "app/dispatch.h"
+#include "shell/dispatch.h"
 #include "dialogs/dialog_texts.h"
 #include "dialogs/free_test_dialog.h"
 #include "gui/win32/main_window.h"
 #include "tests/win32/demo_window.h"
 #include "gui/win32/resource_ids.h"
-#include "serial/local_file.h"
-#include "serial/win32/wide_text.h"
+#include "files/local_file.h"
+#include "files/win32/wide_text.h"
 #include "tests/align/hunk_fixture.h"
 #include "tests/win32/wine_rig.h"
 

@@ -9,12 +9,12 @@
 #include <memory>
 
 #include "app/app_texts.h"
-#include "app/dispatch.h"
+#include "shell/dispatch.h"
 #include "gui/win32/main_window.h"
 #include "tests/win32/demo_window.h"
 #include "tests/win32/wine_rig.h"
-#include "serial/local_file.h"
-#include "serial/win32/wide_text.h"
+#include "files/local_file.h"
+#include "files/win32/wide_text.h"
 
 namespace mivo {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "serial/win32/wide_text.h"
+#include "files/win32/wide_text.h"
 
 namespace mivo::testing {
 

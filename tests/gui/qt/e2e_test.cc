@@ -1,0 +1,406 @@
+// The desktop program end to end, on a real X server (xvfb-run): the window,
+// its menu, buttons, list and dialogs driven with mouse and keyboard as a
+// person would, against the simulated Amiga on a pseudo-terminal, each
+// transfer checked byte for byte.
+//
+// The short form (ctest) lists with 150 ms waits; MIVO_E2E_FULL=1 keeps the
+// program's own 800 ms and moves bigger files. With MIVO_SCREENSHOTS=DIR it
+// also writes PNGs of the main window, the progress dialog and the
+// Properties dialog into DIR.
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+
+#include "shell/dispatch.h"
+#include "gui/qt/main_window.h"
+#include "sim/pty_amiga.h"
+#include "tests/gui/qt/modal_driver.h"
+#include "tests/support/file_bytes.h"
+
+using mivo::gui::MainWindow;
+using mivo::gui::testing::AnswerBox;
+using mivo::gui::testing::ClickButton;
+using mivo::gui::testing::ModalDriver;
+using mivo::gui::testing::TypeFileName;
+using mivo::testing::Pattern;
+using mivo::testing::ReadFile;
+using mivo::testing::WriteFile;
+
+namespace {
+
+bool Full() { return qEnvironmentVariableIntValue("MIVO_E2E_FULL") == 1; }
+QString ShotFolder() { return qEnvironmentVariable("MIVO_SCREENSHOTS"); }
+
+// Everything on screen within `rect`, as a person sees it.
+void Shoot(const QString& name, const QRect& rect) {
+  const QString folder = ShotFolder();
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QPixmap shot = screen->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height());
+  QVERIFY2(shot.save(folder + "/" + name + ".png"), qPrintable(folder + "/" + name));
+}
+
+QRect FrameOf(const QWidget* widget) { return widget->frameGeometry(); }
+
+QStringList Rows(const QListWidget* list) {
+  QStringList rows;
+  for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+  return rows;
+}
+
+// The simulated Amiga of these tests: DH0: with ReadMe.txt and Work/ (src/
+// and notes.txt), RAM:, a floppy in DF0: and its own ROM image.
+struct Amiga {
+  QTemporaryDir dir;
+  std::unique_ptr<mivo::sim::PtyAmiga> sim;
+  std::vector<uint8_t> readMe, rom, floppy;
+
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  std::string StdPath(const QString& name) const { return Path(name).toStdString(); }
+
+  bool Start(const mivo::sim::Faults& faults = {}) {
+    namespace fs = std::filesystem;
+    if (!dir.isValid()) return false;
+    for (const char* folder : {"DH0/Work/src", "RAM", "pc"}) fs::create_directories(StdPath(folder));
+    readMe = Pattern(Full() ? 200000 : 20000, 2);
+    rom = Pattern(524288, 3);
+    floppy = Pattern(901120, 4);
+    WriteFile(StdPath("DH0/ReadMe.txt"), readMe);
+    WriteFile(StdPath("DH0/Work/notes.txt"), Pattern(300, 5));
+    WriteFile(StdPath("kick.rom"), rom);
+    WriteFile(StdPath("DF0.adf"), floppy);
+    mivo::sim::SimConfig config;
+    config.volumes = {{"DH0", StdPath("DH0")}, {"RAM", StdPath("RAM")}};
+    config.romImage = StdPath("kick.rom");
+    config.adfImage = StdPath("DF0.adf");
+    config.faults = faults;
+    std::string why;
+    sim = mivo::sim::PtyAmiga::Start(config, &why);
+    if (!sim) qWarning("no simulated Amiga: %s", why.c_str());
+    return sim != nullptr;
+  }
+};
+
+}  // namespace
+
+class EndToEndTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    // Without a font Qt draws empty boxes and says nothing.
+    QVERIFY(!QFontDatabase::families().isEmpty());
+    QVERIFY(!QFontInfo(QApplication::font()).family().isEmpty());
+  }
+
+  void cleanup() {
+    window_.reset();
+    state_.reset();
+    amiga_.reset();
+    demo_.reset();
+  }
+
+  // What `mivo-gui --demo` opens: the built-in Amiga with its sample volumes.
+  void demoAmigaListsItsVolumes() {
+    state_ = std::make_unique<mivo::ProgramState>();
+    mivo::PortOptions options;
+    options.demo = true;
+    const mivo::PortOpening opening = mivo::OpenProgramPort(*state_, options, &demo_);
+    QVERIFY2(opening.opened, opening.error.c_str());
+    window_ = std::make_unique<MainWindow>(*state_);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    Click(mivo::kCommandDrive);
+    QCOMPARE(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}));
+    DoubleClick("DH0:");
+    QVERIFY2(Rows(list()).contains("ReadMe.txt [FILE]"), qPrintable(Rows(list()).join(", ")));
+  }
+
+  void volumesDirectoriesAndBack() {
+    QVERIFY(Open());
+    Click(mivo::kCommandDrive);
+    QCOMPARE(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}));
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-"));
+
+    DoubleClick("DH0:");
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
+    QCOMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+    Shoot("main-window", FrameOf(window_.get()));
+
+    DoubleClick("Work");
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:Work"));
+    QCOMPARE(Rows(list()), (QStringList{"notes.txt [FILE]", "src"}));
+
+    Click(mivo::kCommandParent);
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
+    QCOMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+  }
+
+  void receiveAFile() {
+    QVERIFY(Open());
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    Select("ReadMe.txt [FILE]");
+    const QString target = amiga_->Path("pc/ReadMe.txt");
+    ModalDriver driver;
+    driver.Then("the save chooser", TypeFileName(target));
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(ReadFile(target.toStdString()), amiga_->readMe);
+    QVERIFY2(list()->item(1)->text().startsWith("DONE:"), qPrintable(list()->item(1)->text()));
+    // Back in the directory of the file.
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
+  }
+
+  void sendAFileIntoADirectory() {
+    QVERIFY(Open());
+    const QString local = amiga_->Path("pc/upload.bin");
+    const std::vector<uint8_t> bytes = Pattern(Full() ? 150000 : 30000, 6);
+    WriteFile(local.toStdString(), bytes);
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    DoubleClick("Work");
+    ModalDriver driver;
+    driver.Then("the open chooser", TypeFileName(local));
+    ChooseMenu("Send", "File...");
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(ReadFile(amiga_->StdPath("DH0/Work/upload.bin")), bytes);
+  }
+
+  // Two files dropped onto the list go to the directory shown, one after the other.
+  void droppedFilesAreSent() {
+    QVERIFY(Open());
+    const QString first = amiga_->Path("pc/one.bin");
+    const QString second = amiga_->Path("pc/two.bin");
+    WriteFile(first.toStdString(), Pattern(5000, 9));
+    WriteFile(second.toStdString(), Pattern(7000, 10));
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+    const QPoint at = list()->viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list()->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list()->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFile(amiga_->StdPath("DH0/two.bin")), Pattern(7000, 10), 20000);
+    QCOMPARE(ReadFile(amiga_->StdPath("DH0/one.bin")), Pattern(5000, 9));
+    QTRY_VERIFY(!window_->shell().worker().Running());
+    delete data;
+  }
+
+  void dumpTheRom() {
+    QVERIFY(Open());
+    ModalDriver driver;
+    // Typed without its extension: the chooser adds ".rom".
+    driver.Then("the ROM chooser", TypeFileName(amiga_->Path("pc/kickstart")));
+    ChooseMenu("Receive", "Rom...");
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(ReadFile(amiga_->StdPath("pc/kickstart.rom")), amiga_->rom);
+    QCOMPARE(list()->item(0)->text(), QString("Reception de la ROM"));
+  }
+
+  void writeAnAdfOntoTheFloppy() {
+    QVERIFY(Open());
+    const QString image = amiga_->Path("pc/game.adf");
+    const std::vector<uint8_t> bytes = Pattern(901120, 7);
+    WriteFile(image.toStdString(), bytes);
+    bool asked = false;
+    ModalDriver driver;
+    driver
+        .Then("the question", AnswerBox("Please insert a empty DISK into DF0:", "Send ADF",
+                                        QMessageBox::Question, "Yes", &asked))
+        .Then("the ADF chooser", TypeFileName(image));
+    ChooseMenu("Send", "Adf to Disk...");
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QVERIFY(asked);
+    QCOMPARE(ReadFile(amiga_->StdPath("DF0.adf")), bytes);
+    QVERIFY(Rows(list()).contains("Disquette cree ! Retirer la du lecteur"));
+  }
+
+  // The Amiga falls silent after three blocks; the user cancels from the
+  // progress dialog; the file that was there before is as it was.
+  void cancelledReceiveKeepsTheOldFile() {
+    mivo::sim::Faults faults;
+    faults.stallAfterBlocks = 3;
+    QVERIFY(Open(faults));
+    const QString target = amiga_->Path("pc/old.txt");
+    const std::vector<uint8_t> old = Pattern(777, 8);
+    WriteFile(target.toStdString(), old);
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    Select("ReadMe.txt [FILE]");
+    QString seenDetail;
+    ModalDriver driver;
+    driver.Then("the save chooser", TypeFileName(target))
+        .Then("the question whether to replace it",
+              [](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                return box && ClickButton(box, "Yes");
+              })
+        .Then("the progress dialog after three blocks", [&](QWidget* modal) {
+          if (modal->objectName() != "progressDialog") return false;
+          if (list()->count() < 2 || !list()->item(1)->text().startsWith("3072 octets")) {
+            return false;
+          }
+          QTest::qWait(200);  // let the bar catch up with the row
+          seenDetail = modal->findChild<QLabel*>("progressDetail")->text();
+          Shoot("progress-dialog", FrameOf(window_.get()).united(FrameOf(modal)));
+          return ClickButton(modal, "Cancel");
+        });
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QVERIFY2(seenDetail.startsWith("3072 of "), qPrintable(seenDetail));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().worker().Running(), 15000);
+    QCOMPARE(ReadFile(target.toStdString()), old);
+  }
+
+  // The tool dialogs open from their menu items and close with Cancel, OK or
+  // Escape; each is shot as the user sees it.
+  void toolDialogsFromTheMenu_data() {
+    QTest::addColumn<QString>("popup");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("About") << "Help" << "About..." << "aboutDialog" << "A propos";
+    QTest::newRow("Serial port") << "Options" << "Serial...." << "serialPortDialog"
+                                 << "Change Port (Current:COM1)";
+    QTest::newRow("Free test") << "Send" << "Free Test..." << "freeTestDialog"
+                               << "Change Port (Current:COM1)";
+    QTest::newRow("Align") << "Send" << "Align File..." << "alignDialog"
+                           << "Align Executable Amiga for serial sending";
+  }
+  void toolDialogsFromTheMenu() {
+    QFETCH(QString, popup);
+    QFETCH(QString, item);
+    QFETCH(QString, dialog);
+    QFETCH(QString, caption);
+    QVERIFY(Open());
+    QString seenCaption;
+    ModalDriver driver;
+    driver.Then(dialog, [&](QWidget* modal) {
+      if (modal->objectName() != dialog) return false;
+      seenCaption = modal->windowTitle();
+      Shoot(dialog, FrameOf(modal));
+      QTest::keyClick(modal, Qt::Key_Escape);
+      return true;
+    });
+    ChooseMenu(popup, item);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(seenCaption, caption);
+  }
+
+  void propertiesDialog() {
+    QVERIFY(Open());
+    QStringList labels;
+    ModalDriver driver;
+    driver.Then("the Properties dialog", [&](QWidget* modal) {
+      if (modal->objectName() != "propertiesDialog") return false;
+      for (const QLabel* label : modal->findChildren<QLabel*>()) {
+        if (label->isVisible()) labels << label->text();
+      }
+      Shoot("properties-dialog", FrameOf(modal));
+      return ClickButton(modal, "Cancel");
+    });
+    ChooseMenu("Options", "Properties...");
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(labels, (QStringList{"Baud Rate:", "Wait Time (ms)", "Max Error CRC:"}));
+  }
+
+ private:
+  // The program as `mivo-gui --demo` starts it, on this test's Amiga.
+  bool Open(const mivo::sim::Faults& faults = {}) {
+    amiga_ = std::make_unique<Amiga>();
+    if (!amiga_->Start(faults)) return false;
+    state_ = std::make_unique<mivo::ProgramState>();
+    mivo::PortOptions options;
+    options.device = amiga_->sim->DevicePath();
+    std::unique_ptr<mivo::DemoAmiga> none;
+    const mivo::PortOpening opening = mivo::OpenProgramPort(*state_, options, &none);
+    if (!opening.opened) {
+      qWarning("port: %s", opening.error.c_str());
+      return false;
+    }
+    if (!Full()) {
+      state_->settings.waitTimeMs = 150;
+      mivo::LoadContext(*state_);
+    }
+    window_ = std::make_unique<MainWindow>(*state_);
+    window_->move(40, 40);
+    window_->show();
+    return QTest::qWaitForWindowExposed(window_.get());
+  }
+
+  QListWidget* list() const { return window_->list(); }
+
+  void Click(int button) { QTest::mouseClick(window_->button(button), Qt::LeftButton); }
+
+  QListWidgetItem* Item(const QString& text) {
+    const QList<QListWidgetItem*> found = list()->findItems(text, Qt::MatchExactly);
+    if (found.isEmpty()) {
+      qWarning("no entry \"%s\" in %s", qPrintable(text), qPrintable(Rows(list()).join(", ")));
+      return nullptr;
+    }
+    list()->scrollToItem(found.first());
+    return found.first();
+  }
+
+  void Select(const QString& text) {
+    QListWidgetItem* item = Item(text);
+    QVERIFY(item);
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                      list()->visualItemRect(item).center());
+    QVERIFY(item->isSelected());
+  }
+
+  // A person's double-click: the first click, then the second.
+  void DoubleClick(const QString& text) {
+    QListWidgetItem* item = Item(text);
+    QVERIFY(item);
+    const QPoint at = list()->visualItemRect(item).center();
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, at);
+  }
+
+  // Opens the popup from the menu bar and clicks the item.
+  void ChooseMenu(const QString& popup, const QString& item) {
+    QMenuBar* bar = window_->menuBar();
+    QAction* popupAction = nullptr;
+    for (QAction* action : bar->actions()) {
+      if (action->text() == popup) popupAction = action;
+    }
+    QVERIFY(popupAction);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(popupAction).center());
+    QMenu* menu = popupAction->menu();
+    QTRY_VERIFY(menu->isVisible());
+    QAction* itemAction = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->text() == item) itemAction = action;
+    }
+    QVERIFY(itemAction);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(itemAction).center());
+  }
+
+  std::unique_ptr<mivo::DemoAmiga> demo_;  // both outlive the port of the state
+  std::unique_ptr<Amiga> amiga_;
+  std::unique_ptr<mivo::ProgramState> state_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+QTEST_MAIN(EndToEndTest)
+#include "e2e_test.moc"

@@ -1,0 +1,131 @@
+// The port of a run and the notices of the start.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/app_texts.h"
+#include "shell/dispatch.h"
+#include "app/status_rows.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/scripted_ui.h"
+
+namespace mivo {
+namespace {
+
+using testing::ScriptedUi;
+using Shown = ScriptedUi::Shown;
+
+constexpr char kMissing[] = "/nonexistent/tty-for-mivo";
+
+TEST(Startup, TheScanTakesTheFirstPortThatOpensAndNamesItAboveCom1) {
+  testing::PtyPair a, b;
+  const struct {
+    PortTable table;
+    unsigned index;
+    std::vector<Shown> shown;
+  } cases[] = {
+      {{a.slavePath(), b.slavePath()}, 0, {}},
+      {{kMissing, kMissing, a.slavePath(), b.slavePath()},
+       2,
+       {{"Port COM3.", "MIVO AMIGA TRANSFERT", MessageIcon::kNone}}},
+  };
+  for (const auto& c : cases) {
+    ProgramState state;
+    ScriptedUi ui;
+    std::ostringstream out;
+    PortOptions options;
+    options.table = c.table;
+    const PortOpening opening = OpenProgramPort(state, options, nullptr);
+    ShowStartupNotices(state, opening, ui, out);
+    EXPECT_TRUE(opening.opened);
+    EXPECT_EQ(state.currentPortIndex, c.index);
+    EXPECT_NE(state.portHandle, nullptr);
+    EXPECT_EQ(state.context.port, state.portHandle.get());
+    EXPECT_EQ(state.context.blockLength, 1024u);
+    EXPECT_EQ(state.context.waitTimeMs, 800u);
+    EXPECT_EQ(ui.shown, c.shown);
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
+TEST(Startup, WithoutAPortTheStandardOutputTextComesFirstThenTheNotice) {
+  ProgramState state;
+  ScriptedUi ui;
+  std::ostringstream out;
+  PortOptions options;
+  options.table = PortTable{kMissing, kMissing, kMissing, kMissing, kMissing, kMissing};
+  const PortOpening opening = OpenProgramPort(state, options, nullptr);
+  EXPECT_TRUE(ui.shown.empty());
+  ShowStartupNotices(state, opening, ui, out);
+  EXPECT_FALSE(opening.opened);
+  EXPECT_EQ(state.currentPortIndex, 5u);  // COM6 is not tried
+  EXPECT_EQ(out.str(), "No Serial Port (MIVO AMIGA TRANSFERT)");
+  EXPECT_EQ(ui.shown, (std::vector<Shown>{{"No Serial Port, sorry.", "MIVO AMIGA TRANSFERT",
+                                           MessageIcon::kNone}}));
+  // The program runs on: every probing command reports the Amiga as not connected.
+  StatusRows rows;
+  state.context.statusList = &rows;
+  Shell shell(state, ui);
+  shell.DispatchCommand(kCommandDrive);
+  EXPECT_EQ(ui.shown.back(),
+            (Shown{"Amiga is not connected", "Connection Error", MessageIcon::kError}));
+}
+
+TEST(Startup, ANamedDeviceSitsAtCom1AtTheGivenRate) {
+  testing::PtyPair pty;
+  ProgramState state;
+  PortOptions options;
+  options.device = pty.slavePath();
+  options.baud = 19200;
+  options.table = PortTable{kMissing};
+  const PortOpening opening = OpenProgramPort(state, options, nullptr);
+  EXPECT_TRUE(opening.opened);
+  EXPECT_FALSE(opening.scanned);
+  EXPECT_EQ(state.currentPortIndex, 0u);
+  EXPECT_EQ(state.portTable.front(), pty.slavePath());
+  EXPECT_EQ(state.portHandle->GetBaudRate(), 19200u);
+  EXPECT_EQ(state.settings.baudRate, 19200u);
+  EXPECT_EQ(state.context.newBaudRate, 19200u);
+
+  ProgramState missing;
+  options.device = kMissing;
+  const PortOpening failed = OpenProgramPort(missing, options, nullptr);
+  EXPECT_FALSE(failed.opened);
+  EXPECT_FALSE(failed.error.empty());
+}
+
+TEST(Startup, TheDemoAmigaAnswersEveryCommandAtItsRate) {
+  for (uint32_t baud : {0u, 28800u}) {
+    std::unique_ptr<DemoAmiga> demo;  // outlives the port
+    ProgramState state;
+    PortOptions options;
+    options.demo = true;
+    options.baud = baud;
+    const PortOpening opening = OpenProgramPort(state, options, &demo);
+    ASSERT_TRUE(opening.opened) << opening.error;
+    ASSERT_NE(demo, nullptr);
+    EXPECT_EQ(state.portTable, PortTable{texts::kDemoPortName});
+    // COM1 opens again on the demo line, as the Serial port dialog reopens it.
+    state.context.port = nullptr;
+    state.portHandle.reset();
+    state.portHandle = OpenPortAt(state, 0);
+    ASSERT_NE(state.portHandle, nullptr);
+    if (baud != 0) {
+      ASSERT_TRUE(state.portHandle->SetBaudRate(baud));
+    }
+    state.settings.waitTimeMs = 150;
+    LoadContext(state);
+    StatusRows rows;
+    state.context.statusList = &rows;
+    ScriptedUi ui;
+    {
+      Shell shell(state, ui);
+      shell.DispatchCommand(kCommandDrive);
+    }
+    EXPECT_EQ(rows.Rows(), (std::vector<std::string>{"DF0:", "DH0:", "RAM:"}));
+    EXPECT_TRUE(ui.shown.empty());
+  }
+}
+
+}  // namespace
+}  // namespace mivo
