@@ -36,6 +36,12 @@ inline constexpr char kFileEndedEarly[] = "FAILED: the local file ended early; %
 inline constexpr char kFileTooLarge[] =
     "FAILED: the file is 4 GiB or larger, more than the Amiga link can carry";
 inline constexpr char kAdfTooShort[] = "FAILED: the ADF image has %d bytes; a floppy needs 901120";
+// The port told the link that the line is gone (an adapter pulled out, an
+// emulator's connection closed): the transfer ends at once, not at the stall.
+inline constexpr char kLineGone[] = "the serial line went away";
+inline constexpr char kReceiveLineGone[] =
+    "FAILED: the serial line went away; %d of %d bytes received";
+inline constexpr char kSendLineGone[] = "FAILED: the serial line went away; %d of %d bytes sent";
 inline constexpr char kPartKept[] = "The bytes received so far are in %s";
 
 }  // namespace mivo::texts

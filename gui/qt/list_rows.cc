@@ -77,4 +77,12 @@ int ListRows::Selected() const {
   return selected;
 }
 
+void ListRows::Progress(const ProgressFigures& figures) {
+  OnListThread([this, &figures] {
+    if (sink_) sink_(figures);
+  });
+}
+
+void ListRows::SetProgressSink(ProgressSink sink) { sink_ = std::move(sink); }
+
 }  // namespace mivo::gui

@@ -128,7 +128,7 @@ MainWindow::MainWindow(ProgramState& state) : state_(state) {
   client_->SetControls(list_, buttons_);
 
   rows_ = std::make_unique<ListRows>(list_);
-  ui_ = std::make_unique<QtUi>(this, client_, list_);
+  ui_ = std::make_unique<QtUi>(this, client_, rows_.get());
   state_.context.statusList = rows_.get();
   state_.context.mainWindow = this;
   shell_ = std::make_unique<Shell>(state_, *ui_);

@@ -60,7 +60,7 @@ QString DefaultSuffix(const std::string& defaultExtension) {
   return suffix;
 }
 
-QtUi::QtUi(QWidget* mainWindow, QWidget* clientArea, QListWidget* rows)
+QtUi::QtUi(QWidget* mainWindow, QWidget* clientArea, ListRows* rows)
     : mainWindow_(mainWindow), clientArea_(clientArea), rows_(rows) {}
 
 QWidget* QtUi::Owner() const {

@@ -16,6 +16,8 @@
 #include "app/jobs.h"
 #include "app/status_rows.h"
 #include "gui/qt/main_window.h"
+#include "gui/qt/gui_texts.h"
+#include "gui/qt/list_rows.h"
 #include "gui/qt/progress_dialog.h"
 #include "gui/qt/stop_signals.h"
 #include "tests/gui/qt/modal_driver.h"
@@ -84,7 +86,7 @@ class NotingPort final : public mivo::SerialPort {
 };
 
 // A job in the frame of every job: title row, then `rows` progress rows of
-// "%d octets recu sur %d", one every `everyMs`; with `untilCancel` it goes
+// "%d octets recu sur %d" with their figures, one every `everyMs`; with `untilCancel` it goes
 // on until asked to stop, then writes its cancel row after `finishMs`.
 mivo::JobProcedure TestJob(Log& log, const std::string& name, int rows, int everyMs,
                            bool untilCancel = false, int finishMs = 0) {
@@ -101,6 +103,7 @@ mivo::JobProcedure TestJob(Log& log, const std::string& name, int rows, int ever
         }
         mivo::ReplaceRow(c.statusList, 1,
                          std::to_string(i * 1024) + " octets recu sur " + std::to_string(rows * 1024));
+        mivo::ReportProgress(c.statusList, i * 1024, rows * 1024);
         std::this_thread::sleep_for(1ms * everyMs);
       }
     });
@@ -176,7 +179,7 @@ class ProgressDialogTest : public QObject {
     QVERIFY(fixture_.state->context.worker.load() == nullptr);
   }
 
-  // The bar under the text follows the progress row.
+  // The bar under the text follows the job's figures.
   void barShowsTheShareDone() {
     int seenPercent = -1;
     QString seenDetail;
@@ -197,7 +200,7 @@ class ProgressDialogTest : public QObject {
     QVERIFY2(seenDetail.contains("/s") && seenDetail.contains("left"), qPrintable(seenDetail));
   }
 
-  // A raw receive names no total: the bar only says that something goes on.
+  // A raw receive has no total: the bar only says that something goes on.
   void rowWithoutATotalShowsABusyBar() {
     int maximum = -1;
     ModalDriver driver;
@@ -212,12 +215,41 @@ class ProgressDialogTest : public QObject {
       mivo::RunJobFrame(state, "Raw", [](mivo::ProgramState& s) {
         for (int i = 1; i <= 10; ++i) {
           mivo::ReplaceRow(s.context.statusList, 1, std::to_string(i * 100) + " octets recu(s)");
+          mivo::ReportProgress(s.context.statusList, i * 100, 0);
           std::this_thread::sleep_for(30ms);
         }
       });
     });
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QCOMPARE(maximum, 0);
+  }
+
+  // Every job starts afresh: "Starting..." and a moving bar until its own
+  // first figures, whatever the job before it left behind.
+  void everyJobStartsAfresh() {
+    mivo::gui::ListRows* rows = fixture_.window->statusRows();
+    QStringList seen;
+    for (int job = 0; job < 2; ++job) {
+      ProgressDialog dialog(fixture_.window->clientArea(), rows);
+      FakeSession session;
+      auto look = [&] {
+        auto* bar = dialog.findChild<QProgressBar*>("progressBar");
+        seen << dialog.findChild<QLabel*>("progressDetail")->text() + " | " +
+                    QString::number(bar->maximum() == 0 ? -1 : bar->value());
+      };
+      QTimer::singleShot(0, &dialog, [&] {
+        look();
+        rows->Progress({901120, 901120});
+        look();
+        session.view->CloseProgress();
+      });
+      dialog.Run(session);
+    }
+    // Figures that come while no dialog runs go nowhere.
+    rows->Progress({12, 12});
+    const QString starting = QString::fromUtf8(mivo::gui::texts::kStarting) + " | -1";
+    const QString full = QString("901120 of 901120 bytes | 100");
+    QCOMPARE(seen, QStringList({starting, full, starting, full}));
   }
 
   // Cancel, Escape and the close box: the dialog ends at once, the job's
@@ -275,7 +307,7 @@ class ProgressDialogTest : public QObject {
 
   // The view's side alone: a session that has already ended never shows it.
   void dialogOfAnEndedJobIsNeverShown() {
-    ProgressDialog dialog(fixture_.window->clientArea(), fixture_.window->list());
+    ProgressDialog dialog(fixture_.window->clientArea(), fixture_.window->statusRows());
     FakeSession session;
     session.endedBeforeShown = true;
     bool shown = false;
@@ -291,7 +323,7 @@ class ProgressDialogTest : public QObject {
 
   // The job's end may be told twice and from another thread; neither cancels.
   void endToldTwiceFromAnotherThread() {
-    ProgressDialog dialog(fixture_.window->clientArea(), fixture_.window->list());
+    ProgressDialog dialog(fixture_.window->clientArea(), fixture_.window->statusRows());
     FakeSession session;
     std::thread teller([&] {
       while (!session.view) std::this_thread::sleep_for(1ms);
