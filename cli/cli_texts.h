@@ -4,8 +4,6 @@
 namespace mivo::cli::texts {
 
 inline constexpr char kContReceived[] = "CONT received";
-inline constexpr char kCannotOpen[] = "cannot open the serial port ";
-inline constexpr char kNoDemo[] = "cannot start the simulated Amiga: ";
 inline constexpr char kCannotOpenLocal[] = "cannot open ";
 inline constexpr char kCancelled[] = "cancelled";
 inline constexpr char kTransferFailed[] = "the transfer failed";
@@ -24,7 +22,6 @@ inline constexpr char kNoAmigaDirectory[] =
 inline constexpr char kAmigaPathTooLong[] = "an Amiga path has at most 255 characters";
 inline constexpr char kNowAtRate[] =
     "the Amiga now runs at %d baud: give --baud %d to the mivo commands that follow";
-inline constexpr char kCannotSetRate[] = "the serial port cannot be set to %d baud";
 inline constexpr char kNothingReceived[] = "nothing was received";
 
 // The checks of a copy.

@@ -23,7 +23,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "shell/dispatch.h"
+#include "shell/shell.h"
 #include "gui/qt/main_window.h"
 #include "sim/pty_amiga.h"
 #include "tests/gui/qt/modal_driver.h"
@@ -200,7 +200,7 @@ class EndToEndTest : public QObject {
     QVERIFY(drop.isAccepted());
     QTRY_COMPARE_WITH_TIMEOUT(ReadFile(amiga_->StdPath("DH0/two.bin")), Pattern(7000, 10), 20000);
     QCOMPARE(ReadFile(amiga_->StdPath("DH0/one.bin")), Pattern(5000, 9));
-    QTRY_VERIFY(!window_->shell().worker().Running());
+    QTRY_VERIFY(!window_->shell().runner().worker().Running());
     delete data;
   }
 
@@ -266,7 +266,7 @@ class EndToEndTest : public QObject {
     Click(mivo::kCommandReceive);
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QVERIFY2(seenDetail.startsWith("3072 of "), qPrintable(seenDetail));
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().worker().Running(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
     QCOMPARE(ReadFile(target.toStdString()), old);
   }
 
