@@ -165,6 +165,29 @@ class EndToEndTest : public QObject {
     QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
   }
 
+  // An Amiga name in Latin-1 (a folder "Grüße", a file "café.txt"): shown as
+  // such, and its own bytes go back to the Amiga to open and receive it.
+  void latin1NamesAreOpenedAndReceived() {
+    QVERIFY(Open());
+    const std::string folder = amiga_->StdPath("DH0") + "/Gr\xFC\xDF" "e";
+    std::filesystem::create_directories(folder);
+    const std::vector<uint8_t> bytes = Pattern(2500, 12);
+    WriteFile(folder + "/caf\xE9.txt", bytes);
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    DoubleClick(QString::fromUtf8("Grüße"));
+    QCOMPARE(window_->windowTitle(), QString::fromUtf8("VODORARAVAVIRI(v0.5)-DH0:Grüße"));
+    Select(QString::fromUtf8("café.txt [FILE]"));
+    const QString target = amiga_->Path("pc/cafe.txt");
+    ModalDriver driver;
+    driver.Then("the save chooser", TypeFileName(target));
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(ReadFile(target.toStdString()), bytes);
+    QCOMPARE(list()->item(0)->text(),
+             QString::fromUtf8("Reception du fichier: DH0:Grüße/café.txt"));
+  }
+
   void sendAFileIntoADirectory() {
     QVERIFY(Open());
     const QString local = amiga_->Path("pc/upload.bin");
