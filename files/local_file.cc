@@ -66,26 +66,16 @@ std::unique_ptr<LocalFile> LocalFile::Open(const std::string& path, int flags, s
     errno = code;
     return Fail(path, error);
   }
+  std::unique_ptr<LocalFile> file(new LocalFile(fd, path));
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int code = errno;
-    ::close(fd);
-    errno = code;
-    return Fail(path, error);
-  }
+  if (::fstat(fd, &info) != 0) return Fail(path, error);
   if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
     if (error) *error = NotARegularFile(path, KindOfMode(info.st_mode));
     return nullptr;
   }
   const int status = ::fcntl(fd, F_GETFL);
-  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-    const int code = errno;
-    ::close(fd);
-    errno = code;
-    return Fail(path, error);
-  }
-  return std::unique_ptr<LocalFile>(new LocalFile(fd, path));
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return Fail(path, error);
+  return file;
 }
 
 std::unique_ptr<LocalFile> LocalFile::OpenForReading(const std::string& path, std::string* error) {

@@ -218,6 +218,10 @@ TEST_F(LocalFiles, AReceiveWritesOnlyIntoARegularFileOrANewOne) {
     return [kind](const std::string& file) { return NotAFile(file, kind); };
   };
   auto partError = [](const std::string& file) { return file + ".part: in the way"; };
+  auto linkToFifo = [](const std::string& f) {
+    MakeFifo(f + "-fifo");
+    fs::create_symlink(f + "-fifo", f);
+  };
   const std::vector<Destination> rows = {
       {"a regular file (mode 0640)", Receive::kGet,
        [](const std::string& f) { MakeRegular(f, 0640); }, 0, FileAfter::kNewKeepsStamp, false,
@@ -248,21 +252,13 @@ TEST_F(LocalFiles, AReceiveWritesOnlyIntoARegularFileOrANewOne) {
        [](const std::string& f, const ProcessResult&) {
          EXPECT_FALSE(fs::exists(f + "-real.part"));
        }},
-      {"a symbolic link to a FIFO", Receive::kGet,
-       [](const std::string& f) {
-         MakeFifo(f + "-fifo");
-         fs::create_symlink(f + "-fifo", f);
-       },
-       4, FileAfter::kUntouched, false, kindError(texts::kKindPipe), false, false,
+      {"a symbolic link to a FIFO", Receive::kGet, linkToFifo, 4, FileAfter::kUntouched, false,
+       kindError(texts::kKindPipe), false, false,
        [](const std::string& f, const ProcessResult&) {
          EXPECT_FALSE(fs::exists(f + "-fifo.part"));
        }},
-      {"a symbolic link to a FIFO", Receive::kRom,
-       [](const std::string& f) {
-         MakeFifo(f + "-fifo");
-         fs::create_symlink(f + "-fifo", f);
-       },
-       4, FileAfter::kUntouched, false, kindError(texts::kKindPipe)},
+      {"a symbolic link to a FIFO", Receive::kRom, linkToFifo, 4, FileAfter::kUntouched, false,
+       kindError(texts::kKindPipe)},
       {"FILE.part left by an earlier run", Receive::kGet,
        [](const std::string& f) {
          MakeRegular(f);
