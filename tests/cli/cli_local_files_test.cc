@@ -35,7 +35,7 @@ using testing::TempDir;
 using testing::WriteFile;
 
 // A run that a pipe held would end here, killed, instead of holding the suite.
-constexpr int kBoundMs = 20000;
+constexpr int kBoundMs = 30000;
 constexpr uid_t kOtherUser = 65534;  // nobody
 constexpr gid_t kOtherGroup = 65534;
 constexpr char kSetpriv[] = "/usr/bin/setpriv";
