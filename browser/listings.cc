@@ -48,9 +48,15 @@ int List(TransferContext& context, const char* word, bool withPath) {
 
 enum class AnswerEnd { kQuiet, kCancelled, kDidNotEnd };
 
+// While the answer flows, the next read waits for this many bytes, but never
+// longer than this after the last read: one wake-up takes several bytes
+// instead of one, and a row shows at most that much later.
+constexpr uint32_t kGatherBytes = 16;
+constexpr uint32_t kGatherMs = 20;
+
 // Takes the answer's bytes as they come and hands each read to the parser.
 // The line is looked at again at once after a read, and otherwise idles until
-// a byte comes, at most a slice at a time.
+// a byte comes (a few, while the answer flows), at most a slice at a time.
 AnswerEnd ReadAnswer(TransferContext& context, ListingParser& parser) {
   SerialPort* port = context.port;
   std::array<uint8_t, kTransferBufferSize> scratch{};
@@ -66,31 +72,47 @@ AnswerEnd ReadAnswer(TransferContext& context, ListingParser& parser) {
   uint32_t lastByteAt = start;
   uint32_t lastQueued = 0;
   uint32_t received = 0;
+  uint32_t lastReadAt = start;
+  bool gathered = false;  // the last wait let bytes gather: read them now
   for (;;) {
     if (context.cancelRequested.load() != 0) return AnswerEnd::kCancelled;
     const uint32_t elapsed = ElapsedMs(start, clock.NowMs());
     if (elapsed >= kListingTimeLimitMs) return AnswerEnd::kDidNotEnd;
     const LineStatus status = port->QueryStatus();
-    if (status.queued > lastQueued) lastByteAt = clock.NowMs();
+    const uint32_t now = clock.NowMs();
+    if (status.queued > lastQueued) lastByteAt = now;
     lastQueued = status.queued;
+    const uint32_t sinceRead = ElapsedMs(lastReadAt, now);
+    const bool flowing = received > 0 && sinceRead < kGatherMs;
     // After a line error the query has cleared it; the bytes are read at the next look.
     if (status.queued > 0 && status.errors == 0) {
       if (received >= kListingByteLimit) return AnswerEnd::kDidNotEnd;
+      if (flowing && !gathered && status.queued < kGatherBytes) {
+        gathered = true;
+        port->WaitForQueued(kGatherBytes, kGatherMs - sinceRead);
+        continue;
+      }
       const uint32_t want = std::min({status.queued, pieceMax, kListingByteLimit - received});
       const uint32_t got = PortRead(port, buffer, want);
       if (got > 0) {
         received += got;
         lastQueued = status.queued - std::min(status.queued, got);
+        lastReadAt = now;
+        gathered = false;
         parser.Feed(buffer, got);
         if (parser.overflowed()) return AnswerEnd::kDidNotEnd;
         continue;
       }
     }
-    const uint32_t silent = ElapsedMs(lastByteAt, clock.NowMs());
+    const uint32_t silent = ElapsedMs(lastByteAt, now);
     if (silent >= context.waitTimeMs) return AnswerEnd::kQuiet;
     const uint32_t slice =
         std::min({kListingSliceMs, context.waitTimeMs - silent, kListingTimeLimitMs - elapsed});
-    port->WaitForInput(status.queued, slice);
+    if (flowing && status.queued == 0) {
+      port->WaitForQueued(kGatherBytes, std::min(slice, kGatherMs - sinceRead));
+    } else {
+      port->WaitForInput(status.queued, slice);
+    }
   }
 }
 
