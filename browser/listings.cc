@@ -73,6 +73,7 @@ AnswerEnd ReadAnswer(TransferContext& context, ListingParser& parser) {
   uint32_t lastQueued = 0;
   uint32_t received = 0;
   uint32_t lastReadAt = start;
+  bool drained = false;   // the last read took every byte queued
   bool gathered = false;  // the last wait let bytes gather: read them now
   for (;;) {
     if (context.cancelRequested.load() != 0) return AnswerEnd::kCancelled;
@@ -83,13 +84,18 @@ AnswerEnd ReadAnswer(TransferContext& context, ListingParser& parser) {
     if (status.queued > lastQueued) lastByteAt = now;
     lastQueued = status.queued;
     const uint32_t sinceRead = ElapsedMs(lastReadAt, now);
+    const uint32_t silent = ElapsedMs(lastByteAt, now);
     const bool flowing = received > 0 && sinceRead < kGatherMs;
     // After a line error the query has cleared it; the bytes are read at the next look.
     if (status.queued > 0 && status.errors == 0) {
       if (received >= kListingByteLimit) return AnswerEnd::kDidNotEnd;
-      if (flowing && !gathered && status.queued < kGatherBytes) {
+      // Only new bytes gather, never a backlog, and never past the quiet time.
+      if (flowing && drained && !gathered && status.queued < kGatherBytes) {
         gathered = true;
-        port->WaitForQueued(kGatherBytes, kGatherMs - sinceRead);
+        port->WaitForQueued(kGatherBytes,
+                            std::min({kGatherMs - sinceRead,
+                                      context.waitTimeMs - std::min(silent, context.waitTimeMs),
+                                      kListingTimeLimitMs - elapsed}));
         continue;
       }
       const uint32_t want = std::min({status.queued, pieceMax, kListingByteLimit - received});
@@ -98,13 +104,13 @@ AnswerEnd ReadAnswer(TransferContext& context, ListingParser& parser) {
         received += got;
         lastQueued = status.queued - std::min(status.queued, got);
         lastReadAt = now;
+        drained = got >= status.queued;
         gathered = false;
         parser.Feed(buffer, got);
         if (parser.overflowed()) return AnswerEnd::kDidNotEnd;
         continue;
       }
     }
-    const uint32_t silent = ElapsedMs(lastByteAt, now);
     if (silent >= context.waitTimeMs) return AnswerEnd::kQuiet;
     const uint32_t slice =
         std::min({kListingSliceMs, context.waitTimeMs - silent, kListingTimeLimitMs - elapsed});

@@ -22,7 +22,7 @@ using testing::SimProcess;
 using testing::WriteFile;
 
 // The listings' wait time for these runs: the simulator answers at once, so
-// the default's three waits of 800 ms per listing would only cost time.
+// the default wait of 800 ms after every listing would only cost time.
 const std::vector<std::string> kFast = {"--wait-ms", "20"};
 
 std::vector<std::string> Fast(std::vector<std::string> command) {
