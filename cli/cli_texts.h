@@ -20,6 +20,9 @@ inline constexpr char kEmptyAmigaName[] =
 
 // The listings, the negotiation and the raw streams.
 inline constexpr char kListingRefused[] = "the Amiga refused the listing";
+inline constexpr char kListingDidNotEnd[] =
+    "the listing did not end: the Amiga sent more than 1 MiB, 50000 entries or 2 minutes of "
+    "answer; the entries up to there are listed";
 inline constexpr char kNoAmigaDirectory[] =
     "name an Amiga directory, such as DH0: or DH0:Work ('mivo volumes' lists the volumes)";
 inline constexpr char kAmigaPathTooLong[] = "an Amiga path has at most 255 characters";
