@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "browser/browser_texts.h"
 #include "browser/listings.h"
 #include "cli/cli_texts.h"
 #include "cli/exit_codes.h"
@@ -29,22 +28,8 @@ void PrintedRows::Print(const std::string& text) {
 
 void PrintedRows::Insert(int row, const std::string& text) {
   const bool appended = row >= rows_.Count();
-  if (holding_ && appended) {
-    Print(rows_.Text(rows_.Count() - 1));  // a row came after it: it was an entry
-    holding_ = false;
-  }
   rows_.Insert(row, text);
-  if (!appended) return;  // a listing only appends
-  if (text == mivo::texts::kListingDidNotEnd) {
-    holding_ = true;
-  } else {
-    Print(text);
-  }
-}
-
-void PrintedRows::End(int listed) {
-  if (holding_ && listed != kListingDidNotEnd) Print(rows_.Text(rows_.Count() - 1));
-  holding_ = false;
+  if (appended) Print(text);  // a listing only appends
 }
 
 int RunListing(Session& session, Io& io, const ListingStep& step) {
@@ -57,7 +42,6 @@ int RunListing(Session& session, Io& io, const ListingStep& step) {
   const bool probed = step(state, ui, &listed);
   state.context.statusList = nullptr;
   if (!probed) return kExitNotConnected;
-  rows.End(listed);
   if (listed == kListingDidNotEnd) {
     io.err << "mivo: " << texts::kListingDidNotEnd << "\n";
     return kExitFailed;

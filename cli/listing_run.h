@@ -18,25 +18,20 @@ using ListingStep = std::function<bool(ProgramState& state, Ui& ui, int* listed)
 
 // Runs the step and prints each row the moment the listing finds it. Gives 0,
 // 3 when the Amiga is not connected, 1 when it refused the listing or the
-// listing did not end (the rows up to there are printed, the reason goes to
-// the error stream).
+// listing did not end (the rows up to there are printed, with the row that
+// says so as the list box shows it, and the reason goes to the error stream).
 int RunListing(Session& session, Io& io, const ListingStep& step);
 
 // A row as it goes to the output: on a terminal, control characters from the
 // line are shown as '?' so that they cannot drive the terminal.
 std::string PrintableRow(const std::string& row, bool terminal);
 
-// The listing's rows, printed to `out` as they are appended. The row that a
-// listing adds when it did not end is not an entry: a row that reads like it
-// waits until the next row or End shows which it is.
+// The listing's rows, printed to `out` as they are appended.
 class PrintedRows final : public StatusList {
  public:
   PrintedRows(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
 
-  void Reset() override {
-    rows_.Reset();
-    holding_ = false;
-  }
+  void Reset() override { rows_.Reset(); }
   void Insert(int row, const std::string& text) override;
   void Delete(int row) override { rows_.Delete(row); }
   int Count() const override { return rows_.Count(); }
@@ -44,16 +39,12 @@ class PrintedRows final : public StatusList {
   int Selected() const override { return rows_.Selected(); }
   void Diagnostic(const std::string& text) override { rows_.Diagnostic(text); }
 
-  // After the listing gave `listed`: prints a held row that turned out to be an entry.
-  void End(int listed);
-
  private:
   void Print(const std::string& text);
 
   std::ostream& out_;
   bool terminal_;
   StatusRows rows_;
-  bool holding_ = false;
 };
 
 }  // namespace mivo::cli

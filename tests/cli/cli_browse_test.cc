@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "browser/browser_texts.h"
 #include "browser/listings.h"
 #include "cli/cli_texts.h"
 #include "tests/cli/sim_process.h"
@@ -208,15 +209,20 @@ TEST(MivoEndlessListing, EndsWithExitOneTheRowsSoFarAndTheReasonOnTheErrorStream
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.err, std::string("mivo: ") + cli::texts::kListingDidNotEnd + "\n");
-  // The rows of the first MiB, each whole, and not the error row: it is not an entry.
+  // The rows of the first MiB, each whole, then the row that says the
+  // listing did not end, as the list box shows them.
+  const std::string last = std::string(mivo::texts::kListingDidNotEnd) + "\n";
+  ASSERT_GE(run.out.size(), last.size());
+  ASSERT_EQ(run.out.substr(run.out.size() - last.size()), last);
+  const std::string entries = run.out.substr(0, run.out.size() - last.size());
   size_t rows = 0;
   size_t from = 0;
-  for (size_t end = run.out.find('\n'); end != std::string::npos;
-       from = end + 1, end = run.out.find('\n', from)) {
-    ASSERT_EQ(run.out.substr(from, end - from), EndlessVolumes::kRow) << "row " << rows;
+  for (size_t end = entries.find('\n'); end != std::string::npos;
+       from = end + 1, end = entries.find('\n', from)) {
+    ASSERT_EQ(entries.substr(from, end - from), EndlessVolumes::kRow) << "row " << rows;
     ++rows;
   }
-  EXPECT_EQ(from, run.out.size());
+  EXPECT_EQ(from, entries.size());
   EXPECT_EQ(rows, kListingByteLimit / EndlessVolumes::Line().size());
 }
 
