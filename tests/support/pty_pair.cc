@@ -3,30 +3,30 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <stdlib.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <sys/socket.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
+
+#include "serial/posix/pseudo_terminal.h"
 
 namespace mivo::testing {
 
 PtyPair::PtyPair() {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-    ADD_FAILURE() << "cannot make a pseudo-terminal pair";
+  posix::PseudoTerminal pty;
+  std::string error;
+  if (!posix::OpenPseudoTerminal(pty, nullptr, &error)) {
+    ADD_FAILURE() << error;
     return;
   }
-  char name[128] = {};
-  if (ptsname_r(master_, name, sizeof name) != 0) {
-    ADD_FAILURE() << "ptsname_r failed";
-    return;
-  }
-  slavePath_ = name;
+  // The slave stays as the kernel makes it, and closed: the code under test
+  // is its only opener.
+  std::swap(master_, pty.master);
+  slavePath_ = pty.slavePath;
 }
 
 PtyPair::~PtyPair() { HangUp(); }
@@ -80,6 +80,25 @@ std::vector<uint8_t> ReceiveExactly(int fd, size_t count, int timeoutMs) {
     if (n == 0) break;  // a socket whose far end closed
   }
   return got;
+}
+
+uint64_t Flood(int fd, const std::atomic<bool>& stop) {
+  uint64_t sent = 0;
+  uint8_t chunk[4096];
+  while (!stop) {
+    for (size_t i = 0; i < sizeof chunk; ++i) chunk[i] = FloodByte(sent + i);
+    ssize_t n = ::send(fd, chunk, sizeof chunk, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      sent += static_cast<uint64_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd pfd{fd, POLLOUT, 0};
+      ::poll(&pfd, 1, 5);
+    } else {
+      break;  // the far end is gone
+    }
+  }
+  return sent;
 }
 
 void PtyPair::Send(const std::vector<uint8_t>& bytes) { SendAll(master_, bytes); }
