@@ -148,7 +148,11 @@ TEST_F(SimTransferTest, AShiftedBlockToTheAmigaIsRefusedOnceAndThenTaken) {
   EXPECT_EQ(answer(), "OKOK");
   send({sum, sum + 4});
   EXPECT_EQ(answer(), "OKOK");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The Amiga stores the file before its last "OKOK"; looked at until then all the same.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (ReadFile(dir.File("dh0/f")) != block && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_EQ(ReadFile(dir.File("dh0/f")), block);
 }
 

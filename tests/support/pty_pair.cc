@@ -83,12 +83,21 @@ std::vector<uint8_t> ReceiveExactly(int fd, size_t count, int timeoutMs) {
 }
 
 uint64_t Flood(int fd, const std::atomic<bool>& stop) {
+  // The pattern, made once: its period divides the buffer, so a write from any
+  // offset within one period goes on where the last one stopped. Large writes
+  // from it outpace a reader that takes a byte at a time.
+  constexpr size_t kPeriod = 251;
+  static const std::vector<uint8_t> pattern = [] {
+    std::vector<uint8_t> bytes(kPeriod * 1024);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = FloodByte(i);
+    return bytes;
+  }();
   uint64_t sent = 0;
-  uint8_t chunk[4096];
   while (!stop) {
-    for (size_t i = 0; i < sizeof chunk; ++i) chunk[i] = FloodByte(sent + i);
-    ssize_t n = ::send(fd, chunk, sizeof chunk, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0 && errno == ENOTSOCK) n = ::write(fd, chunk, sizeof chunk);
+    const uint8_t* from = pattern.data() + sent % kPeriod;
+    const size_t count = pattern.size() - kPeriod;
+    ssize_t n = ::send(fd, from, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd, from, count);
     if (n > 0) {
       sent += static_cast<uint64_t>(n);
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
