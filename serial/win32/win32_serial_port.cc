@@ -14,9 +14,13 @@ namespace {
 // event for a synchronous handle, so the queue is looked at this often.
 constexpr DWORD kInputLookMs = 1;
 
-// What a call on a COM port answers once its device has gone away (a USB
-// adapter pulled out): the handle stays, but nothing moves through it again.
-bool DeviceGone(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_BAD_COMMAND; }
+// What a call on a COM port answers once its device has gone away: a USB
+// adapter pulled out (access denied, bad command), or under Wine the
+// pseudo-terminal behind the port closed (not ready). The handle stays, but
+// nothing moves through it again.
+bool DeviceGone(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_BAD_COMMAND || error == ERROR_NOT_READY;
+}
 
 class Win32SerialPort final : public SerialPort {
  public:
