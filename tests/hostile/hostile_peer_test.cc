@@ -22,9 +22,14 @@ namespace mivo::testing {
 namespace {
 
 // mivo holds one block buffer, a bounded input buffer and its program: a few
-// MiB. A regression that reads without bound grows by the gigabyte.
+// MiB (AddressSanitizer's shadow and quarantine add some tens). A regression
+// that reads without bound grows by the gigabyte.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kResidentLimitKiB = 256 * 1024;
+#else
 constexpr uint64_t kResidentLimitKiB = 64 * 1024;
-constexpr uint64_t kKillAboveKiB = 512 * 1024;
+#endif
+constexpr uint64_t kKillAboveKiB = 1024 * 1024;
 // The row that the listings' bound gives.
 constexpr char kListingDidNotEnd[] = "The listing did not end";
 
