@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/browser_texts.h"
+#include "link/block_texts.h"
 #include "link/command_words.h"
 #include "link/link_texts.h"
 #include "serial/serial_ops.h"
@@ -46,7 +47,7 @@ int List(TransferContext& context, const char* word, bool withPath) {
   return ReceiveListing(context, parser);
 }
 
-enum class AnswerEnd { kQuiet, kCancelled, kDidNotEnd };
+enum class AnswerEnd { kQuiet, kCancelled, kDidNotEnd, kLineGone };
 
 // While the answer flows, the next read waits for this many bytes, but never
 // longer than this after the last read: one wake-up takes several bytes
@@ -77,6 +78,7 @@ AnswerEnd ReadAnswer(TransferContext& context, ListingParser& parser) {
   bool gathered = false;  // the last wait let bytes gather: read them now
   for (;;) {
     if (context.cancelRequested.load() != 0) return AnswerEnd::kCancelled;
+    if (port->LineGone() && port->QueuedBytes() == 0) return AnswerEnd::kLineGone;
     const uint32_t elapsed = ElapsedMs(start, clock.NowMs());
     if (elapsed >= kListingTimeLimitMs) return AnswerEnd::kDidNotEnd;
     const LineStatus status = port->QueryStatus();
@@ -126,9 +128,17 @@ AnswerEnd ReadAnswer(TransferContext& context, ListingParser& parser) {
 
 int ReceiveListing(TransferContext& context, ListingParser& parser) {
   if (!context.port) return kListingRead;
-  if (ReadAnswer(context, parser) != AnswerEnd::kDidNotEnd) return kListingRead;
-  if (StatusList* list = context.statusList) list->Insert(list->Count(), texts::kListingDidNotEnd);
-  return kListingDidNotEnd;
+  StatusList* list = context.statusList;
+  switch (ReadAnswer(context, parser)) {
+    case AnswerEnd::kDidNotEnd:
+      if (list) list->Insert(list->Count(), texts::kListingDidNotEnd);
+      return kListingDidNotEnd;
+    case AnswerEnd::kLineGone:
+      if (list) list->Insert(list->Count(), texts::kLineGone);
+      return kListingLineGone;
+    default:
+      return kListingRead;
+  }
 }
 
 int ListVolumes(TransferContext& context) {

@@ -18,6 +18,10 @@ inline constexpr int kListingRefused = -1;
 // The answer did not end within the bounds below: the entries up to there are
 // listed, followed by the row "The listing did not end".
 inline constexpr int kListingDidNotEnd = -2;
+// The serial line went away during the answer (an adapter pulled, a
+// connection closed): the entries up to there are listed, followed by the row
+// "the serial line went away".
+inline constexpr int kListingLineGone = -3;
 
 // Bounds of one answer, against an Amiga that never stops talking: the bytes it
 // may hold, and how long it may take from the last "OKOK". The bytes are many
@@ -47,7 +51,8 @@ int ListDirectoryShort(TransferContext& context);
 // without a byte (the first byte too may take that long), or on a cancel:
 // kListingRead. Past kListingByteLimit bytes, kListingTimeLimitMs or
 // kListingRowLimit entries it ends with kListingDidNotEnd and appends the
-// error row to the status list.
+// error row to the status list; a line that goes away ends it at once with
+// kListingLineGone and its row.
 int ReceiveListing(TransferContext& context, ListingParser& parser);
 
 }  // namespace mivo

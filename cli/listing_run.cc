@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "browser/listings.h"
+#include "link/block_texts.h"
 #include "cli/cli_texts.h"
 #include "cli/exit_codes.h"
 #include "cli/platform.h"
@@ -44,6 +45,10 @@ int RunListing(Session& session, Io& io, const ListingStep& step) {
   if (!probed) return kExitNotConnected;
   if (listed == kListingDidNotEnd) {
     io.err << "mivo: " << texts::kListingDidNotEnd << "\n";
+    return kExitFailed;
+  }
+  if (listed == kListingLineGone) {
+    io.err << "mivo: " << mivo::texts::kLineGone << "\n";
     return kExitFailed;
   }
   if (listed != kListingRead) {

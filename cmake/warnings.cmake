@@ -9,6 +9,13 @@ if(MIVO_SANITIZE)
                                                  -fno-sanitize-recover=undefined)
   target_link_options(mivo_warnings INTERFACE -fsanitize=address,undefined)
 endif()
+if(MIVO_TSAN)
+  if(MIVO_SANITIZE)
+    message(FATAL_ERROR "MIVO_TSAN and MIVO_SANITIZE cannot be combined: build them apart")
+  endif()
+  target_compile_options(mivo_warnings INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(mivo_warnings INTERFACE -fsanitize=thread)
+endif()
 # The hardening Debian builds its packages with: a fixed GOT, stack
 # protection and checked libc calls (which need the optimiser).
 # (Linux only: MinGW's static runtime has no stack-protector or fortify library.)

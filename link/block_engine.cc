@@ -47,6 +47,7 @@ Answer ReadAnswer(TransferContext& context, uint32_t stallMs) {
                                        {stallMs, &context.cancelRequested,
                                         BlockGapMs(context.port)});
   if (read.end == ReadEnd::kCancelled) return Answer::kCancelled;
+  if (read.end == ReadEnd::kLineGone) return Answer::kLineGone;
   if (read.count == 0) return Answer::kSilent;
   if (read.count < 4) return Answer::kOther;
   if (std::memcmp(answer, words::kOkok, 4) == 0) return Answer::kOkok;

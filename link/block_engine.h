@@ -50,12 +50,13 @@ std::string FormatRow(const char* pattern, std::initializer_list<std::string> va
 std::string FormatRow(const char* pattern, uint32_t first, uint32_t second);
 
 // The Amiga's four-byte answer to a block, a checksum or a name.
-enum class Answer { kOkok, kNono, kOther, kSilent, kCancelled };
+enum class Answer { kOkok, kNono, kOther, kSilent, kCancelled, kLineGone };
 
 // Waits for the answer under the stall time-out: kSilent when nothing at all
 // came, kOther for any other four bytes or for an answer that stopped part-way
-// (for longer than BlockGapMs),
-// kCancelled as soon as `cancelRequested` is set.
+// (for longer than BlockGapMs), kCancelled as soon as `cancelRequested` is
+// set, kLineGone as soon as the port says the line is gone before the answer
+// is whole.
 Answer ReadAnswer(TransferContext& context, uint32_t stallMs);
 
 }  // namespace mivo

@@ -15,7 +15,19 @@ namespace {
 // waits to be felt.
 constexpr uint32_t kPollSliceMs = 100;
 
-enum class Stop { kNone, kComplete, kErrorLimit, kStalled, kWriteFailed, kCancelled };
+enum class Stop { kNone, kComplete, kErrorLimit, kStalled, kWriteFailed, kCancelled, kLineGone };
+
+// How a bounded read that did not end whole ends the receive, if it does.
+Stop StopFor(ReadEnd end) {
+  switch (end) {
+    case ReadEnd::kCancelled:
+      return Stop::kCancelled;
+    case ReadEnd::kLineGone:
+      return Stop::kLineGone;
+    default:
+      return Stop::kNone;
+  }
+}
 
 // One receive: the counters and the last moment the Amiga was heard, or was
 // spoken to (its answer is due from then on).
@@ -93,7 +105,7 @@ struct Receive {
     WaitLineClear(port);
     uint8_t sumBytes[4] = {0, 0, 0, 0};
     const BoundedRead read = ReadBounded(port, sumBytes, 4, {stallMs, &c.cancelRequested, gapMs});
-    if (read.end == ReadEnd::kCancelled) return Stop::kCancelled;
+    if (const Stop stop = StopFor(read.end); stop != Stop::kNone) return stop;
     if (read.count == 0) return Stop::kStalled;
     Heard();
     // Bytes that did not come stay 0, which makes the compare fail.
@@ -135,6 +147,8 @@ struct Receive {
     }
     port->DrainOutput();
     if (status.queued < c.blockLength - 8) {
+      // The rest of a block, or the next one, can no longer come.
+      if (port->LineGone()) return Stop::kLineGone;
       // The long wait is for the start of a block; once it has begun, the
       // Amiga sends the rest in one go and a gap means bytes were lost.
       const uint32_t limit = status.queued == 0 ? stallMs : gapMs;
@@ -155,7 +169,7 @@ struct Receive {
     }
     const BoundedRead read =
         ReadBounded(port, c.buffer, c.blockLength, {stallMs, &c.cancelRequested, gapMs});
-    if (read.end == ReadEnd::kCancelled) return Stop::kCancelled;
+    if (const Stop stop = StopFor(read.end); stop != Stop::kNone) return stop;
     if (read.count != c.blockLength) return ShortBlock();
     return WholeBlock();
   }
@@ -203,6 +217,12 @@ int ReceiveBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t s
       break;
     case Stop::kWriteFailed:
       failure = texts::kWriteFailed;
+      break;
+    case Stop::kLineGone:
+      // Nothing goes out on a line that is gone.
+      ReplaceRow(context.statusList, 1,
+                 FormatRow(texts::kReceiveLineGone, r.received, context.totalBytes));
+      ended.end = TransferEnd::kLineGone;
       break;
     case Stop::kStalled:
     case Stop::kNone:

@@ -13,8 +13,9 @@ namespace mivo {
 // (above 8). Gives 1 when everything arrived or the user cancelled ("TITI",
 // the CANCEL row), -1 when the receive failed: the error limit, a local file
 // that cannot be written, or an Amiga that stopped answering for `stallMs`
-// (each tells the Amiga "TITI" and shows a failure row). `outcome`, when
-// given, tells complete, cancelled and failed apart.
+// (each tells the Amiga "TITI" and shows a failure row), or a line that went
+// away (at once, with its own row and nothing sent). `outcome`, when given,
+// tells complete, cancelled, failed and line gone apart.
 int ReceiveBlocks(TransferContext& context, TransferOutcome* outcome = nullptr,
                   uint32_t stallMs = kStallTimeoutMs);
 

@@ -13,7 +13,7 @@ namespace {
 // The unit of the track row: one floppy track.
 constexpr uint32_t kTrackBytes = 11264;
 
-enum class Stop { kNone, kComplete, kRefused, kStalled, kFileEnded, kCancelled };
+enum class Stop { kNone, kComplete, kRefused, kStalled, kFileEnded, kCancelled, kLineGone };
 
 Stop Refusal(Answer answer) {
   switch (answer) {
@@ -21,6 +21,8 @@ Stop Refusal(Answer answer) {
       return Stop::kStalled;
     case Answer::kCancelled:
       return Stop::kCancelled;
+    case Answer::kLineGone:
+      return Stop::kLineGone;
     default:
       return Stop::kRefused;
   }
@@ -49,6 +51,10 @@ int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stal
     const LineClass line = ClassifyErrors(status.errors);
     if (line == LineClass::kLineError) c.port->QueryStatus();
     if (line == LineClass::kClean) {
+      if (c.port->LineGone()) {
+        stop = Stop::kLineGone;
+        break;
+      }
       if (!pending) {
         // Never more than the Amiga expects, even from a file that has grown since.
         const uint32_t want = std::min(c.blockLength, c.totalBytes - sent);
@@ -115,6 +121,11 @@ int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stal
     case Stop::kFileEnded:
       SendCommandWord(c.port, words::kAbrt);
       ReplaceRow(c.statusList, 1, FormatRow(texts::kFileEndedEarly, sent, c.totalBytes));
+      break;
+    case Stop::kLineGone:
+      // Nothing goes out on a line that is gone.
+      ReplaceRow(c.statusList, 1, FormatRow(texts::kSendLineGone, sent, c.totalBytes));
+      ended.end = TransferEnd::kLineGone;
       break;
   }
   if (outcome) *outcome = ended;

@@ -13,7 +13,8 @@ namespace mivo {
 // when all were accepted or the user cancelled ("ABRT", the ABORT row), -1
 // after an answer other than "OKOK" or "NONO", when the local file ends early
 // or when the Amiga stays silent for `stallMs` ("ABRT" in each case; the last
-// two with a failure row). `outcome`, when given, tells the ends apart.
+// two with a failure row), and when the line goes away (at once, with its own
+// row and nothing sent). `outcome`, when given, tells the ends apart.
 int SendBlocks(TransferContext& context, TransferOutcome* outcome = nullptr,
                uint32_t stallMs = kStallTimeoutMs);
 

@@ -41,6 +41,7 @@ bool WaitForOkok(SerialPort* port, const std::atomic<uint8_t>* cancel) {
       lastGrowthAt = now;
     }
     if (cancel && cancel->load() != 0) return false;
+    if (port->LineGone()) return false;  // the rest of the answer cannot come
     const uint32_t silent = ElapsedMs(lastGrowthAt, now);
     if (silent >= kReplyStallMs) return false;
     port->WaitForInput(status.queued, std::min(kPollSliceMs, kReplyStallMs - silent));

@@ -28,7 +28,8 @@ void SendCommandWord(SerialPort* port, const char* word);
 
 // True when the next four bytes from the companion are "OKOK"; false for any
 // other four bytes, or when the companion stays silent for kReplyStallMs, or on
-// `cancel`. The four bytes are consumed; further queued bytes stay queued.
+// `cancel`, or as soon as the line is gone before four bytes came. The four
+// bytes are consumed; further queued bytes stay queued.
 bool WaitForOkok(SerialPort* port, const std::atomic<uint8_t>* cancel = nullptr);
 
 // "?CON" answered by "CONT". Leaves the port with zero read time-outs either way.

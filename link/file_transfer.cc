@@ -30,9 +30,12 @@ struct Direction {
   const char* stopWord;
   const char* cancelRow;
   const char* stalledRow;
+  const char* lineGoneRow;
 };
-constexpr Direction kSending{words::kAbrt, texts::kSendAbort, texts::kSendStalled};
-constexpr Direction kReceiving{words::kTiti, texts::kReceiveCancel, texts::kReceiveStalled};
+constexpr Direction kSending{words::kAbrt, texts::kSendAbort, texts::kSendStalled,
+                             texts::kSendLineGone};
+constexpr Direction kReceiving{words::kTiti, texts::kReceiveCancel, texts::kReceiveStalled,
+                               texts::kReceiveLineGone};
 
 // The end of a name or size exchange that did not get its "OKOK".
 int HandshakeFailed(TransferContext& c, const Direction& way, Answer answer,
@@ -47,6 +50,11 @@ int HandshakeFailed(TransferContext& c, const Direction& way, Answer answer,
       SendCommandWord(c.port, way.stopWord);
       ReplaceRow(c.statusList, 1, FormatRow(way.stalledRow, 0, c.totalBytes));
       break;
+    case Answer::kLineGone:
+      // Nothing goes out on a line that is gone.
+      ReplaceRow(c.statusList, 1, FormatRow(way.lineGoneRow, 0, c.totalBytes));
+      Report(outcome, TransferEnd::kLineGone);
+      return -1;
     default:
       // A refusal: nothing more goes out, the title stays alone.
       Report(outcome, TransferEnd::kRefused);
@@ -104,6 +112,8 @@ int ReceiveFile(TransferContext& context, TransferOutcome* outcome, uint32_t sta
   const BoundedRead read = ReadBounded(c.port, sizeBytes, 4, {stallMs, &c.cancelRequested});
   if (read.end == ReadEnd::kCancelled)
     return HandshakeFailed(c, kReceiving, Answer::kCancelled, outcome);
+  if (read.end == ReadEnd::kLineGone)
+    return HandshakeFailed(c, kReceiving, Answer::kLineGone, outcome);
   // A size that stopped part-way cannot be trusted: the Amiga has stopped answering.
   if (read.count != 4) return HandshakeFailed(c, kReceiving, Answer::kSilent, outcome);
   c.totalBytes = BigEndian32(sizeBytes);

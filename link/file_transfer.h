@@ -16,7 +16,8 @@ inline constexpr uint64_t kLargestFileSize = 0xFFFFFFFFull;
 // blocks. Sets `totalBytes` to the file's size. Gives -1 when the Amiga refuses
 // the name or the size or when the file is 4 GiB or larger (refused before
 // "SFIL" goes out), else what SendBlocks gives. A silent Amiga ends the send
-// with "ABRT", a failure row and -1; a cancel with "ABRT", the ABORT row and 1.
+// with "ABRT", a failure row and -1; a cancel with "ABRT", the ABORT row and 1;
+// a line that goes away with its own row, nothing sent, and -1.
 int SendFile(TransferContext& context, TransferOutcome* outcome = nullptr,
              uint32_t stallMs = kStallTimeoutMs);
 
@@ -24,7 +25,7 @@ int SendFile(TransferContext& context, TransferOutcome* outcome = nullptr,
 // blocks. Sets `totalBytes` to the announced size and `diskMode` to 0. Gives
 // -1 when the Amiga refuses the name, else what ReceiveBlocks gives. A silent
 // Amiga ends it with "TITI", a failure row and -1; a cancel with "TITI", the
-// CANCEL row and 1.
+// CANCEL row and 1; a line that goes away with its own row, nothing sent, and -1.
 int ReceiveFile(TransferContext& context, TransferOutcome* outcome = nullptr,
                 uint32_t stallMs = kStallTimeoutMs);
 

@@ -7,14 +7,6 @@
 #include "link/raw_stream_texts.h"
 
 namespace mivo {
-namespace {
-
-TransferEnd EndOf(const TransferContext& context) {
-  if (context.result != 1) return TransferEnd::kFailed;
-  return context.cancelRequested.load() != 0 ? TransferEnd::kCancelled : TransferEnd::kComplete;
-}
-
-}  // namespace
 
 void RunRawSendJob(TransferContext& c, JobReport& report) {
   report = JobReport{};
@@ -36,9 +28,10 @@ void RunRawSendJob(TransferContext& c, JobReport& report) {
   c.diskMode = 0;
   c.totalBytes = static_cast<uint32_t>(size < 0 ? 0 : size);
   c.file = file.get();
-  c.result = RawSend(c);
+  TransferEnd end = TransferEnd::kFailed;
+  c.result = RawSend(c, &end);
   c.file = nullptr;
-  report.outcome = TransferOutcome{EndOf(c), c.result == 1 ? c.totalBytes : 0};
+  report.outcome = TransferOutcome{end, c.result == 1 ? c.totalBytes : 0};
 }
 
 void RunRawReceiveJob(TransferContext& c, JobReport& report, uint32_t idleMs) {
@@ -56,9 +49,11 @@ void RunRawReceiveJob(TransferContext& c, JobReport& report, uint32_t idleMs) {
   c.file = nullptr;
   std::unique_ptr<LocalFile> file;
   uint32_t received = 0;
+  TransferEnd end = TransferEnd::kFailed;
   RawReceiveOptions options;
   options.idleMs = idleMs;
   options.received = &received;
+  options.end = &end;
   options.openFile = [&]() -> LocalFile* {
     file = LocalFile::CreateAnew(path, &report.fileError);
     c.file = file.get();
@@ -75,9 +70,10 @@ void RunRawReceiveJob(TransferContext& c, JobReport& report, uint32_t idleMs) {
         c.statusList->Insert(1, FormatRow(texts::kRawWriteFailed, {std::to_string(received)}));
       }
       c.result = -1;
+      end = TransferEnd::kFailed;
     }
   }
-  report.outcome = TransferOutcome{EndOf(c), received};
+  report.outcome = TransferOutcome{end, received};
 }
 
 }  // namespace mivo

@@ -13,6 +13,8 @@ namespace {
 
 // Longest idle between two looks at the input queue while a block fills.
 constexpr uint32_t kReceiveSliceMs = 20;
+// Longest idle between two looks at the line while the sender pauses.
+constexpr uint32_t kPauseLookMs = 100;
 // "Never": a bounded read that only the cancel (or the idle time) ends.
 constexpr uint32_t kNoStall = UINT32_MAX;
 
@@ -32,14 +34,28 @@ void Insert(StatusList* list, int row, const std::string& text) {
   if (list) list->Insert(row, text);
 }
 
+// The pause after a block sent, in looks at the line, so that a line that goes
+// away meanwhile ends the send at once; false then.
+bool PauseWhileTheLineStays(SerialPort* port, uint32_t ms) {
+  Clock& clock = port->clock();
+  const uint32_t start = clock.NowMs();
+  for (;;) {
+    if (port->LineGone()) return false;
+    const uint32_t elapsed = ElapsedMs(start, clock.NowMs());
+    if (elapsed >= ms) return true;
+    port->WaitForInput(port->QueuedBytes(), std::min(ms - elapsed, kPauseLookMs));
+  }
+}
+
 uint32_t BlockLengthOf(const TransferContext& context) {
   return std::clamp<uint32_t>(context.blockLength, 1, static_cast<uint32_t>(kTransferBufferSize));
 }
 
 }  // namespace
 
-int RawSend(TransferContext& context) {
+int RawSend(TransferContext& context, TransferEnd* end) {
   SerialPort* port = context.port;
+  if (end) *end = TransferEnd::kFailed;
   if (!port) return -1;
   std::array<uint8_t, kTransferBufferSize> scratch{};
   uint8_t* buffer = context.buffer ? context.buffer : scratch.data();
@@ -52,8 +68,13 @@ int RawSend(TransferContext& context) {
 
   uint32_t sent = 0;
   bool shrank = false;
+  bool gone = false;
   ReportProgress(context.statusList, 0, total);
   while (context.cancelRequested.load() == 0) {
+    if (port->LineGone()) {
+      gone = true;
+      break;
+    }
     const LineClass line = ClassifyErrors(port->QueryStatus().errors);
     if (line == LineClass::kOverflowOnly) continue;
     if (line == LineClass::kLineError) {
@@ -70,20 +91,27 @@ int RawSend(TransferContext& context) {
     }
     port->DrainOutput();
     PortWrite(port, buffer, n);
-    PortWait(port, kRawSendPauseMs);
-    sent += n;
+    const bool stays = PauseWhileTheLineStays(port, kRawSendPauseMs);
+    sent += n;  // on its way before the line went, if it went
+    if (!stays) {
+      gone = true;
+      break;
+    }
     ReplaceRow(context.statusList, 1, Format(texts::kRawSent, sent, total));
     ReportProgress(context.statusList, sent, total);
     if (sent >= total) break;
   }
 
-  if (shrank) {
-    ReplaceRow(context.statusList, 1, Format(texts::kRawSendShrank, sent, total));
+  if (shrank || gone) {
+    ReplaceRow(context.statusList, 1,
+               Format(gone ? texts::kRawSendLineGone : texts::kRawSendShrank, sent, total));
+    if (end && gone) *end = TransferEnd::kLineGone;
     return -1;
   }
   const bool cancelled = context.cancelRequested.load() != 0;
   ReplaceRow(context.statusList, 1,
              Format(cancelled ? texts::kRawSendCanceled : texts::kRawSendDone, sent, total));
+  if (end) *end = cancelled ? TransferEnd::kCancelled : TransferEnd::kComplete;
   return 1;
 }
 
@@ -125,6 +153,7 @@ int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
   uint32_t seen = 0;  // queue size at the previous look
   uint32_t lastByteAt = clock.NowMs();
   bool idle = false;
+  bool gone = false;
   while (context.cancelRequested.load() == 0) {
     const LineStatus status = port->QueryStatus();
     const LineClass line = ClassifyErrors(status.errors);
@@ -135,6 +164,11 @@ int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
     }
     const uint32_t now = clock.NowMs();
     if (status.queued < threshold) {
+      // The rest can no longer come: what waits is the end of the stream.
+      if (port->LineGone()) {
+        gone = true;
+        break;
+      }
       if (status.queued != seen) {
         seen = status.queued;
         lastByteAt = now;
@@ -168,11 +202,15 @@ int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
       idle = true;
       break;
     }
+    if (read.end == ReadEnd::kLineGone) {
+      gone = true;
+      break;
+    }
     if (received >= total) break;
   }
 
-  const bool cancelled = context.cancelRequested.load() != 0;
-  if (outcome == 1 && (cancelled || idle)) {
+  const bool cancelled = context.cancelRequested.load() != 0 && !gone;
+  if (outcome == 1 && (cancelled || idle || gone)) {
     // The end of the stream seldom fills a whole block: take what waits now.
     uint32_t left = port->QueuedBytes();
     const uint32_t before = received;
@@ -190,10 +228,18 @@ int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
 
   if (outcome == -1) {
     Insert(list, 1, Format(texts::kRawWriteFailed, received));
+  } else if (outcome == 1 && gone) {
+    Insert(list, 1, Format(texts::kRawReceiveLineGone, received));
+    outcome = -1;
   } else if (outcome == 1) {
     Insert(list, 1, Format(cancelled ? texts::kRawReceiveCancel : texts::kRawReceiveDone, received));
   }
   if (options.received) *options.received = received;
+  if (options.end) {
+    *options.end = outcome == 1 ? (cancelled ? TransferEnd::kCancelled : TransferEnd::kComplete)
+                   : gone       ? TransferEnd::kLineGone
+                                : TransferEnd::kFailed;
+  }
   return outcome;
 }
 

@@ -13,6 +13,9 @@ inline constexpr char kRawSendCanceled[] = "CANCELED: %d octets envoyes sur %d";
 // The local file came to its end before the size it had when the send began.
 inline constexpr char kRawSendShrank[] =
     "ERROR: the file got shorter while it was sent: %d octets envoyes sur %d";
+// The port said the line is gone (an adapter pulled out, a connection closed).
+inline constexpr char kRawSendLineGone[] =
+    "ERROR: the serial line went away: %d octets envoyes sur %d";
 
 inline constexpr char kRawReceived[] = "%d octets recu(s)";
 inline constexpr char kRawReceiveDone[] = "DONE: %d octets recu(s)";
@@ -21,6 +24,8 @@ inline constexpr char kRawOverrun[] = "OVERRUN ERROR: REPEAT";
 // The local file refused the bytes: what came after them is not stored.
 inline constexpr char kRawWriteFailed[] =
     "ERROR: the local file could not be written: %d octets recu(s)";
+// The port said the line is gone: what came before it is stored.
+inline constexpr char kRawReceiveLineGone[] = "ERROR: the serial line went away: %d octets recu(s)";
 // Why a local file is refused for a raw send (after its name).
 inline constexpr char kRawSendTooLarge[] =
     ": larger than 4294967295 bytes, more than a raw send can count";

@@ -95,6 +95,10 @@ BoundedRead ReadBounded(SerialPort* port, uint8_t* dst, uint32_t count,
       result.end = ReadEnd::kCancelled;
       return result;
     }
+    if (port->LineGone()) {
+      result.end = ReadEnd::kLineGone;
+      return result;
+    }
     const uint32_t limit = result.count > 0 && limits.gapMs != 0 ? limits.gapMs : limits.stallMs;
     const uint32_t silent = ElapsedMs(lastByteAt, clock.NowMs());
     if (silent >= limit) {

@@ -38,9 +38,10 @@ void PortWait(SerialPort* port, uint32_t ms);
 
 // A read that never waits longer than the peer stays silent: it takes bytes as
 // they come and gives up once nothing has arrived for `stallMs`, or at once when
-// `cancel` becomes non-zero. Once a byte has come, `gapMs` (when not 0) takes
-// the place of `stallMs`: for a peer that sends the rest in one go.
-enum class ReadEnd { kComplete, kStalled, kCancelled };
+// `cancel` becomes non-zero or the line is gone (once what came before it is
+// read). Once a byte has come, `gapMs` (when not 0) takes the place of
+// `stallMs`: for a peer that sends the rest in one go.
+enum class ReadEnd { kComplete, kStalled, kCancelled, kLineGone };
 struct ReadLimits {
   uint32_t stallMs = 0;
   const std::atomic<uint8_t>* cancel = nullptr;

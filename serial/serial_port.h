@@ -1,4 +1,4 @@
-// The serial port as the link uses it. Backends: POSIX termios now, Win32 later;
+// The serial port as the link uses it. Backends: POSIX termios, Win32, TCP;
 // tests add an in-memory scripted line.
 #pragma once
 
@@ -29,7 +29,8 @@ class SerialPort {
   // Writes the whole count unless the device fails; gives the number written.
   virtual uint32_t Write(const uint8_t* src, uint32_t count) = 0;
 
-  // Any rate, standard or not; false when the device refuses it (the old rate stays).
+  // Any rate, standard or not; false when the device refuses it or would
+  // round it to another (the old rate stays).
   virtual bool SetBaudRate(uint32_t rate) = 0;
   // The rate really set on the device.
   virtual uint32_t GetBaudRate() = 0;
@@ -38,7 +39,10 @@ class SerialPort {
   virtual ReadTimeouts GetReadTimeouts() = 0;
 
   // Idles until more than `queued` bytes wait or `ms` have passed, whichever is
-  // first; may return early. Polling loops call it instead of spinning.
+  // first; may return early, but never spins: on a device that hung up it
+  // idles all the same. Polling loops call it instead of spinning. A backend
+  // holds a bounded number of received bytes (a few times the largest block):
+  // with that many waiting it takes no more from the device until the link reads.
   virtual void WaitForInput(uint32_t queued, uint32_t ms) = 0;
   // Idles until at least `wanted` bytes wait or `ms` have passed; may return
   // early. The rest of a block is awaited this way: a backend that can wait for
@@ -47,6 +51,14 @@ class SerialPort {
     const uint32_t queued = QueuedBytes();
     if (queued < wanted) WaitForInput(queued, ms);
   }
+
+  // True once the device has gone away: a USB adapter pulled out, a
+  // pseudo-terminal whose far end closed, a TCP connection closed. Nothing
+  // more will come and nothing written arrives; bytes that came before may
+  // still be queued. Backends note it when a wait or a read meets it, so a
+  // wait that returns at once tells the truth here. A line that cannot go
+  // away (a cable in memory) never says so.
+  virtual bool LineGone() { return false; }
 
   // The clock behind this port's time-outs and the link's pauses on it.
   virtual Clock& clock() = 0;

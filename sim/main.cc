@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
   app.add_option("--stall-ms", faults.stallMs, "how long that silence lasts (default: for good)")
       ->type_name("MS");
   app.add_option("--hang-up-after", faults.hangUpAfterBlocks,
-                 "with --listen: close the connection once N blocks of a transfer have gone "
-                 "through")
+                 "close the connection (with --listen), or the pseudo-terminal as a pulled-out "
+                 "adapter, once N blocks of a transfer have gone through")
       ->type_name("N");
   app.add_flag("--stall-once", faults.stallOnce,
                "with --stall-after: only the first transfer that reaches block N stalls");

@@ -20,8 +20,8 @@ class PeerLink {
   // seen. A stream is paced by it (see WritePaced).
   virtual int32_t PcQueued() { return -1; }
   virtual bool Stopping() const = 0;
-  // Ends the connection to the PC where the link is one (a socket); a cable
-  // cannot be hung up, so elsewhere nothing happens.
+  // Ends the connection to the PC: a socket closes, a pseudo-terminal goes
+  // away as a pulled-out adapter would; elsewhere nothing happens.
   virtual void HangUp() {}
 };
 

@@ -27,7 +27,7 @@ struct Faults {
   uint32_t garbleAnswer = 0;       // receiving: four wrong bytes instead of block N's "OKOK"
   uint32_t stallAfterBlocks = 0;   // falls silent once N blocks have gone through
   uint32_t stallMs = 0;            // how long that silence lasts; 0: for good
-  uint32_t hangUpAfterBlocks = 0;  // closes the PC's connection once N blocks have gone through
+  uint32_t hangUpAfterBlocks = 0;  // closes the PC's connection or pty once N blocks went through
   bool stallOnce = false;          // only the first transfer that reaches block N stalls
   bool refusePaths = false;        // "NONO" to every Amiga path of "RFIL" and "SFIL"
   bool refuseListings = false;     // "NONO" to "DINF", "DDIR" and "DCMD"

@@ -14,10 +14,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <deque>
 
+#include "serial/input_buffer.h"
 #include "serial/open_port.h"
 #include "serial/serial_texts.h"
+#include "serial/timed_read.h"
 
 namespace mivo {
 namespace {
@@ -27,7 +28,12 @@ constexpr int kConnectTimeoutMs = 5000;
 // A write or a drain that makes no progress for this long gives up.
 constexpr uint32_t kSendStallMs = 10000;
 
-class TcpSerialPort final : public SerialPort {
+// How long a wait idles, at most, where the socket cannot wake it: a closed
+// connection, or a full buffer (nothing is taken from the socket until the
+// link reads).
+constexpr uint32_t kIdleSliceMs = 100;
+
+class TcpSerialPort final : public SerialPort, private TimedReadSource {
  public:
   explicit TcpSerialPort(int fd) : fd_(fd) {}
   ~TcpSerialPort() override { ::close(fd_); }
@@ -36,12 +42,18 @@ class TcpSerialPort final : public SerialPort {
 
   uint32_t QueuedBytes() override {
     Pump(0);
-    return static_cast<uint32_t>(std::min<size_t>(received_.size(), UINT32_MAX));
+    return received_.size();
   }
 
   void PurgeInput() override {
-    Pump(0);
-    received_.clear();
+    // What the socket holds beyond the buffer goes too, as a driver's queue
+    // would, but only what is there now: a peer that keeps sending does not
+    // hold the purge.
+    for (uint32_t rounds = 0; rounds < 4; ++rounds) {
+      received_.Clear();
+      if (Pump(0) == 0) break;
+    }
+    received_.Clear();
   }
   // What the socket holds is already on its way; there is nothing to take back.
   void PurgeOutput() override {}
@@ -61,33 +73,7 @@ class TcpSerialPort final : public SerialPort {
   }
 
   uint32_t Read(uint8_t* dst, uint32_t count) override {
-    Clock& clk = SystemClock();
-    const ReadTimeouts t = timeouts_;
-    const uint32_t start = clk.NowMs();
-    const uint64_t totalMs = t.TotalMs(count);
-    const bool interval = t.intervalMs != 0 && t.intervalMs != ReadTimeouts::kNoWait;
-    uint32_t got = Take(dst, count);
-    uint32_t lastByteAt = start;
-    Pump(0);
-    got += Take(dst + got, count - got);
-    while (got < count && !t.ReturnAtOnce() && !closed_) {
-      const uint32_t now = clk.NowMs();
-      uint64_t waitMs = 200;  // the longest look, so a closed connection is noticed
-      if (totalMs > 0) {
-        if (ElapsedMs(start, now) >= totalMs) break;
-        waitMs = std::min<uint64_t>(waitMs, totalMs - ElapsedMs(start, now));
-      }
-      if (interval && got > 0) {
-        const uint32_t gap = ElapsedMs(lastByteAt, now);
-        if (gap > t.intervalMs) break;
-        waitMs = std::min<uint64_t>(waitMs, t.intervalMs - gap + 1);
-      }
-      Pump(static_cast<int>(waitMs));
-      const uint32_t n = Take(dst + got, count - got);
-      if (n > 0) lastByteAt = clk.NowMs();
-      got += n;
-    }
-    return got;
+    return ReadWithTimeouts(*this, SystemClock(), timeouts_, dst, count);
   }
 
   uint32_t Write(const uint8_t* src, uint32_t count) override {
@@ -103,9 +89,10 @@ class TcpSerialPort final : public SerialPort {
         continue;
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         if (ElapsedMs(lastProgressAt, clk.NowMs()) >= kSendStallMs) break;
-        // Bytes that arrive meanwhile are taken in, so a peer that waits
-        // for its own writes to be read never holds both ends up.
-        pollfd pfd{fd_, POLLOUT | POLLIN, 0};
+        // Bytes that arrive meanwhile are taken in, as far as there is room,
+        // so a peer that waits for its own writes to be read never holds both
+        // ends up.
+        pollfd pfd{fd_, static_cast<short>(POLLOUT | (received_.full() ? 0 : POLLIN)), 0};
         ::poll(&pfd, 1, 100);
         if (pfd.revents & POLLIN) Pump(0);
       } else {
@@ -126,51 +113,61 @@ class TcpSerialPort final : public SerialPort {
 
   void WaitForInput(uint32_t queued, uint32_t ms) override {
     if (ms == 0 || QueuedBytes() > queued) return;
-    if (closed_) {
-      // Nothing will come; pause all the same so the caller's loop does not spin.
-      SystemClock().SleepMs(std::min<uint32_t>(ms, 10));
-      return;
-    }
-    Pump(static_cast<int>(std::min<uint32_t>(ms, INT_MAX)));
+    AwaitInput(ms);
   }
+
+  bool LineGone() override { return closed_; }
 
   Clock& clock() override { return SystemClock(); }
 
  private:
-  // Moves what the socket holds into `received_`, waiting up to `waitMs` for
-  // the first byte. A connection the far end closed is noted, not retried.
-  void Pump(int waitMs) {
-    if (closed_) return;
+  // TimedReadSource: the blocking read.
+  uint32_t ReadNow(uint8_t* dst, uint32_t count) override {
+    uint32_t got = received_.Take(dst, count);
+    while (got < count && Pump(0) > 0) got += received_.Take(dst + got, count - got);
+    return got;
+  }
+  void AwaitInput(uint32_t ms) override {
+    if (closed_ || received_.full()) {
+      // Nothing can wake the wait; pause all the same so the caller's loop does not spin.
+      SystemClock().SleepMs(std::min(ms, kIdleSliceMs));
+      return;
+    }
+    Pump(static_cast<int>(std::min<uint32_t>(ms, INT_MAX)));
+  }
+  bool Ended() override { return closed_; }
+
+  // Moves what the socket holds into `received_`, as far as it has room,
+  // waiting up to `waitMs` for the first byte; gives how many came. A full
+  // buffer reads nothing: the socket's window closes and the peer waits. A
+  // connection the far end closed is noted, not retried.
+  uint32_t Pump(int waitMs) {
+    if (closed_ || received_.full()) return 0;
     if (waitMs > 0) {
       pollfd pfd{fd_, POLLIN, 0};
-      if (::poll(&pfd, 1, waitMs) <= 0) return;
+      if (::poll(&pfd, 1, waitMs) <= 0) return 0;
     }
-    uint8_t chunk[4096];
-    for (;;) {
-      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+    uint32_t added = 0;
+    while (!received_.full()) {
+      const ssize_t n = ::recv(fd_, received_.Space(), received_.room(), MSG_DONTWAIT);
       if (n > 0) {
-        received_.insert(received_.end(), chunk, chunk + n);
+        received_.Added(static_cast<uint32_t>(n));
+        added += static_cast<uint32_t>(n);
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       closed_ = true;  // 0: the far end closed; anything else: the connection broke
-      return;
+      break;
     }
-  }
-
-  uint32_t Take(uint8_t* dst, uint32_t count) {
-    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, received_.size()));
-    std::copy_n(received_.begin(), n, dst);
-    received_.erase(received_.begin(), received_.begin() + n);
-    return n;
+    return added;
   }
 
   int fd_;
   bool closed_ = false;
   uint32_t rate_ = 9600;
   ReadTimeouts timeouts_;
-  std::deque<uint8_t> received_;
+  InputBuffer received_;
 };
 
 std::unique_ptr<SerialPort> Refuse(const std::string& address, OpenFailure failure,

@@ -14,6 +14,14 @@ namespace {
 // event for a synchronous handle, so the queue is looked at this often.
 constexpr DWORD kInputLookMs = 1;
 
+// What a call on a COM port answers once its device has gone away: a USB
+// adapter pulled out (access denied, bad command), or under Wine the
+// pseudo-terminal behind the port closed (not ready). The handle stays, but
+// nothing moves through it again.
+bool DeviceGone(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_BAD_COMMAND || error == ERROR_NOT_READY;
+}
+
 class Win32SerialPort final : public SerialPort {
  public:
   explicit Win32SerialPort(HANDLE handle) : handle_(handle) {}
@@ -36,7 +44,7 @@ class Win32SerialPort final : public SerialPort {
 
   uint32_t Read(uint8_t* dst, uint32_t count) override {
     DWORD got = 0;
-    if (count > 0) ReadFile(handle_, dst, count, &got, nullptr);
+    if (count > 0 && !ReadFile(handle_, dst, count, &got, nullptr)) Failed();
     return got;
   }
 
@@ -44,7 +52,11 @@ class Win32SerialPort final : public SerialPort {
     uint32_t done = 0;
     while (done < count) {
       DWORD moved = 0;
-      if (!WriteFile(handle_, src + done, count - done, &moved, nullptr) || moved == 0) break;
+      if (!WriteFile(handle_, src + done, count - done, &moved, nullptr)) {
+        Failed();
+        break;
+      }
+      if (moved == 0) break;
       done += moved;
     }
     return done;
@@ -77,18 +89,30 @@ class Win32SerialPort final : public SerialPort {
   void WaitForInput(uint32_t queued, uint32_t ms) override {
     Clock& clk = SystemClock();
     const uint32_t start = clk.NowMs();
-    while (QueuedBytes() <= queued && ElapsedMs(start, clk.NowMs()) < ms) Sleep(kInputLookMs);
+    while (QueuedBytes() <= queued && !gone_ && ElapsedMs(start, clk.NowMs()) < ms) {
+      Sleep(kInputLookMs);
+    }
   }
+
+  bool LineGone() override { return gone_; }
 
   Clock& clock() override { return SystemClock(); }
 
  private:
+  void Failed() {
+    if (DeviceGone(GetLastError())) gone_ = true;
+  }
+
   // ClearCommError clears the error word it reports; what a look at the queue
   // alone took is kept for the next QueryStatus.
   COMSTAT Clear() {
     DWORD errors = 0;
     COMSTAT stat{};
-    if (ClearCommError(handle_, &errors, &stat)) pendingErrors_ |= errors;
+    if (ClearCommError(handle_, &errors, &stat)) {
+      pendingErrors_ |= errors;
+    } else {
+      Failed();
+    }
     return stat;
   }
 
@@ -102,6 +126,7 @@ class Win32SerialPort final : public SerialPort {
 
   HANDLE handle_;
   uint32_t pendingErrors_ = 0;
+  bool gone_ = false;
 };
 
 std::unique_ptr<SerialPort> Refuse(const std::string& device, DWORD code, OpenError* out) {

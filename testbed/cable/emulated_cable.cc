@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "serial/posix/pseudo_terminal.h"
 #include "serial/posix/termios2_shim.h"
 
 namespace mivo::bench {
@@ -197,41 +197,30 @@ void MakeRaw(int fd) {
 }
 
 // A pseudo-terminal of the cable's own: the master it works on, the slave
-// held open so the end survives between the programs that open it.
-bool OpenEnd(int& master, int& slave, std::string& path, std::string* error) {
-  master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  char name[128] = {};
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
-      ptsname_r(master, name, sizeof name) != 0) {
-    if (error) *error = std::string("cannot make a pseudo-terminal: ") + std::strerror(errno);
-    return false;
-  }
-  path = name;
-  slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (slave < 0) {
-    if (error) *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  MakeRaw(slave);
-  return true;
+// held open so the end survives between the programs that open it. Raw, at a
+// fresh pseudo-terminal's rate.
+bool OpenEnd(posix::PseudoTerminal& end, std::string* error) {
+  const termios settings = posix::RawSettings(B38400);
+  return posix::OpenPseudoTerminal(end, &settings, error);
 }
 
 }  // namespace
 
 struct EmulatedCable::State {
   CableConfig config;
-  int masterA = -1, slaveA = -1;
-  int endB = -1, slaveB = -1;  // endB: B's master, or the peer device
-  std::string deviceA, deviceB;
+  posix::PseudoTerminal a, b;  // b only without a peer device
+  int peer = -1;               // the peer device, when there is one
+  int& masterA = a.master;
+  int& slaveA = a.slave;
+  int endB = -1;  // B's master, or the peer device
+  int& slaveB = b.slave;
   std::unique_ptr<Lane> toA, toB;
   std::atomic<bool> stop{false};
   std::atomic<uint32_t> pacing{0};
   std::thread worker;
 
   ~State() {
-    for (int fd : {slaveA, masterA, slaveB, endB}) {
-      if (fd >= 0) ::close(fd);
-    }
+    if (peer >= 0) ::close(peer);
   }
 
   // End A's rate, passed on to B, so that a peer that models a wrong rate
@@ -300,11 +289,13 @@ struct EmulatedCable::State {
 std::unique_ptr<EmulatedCable> EmulatedCable::Start(const CableConfig& config, std::string* error) {
   auto state = std::make_unique<State>();
   state->config = config;
-  if (!OpenEnd(state->masterA, state->slaveA, state->deviceA, error)) return nullptr;
+  if (!OpenEnd(state->a, error)) return nullptr;
   if (config.peerDevice.empty()) {
-    if (!OpenEnd(state->endB, state->slaveB, state->deviceB, error)) return nullptr;
+    if (!OpenEnd(state->b, error)) return nullptr;
+    state->endB = state->b.master;
   } else {
-    state->endB = ::open(config.peerDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    state->peer = ::open(config.peerDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    state->endB = state->peer;
     if (state->endB < 0) {
       if (error) *error = config.peerDevice + ": " + std::strerror(errno);
       return nullptr;
@@ -334,8 +325,8 @@ EmulatedCable::EmulatedCable(std::unique_ptr<State> state) : state_(std::move(st
 
 EmulatedCable::~EmulatedCable() { Stop(); }
 
-const std::string& EmulatedCable::DeviceA() const { return state_->deviceA; }
-const std::string& EmulatedCable::DeviceB() const { return state_->deviceB; }
+const std::string& EmulatedCable::DeviceA() const { return state_->a.slavePath; }
+const std::string& EmulatedCable::DeviceB() const { return state_->b.slavePath; }
 
 FaultCounts EmulatedCable::Counts(Toward toward) const {
   return toward == Toward::kA ? state_->toA->Counts() : state_->toB->Counts();

@@ -214,6 +214,19 @@ TEST(Listings, ALineErrorDelaysTheReadAndLosesNothing) {
   EXPECT_EQ(rig.line.fakeClock().now(), rig.answeredAt + 200 + kWaitMs);
 }
 
+// An adapter pulled out mid-answer: the entries that came are kept, the
+// listing ends at once instead of a wait later, and says why.
+TEST(Listings, ALineThatGoesAwayEndsTheListingAtOnceAndSaysSo) {
+  Rig rig;
+  rig.Answer({{10, "DF0: 880K\n"}, {5000, "RAM: 0K\n"}});
+  rig.line.OnIdle([&rig](MemoryLine& l) {
+    if (rig.answered && l.fakeClock().now() >= rig.answeredAt + 100) l.HangUp();
+  });
+  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingLineGone);
+  EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"DF0:", "the serial line went away"}));
+  EXPECT_LT(rig.line.fakeClock().now(), rig.answeredAt + 100 + kWaitMs);
+}
+
 TEST(Listings, ALineThatKeepsFailingEndsOneWaitAfterItsLastByte) {
   // Nothing can be read while every look reports an error; the listing still
   // ends once nothing new has come for a wait, and leaves the bytes queued.

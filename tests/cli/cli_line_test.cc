@@ -54,7 +54,8 @@ TEST(MivoBaud, ANewRateHoldsForTheRunsThatGiveIt) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "New Parameters:\nBuffer=1024 - BaudRate=19200\n");
   EXPECT_NE(run.err.find("--baud 19200"), std::string::npos) << run.err;
-  EXPECT_EQ(PcRate(sim.device()), 19200u);
+  // The port goes back as it was found: the new rate lives in the runs that give it.
+  EXPECT_EQ(PcRate(sim.device()), 9600u);
 
   run = sim.Mivo({"--baud", "19200", "get", "DH0:data", dir.File("got")});
   EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -1,6 +1,6 @@
 // mivo over --port tcp:HOST:PORT against mivo-amiga-sim --listen, the way it
 // reaches an emulated Amiga: every transfer kind and the listings arrive
-// byte for byte, and a connection that ends mid-transfer fails the transfer.
+// byte for byte (a connection that ends mid-transfer: cli_line_gone_test).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -99,26 +99,6 @@ TEST_F(MivoOverTcp, RawStreamsReachTheShellsType) {
   const auto run = sim->Mivo({"raw-receive", dir.File("got.bin"), "--idle-ms", "2000"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadFile(dir.File("got.bin")), data);
-}
-
-TEST_F(MivoOverTcp, AConnectionClosedMidTransferFailsItWithinTheStallTime) {
-  WriteFile(dh0 + "/big.bin", Pattern(8000, 8));
-  WriteFile(dir.File("old"), Pattern(3, 9));
-  WriteFile(dir.File("send.bin"), Pattern(8000, 10));
-  auto sim = Sim({"--hang-up-after", "3"});
-  auto run = sim->Mivo({"get", "DH0:big.bin", dir.File("old")});
-  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-  EXPECT_LT(run.seconds, 15.0);
-  EXPECT_EQ(ReadFile(dir.File("old")), Pattern(3, 9));  // the old file stays as it was
-  EXPECT_NE(run.out.find("3072 octets recu sur 8000"), std::string::npos) << run.out;
-
-  run = sim->Mivo({"put", dir.File("send.bin"), "RAM:"});
-  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-  EXPECT_LT(run.seconds, 15.0);
-
-  // The simulated Amiga takes the next connection as an emulator would.
-  run = sim->Mivo({"probe"});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
 TEST(MivoTcpPort, RefusedAndUnknownAreNotConnected) {

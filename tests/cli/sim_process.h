@@ -25,6 +25,8 @@ class SimProcess {
     EXPECT_FALSE(device_.empty()) << "the simulator did not say where it listens";
   }
   const std::string& device() const { return device_; }
+  // Ends the simulator (SIGTERM): its pseudo-terminal or connection goes with it.
+  void Stop() { process_->Stop(); }
 
   ProcessResult Mivo(const std::vector<std::string>& command,
                      const std::function<void(pid_t)>& whileRunning = {}) const {

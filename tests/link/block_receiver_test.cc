@@ -332,5 +332,43 @@ TEST_F(ReceiveBlocksTest, AnEmptyFileIsDoneAlsoWhenTheAmigaSendsNoBlock) {
   EXPECT_EQ(outcome.end, TransferEnd::kComplete);
 }
 
+// The port says the line is gone (an adapter pulled out, a connection
+// closed) while the third block is awaited: the receive ends at once, with
+// its own row and nothing more sent, and keeps the blocks accepted so far.
+struct LineGoneCase {
+  const char* name;
+  SendAttempt third;  // what of block 3 came before the line went
+  std::string wire;   // what the PC said to the Amiga
+};
+
+class ReceiveLineGone : public ReceiveBlocksTest,
+                        public ::testing::WithParamInterface<LineGoneCase> {};
+
+TEST_P(ReceiveLineGone, EndsTheReceiveAtOnce) {
+  const auto data = Pattern(5000);
+  const uint32_t start = line.fakeClock().now();
+  const int result = Receive(data, [&](uint32_t block, uint32_t) {
+    if (block != 3) return SendAttempt{};
+    line.HangUpAfter(10);
+    return GetParam().third;
+  });
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(outcome.end, TransferEnd::kLineGone);
+  EXPECT_EQ(outcome.bytes, 2048u);
+  EXPECT_EQ(rows.Rows(),
+            (Strings{"title", "FAILED: the serial line went away; 2048 of 5000 bytes received"}));
+  EXPECT_EQ(line.WrittenText(), GetParam().wire);
+  EXPECT_EQ(Stored("in.bin"), std::vector<uint8_t>(data.begin(), data.begin() + 2048));
+  EXPECT_LT(line.fakeClock().now() - start, 1000u) << "ended at the stall, not when the line went";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReceiveLineGone,
+    ::testing::Values(LineGoneCase{"NoBlock", {.dataBytes = 0}, "OKOKOKOKOKOKOKOK"},
+                      LineGoneCase{"PartOfABlock", {.dataBytes = 500}, "OKOKOKOKOKOKOKOK"},
+                      LineGoneCase{"NoChecksum", {.sumBytes = 0}, "OKOKOKOKOKOKOKOKOKOK"},
+                      LineGoneCase{"PartOfTheChecksum", {.sumBytes = 2}, "OKOKOKOKOKOKOKOKOKOK"}),
+    [](const ::testing::TestParamInfo<LineGoneCase>& param) { return param.param.name; });
+
 }  // namespace
 }  // namespace mivo::testing

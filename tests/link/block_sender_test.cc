@@ -248,5 +248,40 @@ TEST_F(SendBlocksTest, ALineErrorOnlyDelaysTheNextBlock) {
   EXPECT_EQ(line.written(), Wire({Slice(data, 0, 1024), Slice(data, 1024, 1024)}));
 }
 
+// The port says the line is gone while the Amiga's answer to the second
+// block is awaited: the send ends at once, with its own row and no "ABRT".
+struct LineGoneCase {
+  const char* name;
+  ReceiveReply second;  // what of the answers to block 2 came before the line went
+  size_t wire;          // bytes the PC wrote
+};
+
+class SendLineGone : public SendBlocksTest, public ::testing::WithParamInterface<LineGoneCase> {};
+
+TEST_P(SendLineGone, EndsTheSendAtOnce) {
+  const uint32_t start = line.fakeClock().now();
+  EXPECT_EQ(Send(Pattern(3000),
+                 [&](uint32_t block, uint32_t) {
+                   if (block != 2) return ReceiveReply{};
+                   line.HangUpAfter(10);
+                   return GetParam().second;
+                 }),
+            -1);
+  EXPECT_EQ(outcome.end, TransferEnd::kLineGone);
+  EXPECT_EQ(outcome.bytes, 1024u);
+  EXPECT_EQ(rows.Rows(),
+            (Strings{"title", "FAILED: the serial line went away; 1024 of 3000 bytes sent"}));
+  EXPECT_EQ(line.written().size(), GetParam().wire) << "nothing after the last block or checksum";
+  EXPECT_FALSE(amiga->aborted());
+  EXPECT_LT(line.fakeClock().now() - start, 1000u) << "ended at the stall, not when the line went";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SendLineGone,
+    ::testing::Values(LineGoneCase{"NoAnswerToTheBlock", {.afterData = ""}, 2 * 1024 + 4},
+                      LineGoneCase{"PartOfTheAnswer", {.afterData = "OK"}, 2 * 1024 + 4},
+                      LineGoneCase{"NoAnswerToTheChecksum", {.afterSum = ""}, 2 * 1024 + 8}),
+    [](const ::testing::TestParamInfo<LineGoneCase>& param) { return param.param.name; });
+
 }  // namespace
 }  // namespace mivo::testing

@@ -94,6 +94,25 @@ TEST(WaitForOkok, ACancelEndsTheWait) {
   EXPECT_LT(line.fakeClock().now(), 100u);
 }
 
+TEST(WaitForOkok, ALineThatGoesAwayIsARefusalAtOnce) {
+  for (const char* before : {"", "OK"}) {
+    SCOPED_TRACE(before);
+    MemoryLine line;
+    line.DeliverAfter(100, before);
+    line.HangUpAfter(200);
+    EXPECT_FALSE(WaitForOkok(&line));
+    EXPECT_LT(line.fakeClock().now(), 1000u) << "waited for an answer that cannot come";
+  }
+}
+
+TEST(ProbeConnection, ALineThatIsGoneFailsAtOnce) {
+  Rig rig;
+  rig.line.HangUp();
+  EXPECT_FALSE(ProbeConnection(rig.context));
+  EXPECT_LT(rig.line.fakeClock().now(), 100u);
+  EXPECT_TRUE(rig.line.GetReadTimeouts().AllZero());
+}
+
 TEST(WaitForOkok, WithoutAPortItIsARefusal) { EXPECT_FALSE(WaitForOkok(nullptr)); }
 
 TEST(ProbeConnection, SendsConAndTakesCont) {

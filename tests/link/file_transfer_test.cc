@@ -163,5 +163,60 @@ TEST_F(ReceiveFileTest, ACancelWhileTheNameWaitsForItsAnswerSendsTiti) {
   EXPECT_EQ(outcome.end, TransferEnd::kCancelled);
 }
 
+// The line goes away during the exchange of the name or the size: the
+// transfer ends at once with its own row, nothing more is sent, and no block
+// has moved.
+TEST(FileTransferLineGone, EndsTheExchangeAtOnce) {
+  struct Case {
+    const char* name;
+    bool send;
+    std::vector<std::string> answers;  // the Amiga's, one per write of the PC, before it goes
+    std::string wire;
+    std::string row;
+  };
+  const Case cases[] = {
+      {"send: no answer to the name",
+       true,
+       {},
+       "SFIL" + Text(Name("RAM:x")),
+       "FAILED: the serial line went away; 0 of 10 bytes sent"},
+      {"send: no answer to the size",
+       true,
+       {"", "OKOK"},
+       "SFIL" + Text(Name("RAM:x")) + std::string("\0\0\0\x0A", 4),
+       "FAILED: the serial line went away; 0 of 10 bytes sent"},
+      {"receive: no answer to the name",
+       false,
+       {},
+       "RFIL" + Text(Name("RAM:x")),
+       "FAILED: the serial line went away; 0 of 0 bytes received"},
+      {"receive: half a size",
+       false,
+       {"", std::string("OKOK\0\0", 6)},
+       "RFIL" + Text(Name("RAM:x")),
+       "FAILED: the serial line went away; 0 of 0 bytes received"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransferRig rig;
+    if (c.send) rig.ReadFrom("send.bin", Pattern(10));
+    if (!c.send) rig.WriteInto("got.bin");
+    rig.context.remoteName = "RAM:x";
+    size_t writes = 0;
+    rig.line.OnWrite([&](MemoryLine& line, const std::vector<uint8_t>&) {
+      if (writes < c.answers.size()) line.Deliver(c.answers[writes]);
+      if (++writes >= c.answers.size()) line.HangUpAfter(10);
+    });
+    TransferOutcome outcome;
+    const int result =
+        c.send ? SendFile(rig.context, &outcome) : ReceiveFile(rig.context, &outcome);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(outcome.end, TransferEnd::kLineGone);
+    EXPECT_EQ(Text(rig.line.written()), c.wire);
+    EXPECT_EQ(rig.rows.Rows(), (Strings{"title", c.row}));
+    EXPECT_LT(rig.line.fakeClock().now(), 1000u) << "ended at the stall, not when the line went";
+  }
+}
+
 }  // namespace
 }  // namespace mivo::testing

@@ -48,6 +48,7 @@ class CancelAt final : public SerialPort, public Clock {
     line_.WaitForInput(queued, ms);
     Check();
   }
+  bool LineGone() override { return line_.LineGone(); }
   Clock& clock() override { return *this; }
 
   uint32_t NowMs() override {
@@ -189,6 +190,19 @@ TEST(RawSend, ACancelEndsTheSendBeforeItsNextPass) {
   EXPECT_EQ(rig.line.written().size(), 2048u);
   EXPECT_EQ(rig.rows.Rows(),
             (std::vector<std::string>{kTitle, Row(texts::kRawSendCanceled, 2048, 5000)}));
+}
+
+TEST(RawSend, ALineThatGoesAwayEndsTheSendAtOnce) {
+  Rig rig;
+  rig.OpenToSend(Pattern(5000));
+  rig.line.HangUpAfter(3000);  // during the second pause
+  TransferEnd end = TransferEnd::kComplete;
+  EXPECT_EQ(RawSend(rig.context, &end), -1);
+  EXPECT_EQ(end, TransferEnd::kLineGone);
+  EXPECT_EQ(rig.line.written().size(), 2048u);
+  EXPECT_EQ(rig.rows.Rows(),
+            (std::vector<std::string>{kTitle, Row(texts::kRawSendLineGone, 2048, 5000)}));
+  EXPECT_LT(rig.line.fakeClock().now(), 3200u) << "the pause went on after the line had gone";
 }
 
 TEST(RawSend, AFileThatShrinksEndsTheSendWithItsOwnRow) {
@@ -338,6 +352,35 @@ TEST(RawReceive, TheIdleTimeEndsTheReceiveNormallyWithEverythingStored) {
     EXPECT_GE(rig.line.fakeClock().now(), lastArrival + 500);
     EXPECT_LT(rig.line.fakeClock().now(), lastArrival + 600);
     EXPECT_EQ(rig.rows.Diagnostics().size(), c.diagnostics);
+  }
+}
+
+TEST(RawReceive, ALineThatGoesAwayEndsTheReceiveWithWhatCame) {
+  struct Case {
+    const char* name;
+    size_t size;
+  };
+  // A tail below the read threshold, and one that the block read waits for.
+  const Case cases[] = {{"tail below the threshold", 2 * 1024 + 300},
+                        {"tail inside a block read", 2 * 1024 + 1020}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.CreateToReceive();
+    const std::vector<uint8_t> data = Pattern(c.size);
+    rig.line.DeliverAfter(10, data);
+    rig.line.HangUpAfter(100);
+    RawReceiveOptions options;
+    TransferEnd end = TransferEnd::kComplete;
+    options.end = &end;
+    EXPECT_EQ(RawReceive(rig.context, options), -1);
+    EXPECT_EQ(end, TransferEnd::kLineGone);
+    EXPECT_EQ(rig.Received(), data);
+    const int total = static_cast<int>(c.size);
+    EXPECT_EQ(rig.rows.Rows(),
+              (std::vector<std::string>{kTitle, Row(texts::kRawReceiveLineGone, total),
+                                        Row(texts::kRawReceived, total)}));
+    EXPECT_LT(rig.line.fakeClock().now(), 1000u) << "waited on after the line had gone";
   }
 }
 

@@ -35,9 +35,9 @@ inline std::vector<std::string> Words(const std::vector<uint8_t>& wire) {
   return words;
 }
 
-class TransferTest : public ::testing::Test {
- protected:
-  TransferTest() {
+// The context, the line, the rows and a folder of one transfer.
+struct TransferRig {
+  TransferRig() {
     context.port = &line;
     context.buffer = buffer.data();
     context.statusList = &rows;
@@ -92,5 +92,7 @@ class TransferTest : public ::testing::Test {
  private:
   size_t lastCount_ = 0;
 };
+
+class TransferTest : public ::testing::Test, public TransferRig {};
 
 }  // namespace mivo::testing

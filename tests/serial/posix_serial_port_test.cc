@@ -1,4 +1,8 @@
+#include "serial/posix/posix_serial_port.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -6,7 +10,7 @@
 #include <thread>
 
 #include "serial/port_table.h"
-#include "serial/posix/posix_serial_port.h"
+#include "serial/posix/termios2_shim.h"
 #include "serial/serial_ops.h"
 #include "tests/support/pty_pair.h"
 
@@ -50,14 +54,38 @@ TEST(PosixSerialPort, SaysWhyADeviceCannotBeOpened) {
   }
 }
 
+// Root opens any device: as root the open runs in a child that has given up
+// root for an ordinary user's id, as a user outside the dialout group would.
 TEST(PosixSerialPort, PermissionDeniedNamesTheDialoutGroup) {
-  if (geteuid() == 0) GTEST_SKIP() << "root opens any device";
   PtyPair pair;
   ASSERT_EQ(chmod(pair.slavePath().c_str(), 0), 0);
-  OpenError error;
-  EXPECT_EQ(OpenPosixSerialPort(pair.slavePath(), &error), nullptr);
-  EXPECT_EQ(error.failure, OpenFailure::kPermissionDenied);
-  EXPECT_NE(error.message.find("dialout"), std::string::npos) << error.message;
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
+    OpenError error;
+    const bool opened = OpenPosixSerialPort(pair.slavePath(), &error) != nullptr;
+    const std::string said = std::to_string(static_cast<int>(error.failure)) + " " + error.message;
+    (void)!write(pipeFds[1], said.data(), said.size());
+    _exit(opened ? 1 : 0);
+  }
+  close(pipeFds[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+  close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the open was not refused: " << said;
+  EXPECT_EQ(said.rfind(std::to_string(static_cast<int>(OpenFailure::kPermissionDenied)) + " ", 0),
+            0u)
+      << said;
+  EXPECT_NE(said.find("dialout"), std::string::npos) << said;
 }
 
 TEST(PosixSerialPort, PseudoTerminalReadsCleanAndTakesModemLineFailures) {
@@ -102,33 +130,70 @@ TEST(PosixSerialPort, WaitingForACountWakesOnceItIsThere) {
 }
 
 // A device that hung up is readable for ever with nothing to read: the waits
-// idle through their time on it instead of spinning.
+// idle through their time on it instead of spinning, also with part of a
+// block held (what came before the hang-up), and the port says it is gone.
 TEST(PosixSerialPort, WaitsOnAHungUpDeviceDoNotSpin) {
-  PtyPair pair;
-  OpenError error;
-  auto port = OpenPosixSerialPort(pair.slavePath(), &error);
-  ASSERT_NE(port, nullptr) << error.message;
-  pair.HangUp();
-  const auto cpuNow = [] {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-  };
-  const double cpuBefore = cpuNow();
-  const auto start = std::chrono::steady_clock::now();
-  const auto until = start + std::chrono::milliseconds(500);
-  int waits = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    port->WaitForQueued(1024, 100);
-    port->WaitForInput(0, 100);
-    waits += 2;
+  for (const uint32_t held : {0u, 100u}) {
+    SCOPED_TRACE(held == 0 ? "nothing held" : "part of a block held");
+    PtyPair pair;
+    OpenError error;
+    auto port = OpenPosixSerialPort(pair.slavePath(), &error);
+    ASSERT_NE(port, nullptr) << error.message;
+    if (held > 0) {
+      pair.Send(std::vector<uint8_t>(held, 0x42));
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (port->QueuedBytes() < held && std::chrono::steady_clock::now() < deadline) {
+        port->WaitForInput(0, 50);
+      }
+      port->WaitForQueued(1024, 1);  // takes them in from the driver
+      ASSERT_EQ(port->QueuedBytes(), held);
+    }
+    pair.HangUp();
+    const auto cpuNow = [] {
+      timespec t{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    };
+    const double cpuBefore = cpuNow();
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + std::chrono::milliseconds(500);
+    int waits = 0;
+    while (std::chrono::steady_clock::now() < until) {
+      port->WaitForQueued(1024, 100);
+      port->WaitForInput(held, 100);
+      waits += 2;
+    }
+    const double elapsedMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(port->LineGone());
+    EXPECT_EQ(port->QueuedBytes(), held) << "what came before the hang-up can still be read";
+    EXPECT_LT(waits, 100) << "each wait should idle, not return at once";
+    EXPECT_LT(cpuNow() - cpuBefore, elapsedMs / 4) << "the waits spun on the hung-up device";
   }
-  const double elapsedMs = std::chrono::duration<double, std::milli>(
-                               std::chrono::steady_clock::now() - start)
-                               .count();
-  EXPECT_EQ(port->QueuedBytes(), 0u);
-  EXPECT_LT(waits, 100) << "each wait should idle, not return at once";
-  EXPECT_LT(cpuNow() - cpuBefore, elapsedMs / 4) << "the waits spun on the hung-up device";
+}
+
+// Closing puts back what opening found: the terminal's modes, its control
+// characters and its rate, once the port has changed all of them.
+TEST(PosixSerialPort, ClosingPutsBackEveryTerminalSettingItFound) {
+  PtyPair pair;
+  pair.MakeSlaveCooked();
+  ASSERT_TRUE(posix::SetArbitraryBaudRate(pair.master(), 57600));
+  posix::LineSettings found;
+  ASSERT_TRUE(posix::DeviceLineSettings(pair.master()).read(found));
+  {
+    OpenError error;
+    auto port = OpenPosixSerialPort(pair.slavePath(), &error);
+    ASSERT_NE(port, nullptr) << error.message;
+    ASSERT_TRUE(port->SetBaudRate(19200));
+    port->WaitForQueued(500, 1);  // VMIN changes while the rest of a block is awaited
+    posix::LineSettings open;
+    ASSERT_TRUE(posix::DeviceLineSettings(pair.master()).read(open));
+    EXPECT_NE(open, found) << "the port runs raw, at its own rate";
+  }
+  posix::LineSettings after;
+  ASSERT_TRUE(posix::DeviceLineSettings(pair.master()).read(after));
+  EXPECT_EQ(after, found);
+  EXPECT_EQ(after.ospeed, 57600u);
 }
 
 TEST(PosixSerialPort, BytesTakenInWhileWaitingAreReadAndPurgedLikeTheRest) {

@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "serial/input_buffer.h"
 #include "serial/serial_ops.h"
+#include "tests/support/flood_pattern.h"
 #include "tests/support/memory_line.h"
 
 namespace mivo {
@@ -33,6 +35,13 @@ class PortRig {
   // False where the device holds only the standard rates and reads an odd
   // one back as another (Wine's serial driver: 38,400).
   virtual bool KeepsOddRates() const { return true; }
+  // The far end goes away: an adapter pulled out, a connection closed; false
+  // where the rig cannot do that (a cable relayed between two COM ports).
+  virtual bool PeerHangUp() { return false; }
+  // A far end that sends FloodByte(0), FloodByte(1), ... until told to stop;
+  // false where the rig has none (a line in memory holds what it is given).
+  virtual bool PeerStartFlood() { return false; }
+  virtual void PeerStopFlood() {}
 };
 
 class MemoryRig final : public PortRig {
@@ -48,6 +57,10 @@ class MemoryRig final : public PortRig {
     return got;
   }
   uint32_t AwaitQueued(uint32_t) override { return line_.QueuedBytes(); }
+  bool PeerHangUp() override {
+    line_.HangUp();
+    return true;
+  }
 
  private:
   testing::MemoryLine line_;
@@ -160,6 +173,62 @@ TEST_P(SerialPortContract, WaitForInputWakesForArrivingBytes) {
   rig_->PeerSendAfter(50, {1});
   port().WaitForInput(0, 2000);
   EXPECT_EQ(rig_->AwaitQueued(1), 1u);
+}
+
+// Once the far end has gone, a wait says so at once and the port says the
+// line is gone; a read that would wait for ever on a live line returns.
+TEST_P(SerialPortContract, AFarEndThatGoesAwayIsALineGone) {
+  EXPECT_FALSE(port().LineGone());
+  if (!rig_->PeerHangUp()) GTEST_SKIP() << "this rig cannot take its far end away";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  int waits = 0;
+  while (!port().LineGone() && std::chrono::steady_clock::now() < deadline) {
+    port().WaitForInput(port().QueuedBytes(), 100);
+    ++waits;
+  }
+  EXPECT_TRUE(port().LineGone());
+  EXPECT_LE(waits, 3) << "the wait that meets the hang-up notes it";
+  port().SetReadTimeouts({});
+  uint8_t got[4] = {};
+  EXPECT_EQ(port().Read(got, 4), 0u);
+  EXPECT_TRUE(port().LineGone()) << "a gone line stays gone";
+}
+
+// A peer that never stops sending: the port holds a bounded number of bytes,
+// its waits keep returning, and once the link reads, the rest flows again in
+// order, none lost: what the port did not take waited at the far end.
+TEST_P(SerialPortContract, APeerThatNeverStopsSendingIsHeldBack) {
+  if (!rig_->PeerStartFlood()) GTEST_SKIP() << "this rig has no far end that floods";
+  // Beyond the port's own buffer, a driver's queue (a pseudo-terminal's 4 KiB).
+  constexpr uint32_t kMostQueued = kInputBufferBytes + 8192;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  uint32_t most = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    port().WaitForInput(port().QueuedBytes(), 20);
+    port().WaitForQueued(kTransferBufferSize, 20);
+    most = std::max(most, port().QueuedBytes());
+  }
+  EXPECT_GT(most, 0u);
+  EXPECT_LE(most, kMostQueued);
+  uint64_t taken = 0;
+  bool inOrder = true;
+  std::vector<uint8_t> buffer(kTransferBufferSize);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (taken < 4 * kMostQueued && inOrder && std::chrono::steady_clock::now() < deadline) {
+    const uint32_t queued = std::min<uint32_t>(port().QueuedBytes(), kTransferBufferSize);
+    if (queued == 0) {
+      port().WaitForInput(0, 20);
+      continue;
+    }
+    const uint32_t got = port().Read(buffer.data(), queued);
+    for (uint32_t i = 0; i < got && inOrder; ++i)
+      inOrder = buffer[i] == testing::FloodByte(taken + i);
+    taken += got;
+    EXPECT_LE(port().QueuedBytes(), kMostQueued);
+  }
+  rig_->PeerStopFlood();
+  EXPECT_TRUE(inOrder) << "a byte was lost or changed near byte " << taken;
+  EXPECT_GE(taken, 4 * kMostQueued);
 }
 
 TEST_P(SerialPortContract, ReadTimeoutsReadBackAsSet) {

@@ -10,6 +10,11 @@
 namespace mivo {
 namespace {
 
+int FdOf(testing::PtyPair& pair) { return pair.master(); }
+int FdOf(testing::LoopbackPeer& peer) { return peer.connection(); }
+void HangUp(testing::PtyPair& pair) { pair.HangUp(); }
+void HangUp(testing::LoopbackPeer& peer) { peer.Close(); }
+
 // A port on a real line, a pseudo-terminal or a loopback connection, whose
 // far end `Peer` the test plays.
 template <typename Peer>
@@ -22,6 +27,7 @@ class RealLineRig final : public PortRig {
     if (!port_) ADD_FAILURE() << error.message;
   }
   ~RealLineRig() override {
+    PeerStopFlood();
     for (auto& sender : senders_) sender.join();
   }
   SerialPort& port() override { return *port_; }
@@ -41,11 +47,25 @@ class RealLineRig final : public PortRig {
     }
     return queued;
   }
+  bool PeerHangUp() override {
+    HangUp(peer_);
+    return true;
+  }
+  bool PeerStartFlood() override {
+    flooder_ = std::thread([this] { testing::Flood(FdOf(peer_), stopFlood_); });
+    return true;
+  }
+  void PeerStopFlood() override {
+    stopFlood_ = true;
+    if (flooder_.joinable()) flooder_.join();
+  }
 
  private:
   Peer peer_;
   std::unique_ptr<SerialPort> port_;
   std::vector<std::thread> senders_;
+  std::atomic<bool> stopFlood_{false};
+  std::thread flooder_;
 };
 
 std::unique_ptr<SerialPort> OpenPty(testing::PtyPair& pair, OpenError* error) {

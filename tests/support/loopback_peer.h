@@ -17,6 +17,8 @@ class LoopbackPeer {
 
   // "127.0.0.1:PORT", the address to connect to.
   const std::string& address() const { return address_; }
+  // The accepted connection, -1 before Accept and after Close.
+  int connection() const { return connection_; }
   // Takes the connection a port opened; false after `timeoutMs` without one.
   bool Accept(int timeoutMs = 3000);
   void Send(const std::vector<uint8_t>& bytes);

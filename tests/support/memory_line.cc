@@ -16,8 +16,9 @@ void MemoryLine::DeliverAfter(uint32_t ms, const std::vector<uint8_t>& bytes) {
   Schedule(ms, bytes, 0);
 }
 
-void MemoryLine::Schedule(uint32_t ms, const std::vector<uint8_t>& bytes, uint32_t errors) {
-  Arrival arrival{clock_.now() + ms, bytes, errors};
+void MemoryLine::Schedule(uint32_t ms, const std::vector<uint8_t>& bytes, uint32_t errors,
+                          bool hangUp) {
+  Arrival arrival{clock_.now() + ms, bytes, errors, hangUp};
   auto later = std::find_if(scheduled_.begin(), scheduled_.end(), [&](const Arrival& other) {
     return static_cast<int32_t>(other.at - arrival.at) > 0;
   });
@@ -26,6 +27,16 @@ void MemoryLine::Schedule(uint32_t ms, const std::vector<uint8_t>& bytes, uint32
 
 void MemoryLine::DeliverAfter(uint32_t ms, const std::string& text) {
   DeliverAfter(ms, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void MemoryLine::HangUpAfter(uint32_t ms) {
+  Schedule(ms, {}, 0, true);
+  Pump();
+}
+
+bool MemoryLine::LineGone() {
+  Pump();
+  return gone_;
 }
 
 void MemoryLine::InjectErrors(uint32_t errors, uint32_t afterMs) {
@@ -46,6 +57,11 @@ void MemoryLine::Pump() {
   const uint32_t now = clock_.now();
   while (!scheduled_.empty() && static_cast<int32_t>(now - scheduled_.front().at) >= 0) {
     Arrival& due = scheduled_.front();
+    if (due.hangUp) {
+      gone_ = true;
+      scheduled_.clear();  // what the far end would have sent later never comes
+      return;
+    }
     input_.insert(input_.end(), due.bytes.begin(), due.bytes.end());
     errors_ |= due.errors;
     scheduled_.pop_front();
@@ -110,6 +126,7 @@ uint32_t MemoryLine::Read(uint8_t* dst, uint32_t count) {
     const bool more = NextArrival(next);
     const uint64_t nextRel = more ? uint64_t{static_cast<uint32_t>(next - start)} : 0;
     if (!more || (bounded && nextRel >= deadline)) {
+      if (gone_) return got;  // a gone line ends a read at once
       if (bounded) {
         clock_.Set(start + static_cast<uint32_t>(deadline));
       } else {
@@ -129,6 +146,8 @@ uint32_t MemoryLine::Read(uint8_t* dst, uint32_t count) {
 }
 
 uint32_t MemoryLine::Write(const uint8_t* src, uint32_t count) {
+  Pump();
+  if (gone_) return 0;
   written_.insert(written_.end(), src, src + count);
   if (responder_) responder_(*this, std::vector<uint8_t>(src, src + count));
   return count;

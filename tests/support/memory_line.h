@@ -31,6 +31,11 @@ class MemoryLine final : public SerialPort {
   void DeliverAfter(uint32_t ms, const std::string& text);
   // Adds bits to the error word, now or `ms` later.
   void InjectErrors(uint32_t errors, uint32_t afterMs = 0);
+  // The far end goes away now / `ms` later (an adapter pulled out): bytes that
+  // came before stay queued, nothing scheduled after it comes, writes go
+  // nowhere and the port says the line is gone.
+  void HangUp() { HangUpAfter(0); }
+  void HangUpAfter(uint32_t ms);
   // Errors that every query reports again, as on a line that keeps failing.
   void SetStickyErrors(uint32_t errors) { stickyErrors_ = errors; }
   void OnWrite(Responder responder) { responder_ = std::move(responder); }
@@ -69,6 +74,7 @@ class MemoryLine final : public SerialPort {
   void SetReadTimeouts(const ReadTimeouts& timeouts) override { timeouts_ = timeouts; }
   ReadTimeouts GetReadTimeouts() override { return timeouts_; }
   void WaitForInput(uint32_t queued, uint32_t ms) override;
+  bool LineGone() override;
   Clock& clock() override { return clock_; }
 
  private:
@@ -76,8 +82,10 @@ class MemoryLine final : public SerialPort {
     uint32_t at;  // absolute fake time
     std::vector<uint8_t> bytes;
     uint32_t errors;
+    bool hangUp = false;
   };
-  void Schedule(uint32_t ms, const std::vector<uint8_t>& bytes, uint32_t errors);
+  void Schedule(uint32_t ms, const std::vector<uint8_t>& bytes, uint32_t errors,
+                bool hangUp = false);
   // Moves every arrival that is due into the input queue.
   void Pump();
   // The time of the next scheduled arrival; false when there is none.
@@ -100,6 +108,7 @@ class MemoryLine final : public SerialPort {
   int inputPurges_ = 0;
   int outputPurges_ = 0;
   bool starved_ = false;
+  bool gone_ = false;
 };
 
 }  // namespace mivo::testing

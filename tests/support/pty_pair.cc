@@ -3,30 +3,30 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <stdlib.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <sys/socket.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
+
+#include "serial/posix/pseudo_terminal.h"
 
 namespace mivo::testing {
 
 PtyPair::PtyPair() {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-    ADD_FAILURE() << "cannot make a pseudo-terminal pair";
+  posix::PseudoTerminal pty;
+  std::string error;
+  if (!posix::OpenPseudoTerminal(pty, nullptr, &error)) {
+    ADD_FAILURE() << error;
     return;
   }
-  char name[128] = {};
-  if (ptsname_r(master_, name, sizeof name) != 0) {
-    ADD_FAILURE() << "ptsname_r failed";
-    return;
-  }
-  slavePath_ = name;
+  // The slave stays as the kernel makes it, and closed: the code under test
+  // is its only opener.
+  std::swap(master_, pty.master);
+  slavePath_ = pty.slavePath;
 }
 
 PtyPair::~PtyPair() { HangUp(); }
@@ -80,6 +80,34 @@ std::vector<uint8_t> ReceiveExactly(int fd, size_t count, int timeoutMs) {
     if (n == 0) break;  // a socket whose far end closed
   }
   return got;
+}
+
+uint64_t Flood(int fd, const std::atomic<bool>& stop) {
+  // The pattern, made once: its period divides the buffer, so a write from any
+  // offset within one period goes on where the last one stopped. Large writes
+  // from it outpace a reader that takes a byte at a time.
+  constexpr size_t kPeriod = 251;
+  static const std::vector<uint8_t> pattern = [] {
+    std::vector<uint8_t> bytes(kPeriod * 1024);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = FloodByte(i);
+    return bytes;
+  }();
+  uint64_t sent = 0;
+  while (!stop) {
+    const uint8_t* from = pattern.data() + sent % kPeriod;
+    const size_t count = pattern.size() - kPeriod;
+    ssize_t n = ::send(fd, from, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd, from, count);
+    if (n > 0) {
+      sent += static_cast<uint64_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd pfd{fd, POLLOUT, 0};
+      ::poll(&pfd, 1, 5);
+    } else {
+      break;  // the far end is gone
+    }
+  }
+  return sent;
 }
 
 void PtyPair::Send(const std::vector<uint8_t>& bytes) { SendAll(master_, bytes); }

@@ -2,9 +2,12 @@
 // the test plays the far end on master().
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tests/support/flood_pattern.h"
 
 namespace mivo::testing {
 
@@ -13,6 +16,11 @@ void SendAll(int fd, const std::vector<uint8_t>& bytes);
 // Reads exactly `count` bytes from `fd`, waiting up to `timeoutMs` in all; fewer
 // when the time runs out or the far end closes.
 std::vector<uint8_t> ReceiveExactly(int fd, size_t count, int timeoutMs = 3000);
+
+// A peer that never stops sending: writes FloodByte(0), FloodByte(1), ... to
+// `fd` as fast as it takes them, until `stop` (looked at every few ms) or the
+// far end is gone. Gives how many bytes went.
+uint64_t Flood(int fd, const std::atomic<bool>& stop);
 
 class PtyPair {
  public:

@@ -53,3 +53,19 @@ run put "$work/pc/to-amiga.bin" DH0: || fail "put"
 same "$work/pc/to-amiga.bin" "$work/dh0/to-amiga.bin" "put"
 run volumes | tr -d '\r' | grep -qx 'DH0:' || fail "volumes does not list DH0:"
 echo "wine end to end: all files byte-identical"
+
+# The device goes away mid-transfer (the pseudo-terminal behind COM3 closes,
+# as a pulled adapter): the transfer ends at once, not at the 10 s stall, and
+# the old file stays.
+stop_sim_on_com3
+rm -f "$work/device"
+start_sim_on_com3 "$sim" "$ports" --volume "DH0=$work/dh0" --hang-up-after 3
+printf old >"$work/pc/old"
+started=$(date +%s%N)
+if run get DH0:from-amiga.bin "$work/pc/old" 2>"$work/gone.err"; then fail "a line gone mid-get exited 0"; fi
+ended=$(date +%s%N)
+grep -q "the serial line went away" "$work/gone.err" || fail "no line gone: $(cat "$work/gone.err")"
+[ "$(cat "$work/pc/old")" = old ] || fail "the old file changed"
+ms=$(((ended - started) / 1000000))
+[ "$ms" -lt 5000 ] || fail "a line gone mid-get took $ms ms"
+echo "wine end to end: a line gone mid-get ended after $ms ms"

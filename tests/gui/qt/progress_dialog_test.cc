@@ -2,6 +2,8 @@
 // list box: a job that completes, one cancelled with the Cancel button, the
 // Escape key or the close box, one that ends before its dialog shows, and the
 // close of the main window while a job runs.
+#include "gui/qt/progress_dialog.h"
+
 #include <QCursor>
 #include <QLabel>
 #include <QListWidget>
@@ -16,10 +18,9 @@
 
 #include "app/jobs.h"
 #include "app/status_rows.h"
-#include "gui/qt/main_window.h"
 #include "gui/qt/gui_texts.h"
 #include "gui/qt/list_rows.h"
-#include "gui/qt/progress_dialog.h"
+#include "gui/qt/main_window.h"
 #include "gui/qt/stop_signals.h"
 #include "tests/gui/qt/modal_driver.h"
 #include "tests/gui/qt/window_fixture.h"
@@ -131,8 +132,7 @@ class FakeSession final : public mivo::WaitSession {
  public:
   bool endedBeforeShown = false;
   int attached = 0, detached = 0, cancelled = 0;
-  // Polled by the test's other thread.
-  std::atomic<mivo::ProgressView*> view{nullptr};
+  std::atomic<mivo::ProgressView*> view{nullptr};  // looked at from the job's thread too
   bool Attach(mivo::ProgressView& v) override {
     ++attached;
     view = &v;
@@ -328,8 +328,11 @@ class ProgressDialogTest : public QObject {
     ProgressDialog dialog(fixture_.window->clientArea(), fixture_.window->statusRows());
     FakeSession session;
     std::thread teller([&] {
-      while (!session.view) std::this_thread::sleep_for(1ms);
-      std::this_thread::sleep_for(50ms);
+      const auto until = std::chrono::steady_clock::now() + 20s;
+      while (!session.view && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+      if (!session.view) return;          // the dialog never attached: the run below fails
+      std::this_thread::sleep_for(50ms);  // while the dialog is up
       session.view.load()->CloseProgress();
       session.view.load()->CloseProgress();
     });
