@@ -52,10 +52,12 @@ std::string PortTroubleText(const ProgramState& state, unsigned index, const Ope
     if (!rows.empty()) return PortStateText(rows.front());
   }
 #endif
-  // The open error names the device first; the reason is what follows.
-  const std::string named = path + ": ";
-  if (!path.empty() && error.message.rfind(named, 0) == 0)
-    return error.message.substr(named.size());
+  // The open error names the device (or the COM number) first; the reason is what follows.
+  for (const std::string& named : {path + ": ", "COM" + std::to_string(index + 1) + ": "}) {
+    if (named.size() > 2 && error.message.rfind(named, 0) == 0) {
+      return error.message.substr(named.size());
+    }
+  }
   return error.message;
 }
 
@@ -67,8 +69,8 @@ std::string NoAnswerText(const ProgramState& state) {
 std::string NoPortText(const ProgramState& state) {
   std::string text = texts::kNoPortOpen;
   if (state.portError.failure != OpenFailure::kNone || !state.portError.message.empty()) {
-    text += " (" + CurrentPortName(state) + ": " +
-            PortTroubleText(state, state.currentPortIndex, state.portError) + ")";
+    text += " (" + PortName(state, state.portErrorIndex) + ": " +
+            PortTroubleText(state, state.portErrorIndex, state.portError) + ")";
   }
   text += ". ";
   text += state.offerRateSearch ? texts::kNoPortWhatToDo : texts::kNoPortWhatToDoCommandLine;

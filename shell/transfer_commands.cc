@@ -223,7 +223,7 @@ bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppe
   } else {
     if (!SetSendDestination(state, c.ui, state.localFileTitle)) return false;
     destination = state.sendDestination;
-    if (ListingHolds(state, state.localFileTitle) &&
+    if (!folder.empty() && ListingHolds(state, state.localFileTitle) &&
         !c.ui.AskYesNo(Formatted(texts::kReplaceOnAmiga, DisplayText(state.localFileTitle),
                                  DisplayText(state.remotePath)),
                        texts::kReplaceOnAmigaCaption)) {
