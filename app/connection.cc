@@ -94,19 +94,18 @@ void UseRate(ProgramState& state, uint32_t rate) {
   state.context.newBaudRate = rate;
 }
 
+std::string NotConnectedText(const ProgramState& state, const char* partText) {
+  return std::string(partText) + "\n\n" +
+         (state.portHandle ? NoAnswerText(state) : NoPortText(state));
+}
+
 bool ProbeOrExplain(ProgramState& state, Ui& ui, const char* partText) {
   return ProbeLink(state) || ExplainNotConnected(state, ui, partText);
 }
 
 bool ExplainNotConnected(ProgramState& state, Ui& ui, const char* partText) {
-  const std::string part = partText;
-  if (!state.portHandle) {
-    ui.ShowMessage(part + "\n\n" + NoPortText(state), texts::kConnectionErrorCaption,
-                   MessageIcon::kError);
-    return false;
-  }
-  const std::string why = part + "\n\n" + NoAnswerText(state);
-  if (!state.offerRateSearch) {
+  const std::string why = NotConnectedText(state, partText);
+  if (!state.portHandle || !state.offerRateSearch) {
     ui.ShowMessage(why, texts::kConnectionErrorCaption, MessageIcon::kError);
     return false;
   }

@@ -33,7 +33,8 @@ struct Rig {
   ProgramState state;
   bool connected = true;
   std::map<std::string, std::string> directories;  // path -> DCMD answer
-  std::vector<std::string> listed;  // the paths asked for with "DCMD", and "DINF"/"DDIR"
+  std::vector<std::string> listed;             // the paths asked for with "DCMD", and "DINF"/"DDIR"
+  std::vector<std::string> titlesWhileListed;  // the title as each "DCMD" path went out
   bool pathNext = false;
 
   Rig() {
@@ -49,6 +50,7 @@ struct Rig {
         pathNext = false;
         text.pop_back();  // the NUL
         listed.push_back(text);
+        titlesWhileListed.push_back(ui.titles.empty() ? "" : ui.titles.back());
         // A directory it does not have is refused.
         if (!directories.count(text)) {
           l.Deliver("NONO");
@@ -120,6 +122,8 @@ TEST(Navigation, DriveListsTheVolumesAndOpeningGoesDownOneLevelAtATime) {
     OpenSelectedEntry(rig.state, rig.ui);
     EXPECT_EQ(rig.state.remotePath, step.path);
     EXPECT_EQ(rig.listed.back(), step.path);
+    // The title names the path while it is being listed, not the one before.
+    EXPECT_EQ(rig.titlesWhileListed.back(), "VODORARAVAVIRI(v0.5)-" + step.path);
     EXPECT_EQ(rig.rows.Rows(), step.rows);
     EXPECT_EQ(rig.state.listingState, 1);
   }

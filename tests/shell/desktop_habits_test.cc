@@ -11,6 +11,7 @@
 #include "app/app_texts.h"
 #include "shell/shell.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/counting_view.h"
 #include "tests/support/file_bytes.h"
 
 namespace mivo {
@@ -95,9 +96,9 @@ TEST_F(DesktopHabits, SeveralFilesGoIntoOneFolderWithASummary) {
   EXPECT_EQ(ui.folderRequests, 1);
   EXPECT_TRUE(ui.saveRequests.empty());
   EXPECT_EQ(ui.progressRuns, 3);  // readme, second, ghost: the folder is left out
-  EXPECT_EQ(ui.questions, (std::vector<Shown>{{"third already exists in " + dir.File("into") +
-                                                   ". Replace it?",
-                                               "Receive", MessageIcon::kQuestion}}));
+  EXPECT_EQ(ui.questions,
+            (std::vector<Shown>{{"third already exists in " + dir.File("into") + ". Replace it?",
+                                 "Receive", MessageIcon::kQuestion}}));
   EXPECT_EQ(testing::ReadFile(dir.File("into/readme")), testing::Pattern(3000, 7));
   EXPECT_EQ(testing::ReadFile(dir.File("into/second")), testing::Pattern(1500, 4));
   EXPECT_EQ(testing::ReadFile(dir.File("into/third")), (std::vector<uint8_t>{1, 2, 3}));
@@ -125,9 +126,36 @@ TEST_F(DesktopHabits, SeveralFilesGoIntoOneFolderWithASummary) {
       shell->ReceiveRows({RowOf("readme [FILE]"), RowOf("second [FILE]")}, dir.File("dragged"));
   EXPECT_EQ(got, (Strings{dir.File("dragged/readme"), dir.File("dragged/second")}));
   EXPECT_EQ(ui.folderRequests, 2);
-  EXPECT_EQ(ui.shown.back(),
-            (Shown{"2 of 2 files received into " + dir.File("dragged") + ".", "Receive",
-                   MessageIcon::kInformation}));
+  EXPECT_EQ(ui.shown.back(), (Shown{"2 of 2 files received into " + dir.File("dragged") + ".",
+                                    "Receive", MessageIcon::kInformation}));
+}
+
+// The main window closed during the first of several files: that transfer is
+// cancelled, the others do not start, and nothing more is shown.
+TEST_F(DesktopHabits, ClosingTheWindowDuringSeveralFilesEndsThemAll) {
+  sim::SimConfig config;
+  config.faults.stallAfterBlocks = 1;
+  config.faults.stallMs = 3000;
+  ASSERT_NO_FATAL_FAILURE(Start(config));
+  testing::WriteFile(dir.File("DH0/second"), testing::Pattern(1500, 4));
+  fs::create_directories(dir.File("into"));
+  ASSERT_NO_FATAL_FAILURE(ShowDh0());
+  rows.SelectRows({RowOf("readme [FILE]"), RowOf("second [FILE]")});
+  ui.folderAnswers = {dir.File("into")};
+  int runs = 0;
+  ui.onProgress = [&](WaitSession& session) {
+    ++runs;
+    testing::CountingView view;
+    session.Attach(view);
+    shell->Shutdown();  // the close box, while the first file comes
+    session.Detach(view);
+  };
+  shell->DispatchCommand(kCommandReceive);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(shell->IsShutDown());
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_FALSE(fs::exists(dir.File("into/readme")));
+  EXPECT_FALSE(fs::exists(dir.File("into/second")));
 }
 
 // A drop onto a folder row goes into that folder; onto a file row, or beside
@@ -189,10 +217,14 @@ TEST_F(DesktopHabits, AFailedTransferSaysWhyInARowAndABox) {
     Strings rows;
     std::string box;
   } cases[] = {
-      {"refused receive", kCommandReceive, dir.File("got"),
+      {"refused receive",
+       kCommandReceive,
+       dir.File("got"),
        {"Reception du fichier: DH0:readme", "REFUSED: the Amiga did not send DH0:readme"},
        "The Amiga refused to send DH0:readme. Is the name right? Update lists the folder again."},
-      {"refused send", kCommandSendFile, dir.File("up.bin"),
+      {"refused send",
+       kCommandSendFile,
+       dir.File("up.bin"),
        {"Envoie du fichier: " + dir.File("up.bin") + " dans DH0:up.bin",
         "REFUSED: the Amiga did not take DH0:up.bin"},
        "The Amiga refused to take DH0:up.bin. Is its disk full or write-protected, or the "
@@ -217,9 +249,8 @@ TEST_F(DesktopHabits, AFailedTransferSaysWhyInARowAndABox) {
     ui.shown.clear();
     shell->DispatchCommand(kCommandReceive);
     ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].text.rfind("Cannot open the local file " + dir.File("no/such/folder/"),
-                                     0),
-              0u)
+    EXPECT_EQ(
+        ui.shown[0].text.rfind("Cannot open the local file " + dir.File("no/such/folder/"), 0), 0u)
         << ui.shown[0].text;
     EXPECT_EQ(ui.shown[0].caption, "Transfer failed");
   }
@@ -263,7 +294,8 @@ TEST_F(DesktopHabits, TheStatusBarFollowsThePortTheLinkAndThePath) {
   shell->DispatchCommand(kCommandAbout);
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0], (StatusBarInfo{"COM1", "/dev/ttyUSB0", 9600, LinkAnswer::kUnknown, ""}));
-  EXPECT_EQ(StatusBarText(told[0]), "COM1 /dev/ttyUSB0  |  9600 baud  |  not tried yet  |  volumes");
+  EXPECT_EQ(StatusBarText(told[0]),
+            "COM1 /dev/ttyUSB0  |  9600 baud  |  not tried yet  |  volumes");
 
   shell->DispatchCommand(kCommandDrive);
   ASSERT_EQ(told.size(), 2u);
