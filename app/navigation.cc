@@ -64,7 +64,7 @@ std::string Formatted(const char* pattern, const std::string& value) {
 
 // A listing that the Amiga refused says so in the list, which it left empty.
 void ShowRefusal(ProgramState& state, int result, const char* pattern) {
-  if (result != -1 || !state.context.statusList) return;
+  if (result != kListingRefused || !state.context.statusList) return;
   state.context.statusList->Insert(0, Formatted(pattern, state.remotePath));
 }
 

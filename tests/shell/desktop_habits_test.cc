@@ -341,8 +341,6 @@ TEST_F(DesktopHabits, TheStatusBarFollowsThePortTheLinkAndThePath) {
 // A directory entry keeps the spaces inside its name, so that a file named
 // "My File" can be received.
 TEST_F(DesktopHabits, AFileWithSpacesInItsNameIsListedAndReceived) {
-  GTEST_SKIP() << "the listing keeps the spaces inside a name only with the listing work of "
-                  "the browse branch (not on main yet); un-skip once it is merged";
   ASSERT_NO_FATAL_FAILURE(Start());
   testing::WriteFile(dir.File("DH0/My File"), testing::Pattern(2100, 8));
   ASSERT_NO_FATAL_FAILURE(ShowDh0());

@@ -3,11 +3,9 @@
 // Cancel finds the Amiga, and the status bar says where the program stands.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/status_rows.h"
@@ -17,6 +15,7 @@
 #include "sim/pty_amiga.h"
 #include "testbed/cable/emulated_cable.h"
 #include "tests/support/counting_view.h"
+#include "tests/support/eventually.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/process.h"
 #include "tests/support/scripted_ui.h"
@@ -24,7 +23,7 @@
 namespace mivo {
 namespace {
 
-using namespace std::chrono_literals;
+using testing::Eventually;
 using Strings = std::vector<std::string>;
 using Shown = testing::ScriptedUi::Shown;
 
@@ -168,17 +167,6 @@ TEST(WayBack, TheFreeTestLeavesTheLinksRateAsItFoundIt) {
     EXPECT_TRUE(program.ui.shown.empty());
     EXPECT_EQ(program.rows.Rows(), kVolumes);
   }
-}
-
-// Polls `done` until it holds or 20 s have passed.
-template <typename Done>
-bool Eventually(Done done) {
-  const auto until = std::chrono::steady_clock::now() + 20s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
 }
 
 // On a real line at 9,600 baud a block takes a second: a Cancel meets the
