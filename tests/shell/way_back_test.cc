@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/connection.h"
 #include "app/status_rows.h"
 #include "dialogs/free_test_dialog.h"
+#include "dialogs/properties_dialog.h"
+#include "dialogs/serial_port_dialog.h"
 #include "serial/posix/posix_serial_port.h"
 #include "shell/shell.h"
 #include "sim/pty_amiga.h"
@@ -80,6 +83,63 @@ struct SimProgram {
     amiga.reset();
   }
 };
+
+// The first dead end: the rate moved to 19,200 with Properties, then Serial
+// port to a port that cannot be opened. The old port stays open at 19,200, so
+// the next command reaches the Amiga as before.
+TEST(WayBack, AFailedPortChangeAfterANewRateLeavesTheLinkWorking) {
+  SimProgram program;
+  ASSERT_NO_FATAL_FAILURE(program.Start({}));
+  program.state.portTable.push_back("/nonexistent/tty-for-mivo");
+  program.ui.onProperties = [](PropertiesDialogModel& model) {
+    EXPECT_EQ(PropertiesDialogOk(model, 1, model.waitTimeText, model.maxErrorsText), 1);
+  };
+  program.shell->DispatchCommand(kCommandProperties);
+  ASSERT_EQ(program.Rate(), 19200u);
+  program.ui.onSerialPort = [](SerialPortDialogModel& model) { SerialPortDialogOk(model, 1); };
+  program.shell->DispatchCommand(kCommandSerial);
+  ASSERT_EQ(program.ui.shown.size(), 1u);
+  EXPECT_EQ(
+      program.ui.shown[0].text.rfind("Invalid Port, sorry.\n\nCOM2 /nonexistent/tty-for-mivo: "
+                                     "no such device\nThe link stays on COM1 ",
+                                     0),
+      0u)
+      << program.ui.shown[0].text;
+  EXPECT_EQ(program.Rate(), 19200u);
+  program.shell->DispatchCommand(kCommandDrive);
+  EXPECT_EQ(program.ui.shown.size(), 1u);
+  EXPECT_TRUE(program.ui.questions.empty());
+  EXPECT_EQ(program.rows.Rows(), kVolumes);
+  program.shell->DispatchCommand(kCommandProperties);  // the Properties work too
+  EXPECT_EQ(program.ui.shown.size(), 1u);
+  EXPECT_EQ(program.ui.dialogsRun, (Strings{"Properties", "Serial port", "Properties"}));
+}
+
+// Why a port did not open, as "mivo ports" says it, for the boxes that name it.
+TEST(WayBack, APortsTroubleIsSaidAsMivoPortsSaysIt) {
+  ProgramState state;
+  state.portTable = {"/dev/ttyUSB0"};
+  const struct {
+    OpenError error;
+    unsigned index;
+    std::string text;
+  } cases[] = {
+      {{OpenFailure::kPermissionDenied, "/dev/ttyUSB0: permission denied"},
+       0,
+       "permission denied; add your user to the dialout group (sudo adduser $USER dialout) and "
+       "log in again"},
+      {{OpenFailure::kBusy, "/dev/ttyUSB0: busy, another program holds it"},
+       0,
+       "busy, another program holds it"},
+      {{OpenFailure::kNoSuchDevice, "/dev/ttyUSB0: no such device"}, 0, "no such device"},
+      {{OpenFailure::kNoSuchDevice, "COM4: no serial device at this number"},
+       3,
+       "no serial device at this number"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PortTroubleText(state, c.index, c.error), c.text) << c.error.message;
+  }
+}
 
 // The Amiga no longer at the port's rate (moved by an earlier run, or the port
 // opened afresh): the not-connected box offers the search, the search finds
