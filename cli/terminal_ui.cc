@@ -18,7 +18,17 @@ bool IsYes(std::string answer) {
 }  // namespace
 
 void TerminalUi::ShowMessage(const std::string& text, const std::string&, MessageIcon) {
-  err_ << "mivo: " << text << "\n" << std::flush;
+  // A box's paragraphs become lines of their own, each with the program's name.
+  std::string lines = "mivo: ";
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n') {
+      lines += text[i];
+      continue;
+    }
+    while (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    lines += "\nmivo: ";
+  }
+  err_ << lines << "\n" << std::flush;
 }
 
 bool TerminalUi::AskYesNo(const std::string& text, const std::string&) {
@@ -30,15 +40,16 @@ bool TerminalUi::AskYesNo(const std::string& text, const std::string&) {
 
 std::optional<std::string> TerminalUi::ChooseOpenFile(FileKind) { return std::nullopt; }
 
-std::optional<std::string> TerminalUi::ChooseSaveFile(FileKind, const std::string&) {
+std::optional<std::string> TerminalUi::ChooseFolder() { return std::nullopt; }
+
+std::optional<std::string> TerminalUi::ChooseSaveFile(FileKind, const std::string&,
+                                                      const std::string&) {
   return std::nullopt;
 }
 
 void TerminalUi::SetTitle(const std::string&) {}
 
-TerminalUi ShellUi(std::ostream& err) {
-  return TerminalUi(std::cin, err, StdinIsTerminal());
-}
+TerminalUi ShellUi(std::ostream& err) { return TerminalUi(std::cin, err, StdinIsTerminal()); }
 
 void TerminalUi::RunBusy(WaitSession& session) { BlockUntilEnded(session); }
 

@@ -1,5 +1,3 @@
-#include "shell/shell.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,12 +14,13 @@
 #include "dialogs/properties_dialog.h"
 #include "link/block_texts.h"
 #include "link/link_texts.h"
+#include "shell/shell.h"
+#include "tests/shell/shell_fixture.h"
+#include "tests/support/counting_view.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/memory_line.h"
 #include "tests/support/process.h"
 #include "tests/support/scripted_ui.h"
-#include "tests/shell/shell_fixture.h"
-#include "tests/support/counting_view.h"
 
 namespace mivo {
 namespace {
@@ -107,7 +106,18 @@ struct LineRig {
   }
 };
 
+// Every probing command keeps its own not-connected text first and says
+// beside it what to do: without a port, how to get one (Serial...., --demo);
+// with a silent Amiga, which port at which rate and what to try, as a
+// question that offers the rate search (answered No here).
 TEST(Dispatch, EveryProbingCommandRefusesWithItsBoxWhenTheAmigaDoesNotAnswer) {
+  const std::string noPort =
+      "\n\nNo serial port is open. Choose one with Serial.... in the Options menu, or start with "
+      "--demo to try mivo without an Amiga.";
+  const std::string silent =
+      "\n\nNo answer from the Amiga on COM1 at 9600 baud. Is the companion running on the Amiga? "
+      "Is the cable in? Try Properties... or Serial.... in the Options menu.\n\nSearch the other "
+      "baud rates for the Amiga?";
   const struct {
     int id;
     int notification;
@@ -132,11 +142,22 @@ TEST(Dispatch, EveryProbingCommandRefusesWithItsBoxWhenTheAmigaDoesNotAnswer) {
       LineRig rig(withPort);
       rig.state.remotePath = "DH0:Work";
       rig.state.listingState = 1;
+      rig.state.listingKind = ListingKind::kDirectory;
       rig.rows.Insert(0, "src");
-      rig.rows.Select(0);
+      rig.rows.Insert(1, "readme [FILE]");
+      rig.rows.Select(c.id == kCommandReceive ? 1 : 0);
+      if (withPort) rig.ui.yesNoAnswers = {false};
       EXPECT_TRUE(rig.shell->DispatchCommand(c.id, c.notification));
-      EXPECT_EQ(rig.ui.shown, (std::vector<Shown>{c.box}));
-      EXPECT_TRUE(rig.ui.questions.empty());
+      if (withPort) {
+        EXPECT_TRUE(rig.ui.shown.empty());
+        EXPECT_EQ(
+            rig.ui.questions,
+            (std::vector<Shown>{{c.box.text + silent, c.box.caption, MessageIcon::kQuestion}}));
+      } else {
+        EXPECT_EQ(rig.ui.shown,
+                  (std::vector<Shown>{{c.box.text + noPort, c.box.caption, c.box.icon}}));
+        EXPECT_TRUE(rig.ui.questions.empty());
+      }
       EXPECT_TRUE(rig.ui.openRequests.empty());
       EXPECT_TRUE(rig.ui.saveRequests.empty());
       EXPECT_TRUE(rig.ui.dialogsRun.empty());
@@ -176,7 +197,8 @@ TEST(Dispatch, TheRawStreamsWarnWithThePortsRateAndDoNotProbe) {
       rig.shell->DispatchCommand(c.id);
       char expected[600];
       std::snprintf(expected, sizeof expected, c.format, static_cast<int>(rate));
-      EXPECT_EQ(rig.ui.questions, (std::vector<Shown>{{expected, "WARNING", MessageIcon::kQuestion}}));
+      EXPECT_EQ(rig.ui.questions,
+                (std::vector<Shown>{{expected, "WARNING", MessageIcon::kQuestion}}));
       EXPECT_EQ(std::string(rig.state.statusText.data()), expected);
       EXPECT_TRUE(rig.line->written().empty());  // no probe, and No sends nothing
       EXPECT_TRUE(rig.ui.openRequests.empty());
@@ -192,16 +214,26 @@ TEST(Dispatch, ConfirmationsAnsweredNoOpenNoChooserAndYesGoesOnToIt) {
     bool opens;  // an open chooser, else a save chooser
     FileKind kind;
     std::string extension;
+    std::string proposed;  // the save chooser's proposed name
   } cases[] = {
       {kCommandAdfToDisk,
        {"Please insert a empty DISK into DF0:", "Send ADF", MessageIcon::kQuestion},
-       true, FileKind::kAdf, ""},
+       true,
+       FileKind::kAdf,
+       "",
+       ""},
       {kCommandAdfFromDisk,
        {"Please insert the DISK to receive into DF0:", "Receive ADF", MessageIcon::kQuestion},
-       false, FileKind::kAdf, ".adf"},
+       false,
+       FileKind::kAdf,
+       ".adf",
+       "disk.adf"},
       {kCommandSendFile,
        {"NO PATH, the file will send to the RAM:", "SENDING TO THE RAM: ?", MessageIcon::kQuestion},
-       true, FileKind::kAny, ""},
+       true,
+       FileKind::kAny,
+       "",
+       ""},
   };
   for (const auto& c : cases) {
     for (bool yes : {false, true}) {
@@ -219,7 +251,8 @@ TEST(Dispatch, ConfirmationsAnsweredNoOpenNoChooserAndYesGoesOnToIt) {
       } else if (c.opens) {
         EXPECT_EQ(rig.ui.openRequests, (std::vector<FileKind>{c.kind}));
       } else {
-        EXPECT_EQ(rig.ui.saveRequests, (std::vector<ScriptedUi::SaveRequest>{{c.kind, c.extension}}));
+        EXPECT_EQ(rig.ui.saveRequests,
+                  (std::vector<ScriptedUi::SaveRequest>{{c.kind, c.extension, c.proposed}}));
       }
       EXPECT_EQ(rig.ui.progressRuns, 0);
       EXPECT_TRUE(rig.ui.shown.empty());
@@ -234,11 +267,12 @@ TEST(Dispatch, ACancelledChooserStartsNothing) {
     bool opens;
     FileKind kind;
     std::string extension;
+    std::string proposed;
   } cases[] = {
-      {kCommandRom, false, false, FileKind::kRom, ".rom"},
-      {kCommandReceive, false, false, FileKind::kAny, ""},
-      {kCommandSendToSer, true, true, FileKind::kAny, ""},
-      {kCommandReceiveFromSer, true, false, FileKind::kAny, ""},
+      {kCommandRom, false, false, FileKind::kRom, ".rom", "kickstart.rom"},
+      {kCommandReceive, false, false, FileKind::kAny, "", "readme"},
+      {kCommandSendToSer, true, true, FileKind::kAny, "", ""},
+      {kCommandReceiveFromSer, true, false, FileKind::kAny, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -249,12 +283,15 @@ TEST(Dispatch, ACancelledChooserStartsNothing) {
     rig.state.remotePath = "DH0:";
     rig.rows.Insert(0, "readme [FILE]");
     rig.rows.Select(0);
+    rig.state.listingState = 1;
+    rig.state.listingKind = ListingKind::kDirectory;
     if (c.asks) rig.ui.yesNoAnswers = {true};
     rig.shell->DispatchCommand(c.id);
     if (c.opens) {
       EXPECT_EQ(rig.ui.openRequests, (std::vector<FileKind>{c.kind}));
     } else {
-      EXPECT_EQ(rig.ui.saveRequests, (std::vector<ScriptedUi::SaveRequest>{{c.kind, c.extension}}));
+      EXPECT_EQ(rig.ui.saveRequests,
+                (std::vector<ScriptedUi::SaveRequest>{{c.kind, c.extension, c.proposed}}));
     }
     EXPECT_EQ(rig.ui.progressRuns, 0);
     // Receive... still cuts the path back to its directory.
@@ -269,11 +306,12 @@ TEST(Dispatch, TheDialogsOpenWithTheirModels) {
   });
   int baudRow = -2;
   rig.ui.onProperties = [&](PropertiesDialogModel& model) { baudRow = model.baudRateRow; };
-  for (int id : {kCommandAbout, kCommandProperties, kCommandSerial, kCommandAlign,
-                 kCommandFreeTest}) {
+  for (int id :
+       {kCommandAbout, kCommandProperties, kCommandSerial, kCommandAlign, kCommandFreeTest}) {
     rig.shell->DispatchCommand(id);
   }
-  EXPECT_EQ(rig.ui.dialogsRun, (Strings{"About", "Properties", "Serial port", "Align", "Free test"}));
+  EXPECT_EQ(rig.ui.dialogsRun,
+            (Strings{"About", "Properties", "Serial port", "Align", "Free test"}));
   EXPECT_EQ(baudRow, 0);
   EXPECT_TRUE(rig.ui.shown.empty());
   // Each menu command first refreshed the title.
@@ -297,8 +335,8 @@ TEST(Dispatch, UnknownIdentifiersDoNothingAndExitShutsDown) {
 TEST(Dispatch, TheTitleFollowsTheDecodingOrder) {
   const struct {
     int id, notification, listingState;
-    size_t titles;     // refreshes seen
-    size_t written;    // bytes written to the line
+    size_t titles;   // refreshes seen
+    size_t written;  // bytes written to the line
   } cases[] = {
       {kListBoxId, kNotifyDoubleClick, 0, 1, 0},  // status rows: nothing opened, title refreshed
       {kCommandSendAbort, 1, 1, 0, 4},            // another code: no refresh, the command runs
@@ -390,9 +428,9 @@ TEST_F(ShellOnSim, DriveOpensAndParentBrowseWithTheTitleFollowingThePath) {
   EXPECT_EQ(state.remotePath, "DH0:");
   EXPECT_EQ(ui.titles.back(), std::string(kTitleBase) + "DH0:");
   Select("Work");
-  shell->DoubleClickStrip();  // no title refresh follows
+  shell->DoubleClickStrip();  // no refresh after it, but the title names what is listed
   EXPECT_EQ(state.remotePath, "DH0:Work");
-  EXPECT_EQ(ui.titles.back(), std::string(kTitleBase) + "DH0:");
+  EXPECT_EQ(ui.titles.back(), std::string(kTitleBase) + "DH0:Work");
   shell->DispatchCommand(kCommandParent);
   EXPECT_EQ(state.remotePath, "DH0:");
   EXPECT_EQ(ui.titles.back(), std::string(kTitleBase) + "DH0:");
@@ -459,6 +497,10 @@ TEST_F(ShellOnSim, DroppedFilesGoOneAfterTheOtherToTheCurrentDirectory) {
   EXPECT_TRUE(ui.openRequests.empty());  // no chooser for dropped files
   EXPECT_EQ(testing::ReadFile(dir.File("DH0/Work/a.txt")), testing::Pattern(100, 1));
   EXPECT_EQ(testing::ReadFile(dir.File("DH0/Work/b.txt")), testing::Pattern(2000, 2));
+  // The directory shown is listed again at the end, so that the new files show.
+  EXPECT_EQ(state.listingState, 1);
+  EXPECT_TRUE(Shows("a.txt [FILE]"));
+  EXPECT_TRUE(Shows("b.txt [FILE]"));
 
   // Without a path the RAM: question comes for each; No stops the rest.
   state.remotePath.clear();

@@ -1,24 +1,25 @@
 // The main window on the offscreen platform: the layout of its client area,
 // the menu, the title, the double-clicks, the rows written from the worker,
 // dropped files and Exit.
+#include "gui/qt/main_window.h"
+
 #include <QAction>
 #include <QFileDialog>
-#include <QTemporaryDir>
-#include <sstream>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <sstream>
 #include <thread>
 
 #include "app/app_texts.h"
-#include "shell/shell.h"
 #include "gui/qt/list_rows.h"
-#include "gui/qt/main_window.h"
+#include "shell/shell.h"
 #include "tests/gui/qt/modal_driver.h"
 #include "tests/gui/qt/window_fixture.h"
 
@@ -55,7 +56,10 @@ const std::vector<ExpectedPopup>& ExpectedMenu() {
         {nullptr, 0},
         {"Free Test...", 40019}}},
       {"Receive",
-       {{"Adf from Disk...", 40006}, {"Rom...", 40007}, {nullptr, 0}, {"Receive from SER:", 40013}}},
+       {{"Adf from Disk...", 40006},
+        {"Rom...", 40007},
+        {nullptr, 0},
+        {"Receive from SER:", 40013}}},
       {"Options",
        {{"Properties...", 40008},
         {"Serial....", 40017},
@@ -91,12 +95,8 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    QVERIFY(fixture_.Open());
-  }
-  void cleanup() {
-    fixture_.Close();
-  }
+  void init() { QVERIFY(fixture_.Open()); }
+  void cleanup() { fixture_.Close(); }
 
   void layoutOfAClientArea400By254() {
     SetClientSize(*fixture_.window, QSize(400, 254));
@@ -183,8 +183,10 @@ class MainWindowTest : public QObject {
     bool seenOk = false;
     ModalDriver driver;
     driver.Then("the not-connected box",
-                AnswerBox("Amiga is not connected", "Connection Error", QMessageBox::Critical, "OK",
-                          &seenOk));
+                AnswerBox("Amiga is not connected\n\nNo serial port is open. Choose one with "
+                          "Serial.... in the Options menu, or start with --demo to try mivo "
+                          "without an Amiga.",
+                          "Connection Error", QMessageBox::Critical, "OK", &seenOk));
     // Right of the last button, inside the strip.
     QTest::mouseDClick(fixture_.window->clientArea(), Qt::LeftButton, {}, QPoint(405, 240));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
@@ -220,8 +222,11 @@ class MainWindowTest : public QObject {
     data->setUrls({QUrl::fromLocalFile(QCoreApplication::applicationFilePath())});
     bool seenOk = false;
     ModalDriver driver;
-    driver.Then("the send box", AnswerBox("Amiga is not connected.", "Connection Error",
-                                          QMessageBox::Critical, "OK", &seenOk));
+    driver.Then("the send box",
+                AnswerBox("Amiga is not connected.\n\nNo serial port is open. Choose one with "
+                          "Serial.... in the Options menu, or start with --demo to try mivo "
+                          "without an Amiga.",
+                          "Connection Error", QMessageBox::Critical, "OK", &seenOk));
     QListWidget* list = fixture_.window->list();
     const QPoint at = list->viewport()->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
@@ -239,8 +244,8 @@ class MainWindowTest : public QObject {
     QMimeData data;
     data.setUrls({QUrl("https://example.org/a.adf")});
     QListWidget* list = fixture_.window->list();
-    QDragEnterEvent enter(list->viewport()->rect().center(), Qt::CopyAction, &data,
-                          Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(list->viewport()->rect().center(), Qt::CopyAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &enter);
     QVERIFY(!enter.isAccepted());
   }
@@ -267,8 +272,13 @@ class MainWindowTest : public QObject {
     QTest::addColumn<uint>("index");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("stdoutText");
-    QTest::newRow("COM3 opened") << true << 2u << "Port COM3." << "";
-    QTest::newRow("no port") << false << 5u << "No Serial Port, sorry."
+    QTest::newRow("COM3 opened") << true << 2u << "Port COM3.\n\nThe link is on COM3."
+                                 << "";
+    QTest::newRow("no port") << false << 5u
+                             << "No Serial Port, sorry.\n\nNo serial device was found on this "
+                                "machine.\n\nStart with --demo to try mivo without an Amiga, or "
+                                "with --port DEVICE to name the serial device; Serial.... in the "
+                                "Options menu tries another port."
                              << "No Serial Port (MIVO AMIGA TRANSFERT)";
   }
   void startupNotices() {
@@ -312,11 +322,21 @@ class MainWindowTest : public QObject {
     const int any = static_cast<int>(mivo::FileKind::kAny);
     const int adf = static_cast<int>(mivo::FileKind::kAdf);
     const int rom = static_cast<int>(mivo::FileKind::kRom);
-    QTest::newRow("Receive...") << true << any << "" << "All File (*)" << "";
-    QTest::newRow("File...") << false << any << "" << "All File (*)" << "";
-    QTest::newRow("Adf to Disk...") << false << adf << "" << "ADF File (*.adf)" << "adf";
-    QTest::newRow("Adf from Disk...") << true << adf << ".adf" << "ADF File (*.adf)" << "adf";
-    QTest::newRow("Rom...") << true << rom << ".rom" << "ROM File (*.rom)" << "rom";
+    QTest::newRow("Receive...") << true << any << ""
+                                << "All File (*)"
+                                << "";
+    QTest::newRow("File...") << false << any << ""
+                             << "All File (*)"
+                             << "";
+    QTest::newRow("Adf to Disk...") << false << adf << ""
+                                    << "ADF File (*.adf)"
+                                    << "adf";
+    QTest::newRow("Adf from Disk...") << true << adf << ".adf"
+                                      << "ADF File (*.adf)"
+                                      << "adf";
+    QTest::newRow("Rom...") << true << rom << ".rom"
+                            << "ROM File (*.rom)"
+                            << "rom";
   }
   void choosersCarryTheirFiltersAndTheLastPath() {
     QFETCH(bool, save);
@@ -329,7 +349,7 @@ class MainWindowTest : public QObject {
     QFile(chosen).open(QIODevice::WriteOnly);
     auto run = [&] {
       const auto k = static_cast<mivo::FileKind>(kind);
-      return save ? fixture_.window->ui().ChooseSaveFile(k, extension.toStdString())
+      return save ? fixture_.window->ui().ChooseSaveFile(k, extension.toStdString(), "")
                   : fixture_.window->ui().ChooseOpenFile(k);
     };
     QStringList filters, selected;
