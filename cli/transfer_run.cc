@@ -65,11 +65,6 @@ int TransferExitCode(const ProgramState& state, Io& io, size_t rowCount) {
   }
 }
 
-std::string BaseName(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Plain lines come at most once a second, the first a second after the start,
 // so a short transfer shows its title and its end only.
 ProgressPrinter::ProgressPrinter(std::ostream& out, bool terminal, unsigned width)

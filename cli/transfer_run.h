@@ -70,7 +70,4 @@ class ProgressPrinter {
 
 using mivo::ParseProgress;
 
-// The local file's name without its folders.
-std::string BaseName(const std::string& path);
-
 }  // namespace mivo::cli

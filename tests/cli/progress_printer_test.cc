@@ -74,10 +74,5 @@ TEST(ParseProgress, TakesTheTwoNumbersOfAProgressRow) {
   EXPECT_FALSE(ParseProgress("OVERRUN", bytes, total));
 }
 
-TEST(BaseName, IsTheNameWithoutItsFolders) {
-  EXPECT_EQ(BaseName("/home/me/notes.txt"), "notes.txt");
-  EXPECT_EQ(BaseName("notes.txt"), "notes.txt");
-}
-
 }  // namespace
 }  // namespace mivo::cli
