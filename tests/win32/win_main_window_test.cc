@@ -26,6 +26,16 @@ RECT ChildRect(HWND parent, HWND child) {
   return rect;
 }
 
+// A menu item's or button's text as the shell names it: without the access
+// key's '&' and the accelerator after a tab.
+std::string Plain(const std::string& text) {
+  std::string plain;
+  for (char c : text.substr(0, text.find('\t'))) {
+    if (c != '&') plain += c;
+  }
+  return plain;
+}
+
 // Serves the window's messages for `ms`.
 void Pump(DWORD ms) {
   const DWORD start = GetTickCount();
@@ -105,14 +115,10 @@ TEST_F(Win32MainWindow, TheButtonsKeepTheirPlacesFromTheLeftAfterAResize) {
       EXPECT_EQ(button.left, 10 + 100 * i) << width;
       EXPECT_EQ(button.top, client.bottom - 25) << width;
     }
-    // The list box keeps whole rows (no LBS_NOINTEGRALHEIGHT): the system
-    // trims the layout's height down to a multiple of the row height.
+    // The list box takes the layout's height, not a multiple of its rows'.
     const RECT list = ChildRect(window_->window(), window_->listBox());
-    const int rowHeight =
-        static_cast<int>(SendMessageW(window_->listBox(), LB_GETITEMHEIGHT, 0, 0));
     EXPECT_EQ(list.right - list.left, client.right) << width;
-    EXPECT_LE(list.bottom - list.top, client.bottom - 28) << width;
-    EXPECT_GT(list.bottom - list.top, client.bottom - 28 - rowHeight) << width;
+    EXPECT_EQ(list.bottom - list.top, client.bottom - 28) << width;
   }
 }
 
@@ -120,7 +126,7 @@ TEST_F(Win32MainWindow, TheButtonsCarryTheirTextsAndIdentifiers) {
   const std::vector<ButtonSpec>& buttons = MainButtons();
   ASSERT_EQ(buttons.size(), 4u);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(testing::WindowText(window_->button(i)), buttons[i].text);
+    EXPECT_EQ(Plain(testing::WindowText(window_->button(i))), buttons[i].text);
     EXPECT_EQ(GetDlgCtrlID(window_->button(i)), buttons[i].id);
   }
   EXPECT_EQ(GetDlgCtrlID(window_->listBox()), kListBoxId);
@@ -134,7 +140,7 @@ TEST_F(Win32MainWindow, Menu101IsTheShellsMenu) {
   for (size_t p = 0; p < popups.size(); ++p) {
     wchar_t text[64] = {};
     GetMenuStringW(bar, static_cast<UINT>(p), text, 64, MF_BYPOSITION);
-    EXPECT_EQ(win32::Narrow(text), popups[p].text);
+    EXPECT_EQ(Plain(win32::Narrow(text)), popups[p].text);
     HMENU popup = GetSubMenu(bar, static_cast<int>(p));
     ASSERT_NE(popup, nullptr) << popups[p].text;
     const auto& entries = popups[p].entries;
@@ -150,7 +156,7 @@ TEST_F(Win32MainWindow, Menu101IsTheShellsMenu) {
           << entries[e].text;
       wchar_t item[64] = {};
       GetMenuStringW(popup, static_cast<UINT>(e), item, 64, MF_BYPOSITION);
-      EXPECT_EQ(win32::Narrow(item), entries[e].text);
+      EXPECT_EQ(Plain(win32::Narrow(item)), entries[e].text);
     }
   }
 }
