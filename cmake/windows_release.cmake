@@ -59,6 +59,17 @@ function(mivo_windows_resources target description)
   target_link_options(${target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
 endfunction()
 
+# Only the manifest of `program` for `target`: a test program that runs as
+# that program does (per-monitor DPI, visual styles).
+function(mivo_windows_manifest target program)
+  set(rc ${MIVO_WIN_GENERATED}/${target}-manifest.rc)
+  file(CONFIGURE OUTPUT ${rc} CONTENT
+       "1 24 \"${MIVO_WIN_GENERATED}/${program}.manifest\"\n")
+  target_sources(${target} PRIVATE ${rc})
+  set_source_files_properties(${rc} TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS
+                              ${MIVO_WIN_GENERATED}/${program}.manifest)
+endfunction()
+
 mivo_windows_resources(mivo "mivo: moves files between this PC and an Amiga over a serial cable")
 mivo_windows_resources(mivo-win "mivo for Windows: the Amiga's files over a serial cable")
 

@@ -55,14 +55,19 @@ MainLayout ScaledLayout(int width, int height, UINT dpi) {
   const int logicalWidth = MulDiv(width, kDefaultDpi, static_cast<int>(dpi));
   const int logicalHeight = MulDiv(height, kDefaultDpi, static_cast<int>(dpi));
   const MainLayout at96 = LayoutMainWindow(logicalWidth, logicalHeight);
+  // Edges are scaled, not sizes, so that rounding never pushes a control past
+  // the next one or the client's edge. Vertically they keep their distance
+  // from the bottom edge.
+  auto fromBottom = [&](int y) { return height - ScaleForDpi(logicalHeight - y, dpi); };
   MainLayout scaled;
-  const int strip = ScaleForDpi(logicalHeight - at96.listBox.height, dpi);
-  scaled.listBox = {0, 0, std::max(width, 0), std::max(height - strip, 0)};
+  scaled.listBox = {0, 0, std::max(width, 0),
+                    std::max(fromBottom(at96.listBox.y + at96.listBox.height), 0)};
   for (int i = 0; i < 4; ++i) {
     const Rect& button = at96.buttons[i];
-    scaled.buttons[i] = {ScaleForDpi(button.x, dpi),
-                         height - ScaleForDpi(logicalHeight - button.y, dpi),
-                         ScaleForDpi(button.width, dpi), ScaleForDpi(button.height, dpi)};
+    const int left = ScaleForDpi(button.x, dpi);
+    const int top = fromBottom(button.y);
+    scaled.buttons[i] = {left, top, ScaleForDpi(button.x + button.width, dpi) - left,
+                         fromBottom(button.y + button.height) - top};
   }
   return scaled;
 }

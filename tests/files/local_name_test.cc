@@ -21,7 +21,7 @@ TEST(LocalFileName, IsTheNameWithoutItsFoldersOrDrive) {
       {"a.txt", "a.txt"},
       {"/home/me/notes.txt", "notes.txt"},
       {"notes.txt", "notes.txt"},
-      {"C:\\d/e\\a.txt", "a.txt"},           // separators mixed, as Windows takes them
+      {"C:\\d/e\\a.txt", "a.txt"},            // separators mixed, as Windows takes them
       {"\\\\server\\share\\a.txt", "a.txt"},  // a network path
       {"C:a.txt", "a.txt"},                   // the drive's current folder
       {"z:\\a b.txt", "a b.txt"},

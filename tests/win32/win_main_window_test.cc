@@ -2,19 +2,19 @@
 // of its controls, menu 101 against the shell's menu, and a listing from the
 // simulated Amiga through the window's own dispatch.
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <memory>
 
 #include "app/app_texts.h"
-#include "shell/dispatch.h"
-#include "gui/win32/main_window.h"
-#include "tests/win32/demo_window.h"
-#include "tests/win32/wine_rig.h"
 #include "files/local_file.h"
 #include "files/win32/wide_text.h"
+#include "gui/win32/main_window.h"
+#include "shell/dispatch.h"
+#include "tests/win32/demo_window.h"
+#include "tests/win32/wine_rig.h"
 
 namespace mivo {
 namespace {
@@ -67,7 +67,6 @@ class Win32MainWindow : public testing::DemoWindow {
       if (client.right == width && client.bottom == height) return;
     }
   }
-
 };
 
 TEST_F(Win32MainWindow, ClassTitleAndOuterSize) {
@@ -120,6 +119,38 @@ TEST_F(Win32MainWindow, TheButtonsKeepTheirPlacesFromTheLeftAfterAResize) {
     EXPECT_EQ(list.right - list.left, client.right) << width;
     EXPECT_EQ(list.bottom - list.top, client.bottom - 28) << width;
   }
+}
+
+TEST_F(Win32MainWindow, AMoveToA150PercentMonitorScalesTheLayoutAndTheFont) {
+  HWND window = window_->window();
+  auto fontHeight = [&] {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window_->button(0), WM_GETFONT, 0, 0)),
+               sizeof font, &font);
+    return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+  };
+  const LONG heightAt96 = fontHeight();
+  ASSERT_GT(heightAt96, 0) << "the buttons have the dialog font";
+  // What Windows sends when the window reaches a monitor at 144 DPI.
+  RECT outer;
+  GetWindowRect(window, &outer);
+  RECT suggested{outer.left, outer.top, outer.left + 624, outer.top + 450};
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+
+  GetWindowRect(window, &outer);
+  EXPECT_EQ(outer.right - outer.left, 624);
+  EXPECT_EQ(outer.bottom - outer.top, 450);
+  RECT client;
+  GetClientRect(window, &client);
+  for (int i = 0; i < 4; ++i) {
+    const RECT button = ChildRect(window, window_->button(i));
+    EXPECT_EQ(button.left, 15 + 150 * i) << i;
+    EXPECT_EQ(button.top, client.bottom - 38) << i;  // 25 pixels at 96 DPI, rounded
+    EXPECT_EQ(button.right - button.left, 135) << i;
+    EXPECT_EQ(button.bottom - button.top, 30) << i;
+  }
+  EXPECT_EQ(ChildRect(window, window_->listBox()).bottom, client.bottom - 42);
+  EXPECT_NEAR(fontHeight(), heightAt96 * 3 / 2, 1);
 }
 
 TEST_F(Win32MainWindow, TheButtonsCarryTheirTextsAndIdentifiers) {
