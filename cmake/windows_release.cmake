@@ -78,6 +78,7 @@ install(TARGETS mivo mivo-win RUNTIME DESTINATION .)
 install(FILES README.md LICENSE ${MIVO_WIN_PACKAGING}/README-Windows.txt DESTINATION .)
 
 set(CPACK_GENERATOR "ZIP;NSIS64")
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME mivo)
 set(CPACK_PACKAGE_VENDOR mivo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -101,4 +102,8 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME mivo-win.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_NSIS_CONTACT "The mivo developers")
+# The uninstaller leaves the vendor's registry key behind, empty: it goes too.
+set(CPACK_NSIS_DEFINES "Function un.onUninstSuccess
+  DeleteRegKey /ifempty SHCTX 'Software\\mivo'
+FunctionEnd")
 include(CPack)
