@@ -236,7 +236,7 @@ int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
   PrepareContext(state);
   request.fill(state);
 
-  const bool terminal = &io.out == &std::cout && StdoutIsTerminal();
+  const bool terminal = &io.out == &std::cout && StdoutTakesEscapes();
   ProgressPrinter printer(io.out, terminal, terminal ? TerminalWidth() : 80);
   {
     StopRequests signals;  // before the worker starts, which inherits the mask
