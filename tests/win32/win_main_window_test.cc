@@ -208,19 +208,9 @@ TEST_F(Win32MainWindow, DriveListsTheVolumesOfTheSimulatedAmiga) {
   EXPECT_TRUE(IsWindowEnabled(window_->window())) << "the busy wait gives the window back";
 }
 
-TEST_F(Win32MainWindow, AFileDroppedOnTheWindowGoesToTheAmigaDirectoryShown) {
-  testing::WideTempDir dir;
-  const std::string path = dir.File("dropped.txt");
-  {
-    auto file = LocalFile::CreateAnew(path);
-    ASSERT_NE(file, nullptr);
-    const uint8_t text[] = "sent by a drop\n";
-    ASSERT_EQ(file->Write(text, sizeof text - 1), sizeof text - 1);
-  }
-  Command(kCommandDrive);
-  window_->state().remotePath = "RAM:";
-
-  // What the shell hands over for a drop: DROPFILES and the wide names.
+// What the shell hands over when `path` is dropped on the window: DROPFILES
+// and the wide names.
+void DropFile(HWND window, const std::string& path) {
   const std::wstring wide = win32::Widen(path);
   const size_t bytes = sizeof(DROPFILES) + (wide.size() + 2) * sizeof(wchar_t);
   HGLOBAL drop = GlobalAlloc(GHND, bytes);
@@ -230,19 +220,41 @@ TEST_F(Win32MainWindow, AFileDroppedOnTheWindowGoesToTheAmigaDirectoryShown) {
   files->fWide = TRUE;
   wide.copy(reinterpret_cast<wchar_t*>(files + 1), wide.size());
   GlobalUnlock(drop);
-  SendMessageW(window_->window(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+}
 
-  Command(kCommandUpdate);  // lists RAM: again
+std::vector<std::string> ListRows(HWND list) {
   std::vector<std::string> rows;
-  const int count = static_cast<int>(SendMessageW(window_->listBox(), LB_GETCOUNT, 0, 0));
+  const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < count; ++i) {
-    wchar_t text[128] = {};
-    SendMessageW(window_->listBox(), LB_GETTEXT, static_cast<WPARAM>(i),
-                 reinterpret_cast<LPARAM>(text));
+    wchar_t text[256] = {};
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
     rows.push_back(win32::Narrow(text));
   }
-  EXPECT_NE(std::find(rows.begin(), rows.end(), "dropped.txt [FILE]"), rows.end())
-      << ::testing::PrintToString(rows);
+  return rows;
+}
+
+TEST_F(Win32MainWindow, AFileDroppedOnTheWindowGoesToTheAmigaDirectoryShown) {
+  // The second name holds bytes that the ANSI code page has no character for:
+  // the simulated Amiga's host names must not pass through it.
+  for (const std::string name : {"dropped.txt", "Диск-été.txt"}) {
+    testing::WideTempDir dir;
+    const std::string path = dir.File(name);
+    {
+      auto file = LocalFile::CreateAnew(path);
+      ASSERT_NE(file, nullptr);
+      const uint8_t text[] = "sent by a drop\n";
+      ASSERT_EQ(file->Write(text, sizeof text - 1), sizeof text - 1);
+    }
+    Command(kCommandDrive);
+    window_->state().remotePath = "RAM:";
+    DropFile(window_->window(), path);
+
+    Command(kCommandUpdate);  // lists RAM: again
+    const std::vector<std::string> rows = ListRows(window_->listBox());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), name + " [FILE]"), rows.end())
+        << ::testing::PrintToString(rows);
+  }
 }
 
 }  // namespace
