@@ -8,12 +8,12 @@ prefix=$1
 ports=$2
 test_exe=$3
 
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
+. "$(dirname "$0")/virtual_display.sh"
 work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
-  WINEPREFIX=$prefix wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
-    /d 96 /f </dev/null >/dev/null 2>&1 || true
-  WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true
+  set_display_dpi 96 || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -24,21 +24,11 @@ fail() {
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-[ -s "$work/display" ] || fail "no virtual X display"
-export DISPLAY=:$(cat "$work/display")
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
+start_virtual_display "$work" || fail "no virtual X display"
 "$(dirname "$0")/wine_prefix.sh" "$prefix" "$ports"
 
 for dpi in 96 120 144 192; do
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
-    </dev/null >/dev/null 2>&1
-  wineserver -k </dev/null >/dev/null 2>&1 || true
+  set_display_dpi "$dpi"
   echo "== $dpi DPI"
   MIVO_EXPECTED_DPI=$dpi wine "$test_exe" </dev/null 2>&1 | tr -d '\r' >"$work/out" || {
     cat "$work/out"

@@ -15,6 +15,7 @@ ports=$5
 shots=$6
 
 . "$(dirname "$0")/sim_on_com3.sh"
+. "$(dirname "$0")/virtual_display.sh"
 work=$(mktemp -d)
 xvfb_pid=
 program_pid=
@@ -31,10 +32,7 @@ fail() {
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-wait_for_file "$work/display" || fail "no virtual X display"
-export DISPLAY=:$(cat "$work/display")
+start_virtual_display "$work" 800x600 || fail "no virtual X display"
 
 mkdir -p "$work/dh0" "$work/pc" "$shots" "$ports"
 head -c 524288 /dev/urandom >"$work/rom.bin"

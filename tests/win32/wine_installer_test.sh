@@ -17,17 +17,14 @@ driver=$5
 version=$6
 shots=$7
 
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
+. "$(dirname "$0")/virtual_display.sh"
 work=$(mktemp -d)
 xvfb_pid=
 program_pid=
-set_dpi() {
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
-    </dev/null >/dev/null 2>&1
-  wineserver -k </dev/null >/dev/null 2>&1 || true
-}
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-  set_dpi 96 || true
+  set_display_dpi 96 || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -39,15 +36,7 @@ fail() {
 }
 
 [ -f "$installer" ] && [ -f "$zip" ] || fail "no packages: scripts/build-windows makes them"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-[ -s "$work/display" ] || fail "no virtual X display"
-export DISPLAY=:$(cat "$work/display")
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
+start_virtual_display "$work" || fail "no virtual X display"
 
 drive_c=$prefix/drive_c
 installed=$drive_c/Program\ Files/mivo
@@ -59,7 +48,7 @@ if [ -e "$installed" ]; then
   rm -rf "$prefix"
 fi
 "$(dirname "$0")/wine_prefix.sh" "$prefix" "$ports"
-set_dpi 96
+set_display_dpi 96
 mkdir -p "$shots"
 
 echo "+ $(basename "$installer") /S"
@@ -80,7 +69,7 @@ wine "$mivo" --demo probe </dev/null | tr -d '\r' | grep -qx 'CONT received' ||
 
 # The installed window on the simulated Amiga at 100 % and 150 %.
 for dpi in 96 144; do
-  set_dpi "$dpi"
+  set_display_dpi "$dpi"
   wine 'C:\Program Files\mivo\mivo-win.exe' --demo </dev/null >"$work/window.out" 2>&1 &
   program_pid=$!
   # The title ends in "-" once the listing is over.
@@ -98,7 +87,7 @@ for dpi in 96 144; do
   program_pid=
   [ "$code" -eq 0 ] || fail "the installed mivo-win.exe ended with $code at $dpi DPI"
 done
-set_dpi 96
+set_display_dpi 96
 
 # The uninstaller starts a copy of itself and returns: its work shows when
 # the folder is gone, the Start menu's last.

@@ -10,6 +10,7 @@ wine_run=$1
 program=$2
 driver=$3
 
+. "$(dirname "$0")/virtual_display.sh"
 work=$(mktemp -d)
 xvfb_pid=
 program_pid=
@@ -25,14 +26,7 @@ fail() {
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-[ -s "$work/display" ] || fail "no virtual X display"
-export DISPLAY=:$(cat "$work/display")
+start_virtual_display "$work" 800x600 || fail "no virtual X display"
 
 "$wine_run" "$program" --demo </dev/null >"$work/program.out" 2>&1 &
 program_pid=$!
