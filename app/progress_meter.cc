@@ -10,44 +10,26 @@ constexpr double kRateAfterSeconds = 0.2;
 
 }  // namespace
 
-bool ParseProgress(const std::string& row, uint64_t& bytes, uint64_t& total) {
-  uint64_t numbers[2] = {0, 0};
-  int found = 0;
-  size_t i = 0;
-  while (i < row.size() && found < 2) {
-    if (row[i] >= '0' && row[i] <= '9') {
-      uint64_t value = 0;
-      while (i < row.size() && row[i] >= '0' && row[i] <= '9') {
-        value = value * 10 + static_cast<uint64_t>(row[i++] - '0');
-      }
-      numbers[found++] = value;
-    } else {
-      ++i;
-    }
-  }
-  if (found < 2) return false;
-  bytes = numbers[0];
-  total = numbers[1];
-  return true;
-}
-
-ProgressReading ProgressMeter::Read(const std::string& row, double nowSeconds) {
+ProgressReading ProgressMeter::Read(const ProgressFigures& figures, double nowSeconds) {
   ProgressReading reading;
-  reading.bytesKnown = ParseProgress(row, reading.bytes, reading.total);
-  if (!reading.bytesKnown || reading.total == 0 || reading.bytes > reading.total) return reading;
-  reading.totalKnown = true;
-  reading.percent = static_cast<int>(reading.bytes * 100 / reading.total);
-  if (!started_) {
+  reading.bytes = figures.bytes;
+  reading.total = figures.total;
+  reading.totalKnown = figures.total > 0 && figures.bytes <= figures.total;
+  if (reading.totalKnown) reading.percent = static_cast<int>(figures.bytes * 100 / figures.total);
+  if (!started_ || figures.phase != phase_) {
     started_ = true;
+    phase_ = figures.phase;
     firstAt_ = nowSeconds;
-    firstBytes_ = reading.bytes;
+    firstBytes_ = figures.bytes;
   }
   const double elapsed = nowSeconds - firstAt_;
-  if (elapsed > kRateAfterSeconds && reading.bytes > firstBytes_) {
+  if (elapsed > kRateAfterSeconds && figures.bytes > firstBytes_) {
     reading.rateKnown = true;
-    reading.bytesPerSecond = static_cast<double>(reading.bytes - firstBytes_) / elapsed;
-    reading.secondsLeft =
-        static_cast<double>(reading.total - reading.bytes) / reading.bytesPerSecond;
+    reading.bytesPerSecond = static_cast<double>(figures.bytes - firstBytes_) / elapsed;
+    if (reading.totalKnown) {
+      reading.secondsLeft =
+          static_cast<double>(figures.total - figures.bytes) / reading.bytesPerSecond;
+    }
   }
   return reading;
 }

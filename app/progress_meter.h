@@ -1,20 +1,18 @@
-// What the progress row of a job says in numbers ("1024 octets recu sur
-// 524288"): bytes moved, the total, the share done, and from the bytes seen
-// over time the rate and the time left. The progress dialog's bar and the
-// command line's progress line show the same figures.
+// What a job's progress figures say to a person: bytes moved, the total, the
+// share done, and from the bytes seen over time the rate and the time left.
+// The progress dialog's bar and the command line's progress line show the
+// same figures.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "link/status_list.h"
+
 namespace mivo {
 
-// The first two numbers of a row, if it has two.
-bool ParseProgress(const std::string& row, uint64_t& bytes, uint64_t& total);
-
 struct ProgressReading {
-  bool bytesKnown = false;  // the row has a byte count and a total
-  bool totalKnown = false;  // ... and the count lies within a total above 0
+  bool totalKnown = false;  // the bytes lie within a total above 0
   uint64_t bytes = 0;
   uint64_t total = 0;
   int percent = 0;
@@ -25,12 +23,14 @@ struct ProgressReading {
 
 class ProgressMeter {
  public:
-  // Reads `row` at `nowSeconds` (any steady clock); the rate is taken from
-  // the first reading that had a total.
-  ProgressReading Read(const std::string& row, double nowSeconds);
+  // Reads `figures` at `nowSeconds` (any steady clock). The rate is measured
+  // from the first figures of a phase: a verify's second reading starts it
+  // afresh.
+  ProgressReading Read(const ProgressFigures& figures, double nowSeconds);
 
  private:
   bool started_ = false;
+  ProgressPhase phase_ = ProgressPhase::kTransfer;
   double firstAt_ = 0;
   uint64_t firstBytes_ = 0;
 };

@@ -12,6 +12,7 @@ void StatusRows::Reset() {
     std::lock_guard lock(mutex_);
     rows_.clear();
     selected_ = -1;
+    progress_.reset();
   }
   Changed();
 }
@@ -91,6 +92,17 @@ void StatusRows::Changed() {
     rows = rows_;
   }
   observer(rows);
+}
+
+// Figures are not rows: the observer hears of row changes only.
+void StatusRows::Progress(const ProgressFigures& figures) {
+  std::lock_guard lock(mutex_);
+  progress_ = figures;
+}
+
+std::optional<ProgressFigures> StatusRows::LastProgress() const {
+  std::lock_guard lock(mutex_);
+  return progress_;
 }
 
 }  // namespace mivo

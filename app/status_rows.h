@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,13 @@ class StatusRows final : public StatusList {
   std::string Text(int row) const override;
   int Selected() const override;
   void Diagnostic(const std::string& text) override;
+  void Progress(const ProgressFigures& figures) override;
 
   void Select(int row);
   std::vector<std::string> Rows() const;
   std::vector<std::string> Diagnostics() const;
+  // The last figures of the job, if it gave any since the last Reset.
+  std::optional<ProgressFigures> LastProgress() const;
 
  private:
   void Changed();
@@ -41,6 +45,7 @@ class StatusRows final : public StatusList {
   int selected_ = -1;
   Observer observer_;
   std::vector<std::string> diagnostics_;
+  std::optional<ProgressFigures> progress_;
   std::function<void(const std::string&)> diagnosticSink_;
 };
 

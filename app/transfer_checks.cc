@@ -26,6 +26,12 @@ class RowsFrom final : public StatusList {
   std::string Text(int row) const override { return under_.Text(row + first_); }
   int Selected() const override { return -1; }
   void Diagnostic(const std::string& text) override { under_.Diagnostic(text); }
+  void Progress(const ProgressFigures& figures) override {
+    ProgressFigures shifted = figures;
+    shifted.phase = ProgressPhase::kVerify;
+    shifted.row = figures.row + first_;
+    under_.Progress(shifted);
+  }
 
  private:
   StatusList& under_;
@@ -141,6 +147,8 @@ VerifyOutcome VerifyPass(TransferJob job, TransferContext& context, const std::s
       AddRow(list, texts::kVerifyCancelled);
       return verify;
     case TransferEnd::kFailed:
+    case TransferEnd::kRefused:
+    case TransferEnd::kLineGone:
       verify.end = VerifyEnd::kIncomplete;
       AddRow(list, texts::kVerifyIncomplete);
       return verify;

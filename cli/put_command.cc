@@ -14,15 +14,17 @@ class PutCommand final : public Command {
            "keeps the file's own name; --verify receives it back and compares";
   }
   void Configure(CLI::App& command) override {
-    command.add_option("FILE", file_, "the local file to send")->required();
-    command.add_option("AMIGA_NAME", amigaName_, "where the Amiga stores it")->required();
+    command.add_option("FILE", file_, "the local file to send")->required()->check(LocalFileName());
+    command.add_option("AMIGA_NAME", amigaName_, "where the Amiga stores it")
+        ->required()
+        ->check(AmigaName());
     AddVerifyFlag(command, verify_);
   }
   int Run(Session* session, Io& io) override {
     return RunTransfer(*session, io, {FileSendJob, [this](ProgramState& state) {
                                         state.localFileName = file_;
                                         state.verifyAfterTransfer = verify_;
-                                        state.localFileTitle = LocalFileName(file_);
+                                        state.localFileTitle = LocalFileTitle(file_);
                                         state.sendDestination = amigaName_;
                                         const char last =
                                             amigaName_.empty() ? ':' : amigaName_.back();

@@ -6,14 +6,14 @@
 #include <ostream>
 
 #include "app/app_texts.h"
-#include "app/check_texts.h"
-#include "shell/dispatch.h"
+#include "shell/job_runner.h"
 #include "app/status_rows.h"
 #include "cli/checks.h"
 #include "cli/cli_texts.h"
 #include "cli/exit_codes.h"
 #include "cli/platform.h"
 #include "cli/terminal_ui.h"
+#include "link/block_texts.h"
 #include "link/command_words.h"
 
 namespace mivo::cli {
@@ -44,7 +44,7 @@ class WaitingView final : public ProgressView {
 
 }  // namespace
 
-int TransferExitCode(const ProgramState& state, Io& io, size_t rowCount) {
+int TransferExitCode(const ProgramState& state, Io& io) {
   if (const int code = CheckExitCode(state, io); code >= 0) return code;
   const JobReport& report = state.jobReport;
   switch (state.context.result) {
@@ -58,9 +58,19 @@ int TransferExitCode(const ProgramState& state, Io& io, size_t rowCount) {
       }
       return kExitOk;
     default:
-      // A refused name or size leaves the title row alone.
-      io.err << "mivo: " << (rowCount <= 1 ? texts::kTransferRefused : texts::kTransferFailed)
-             << "\n";
+      io.err << "mivo: ";
+      switch (report.outcome.end) {
+        case TransferEnd::kRefused:
+          io.err << texts::kTransferRefused;
+          break;
+        case TransferEnd::kLineGone:
+          io.err << mivo::texts::kLineGone;
+          break;
+        default:
+          io.err << texts::kTransferFailed;
+          break;
+      }
+      io.err << "\n";
       return kExitFailed;
   }
 }
@@ -79,23 +89,17 @@ std::string ProgressPrinter::Joined(const std::vector<std::string>& rows, size_t
   return line;
 }
 
-std::string ProgressPrinter::Line(const std::vector<std::string>& rows) {
-  // The second reading of a verify has its own progress row below the
-  // transfer's rows: the line then follows it from its title on.
-  size_t progress = 1;
-  for (size_t i = rows.size(); i-- > 1;) {
-    if (rows[i] == mivo::texts::kVerifyTitle) {
-      progress = i + 1;
-      break;
-    }
-  }
-  std::string line = Joined(rows, progress == 1 ? 1 : progress - 1);
-  if (rows.size() <= progress) return line;
-  if (progress != meterRow_) {
-    meter_ = ProgressMeter{};
-    meterRow_ = progress;
-  }
-  const ProgressReading reading = meter_.Read(rows[progress], Seconds());
+std::string ProgressPrinter::Line(const std::vector<std::string>& rows,
+                                  const std::optional<ProgressFigures>& figures) {
+  // The second reading of a verify has its title and its own progress row
+  // below the transfer's rows: the line then follows it from its title on.
+  const size_t from =
+      figures && figures->phase == ProgressPhase::kVerify && figures->row > 1
+          ? static_cast<size_t>(figures->row - 1)
+          : 1;
+  std::string line = Joined(rows, from);
+  if (!figures) return line;
+  const ProgressReading reading = meter_.Read(*figures, Seconds());
   if (!reading.totalKnown) return line;
   line += "  " + std::to_string(reading.percent) + "%";
   if (reading.rateKnown) {
@@ -123,7 +127,8 @@ void ProgressPrinter::Diagnostics(const std::vector<std::string>& diagnostics) {
 }
 
 void ProgressPrinter::Show(const std::vector<std::string>& rows,
-                           const std::vector<std::string>& diagnostics) {
+                           const std::vector<std::string>& diagnostics,
+                           const std::optional<ProgressFigures>& figures) {
   if (!titleShown_ && !rows.empty()) {
     out_ << rows[0] << "\n";
     titleShown_ = true;
@@ -133,7 +138,7 @@ void ProgressPrinter::Show(const std::vector<std::string>& rows,
     out_.flush();
     return;
   }
-  std::string line = Line(rows);
+  std::string line = Line(rows, figures);
   if (terminal_) {
     if (line.size() >= width_) line.resize(width_ - 1);
     if (line != lastLine_ || !lineOpen_) {
@@ -205,7 +210,7 @@ class PrintingUi final : public NoDialogsUi {
         session.Cancel();
         cancelled = true;
       }
-      if (!view.closed()) printer_.Show(rows_.Rows(), rows_.Diagnostics());
+      if (!view.closed()) printer_.Show(rows_.Rows(), rows_.Diagnostics(), rows_.LastProgress());
     }
     session.Detach(view);
   }
@@ -242,16 +247,16 @@ int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
     StopRequests signals;  // before the worker starts, which inherits the mask
     TerminalUi shellUi = ShellUi(io.err);
     PrintingUi ui(shellUi, signals, printer, rows);
-    // The job as the main window starts it; the shell ends with this command,
-    // and its shutdown closes the port once the worker has ended.
-    Shell shell(state, ui);
-    shell.StartJob(request.job);
-    shell.HoldBackWhileWorkerRuns();
+    // The job as the main window starts it; the runner ends with this
+    // command, and its shutdown closes the port once the worker has ended.
+    JobRunner runner(state, ui);
+    runner.StartJob(request.job);
+    runner.HoldBackWhileWorkerRuns();
   }
   printer.Finish(rows.Rows(), rows.Diagnostics());
   state.context.statusList = nullptr;
   return request.exitCode ? request.exitCode(state, io)
-                          : TransferExitCode(state, io, rows.Rows().size());
+                          : TransferExitCode(state, io);
 }
 
 }  // namespace mivo::cli

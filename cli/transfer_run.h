@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,10 @@ struct TransferRequest {
 };
 
 // The exit code of a transfer job that has ended, with its message on `err`:
-// 0 done, 5 cancelled, 4 the local file could not be opened, 1 otherwise.
-// `rowCount`: the rows the job left; a failure that left only the title is a refusal.
-int TransferExitCode(const ProgramState& state, Io& io, size_t rowCount = 2);
+// 0 done, 5 cancelled, 4 the local file could not be opened, 1 otherwise
+// (the message says whether the Amiga refused, the line went away or the
+// transfer failed).
+int TransferExitCode(const ProgramState& state, Io& io);
 
 // Probes the Amiga (exit 3 when it does not answer) unless the request says
 // otherwise, runs the job and shows
@@ -44,14 +46,17 @@ int RunTransfer(Session& session, Io& io, const TransferRequest& request);
 class ProgressPrinter {
  public:
   ProgressPrinter(std::ostream& out, bool terminal, unsigned width = 80);
-  // The rows as they stand now, and every diagnostic so far.
-  void Show(const std::vector<std::string>& rows, const std::vector<std::string>& diagnostics);
+  // The rows as they stand now, every diagnostic so far and the job's last
+  // progress figures, if it gave any.
+  void Show(const std::vector<std::string>& rows, const std::vector<std::string>& diagnostics,
+            const std::optional<ProgressFigures>& figures = std::nullopt);
   // The last look: the rows as the job left them.
   void Finish(const std::vector<std::string>& rows, const std::vector<std::string>& diagnostics);
 
  private:
   void Diagnostics(const std::vector<std::string>& diagnostics);
-  std::string Line(const std::vector<std::string>& rows);
+  std::string Line(const std::vector<std::string>& rows,
+                   const std::optional<ProgressFigures>& figures);
   static std::string Joined(const std::vector<std::string>& rows, size_t from = 1);
   void ClearLine();
 
@@ -65,9 +70,7 @@ class ProgressPrinter {
   size_t diagnosticsShown_ = 0;
   double lastPlainAt_;
   ProgressMeter meter_;
-  size_t meterRow_ = 1;  // the row the meter reads; a new one starts it afresh
 };
 
-using mivo::ParseProgress;
 
 }  // namespace mivo::cli

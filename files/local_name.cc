@@ -7,7 +7,7 @@ bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 }  // namespace
 
-std::string LocalFileName(const std::string& path) {
+std::string LocalFileTitle(const std::string& path) {
   size_t start = path.find_last_of("/\\");
   start = start == std::string::npos ? 0 : start + 1;
   // "C:a.txt": a drive's current folder, still a drive in front of the name.

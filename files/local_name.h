@@ -11,6 +11,6 @@ namespace mivo {
 // "C:/d/a.txt", "d/a.txt", "C:a.txt" and "a.txt" all give "a.txt". A path that
 // ends in a separator or is a drive alone ("C:\d\", "C:\", "C:") names a
 // folder, not a file, and gives "".
-std::string LocalFileName(const std::string& path);
+std::string LocalFileTitle(const std::string& path);
 
 }  // namespace mivo

@@ -28,7 +28,15 @@ uint32_t BlockGapMs(SerialPort* port);
 // The block checksum: the bytes as unsigned values, summed modulo 2^32.
 uint32_t ByteSum(const uint8_t* bytes, size_t count);
 
-enum class TransferEnd { kComplete, kCancelled, kFailed };
+// How a transfer ended, as the code that reports it needs to know: the rows
+// say it in words.
+enum class TransferEnd {
+  kComplete,
+  kCancelled,
+  kFailed,    // the Amiga stopped answering, answered out of turn, or a local write failed
+  kRefused,   // the Amiga said no to the name or the size before any block moved
+  kLineGone,  // the serial line went away (an adapter pulled, a connection closed)
+};
 
 // How a transfer ended and how many bytes it moved.
 struct TransferOutcome {

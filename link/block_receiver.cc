@@ -42,6 +42,7 @@ struct Receive {
   void Row(const char* text) { ReplaceRow(c.statusList, 1, text); }
   void Progress(const char* pattern) {
     ReplaceRow(c.statusList, 1, FormatRow(pattern, received, c.totalBytes));
+    ReportProgress(c.statusList, received, c.totalBytes);
   }
 
   // A block that came short, or stopped part-way: refused, and counted.
@@ -171,6 +172,7 @@ int ReceiveBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t s
   } else {
     context.port->DrainOutput();
     r.Heard();
+    ReportProgress(context.statusList, 0, context.totalBytes);
     if (context.cancelRequested != 0) stop = Stop::kCancelled;
     while (stop == Stop::kNone) {
       stop = r.Pass();

@@ -37,6 +37,7 @@ int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stal
   Stop stop = Stop::kNone;
 
   if (c.port) c.port->DrainOutput();
+  ReportProgress(c.statusList, 0, c.totalBytes);
   if (c.cancelRequested != 0) {
     stop = Stop::kCancelled;
   } else if (!c.port) {
@@ -75,6 +76,7 @@ int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stal
           pending = false;
           sent += n;
           ReplaceRow(c.statusList, 1, FormatRow(texts::kSent, sent, c.totalBytes));
+          ReportProgress(c.statusList, sent, c.totalBytes);
           if (c.diskMode == 1) {
             ReplaceRow(c.statusList, 2,
                        FormatRow(texts::kTracks, {std::to_string(sent / kTrackBytes)}));

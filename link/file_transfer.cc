@@ -48,7 +48,9 @@ int HandshakeFailed(TransferContext& c, const Direction& way, Answer answer,
       ReplaceRow(c.statusList, 1, FormatRow(way.stalledRow, 0, c.totalBytes));
       break;
     default:
-      break;  // a refusal: nothing more goes out, the title stays alone
+      // A refusal: nothing more goes out, the title stays alone.
+      Report(outcome, TransferEnd::kRefused);
+      return -1;
   }
   Report(outcome, TransferEnd::kFailed);
   return -1;

@@ -52,6 +52,7 @@ int RawSend(TransferContext& context) {
 
   uint32_t sent = 0;
   bool shrank = false;
+  ReportProgress(context.statusList, 0, total);
   while (context.cancelRequested.load() == 0) {
     const LineClass line = ClassifyErrors(port->QueryStatus().errors);
     if (line == LineClass::kOverflowOnly) continue;
@@ -72,6 +73,7 @@ int RawSend(TransferContext& context) {
     PortWait(port, kRawSendPauseMs);
     sent += n;
     ReplaceRow(context.statusList, 1, Format(texts::kRawSent, sent, total));
+    ReportProgress(context.statusList, sent, total);
     if (sent >= total) break;
   }
 
@@ -100,6 +102,7 @@ int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
   LocalFile* file = context.file;
   uint32_t received = 0;
   int outcome = 1;
+  ReportProgress(list, 0, 0);
   // Stores what came; false (with `outcome` set) when the file cannot take it.
   auto store = [&](uint32_t count) {
     if (count == 0) return true;
@@ -155,7 +158,10 @@ int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
       list->Diagnostic(std::string(texts::kErrorLenBuffer) + "\n");
     }
     if (!store(read.count)) break;
-    if (read.count > 0) ReplaceRow(list, 1, Format(texts::kRawReceived, received));
+    if (read.count > 0) {
+      ReplaceRow(list, 1, Format(texts::kRawReceived, received));
+      ReportProgress(list, received, 0);
+    }
     seen = 0;
     lastByteAt = clock.NowMs();
     if (read.end == ReadEnd::kStalled) {
@@ -176,7 +182,10 @@ int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
       if (got == 0 || !store(got)) break;
       left -= std::min(left, got);
     }
-    if (received != before) ReplaceRow(list, 1, Format(texts::kRawReceived, received));
+    if (received != before) {
+      ReplaceRow(list, 1, Format(texts::kRawReceived, received));
+      ReportProgress(list, received, 0);
+    }
   }
 
   if (outcome == -1) {

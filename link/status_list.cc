@@ -9,4 +9,6 @@ void StatusList::Diagnostic(const std::string& text) {
   std::fflush(stdout);
 }
 
+void StatusList::Progress(const ProgressFigures&) {}
+
 }  // namespace mivo

@@ -2,9 +2,24 @@
 // Row 0 holds a job's title, row 1 its progress, row 2 the track row of a disk write.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace mivo {
+
+// Which reading of a job the figures belong to: the transfer itself, or the
+// second reading of a verify after it.
+enum class ProgressPhase { kTransfer, kVerify };
+
+// A job's progress in numbers, for a bar, a rate and a time left. The rows say
+// the same in words for the eyes; no code reads the rows back.
+struct ProgressFigures {
+  uint64_t bytes = 0;
+  uint64_t total = 0;  // 0: the end is not known in advance (a raw receive)
+  ProgressPhase phase = ProgressPhase::kTransfer;
+  int row = 1;  // the row that shows these figures in words
+  friend bool operator==(const ProgressFigures&, const ProgressFigures&) = default;
+};
 
 class StatusList {
  public:
@@ -21,7 +36,15 @@ class StatusList {
   // Diagnostics that are not meant for the user (a checksum that did not
   // match, a short read): the one sink for them, standard output by default.
   virtual void Diagnostic(const std::string& text);
+  // The figures of the running job, after every step that moves bytes and
+  // once before the first; the default drops them.
+  virtual void Progress(const ProgressFigures& figures);
 };
+
+// Tells `list` the figures, when there is a list.
+inline void ReportProgress(StatusList* list, uint64_t bytes, uint64_t total) {
+  if (list) list->Progress(ProgressFigures{bytes, total});
+}
 
 // Replaces `row`: deletes it (if it exists) and inserts `text` in its place.
 inline void ReplaceRow(StatusList* list, int row, const std::string& text) {

@@ -76,9 +76,14 @@ LinkResult PortLink::RunJob(TransferJob job, const std::string& localPath,
     std::filesystem::remove(report.partFile, ignored);  // a cache has no use for half a file
   }
   if (c.result == 2) return LinkResult::kLocalError;
-  if (report.outcome.end == TransferEnd::kComplete) return LinkResult::kDone;
-  // A refusal of the name or the size leaves no row; every other failure says why.
-  return rows.Count() == 0 ? LinkResult::kRefused : LinkResult::kFailed;
+  switch (report.outcome.end) {
+    case TransferEnd::kComplete:
+      return LinkResult::kDone;
+    case TransferEnd::kRefused:
+      return LinkResult::kRefused;
+    default:
+      return LinkResult::kFailed;
+  }
 }
 
 LinkResult PortLink::Receive(Fetch what, const std::string& amigaPath,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "link/status_list.h"
@@ -25,15 +26,22 @@ class ListRows final : public StatusList {
   // name in Latin-1 goes back to the Amiga unchanged).
   std::string Text(int row) const override;
   int Selected() const override;
+  // The figures go to the sink on the GUI thread, in order with the rows.
+  void Progress(const ProgressFigures& figures) override;
+
+  // Who is shown the figures (the progress dialog while it runs); GUI thread only.
+  using ProgressSink = std::function<void(const ProgressFigures&)>;
+  void SetProgressSink(ProgressSink sink);
 
  private:
   template <typename Action>
   void OnListThread(Action&& action) const;
 
   QListWidget* list_;
+  ProgressSink sink_;  // touched on the GUI thread only
 };
 
-// How a row's bytes are shown: UTF-8 when they are, Latin-1 otherwise.
+// How a row's bytes are shown (app/display_text.h).
 QString RowDisplayText(const std::string& bytes);
 
 }  // namespace mivo::gui

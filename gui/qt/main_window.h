@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/dispatch.h"
+#include "shell/shell.h"
+#include "shell/startup.h"
 
 class QPushButton;
 
@@ -68,6 +69,7 @@ class MainWindow final : public QMainWindow {
   Shell& shell() { return *shell_; }
   Ui& ui();
   DropList* list() { return list_; }
+  ListRows* statusRows() { return rows_.get(); }
   ClientArea* clientArea() { return client_; }
   // The button of a command identifier (2 to 5), or null.
   QPushButton* button(int identifier) const;

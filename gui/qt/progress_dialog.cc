@@ -1,9 +1,7 @@
 #include "gui/qt/progress_dialog.h"
 
-#include <QAbstractItemModel>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
@@ -11,19 +9,18 @@
 
 #include "app/app_texts.h"
 #include "gui/qt/gui_texts.h"
+#include "gui/qt/list_rows.h"
 
 namespace mivo::gui {
 namespace {
 
-// The row that carries a job's "%d octets ... sur %d".
-constexpr int kProgressRow = 1;
 // Wide enough for the longest lines, so that the dialog does not jump in
 // size while the figures change.
 constexpr int kLineWidth = 280;
 
 }  // namespace
 
-ProgressDialog::ProgressDialog(QWidget* clientArea, QListWidget* rows)
+ProgressDialog::ProgressDialog(QWidget* clientArea, ListRows* rows)
     : QDialog(clientArea ? clientArea->window() : nullptr), clientArea_(clientArea), rows_(rows) {
   setObjectName("progressDialog");
   setWindowTitle(QString::fromUtf8(mivo::texts::kProgressCaption));
@@ -62,13 +59,6 @@ ProgressDialog::ProgressDialog(QWidget* clientArea, QListWidget* rows)
   layout->addWidget(rate_);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
-
-  if (rows_) {
-    QAbstractItemModel* model = rows_->model();
-    connect(model, &QAbstractItemModel::rowsInserted, this, &ProgressDialog::ShowProgressRow);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &ProgressDialog::ShowProgressRow);
-    connect(model, &QAbstractItemModel::modelReset, this, &ProgressDialog::ShowProgressRow);
-  }
 }
 
 void ProgressDialog::Run(WaitSession& session) {
@@ -79,11 +69,14 @@ void ProgressDialog::Run(WaitSession& session) {
     const QPoint corner = clientArea_->mapToGlobal(QPoint(0, 0));
     move(corner + QPoint(mivo::texts::kProgressOffset, mivo::texts::kProgressOffset));
   }
-  ShowProgressRow();
+  ShowStarting();
+  meter_ = ProgressMeter{};
+  if (rows_) rows_->SetProgressSink([this](const ProgressFigures& f) { ShowFigures(f); });
   if (session.Attach(*this)) ended_ = true;
   // A close that the job posts meanwhile is carried out inside exec().
   if (!ended_) exec();
   session.Detach(*this);
+  if (rows_) rows_->SetProgressSink(nullptr);
   session_ = nullptr;
 }
 
@@ -104,27 +97,22 @@ void ProgressDialog::reject() {
   done(0);
 }
 
-void ProgressDialog::ShowProgressRow() {
-  if (!rows_) return;
-  const QListWidgetItem* item = rows_->item(kProgressRow);
-  if (!item) return;
+void ProgressDialog::ShowStarting() {
+  bar_->setRange(0, 0);  // moves until the first figures come
+  detail_->setText(QString::fromUtf8(texts::kStarting));
+  rate_->clear();
+}
+
+void ProgressDialog::ShowFigures(const ProgressFigures& figures) {
   const ProgressReading reading =
-      meter_.Read(item->text().toStdString(), static_cast<double>(clock_.elapsed()) / 1000.0);
-  if (!reading.bytesKnown) {
-    // A row without a total (the raw receive's "%d octets recu(s)"): the
-    // bar only shows that something is going on; the row itself is behind.
-    bar_->setRange(0, 0);
-    detail_->clear();
-    rate_->clear();
-    return;
-  }
+      meter_.Read(figures, static_cast<double>(clock_.elapsed()) / 1000.0);
   QString line;
   if (reading.totalKnown) {
     bar_->setRange(0, 100);
     bar_->setValue(reading.percent);
     line = QString::fromUtf8(texts::kBytesOfTotal).arg(reading.bytes).arg(reading.total);
   } else {
-    bar_->setRange(0, 0);  // no total: the bar only shows that bytes are moving
+    bar_->setRange(0, 0);  // no total (a raw receive): the bar only shows that bytes move
     line = QString::fromUtf8(texts::kBytesOnly).arg(reading.bytes);
   }
   QString rate;

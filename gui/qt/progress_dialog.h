@@ -1,6 +1,7 @@
 // The modal progress dialog of a job: "Operation en cours...", "Cancel pour
 // Annuler" and Cancel, and beneath the text a bar with the bytes, the share
-// done, the rate and the time left, read from the job's progress row.
+// done, the rate and the time left, from the job's progress figures. Every
+// job starts afresh: "Starting..." and a moving bar until its first figures.
 #pragma once
 
 #include <QDialog>
@@ -10,17 +11,19 @@
 #include "app/progress_meter.h"
 
 class QLabel;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 
 namespace mivo::gui {
 
+class ListRows;
+
 class ProgressDialog final : public QDialog, public ProgressView {
  public:
   // `clientArea`: the main window's client area, whose top left corner the
-  // dialog is placed 60 pixels in from. `rows`: the status list it reads.
-  ProgressDialog(QWidget* clientArea, QListWidget* rows);
+  // dialog is placed 60 pixels in from. `rows`: the status list whose
+  // progress figures it shows while it runs (may be null).
+  ProgressDialog(QWidget* clientArea, ListRows* rows);
 
   // Runs the wait of one job: attached to it, modal until the job ends or the
   // user cancels, detached again. A job that has ended before the dialog is
@@ -36,10 +39,11 @@ class ProgressDialog final : public QDialog, public ProgressView {
 
  private:
   void JobEnded();
-  void ShowProgressRow();
+  void ShowStarting();
+  void ShowFigures(const ProgressFigures& figures);
 
   QWidget* clientArea_;
-  QListWidget* rows_;
+  ListRows* rows_;
   QLabel* detail_;  // the bytes
   QLabel* rate_;    // the rate and the time left
   QProgressBar* bar_;

@@ -8,6 +8,7 @@
 #include "gui/qt/busy_wait.h"
 #include "gui/qt/dialog_views.h"
 #include "gui/qt/gui_texts.h"
+#include "gui/qt/list_rows.h"
 #include "gui/qt/progress_dialog.h"
 
 namespace mivo::gui {
@@ -60,7 +61,7 @@ QString DefaultSuffix(const std::string& defaultExtension) {
   return suffix;
 }
 
-QtUi::QtUi(QWidget* mainWindow, QWidget* clientArea, QListWidget* rows)
+QtUi::QtUi(QWidget* mainWindow, QWidget* clientArea, ListRows* rows)
     : mainWindow_(mainWindow), clientArea_(clientArea), rows_(rows) {}
 
 QWidget* QtUi::Owner() const {
@@ -110,7 +111,8 @@ std::optional<std::string> QtUi::ChooseSaveFile(FileKind kind,
 }
 
 void QtUi::SetTitle(const std::string& title) {
-  if (mainWindow_) mainWindow_->setWindowTitle(QString::fromStdString(title));
+  // The title holds the Amiga path's own bytes.
+  if (mainWindow_) mainWindow_->setWindowTitle(RowDisplayText(title));
 }
 
 void QtUi::RunProgress(WaitSession& session) {

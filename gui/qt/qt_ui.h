@@ -6,16 +6,17 @@
 
 #include "app/ui.h"
 
-class QListWidget;
 class QWidget;
 
 namespace mivo::gui {
 
+class ListRows;
+
 class QtUi final : public Ui {
  public:
   // `mainWindow` owns the boxes and dialogs; `clientArea` places the progress
-  // dialog; `rows` is the status list the progress dialog reads.
-  QtUi(QWidget* mainWindow, QWidget* clientArea, QListWidget* rows);
+  // dialog; `rows` is the status list whose figures the progress dialog shows.
+  QtUi(QWidget* mainWindow, QWidget* clientArea, ListRows* rows);
 
   void ShowMessage(const std::string& text, const std::string& caption,
                    MessageIcon icon) override;
@@ -40,7 +41,7 @@ class QtUi final : public Ui {
 
   QWidget* mainWindow_;
   QWidget* clientArea_;
-  QListWidget* rows_;
+  ListRows* rows_;
   // Each chooser opens with the path chosen last, as the program keeps it.
   QString lastPath_;
 };

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "shell/dispatch.h"
+#include "shell/menu.h"
 
 namespace mivo::win32gui {
 

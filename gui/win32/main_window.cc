@@ -168,9 +168,8 @@ bool MainWindow::OnCreate() {
   ui_.SetMainWindow(window_);
   dpi_ = WindowDpi(window_);
   opening_ = OpenProgramPort(state_, options_, &demo_);
-  const bool named = options_.demo || !options_.device.empty();
-  if (named && !opening_.opened) {
-    startFailure_ = opening_.error;
+  if (!opening_.opened && !opening_.scanned) {
+    startFailure_ = StartupFailureText(opening_);
     return false;
   }
   // Every control is a tab stop: Tab goes through the list and the buttons.

@@ -16,7 +16,8 @@
 #include "gui/win32/dpi.h"
 #include "gui/win32/list_box_rows.h"
 #include "gui/win32/win32_ui.h"
-#include "shell/dispatch.h"
+#include "shell/shell.h"
+#include "shell/startup.h"
 
 namespace mivo::win32gui {
 

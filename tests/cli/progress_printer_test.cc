@@ -11,12 +11,15 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
+ProgressFigures Figures(uint64_t bytes, uint64_t total) { return ProgressFigures{bytes, total}; }
+
 TEST(ProgressPrinter, OnATerminalTheProgressLineIsRedrawnInPlace) {
   std::ostringstream out;
   ProgressPrinter printer(out, true, 80);
   printer.Show({"Reception de la ROM"}, {});
-  printer.Show({"Reception de la ROM", "1024 octets recu sur 4096"}, {});
-  printer.Show({"Reception de la ROM", "2048 octets recu sur 4096"}, {"Error Sum:7 \n"});
+  printer.Show({"Reception de la ROM", "1024 octets recu sur 4096"}, {}, Figures(1024, 4096));
+  printer.Show({"Reception de la ROM", "2048 octets recu sur 4096"}, {"Error Sum:7 \n"},
+               Figures(2048, 4096));
   printer.Finish({"Reception de la ROM", "DONE: 4096 octets recu sur 4096"}, {"Error Sum:7 \n"});
   EXPECT_EQ(out.str(),
             "Reception de la ROM\n"
@@ -36,7 +39,8 @@ TEST(ProgressPrinter, TheInPlaceLineNeverWrapsPastTheTerminal) {
 TEST(ProgressPrinter, WithoutATerminalAShortTransferShowsItsTitleAndItsEnd) {
   std::ostringstream out;
   ProgressPrinter printer(out, false);
-  printer.Show({"Reception du fichier: DH0:x", "1024 octets recu sur 2048"}, {});
+  printer.Show({"Reception du fichier: DH0:x", "1024 octets recu sur 2048"}, {},
+               Figures(1024, 2048));
   printer.Finish({"Reception du fichier: DH0:x", "CANCEL: 1024 octets recu sur 2048",
                   "1024 octets recu sur 2048"},
                  {});
@@ -51,11 +55,11 @@ TEST(ProgressPrinter, TheSecondReadingOfAVerifyShowsItsOwnProgress) {
   ProgressPrinter printer(out, true, 120);
   const Rows done = {"Reception de la ROM", "DONE: 4096 octets recu sur 4096", "ROM: good",
                      "CRC-32 0  SHA-1 0"};
-  printer.Show(done, {});
+  printer.Show(done, {}, Figures(4096, 4096));
   Rows verify = done;
   verify.push_back("VERIFY: reading the same bytes from the Amiga again");
   verify.push_back("1024 octets recu sur 4096");
-  printer.Show(verify, {});
+  printer.Show(verify, {}, ProgressFigures{1024, 4096, ProgressPhase::kVerify, 5});
   EXPECT_EQ(out.str(),
             "Reception de la ROM\n"
             "\rDONE: 4096 octets recu sur 4096  ROM: good  CRC-32 0  SHA-1 0  100%\033[K"
@@ -63,15 +67,18 @@ TEST(ProgressPrinter, TheSecondReadingOfAVerifyShowsItsOwnProgress) {
             "25%\033[K");
 }
 
-TEST(ParseProgress, TakesTheTwoNumbersOfAProgressRow) {
-  uint64_t bytes = 0, total = 0;
-  EXPECT_TRUE(ParseProgress("DONE: 901120 octets recu sur 901120", bytes, total));
-  EXPECT_EQ(bytes, 901120u);
-  EXPECT_EQ(total, 901120u);
-  EXPECT_TRUE(ParseProgress("1024 octets envoyes sur 3000", bytes, total));
-  EXPECT_EQ(bytes, 1024u);
-  EXPECT_EQ(total, 3000u);
-  EXPECT_FALSE(ParseProgress("OVERRUN", bytes, total));
+// The figures say where the numbers come from, whatever the rows say: no
+// number is read out of a row.
+TEST(ProgressPrinter, TakesItsFiguresFromTheProgressCallNotFromTheRows) {
+  std::ostringstream out;
+  ProgressPrinter printer(out, true, 80);
+  printer.Show({"Envoie du fichier: 2048 dans RAM:3000", "OVERRUN"}, {}, Figures(750, 3000));
+  printer.Show({"Reception de donnees par type to SER:", "4096 octets recu(s)"}, {},
+               Figures(4096, 0));
+  EXPECT_EQ(out.str(),
+            "Envoie du fichier: 2048 dans RAM:3000\n"
+            "\rOVERRUN  25%\033[K"
+            "\r4096 octets recu(s)\033[K");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ struct NameCase {
   const char* name;
 };
 
-TEST(LocalFileName, IsTheNameWithoutItsFoldersOrDrive) {
+TEST(LocalFileTitle, IsTheNameWithoutItsFoldersOrDrive) {
   const std::vector<NameCase> cases = {
       {"C:\\d\\a.txt", "a.txt"},
       {"d/a.txt", "a.txt"},
@@ -33,7 +33,7 @@ TEST(LocalFileName, IsTheNameWithoutItsFoldersOrDrive) {
       {"C:", ""},
       {"", ""},
   };
-  for (const NameCase& c : cases) EXPECT_EQ(LocalFileName(c.path), c.name) << c.path;
+  for (const NameCase& c : cases) EXPECT_EQ(LocalFileTitle(c.path), c.name) << c.path;
 }
 
 }  // namespace

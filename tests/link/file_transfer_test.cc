@@ -49,6 +49,7 @@ TEST_F(SendFileTest, NamesTheFileAndItsSizeThenSendsTheBlocks) {
   EXPECT_EQ(context.totalBytes, 1024u);
   EXPECT_EQ(amiga->accepted(), data);
   EXPECT_EQ(rows.Text(1), "1024 octets envoyees sur 1024");
+  EXPECT_EQ(rows.LastProgress(), (ProgressFigures{1024, 1024}));
 }
 
 TEST_F(SendFileTest, AnEmptyFileAnnouncesSizeZeroAndSendsOneEmptyBlock) {
@@ -67,7 +68,7 @@ TEST_F(SendFileTest, ARefusedNameOrSizeEndsWithNothingMoreSent) {
   EXPECT_EQ(Send(Pattern(10), "OKOK", "NONO"), -1);
   EXPECT_EQ(line.written(), Join({Bytes("SFIL"), Name("DH0:x"), {0, 0, 0, 10}}));
   EXPECT_EQ(rows.Rows(), Strings{"title"});
-  EXPECT_EQ(outcome.end, TransferEnd::kFailed);
+  EXPECT_EQ(outcome.end, TransferEnd::kRefused);
 }
 
 TEST_F(SendFileTest, AFileOf4GiBIsRefusedBeforeSfil) {
@@ -137,13 +138,14 @@ TEST_F(ReceiveFileTest, OneByteMoreThanABlockTakesTwoBlocks) {
   EXPECT_EQ(Receive(data), 1);
   EXPECT_EQ(amiga->attempts(2), 1u);
   EXPECT_EQ(Stored("got.bin"), data);
+  EXPECT_EQ(rows.LastProgress(), (ProgressFigures{1025, 1025}));
 }
 
 TEST_F(ReceiveFileTest, ARefusedNameEndsWithNothingMoreSent) {
   EXPECT_EQ(Receive(Pattern(10), "NONO"), -1);
   EXPECT_EQ(line.written(), Join({Bytes("RFIL"), Name("DH0:S/Startup-Sequence")}));
   EXPECT_EQ(rows.Rows(), Strings{"title"});
-  EXPECT_EQ(outcome.end, TransferEnd::kFailed);
+  EXPECT_EQ(outcome.end, TransferEnd::kRefused);
 }
 
 TEST_F(ReceiveFileTest, ASilentAmigaEndsTheExchangeWithTiti) {

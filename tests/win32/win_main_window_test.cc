@@ -12,7 +12,7 @@
 #include "files/local_file.h"
 #include "files/win32/wide_text.h"
 #include "gui/win32/main_window.h"
-#include "shell/dispatch.h"
+#include "shell/shell.h"
 #include "tests/win32/demo_window.h"
 #include "tests/win32/wine_rig.h"
 

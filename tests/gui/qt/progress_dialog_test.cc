@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <mutex>
@@ -16,6 +17,8 @@
 #include "app/jobs.h"
 #include "app/status_rows.h"
 #include "gui/qt/main_window.h"
+#include "gui/qt/gui_texts.h"
+#include "gui/qt/list_rows.h"
 #include "gui/qt/progress_dialog.h"
 #include "gui/qt/stop_signals.h"
 #include "tests/gui/qt/modal_driver.h"
@@ -84,7 +87,7 @@ class NotingPort final : public mivo::SerialPort {
 };
 
 // A job in the frame of every job: title row, then `rows` progress rows of
-// "%d octets recu sur %d", one every `everyMs`; with `untilCancel` it goes
+// "%d octets recu sur %d" with their figures, one every `everyMs`; with `untilCancel` it goes
 // on until asked to stop, then writes its cancel row after `finishMs`.
 mivo::JobProcedure TestJob(Log& log, const std::string& name, int rows, int everyMs,
                            bool untilCancel = false, int finishMs = 0) {
@@ -101,6 +104,7 @@ mivo::JobProcedure TestJob(Log& log, const std::string& name, int rows, int ever
         }
         mivo::ReplaceRow(c.statusList, 1,
                          std::to_string(i * 1024) + " octets recu sur " + std::to_string(rows * 1024));
+        mivo::ReportProgress(c.statusList, i * 1024, rows * 1024);
         std::this_thread::sleep_for(1ms * everyMs);
       }
     });
@@ -127,7 +131,8 @@ class FakeSession final : public mivo::WaitSession {
  public:
   bool endedBeforeShown = false;
   int attached = 0, detached = 0, cancelled = 0;
-  mivo::ProgressView* view = nullptr;
+  // Polled by the test's other thread.
+  std::atomic<mivo::ProgressView*> view{nullptr};
   bool Attach(mivo::ProgressView& v) override {
     ++attached;
     view = &v;
@@ -165,18 +170,18 @@ class ProgressDialogTest : public QObject {
       expectedAt = fixture_.window->clientArea()->mapToGlobal(QPoint(60, 60));
       return true;
     });
-    fixture_.window->shell().StartJob(TestJob(log_, "Job", 20, 30));
+    fixture_.window->shell().runner().StartJob(TestJob(log_, "Job", 20, 30));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QVERIFY(looked);
     QCOMPARE(dialogAt, expectedAt);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
-    QTRY_VERIFY(!fixture_.window->shell().worker().Running());
+    QTRY_VERIFY(!fixture_.window->shell().runner().worker().Running());
     QCOMPARE(Rows(fixture_.window->list()),
              (std::vector<QString>{"Job", "20480 octets recu sur 20480"}));
-    QVERIFY(fixture_.state->context.worker.load() == nullptr);
+    QVERIFY(!fixture_.window->shell().runner().worker().Marked());
   }
 
-  // The bar under the text follows the progress row.
+  // The bar under the text follows the job's figures.
   void barShowsTheShareDone() {
     int seenPercent = -1;
     QString seenDetail;
@@ -190,14 +195,14 @@ class ProgressDialogTest : public QObject {
                    modal->findChild<QLabel*>("progressRate")->text();
       return true;
     });
-    fixture_.window->shell().StartJob(TestJob(log_, "Job", 40, 25));
+    fixture_.window->shell().runner().StartJob(TestJob(log_, "Job", 40, 25));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QVERIFY(seenPercent >= 50 && seenPercent <= 100);
     QVERIFY2(seenDetail.contains(" of 40960 bytes"), qPrintable(seenDetail));
     QVERIFY2(seenDetail.contains("/s") && seenDetail.contains("left"), qPrintable(seenDetail));
   }
 
-  // A raw receive names no total: the bar only says that something goes on.
+  // A raw receive has no total: the bar only says that something goes on.
   void rowWithoutATotalShowsABusyBar() {
     int maximum = -1;
     ModalDriver driver;
@@ -208,16 +213,45 @@ class ProgressDialogTest : public QObject {
       maximum = modal->findChild<QProgressBar*>("progressBar")->maximum();
       return true;
     });
-    fixture_.window->shell().StartJob([](mivo::ProgramState& state) {
+    fixture_.window->shell().runner().StartJob([](mivo::ProgramState& state) {
       mivo::RunJobFrame(state, "Raw", [](mivo::ProgramState& s) {
         for (int i = 1; i <= 10; ++i) {
           mivo::ReplaceRow(s.context.statusList, 1, std::to_string(i * 100) + " octets recu(s)");
+          mivo::ReportProgress(s.context.statusList, i * 100, 0);
           std::this_thread::sleep_for(30ms);
         }
       });
     });
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QCOMPARE(maximum, 0);
+  }
+
+  // Every job starts afresh: "Starting..." and a moving bar until its own
+  // first figures, whatever the job before it left behind.
+  void everyJobStartsAfresh() {
+    mivo::gui::ListRows* rows = fixture_.window->statusRows();
+    QStringList seen;
+    for (int job = 0; job < 2; ++job) {
+      ProgressDialog dialog(fixture_.window->clientArea(), rows);
+      FakeSession session;
+      auto look = [&] {
+        auto* bar = dialog.findChild<QProgressBar*>("progressBar");
+        seen << dialog.findChild<QLabel*>("progressDetail")->text() + " | " +
+                    QString::number(bar->maximum() == 0 ? -1 : bar->value());
+      };
+      QTimer::singleShot(0, &dialog, [&] {
+        look();
+        rows->Progress({901120, 901120});
+        look();
+        session.view.load()->CloseProgress();
+      });
+      dialog.Run(session);
+    }
+    // Figures that come while no dialog runs go nowhere.
+    rows->Progress({12, 12});
+    const QString starting = QString::fromUtf8(mivo::gui::texts::kStarting) + " | -1";
+    const QString full = QString("901120 of 901120 bytes | 100");
+    QCOMPARE(seen, QStringList({starting, full, starting, full}));
   }
 
   // Cancel, Escape and the close box: the dialog ends at once, the job's
@@ -241,7 +275,7 @@ class ProgressDialogTest : public QObject {
       }
       return true;
     });
-    fixture_.window->shell().StartJob(TestJob(log_, "First", 0, 20, true, 400));
+    fixture_.window->shell().runner().StartJob(TestJob(log_, "First", 0, 20, true, 400));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     // Back from the dialog while the worker still finishes its pass.
     QVERIFY(!log_.Has("First cancel row"));
@@ -250,7 +284,7 @@ class ProgressDialogTest : public QObject {
     QCOMPARE(fixture_.window->list()->item(1)->text().left(7), QString("CANCEL:"));
 
     mivo::PrepareContext(*fixture_.state);
-    fixture_.window->shell().StartJob(TestJob(log_, "Second", 2, 10));
+    fixture_.window->shell().runner().StartJob(TestJob(log_, "Second", 2, 10));
     QTRY_VERIFY(log_.Has("Second ended"));
     const auto entries = log_.Entries();
     const auto firstEnded = std::find(entries.begin(), entries.end(), "First ended");
@@ -265,7 +299,7 @@ class ProgressDialogTest : public QObject {
     fixture_.state->context.statusList = &memoryRows;
     for (int i = 0; i < 30; ++i) {
       mivo::PrepareContext(*fixture_.state);
-      fixture_.window->shell().StartJob([](mivo::ProgramState& s) {
+      fixture_.window->shell().runner().StartJob([](mivo::ProgramState& s) {
         mivo::RunJobFrame(s, "Quick", [](mivo::ProgramState&) {});
       });
       QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -275,7 +309,7 @@ class ProgressDialogTest : public QObject {
 
   // The view's side alone: a session that has already ended never shows it.
   void dialogOfAnEndedJobIsNeverShown() {
-    ProgressDialog dialog(fixture_.window->clientArea(), fixture_.window->list());
+    ProgressDialog dialog(fixture_.window->clientArea(), fixture_.window->statusRows());
     FakeSession session;
     session.endedBeforeShown = true;
     bool shown = false;
@@ -291,13 +325,13 @@ class ProgressDialogTest : public QObject {
 
   // The job's end may be told twice and from another thread; neither cancels.
   void endToldTwiceFromAnotherThread() {
-    ProgressDialog dialog(fixture_.window->clientArea(), fixture_.window->list());
+    ProgressDialog dialog(fixture_.window->clientArea(), fixture_.window->statusRows());
     FakeSession session;
     std::thread teller([&] {
       while (!session.view) std::this_thread::sleep_for(1ms);
       std::this_thread::sleep_for(50ms);
-      session.view->CloseProgress();
-      session.view->CloseProgress();
+      session.view.load()->CloseProgress();
+      session.view.load()->CloseProgress();
     });
     dialog.Run(session);
     teller.join();
@@ -326,7 +360,7 @@ class ProgressDialogTest : public QObject {
       QTest::mouseClick(fixture_.window->button(mivo::kCommandDrive), Qt::LeftButton);
     });
     during.start(150);
-    fixture_.window->shell().RunBlocking([] { std::this_thread::sleep_for(600ms); });
+    fixture_.window->shell().runner().RunBlocking([] { std::this_thread::sleep_for(600ms); });
     QVERIFY(busyCursor);
     QVERIFY(canvas.paints > paintsBefore);
     QVERIFY(QApplication::overrideCursor() == nullptr);
@@ -344,9 +378,9 @@ class ProgressDialogTest : public QObject {
       fixture_.window->close();
       return true;
     });
-    fixture_.window->shell().StartJob(TestJob(log_, "Job", 0, 20, true, 300));
+    fixture_.window->shell().runner().StartJob(TestJob(log_, "Job", 0, 20, true, 300));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
-    QVERIFY(fixture_.window->shell().ShutDown());
+    QVERIFY(fixture_.window->shell().IsShutDown());
     QVERIFY(!fixture_.window->isVisible());
     QTRY_VERIFY(closed);
     const auto entries = log_.Entries();
@@ -373,10 +407,10 @@ class ProgressDialogTest : public QObject {
       raise(SIGTERM);
       return true;
     });
-    fixture_.window->shell().StartJob(TestJob(log_, "Job", 0, 20, true, 100));
+    fixture_.window->shell().runner().StartJob(TestJob(log_, "Job", 0, 20, true, 100));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QTRY_VERIFY(closed);
-    QVERIFY(fixture_.window->shell().ShutDown());
+    QVERIFY(fixture_.window->shell().IsShutDown());
     const auto entries = log_.Entries();
     const auto ended = std::find(entries.begin(), entries.end(), "Job ended");
     const auto portClosed = std::find(entries.begin(), entries.end(), "port closed");
