@@ -30,6 +30,13 @@ SerialPortDialogModel OpenSerialPortDialog(ProgramState& state, Ui& ui) {
   SerialPortDialogModel model;
   model.caption = ChangePortCaption(state);
   model.portRows = PortRows();
+  for (unsigned index = 0; index < model.portRows.size(); ++index) model.rowPorts.push_back(index);
+  // A USB adapter often gets a number above 5: every port is offered.
+  for (const SystemPort& port : OtherPorts(state)) {
+    model.portRows.push_back(port.description.empty() ? port.name
+                                                      : port.name + " (" + port.description + ")");
+    model.rowPorts.push_back(PortIndexOf(state, port.name));
+  }
   model.state = &state;
   model.ui = &ui;
   return model;
@@ -37,20 +44,22 @@ SerialPortDialogModel OpenSerialPortDialog(ProgramState& state, Ui& ui) {
 
 void SerialPortDialogOk(SerialPortDialogModel& model, int selectedRow) {
   ProgramState& state = *model.state;
-  if (selectedRow >= 0 && static_cast<size_t>(selectedRow) < model.portRows.size()) {
-    state.chosenPortIndex = static_cast<unsigned>(selectedRow);
+  if (selectedRow >= 0 && static_cast<size_t>(selectedRow) < model.rowPorts.size()) {
+    state.chosenPortIndex = model.rowPorts[static_cast<size_t>(selectedRow)];
   }
   if (state.chosenPortIndex == state.currentPortIndex) return;
+  // The new port opens before the old one closes: when it does not, the link
+  // stays as it was, at the rate the Amiga was moved to, and nothing has to
+  // be opened again (which another program may have taken meanwhile).
+  std::unique_ptr<SerialPort> chosen = OpenPortAt(state, state.chosenPortIndex);
+  if (!chosen) {
+    model.ui->ShowMessage(texts::kInvalidPort, texts::kPortCaption, MessageIcon::kNone);
+    return;
+  }
   // The context must not keep pointing at the port being closed.
   state.context.port = nullptr;
-  state.portHandle.reset();
-  state.portHandle = OpenPortAt(state, state.chosenPortIndex);
-  if (state.portHandle) {
-    state.currentPortIndex = state.chosenPortIndex;
-  } else {
-    state.portHandle = OpenPortAt(state, state.currentPortIndex);
-    model.ui->ShowMessage(texts::kInvalidPort, texts::kPortCaption, MessageIcon::kNone);
-  }
+  state.portHandle = std::move(chosen);
+  state.currentPortIndex = state.chosenPortIndex;
   state.context.port = state.portHandle.get();
 }
 

@@ -9,11 +9,15 @@ namespace mivo {
 struct ProgramState;
 class Ui;
 
-// The view shows `caption` as the dialog's caption, the five `portRows` with
-// no row selected, OK and Cancel.
+// The view shows `caption` as the dialog's caption, the `portRows` with no
+// row selected, OK and Cancel.
 struct SerialPortDialogModel {
-  std::string caption;                 // "Change Port (Current:COM%d)"
-  std::vector<std::string> portRows;   // "COM 1" .. "COM 5"
+  std::string caption;  // "Change Port (Current:COM%d)"
+  // "COM 1" .. "COM 5", then a row for every other serial port the machine
+  // has, by its name and what the system calls it: "COM7 (USB Serial Port)".
+  std::vector<std::string> portRows;
+  // The index of the port table that each row stands for.
+  std::vector<unsigned> rowPorts;
 
   ProgramState* state = nullptr;
   Ui* ui = nullptr;
@@ -21,9 +25,10 @@ struct SerialPortDialogModel {
 
 SerialPortDialogModel OpenSerialPortDialog(ProgramState& state, Ui& ui);
 
-// OK with the selected row (-1 none): moves the link to that port, or keeps
-// (reopens) the old one after "Invalid Port, sorry." shown through the Ui.
-// The view closes the dialog afterwards. Cancel: the view just closes it.
+// OK with the selected row (-1 none): moves the link to that port, or, when
+// it does not open, shows "Invalid Port, sorry." through the Ui and keeps the
+// old port as it was: open, at its rate. The view closes the dialog
+// afterwards. Cancel: the view just closes it.
 void SerialPortDialogOk(SerialPortDialogModel& model, int selectedRow);
 
 }  // namespace mivo

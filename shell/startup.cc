@@ -6,13 +6,14 @@
 
 #include "app/app_texts.h"
 #include "link/baud_rate_choices.h"
+#include "link/command_words.h"
 #include "shell/shell_texts.h"
 
 namespace mivo {
 namespace {
 
 // Standard rates of a serial line, for the raw streams to a shell's TYPE.
-constexpr std::array<uint32_t, 11> kStandardRates = {300,   600,   1200,  2400,  4800, 9600,
+constexpr std::array<uint32_t, 11> kStandardRates = {300,   600,   1200,  2400,  4800,  9600,
                                                      14400, 19200, 38400, 57600, 115200};
 
 std::string Formatted(const char* pattern, const std::string& value) {
@@ -32,9 +33,9 @@ std::string CheckBaudRate(uint32_t rate) {
 }
 
 std::string CheckBaudRate(const std::string& typed, uint32_t* rate) {
-  const bool digits = !typed.empty() && typed.size() <= 9 &&
-                      std::all_of(typed.begin(), typed.end(),
-                                  [](char c) { return c >= '0' && c <= '9'; });
+  const bool digits =
+      !typed.empty() && typed.size() <= 9 &&
+      std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (!digits) return Formatted(texts::kBaudRateNotTaken, "\"" + typed + "\"");
   const auto value = static_cast<uint32_t>(std::stoul(typed));
   std::string why = CheckBaudRate(value);
@@ -61,6 +62,11 @@ PortOpening OpenProgramPort(ProgramState& state, const PortOptions& options,
   } else {
     const PortTable machine = options.table ? *options.table : DefaultPortTable();
     state.portTable = named ? PortTableWith(options.device, machine) : machine;
+    if (options.systemPorts) {
+      state.systemPorts = [ports = *options.systemPorts] { return ports; };
+    } else if (!options.table) {
+      state.systemPorts = SystemPorts;
+    }
   }
 
   OpenError error;
@@ -100,8 +106,23 @@ std::string RateRefusedText(const PortOpening& opening) {
   return text;
 }
 
-void ShowStartupNotices(const ProgramState& state, const PortOpening& opening, Ui& ui,
+std::string OtherPortsText(const std::vector<SystemPort>& others) {
+  std::string names;
+  for (const SystemPort& port : others) {
+    if (!names.empty()) names += ", ";
+    names += port.name;
+    if (!port.description.empty()) names += " (" + port.description + ")";
+  }
+  char text[1024];
+  std::snprintf(text, sizeof text, texts::kOtherPorts, names.c_str(),
+                others.empty() ? "" : others.front().name.c_str());
+  return text;
+}
+
+void ShowStartupNotices(ProgramState& state, const PortOpening& opening, Ui& ui,
                         std::ostream& out) {
+  const std::vector<SystemPort> others =
+      opening.scanned ? OtherPorts(state) : std::vector<SystemPort>{};
   if (opening.opened) {
     if (opening.scanned && state.currentPortIndex > 0) {
       char notice[32];
@@ -112,11 +133,27 @@ void ShowStartupNotices(const ProgramState& state, const PortOpening& opening, U
     if (opening.rateRefused) {
       ui.ShowMessage(RateRefusedText(opening), texts::kStartupCaption, MessageIcon::kError);
     }
+    // A port of COM1 to COM5 opened, but another may be the Amiga's: ask it.
+    if (!others.empty()) {
+      bool answered = false;
+      PrepareContext(state);
+      RunPortWork(state, [&state, &answered] { answered = ProbeConnection(state.context); });
+      if (!answered) {
+        char silent[64];
+        std::snprintf(silent, sizeof silent, texts::kNoAnswerOnPort,
+                      static_cast<int>(state.currentPortIndex + 1));
+        ui.ShowMessage(std::string(silent) + " " + OtherPortsText(others), texts::kStartupCaption,
+                       MessageIcon::kNone);
+      }
+    }
     return;
   }
   out << texts::kNoSerialPortStdout;
   out.flush();
-  ui.ShowMessage(texts::kNoSerialPort, texts::kStartupCaption, MessageIcon::kNone);
+  const std::string notice =
+      others.empty() ? texts::kNoSerialPort
+                     : std::string(texts::kNoSerialPort) + "\n\n" + OtherPortsText(others);
+  ui.ShowMessage(notice, texts::kStartupCaption, MessageIcon::kNone);
 }
 
 }  // namespace mivo

@@ -1,12 +1,14 @@
 // The port of a run and the notices of the start.
+#include "shell/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "app/app_texts.h"
-#include "shell/shell.h"
-#include "shell/startup.h"
 #include "app/status_rows.h"
+#include "shell/shell.h"
+#include "sim/pty_amiga.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/scripted_ui.h"
 
@@ -61,8 +63,9 @@ TEST(Startup, WithoutAPortTheStandardOutputTextComesFirstThenTheNotice) {
   EXPECT_FALSE(opening.opened);
   EXPECT_EQ(state.currentPortIndex, 5u);  // COM6 is not tried
   EXPECT_EQ(out.str(), "No Serial Port (MIVO AMIGA TRANSFERT)");
-  EXPECT_EQ(ui.shown, (std::vector<Shown>{{"No Serial Port, sorry.", "MIVO AMIGA TRANSFERT",
-                                           MessageIcon::kNone}}));
+  EXPECT_EQ(
+      ui.shown,
+      (std::vector<Shown>{{"No Serial Port, sorry.", "MIVO AMIGA TRANSFERT", MessageIcon::kNone}}));
   // The program runs on: every probing command reports the Amiga as not connected.
   StatusRows rows;
   state.context.statusList = &rows;
@@ -128,16 +131,70 @@ TEST(Startup, TheDemoAmigaAnswersEveryCommandAtItsRate) {
   }
 }
 
+// A machine whose Amiga is on a port the scan does not try (a USB adapter at
+// COM7): the notices name the other ports when nothing of COM1 to COM5 opens,
+// or when what opened does not answer; an Amiga that answers needs no word.
+TEST(Startup, WhenNoScannedPortAnswersTheNoticeNamesTheOtherPorts) {
+  testing::PtyPair silent, other;
+  std::string error;
+  auto amiga = sim::PtyAmiga::Start(sim::SimConfig{}, &error);
+  ASSERT_TRUE(amiga) << error;
+  const std::vector<SystemPort> machine = {{silent.slavePath(), ""},
+                                           {amiga->DevicePath(), ""},
+                                           {other.slavePath(), "USB Serial Port"},
+                                           {"COM9", ""}};
+  // The ports of the machine that the scan did not try, the first of them for --port.
+  auto others = [](const std::string& names, const std::string& first) {
+    return "This PC also has " + names +
+           ": Options > Serial.... moves to one of them, and --port " + first + " starts on it.";
+  };
+  const std::string lastTwo = other.slavePath() + " (USB Serial Port), COM9";
+  const struct {
+    const char* what;
+    PortTable table;
+    std::vector<Shown> shown;
+    const char* out;
+  } cases[] = {
+      {"none opens",
+       {kMissing, kMissing, kMissing, kMissing, kMissing},
+       {{"No Serial Port, sorry.\n\n" +
+             others(silent.slavePath() + ", " + amiga->DevicePath() + ", " + lastTwo,
+                    silent.slavePath()),
+         "MIVO AMIGA TRANSFERT", MessageIcon::kNone}},
+       "No Serial Port (MIVO AMIGA TRANSFERT)"},
+      {"COM2 opens and is silent",
+       {kMissing, silent.slavePath()},
+       {{"Port COM2.", "MIVO AMIGA TRANSFERT", MessageIcon::kNone},
+        {"The Amiga does not answer on COM2. " +
+             others(amiga->DevicePath() + ", " + lastTwo, amiga->DevicePath()),
+         "MIVO AMIGA TRANSFERT", MessageIcon::kNone}},
+       ""},
+      {"COM1 answers", {amiga->DevicePath(), silent.slavePath()}, {}, ""},
+  };
+  for (const auto& c : cases) {
+    ProgramState state;
+    ScriptedUi ui;
+    std::ostringstream out;
+    PortOptions options;
+    options.table = c.table;
+    options.systemPorts = machine;
+    const PortOpening opening = OpenProgramPort(state, options, nullptr);
+    ShowStartupNotices(state, opening, ui, out);
+    EXPECT_EQ(ui.shown, c.shown) << c.what;
+    EXPECT_EQ(out.str(), c.out) << c.what;
+  }
+}
+
 // --baud, as both windows and the command line take it.
 TEST(Startup, BaudTakesTheCompanionsRatesAndTheStandardOnes) {
   const struct {
     const char* typed;
     uint32_t rate;  // 0: refused
   } cases[] = {
-      {"9600", 9600},     {"21600", 21600}, {"31200", 31200}, {"115200", 115200},
-      {"57600", 57600},   {"14400", 14400}, {"300", 300},     {"0", 0},
-      {"9601", 0},        {"230400", 0},    {"4000000", 0},   {"fast", 0},
-      {"", 0},            {"-9600", 0},     {"19200x", 0},    {"99999999999", 0},
+      {"9600", 9600},   {"21600", 21600}, {"31200", 31200}, {"115200", 115200},
+      {"57600", 57600}, {"14400", 14400}, {"300", 300},     {"0", 0},
+      {"9601", 0},      {"230400", 0},    {"4000000", 0},   {"fast", 0},
+      {"", 0},          {"-9600", 0},     {"19200x", 0},    {"99999999999", 0},
   };
   for (const auto& c : cases) {
     uint32_t rate = 0;

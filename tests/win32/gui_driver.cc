@@ -3,13 +3,14 @@
 // its list box or for a dialog, fill a file chooser, close it. Prints what it
 // sees; exits 1 when a step does not come true within 20 seconds.
 //   gui_driver find | command ID | rows N | row TEXT | window TITLE | gone TITLE |
-//              press TITLE ID | save-as PATH | keys KEYS | focus NAME | clear |
-//              close ...
+//              press TITLE ID | choose TITLE ID TEXT | save-as PATH | keys KEYS |
+//              focus NAME | clear | close ...
 // KEYS: keys typed one after the other, separated by commas, each a name
 // with optional modifiers: "tab", "shift+tab", "down", "enter", "back", "f5",
 // "alt+d", "ctrl+r", "space", "escape". NAME: the control that must have the
 // keyboard focus: "list" or a button's identifier. clear empties the list box
-// (so that a listing's rows can be told from the ones before).
+// (so that a listing's rows can be told from the ones before). choose selects
+// the row TEXT in the list box ID of the window TITLE, printing its rows.
 #include <windows.h>
 
 #include <cctype>
@@ -177,6 +178,17 @@ int main(int argc, char** argv) {
       HWND window = TopWindow(title);
       if (!window) return Fail(step + " " + title);
       Command(window, id);
+    } else if (step == "choose") {
+      const std::string title = next();
+      const int id = std::atoi(next().c_str());
+      const std::string text = next();
+      HWND list = GetDlgItem(TopWindow(title), id);
+      if (!list) return Fail(step + " " + title);
+      for (const std::string& row : Rows(list)) std::printf("row: %s\n", row.c_str());
+      const LRESULT row = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>(Widen(text).c_str()));
+      if (row == LB_ERR) return Fail(step + " " + text);
+      SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
     } else if (step == "save-as") {
       const std::string path = next();
       ChooserSearch search;

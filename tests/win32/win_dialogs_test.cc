@@ -164,7 +164,7 @@ TEST_F(Win32Dialogs, APortThatDoesNotOpenSaysSoAndTheOldOneStays) {
   }
   EXPECT_EQ(said, texts::kInvalidPort);
   EXPECT_EQ(boxCaption, texts::kPortCaption);
-  ASSERT_NE(window_->state().portHandle, nullptr) << "the old port opened again";
+  ASSERT_NE(window_->state().portHandle, nullptr) << "the old port stays open";
   EXPECT_EQ(window_->state().currentPortIndex, 0u);
   Command(kCommandDrive);  // and the simulated Amiga still answers on it
   EXPECT_EQ(SendMessageW(window_->listBox(), LB_GETCOUNT, 0, 0), 3);
