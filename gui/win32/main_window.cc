@@ -226,14 +226,16 @@ void MainWindow::Layout() {
 }
 
 void MainWindow::ApplyFont() {
-  font_ = std::make_unique<DialogFont>(dpi_);
+  // The old font goes only once no control uses it any more.
+  auto next = std::make_unique<DialogFont>(dpi_);
   HFONT font =
-      font_->handle() ? font_->handle() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+      next->handle() ? next->handle() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   const WPARAM handle = reinterpret_cast<WPARAM>(font);
   if (rows_.listBox()) SendMessageW(rows_.listBox(), WM_SETFONT, handle, TRUE);
   for (HWND button : buttons_) {
     if (button) SendMessageW(button, WM_SETFONT, handle, TRUE);
   }
+  font_ = std::move(next);
 }
 
 // Moved to a monitor of another DPI, or the DPI changed: the size Windows
@@ -288,7 +290,9 @@ void MainWindow::OnAccelerator(int identifier) {
         return;
       }
     }
-    // As a double-click on the selected entry.
+    // As a double-click on the selected entry; with none selected there is
+    // nothing to double-click.
+    if (rows_.Selected() < 0) return;
     if (!shell_->DispatchCommand(kListBoxId, kNotifyDoubleClick)) Close();
     return;
   }
