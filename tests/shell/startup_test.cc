@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "app/app_texts.h"
@@ -20,6 +21,23 @@ using Shown = ScriptedUi::Shown;
 
 constexpr char kMissing[] = "/nonexistent/tty-for-mivo";
 
+// A window's start with the port table `table` (and the machine's serial
+// ports `machine`): what the scan opened, and what the start said.
+struct WindowStart {
+  ProgramState state;
+  ScriptedUi ui;
+  std::ostringstream out;
+  PortOpening opening;
+  explicit WindowStart(const PortTable& table,
+                       std::optional<std::vector<SystemPort>> machine = std::nullopt) {
+    PortOptions options;
+    options.table = table;
+    options.systemPorts = std::move(machine);
+    opening = OpenProgramPort(state, options, nullptr);
+    ShowStartupNotices(state, opening, ui, out);
+  }
+};
+
 TEST(Startup, TheScanTakesTheFirstPortThatOpensAndNamesItAboveCom1) {
   testing::PtyPair a, b;
   const struct {
@@ -33,21 +51,16 @@ TEST(Startup, TheScanTakesTheFirstPortThatOpensAndNamesItAboveCom1) {
        {{"Port COM3.", "MIVO AMIGA TRANSFERT", MessageIcon::kNone}}},
   };
   for (const auto& c : cases) {
-    ProgramState state;
-    ScriptedUi ui;
-    std::ostringstream out;
-    PortOptions options;
-    options.table = c.table;
-    const PortOpening opening = OpenProgramPort(state, options, nullptr);
-    ShowStartupNotices(state, opening, ui, out);
-    EXPECT_TRUE(opening.opened);
+    WindowStart start(c.table);
+    const ProgramState& state = start.state;
+    EXPECT_TRUE(start.opening.opened);
     EXPECT_EQ(state.currentPortIndex, c.index);
     EXPECT_NE(state.portHandle, nullptr);
     EXPECT_EQ(state.context.port, state.portHandle.get());
     EXPECT_EQ(state.context.blockLength, 1024u);
     EXPECT_EQ(state.context.waitTimeMs, 800u);
-    EXPECT_EQ(ui.shown, c.shown);
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(start.ui.shown, c.shown);
+    EXPECT_EQ(start.out.str(), "");
   }
 }
 
@@ -172,16 +185,9 @@ TEST(Startup, WhenNoScannedPortAnswersTheNoticeNamesTheOtherPorts) {
       {"COM1 answers", {amiga->DevicePath(), silent.slavePath()}, {}, ""},
   };
   for (const auto& c : cases) {
-    ProgramState state;
-    ScriptedUi ui;
-    std::ostringstream out;
-    PortOptions options;
-    options.table = c.table;
-    options.systemPorts = machine;
-    const PortOpening opening = OpenProgramPort(state, options, nullptr);
-    ShowStartupNotices(state, opening, ui, out);
-    EXPECT_EQ(ui.shown, c.shown) << c.what;
-    EXPECT_EQ(out.str(), c.out) << c.what;
+    WindowStart start(c.table, machine);
+    EXPECT_EQ(start.ui.shown, c.shown) << c.what;
+    EXPECT_EQ(start.out.str(), c.out) << c.what;
   }
 }
 
