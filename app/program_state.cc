@@ -1,10 +1,37 @@
 #include "app/program_state.h"
 
+#include <algorithm>
+
 namespace mivo {
 
 std::unique_ptr<SerialPort> OpenPortAt(ProgramState& state, unsigned index, OpenError* error) {
   if (index == 0 && state.demoPort) return state.demoPort();
+  if (index > kMaxPortIndex && index < state.portTable.size()) {
+    return OpenDevicePort(state.portTable[index], error);
+  }
   return OpenSerialPort(index, state.portTable, error);
+}
+
+std::vector<SystemPort> OtherPorts(const ProgramState& state) {
+  std::vector<SystemPort> others;
+  if (!state.systemPorts) return others;
+  const size_t scanned = std::min<size_t>(state.portTable.size(), 5);
+  for (const SystemPort& port : state.systemPorts()) {
+    bool known = false;
+    for (size_t i = 0; i < scanned && !known; ++i)
+      known = SameDevice(state.portTable[i], port.name);
+    for (const SystemPort& other : others) known = known || SameDevice(other.name, port.name);
+    if (!known) others.push_back(port);
+  }
+  return others;
+}
+
+unsigned PortIndexOf(ProgramState& state, const std::string& name) {
+  for (size_t i = 0; i < state.portTable.size(); ++i) {
+    if (SameDevice(state.portTable[i], name)) return static_cast<unsigned>(i);
+  }
+  state.portTable.push_back(name);
+  return static_cast<unsigned>(state.portTable.size() - 1);
 }
 
 bool OpenFirstPort(ProgramState& state, OpenError* lastError, std::vector<OpenError>* errors) {

@@ -15,6 +15,7 @@
 #include "link/transfer_context.h"
 #include "link/transfer_jobs.h"
 #include "serial/open_error.h"
+#include "serial/port_list.h"
 #include "serial/port_table.h"
 #include "serial/serial_ops.h"
 #include "serial/serial_port.h"
@@ -84,10 +85,14 @@ struct ProgramState {
   CheckReport checkReport;
   // --demo: opens the line to the simulated Amiga, which plays COM1.
   std::function<std::unique_ptr<SerialPort>()> demoPort;
+  // The serial ports the machine has now (SystemPorts, or what a test says);
+  // none when empty.
+  std::function<std::vector<SystemPort>()> systemPorts;
 };
 
 // Opens the port of `index`: the simulated Amiga at COM1 under --demo, else
-// the device of the port table.
+// the device of the port table; beyond COM6 (where OpenSerialPort stops) the
+// table's device by its name, as only the Serial port dialog chooses them.
 std::unique_ptr<SerialPort> OpenPortAt(ProgramState& state, unsigned index,
                                        OpenError* error = nullptr);
 
@@ -96,6 +101,14 @@ std::unique_ptr<SerialPort> OpenPortAt(ProgramState& state, unsigned index,
 // `errors` gets why each port tried before did not open, COM1 first.
 bool OpenFirstPort(ProgramState& state, OpenError* lastError = nullptr,
                    std::vector<OpenError>* errors = nullptr);
+
+// The machine's serial ports beyond those of COM1 to COM5 in the port table
+// (which the start tries), in the order the machine gives them.
+std::vector<SystemPort> OtherPorts(const ProgramState& state);
+
+// The index of the port table that stands for the port named `name`; a port
+// the table does not hold yet (plugged in since the start) is added at its end.
+unsigned PortIndexOf(ProgramState& state, const std::string& name);
 
 // The start of a run: the context takes the port and the Settings.
 void LoadContext(ProgramState& state);

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/cli_texts.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/session.h"
@@ -11,6 +12,12 @@
 
 namespace mivo::cli {
 namespace {
+
+#ifdef _WIN32
+constexpr char kPortTypeName[] = "COMn";
+#else
+constexpr char kPortTypeName[] = "DEVICE";
+#endif
 
 // "{9600,19200,...}": what the help shows after RATE, and what the bash
 // completion offers.
@@ -34,11 +41,7 @@ int RunMivo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   app.fallthrough();  // global options may also follow the command
   app.set_version_flag("--version", "mivo " MIVO_VERSION, "print the version of mivo and exit");
   GlobalOptions options;
-  app.add_option("--port", options.port,
-                 "serial device to use as COM1: /dev/ttyUSB0, a name under /dev/serial/by-id, "
-                 "or tcp:HOST:PORT for an emulator's serial port (default: the first of COM1 "
-                 "to COM5 that opens, as 'mivo ports' shows them)")
-      ->type_name("DEVICE");
+  app.add_option("--port", options.port, texts::kPortHelp)->type_name(kPortTypeName);
   app.add_flag("--demo", options.demo, "run against the built-in simulated Amiga");
   uint32_t waitMs = 0;
   CLI::Option* waitOption =

@@ -44,10 +44,30 @@ inline constexpr char kVerifyDiffers[] =
     "the bytes read again from the Amiga differ from the local file";
 inline constexpr char kVerifyIncomplete[] = "the second reading from the Amiga did not complete";
 inline constexpr char kImageDamaged[] = "the image failed its own check";
-// mivo ports.
+// mivo ports, and what --port takes.
+#ifdef _WIN32
+inline constexpr char kPortsHelp[] =
+    "show the COM ports of this PC (as Device Manager shows them under \"Ports (COM & LPT)\"), "
+    "and whether each can be opened now";
+inline constexpr char kNoSerialDevices[] =
+    "no COM ports found (a USB serial adapter shows up once its driver is installed; "
+    "Device Manager lists it under \"Ports (COM & LPT)\")";
+inline constexpr char kAboveCom5[] =
+    "without --port mivo tries COM1 to COM5 only: give --port COMn for the others";
+inline constexpr char kPortHelp[] =
+    "COM port to use: COM3, COM12 (the numbers 'mivo ports' and Device Manager show; "
+    "default: the first of COM1 to COM5 that opens)";
+#else
+inline constexpr char kPortsHelp[] =
+    "show the serial devices mivo takes as COM1 to COM5, and whether each can be opened now";
 inline constexpr char kNoSerialDevices[] =
     "no serial devices found (USB adapters show up as /dev/ttyUSB* or /dev/ttyACM*; "
     "an emulator on TCP is --port tcp:HOST:PORT)";
 inline constexpr char kBeyondCom5[] = "beyond COM5, for --port:";
+inline constexpr char kPortHelp[] =
+    "serial device to use as COM1: /dev/ttyUSB0, a name under /dev/serial/by-id, or "
+    "tcp:HOST:PORT for an emulator's serial port (default: the first of COM1 to COM5 that "
+    "opens, as 'mivo ports' shows them)";
+#endif
 
 }  // namespace mivo::cli::texts

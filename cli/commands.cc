@@ -36,9 +36,7 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeAbortCommand());
   commands.push_back(MakeAlignCommand());
   commands.push_back(MakeInfoCommand());
-#ifdef MIVO_HAVE_PORTS
   commands.push_back(MakePortsCommand());
-#endif
 #ifdef MIVO_HAVE_MOUNT
   commands.push_back(MakeMountCommand());
 #endif

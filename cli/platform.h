@@ -8,6 +8,11 @@ namespace mivo::cli {
 
 bool StdinIsTerminal();
 bool StdoutIsTerminal();
+// Whether the terminal on standard output takes the escapes of the progress
+// line ("\r" and ESC [ K): on Windows only a console whose virtual-terminal
+// processing is on, which this turns on for the run where the console can
+// (not before Windows 10, not when the output goes to a file or a pipe).
+bool StdoutTakesEscapes();
 // Columns of the terminal on standard output; 80 when it cannot be told.
 unsigned TerminalWidth();
 

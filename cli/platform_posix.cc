@@ -17,6 +17,7 @@ constexpr int kWakeSignal = SIGUSR1;
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool StdoutTakesEscapes() { return StdoutIsTerminal(); }
 
 unsigned TerminalWidth() {
   winsize size{};

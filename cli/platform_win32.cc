@@ -1,13 +1,42 @@
 #include <io.h>
 #include <windows.h>
 
-
 #include "cli/platform.h"
 
 namespace mivo::cli {
 namespace {
 
 constexpr DWORD kLookMs = 250;
+
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
+// The console's output mode as mivo found it, put back when mivo ends.
+class ConsoleMode {
+ public:
+  // True when the console on standard output takes escapes now.
+  bool TurnOnEscapes() {
+    if (tried_) return on_;
+    tried_ = true;
+    out_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (!GetConsoleMode(out_, &before_)) return false;  // a file, a pipe, NUL
+    if (before_ & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return on_ = true;
+    on_ = SetConsoleMode(out_, before_ | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    changed_ = on_;
+    return on_;
+  }
+  ~ConsoleMode() {
+    if (changed_) SetConsoleMode(out_, before_);
+  }
+
+ private:
+  bool tried_ = false;
+  bool on_ = false;
+  bool changed_ = false;
+  HANDLE out_ = nullptr;
+  DWORD before_ = 0;
+};
 
 // The console's control handler runs on a thread of its own; it only raises
 // the event that the waiting loop looks at.
@@ -29,6 +58,11 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
 
 bool StdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 bool StdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
+bool StdoutTakesEscapes() {
+  static ConsoleMode mode;
+  return mode.TurnOnEscapes();
+}
 
 unsigned TerminalWidth() {
   CONSOLE_SCREEN_BUFFER_INFO info{};

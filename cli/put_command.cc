@@ -1,6 +1,7 @@
 #include "cli/checks.h"
 #include "cli/command.h"
 #include "cli/transfer_run.h"
+#include "files/local_name.h"
 
 namespace mivo::cli {
 namespace {
@@ -23,7 +24,7 @@ class PutCommand final : public Command {
     return RunTransfer(*session, io, {FileSendJob, [this](ProgramState& state) {
                                         state.localFileName = file_;
                                         state.verifyAfterTransfer = verify_;
-                                        state.localFileTitle = BaseName(file_);
+                                        state.localFileTitle = LocalFileTitle(file_);
                                         state.sendDestination = amigaName_;
                                         const char last =
                                             amigaName_.empty() ? ':' : amigaName_.back();

@@ -77,11 +77,6 @@ int TransferExitCode(const ProgramState& state, Io& io) {
   }
 }
 
-std::string BaseName(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Plain lines come at most once a second, the first a second after the start,
 // so a short transfer shows its title and its end only.
 ProgressPrinter::ProgressPrinter(std::ostream& out, bool terminal, unsigned width)
@@ -248,7 +243,7 @@ int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
   PrepareContext(state);
   request.fill(state);
 
-  const bool terminal = &io.out == &std::cout && StdoutIsTerminal();
+  const bool terminal = &io.out == &std::cout && StdoutTakesEscapes();
   ProgressPrinter printer(io.out, terminal, terminal ? TerminalWidth() : 80);
   {
     StopRequests signals;  // before the worker starts, which inherits the mask

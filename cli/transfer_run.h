@@ -72,7 +72,5 @@ class ProgressPrinter {
   ProgressMeter meter_;
 };
 
-// The local file's name without its folders.
-std::string BaseName(const std::string& path);
 
 }  // namespace mivo::cli

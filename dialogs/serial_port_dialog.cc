@@ -44,6 +44,13 @@ SerialPortDialogModel OpenSerialPortDialog(ProgramState& state, Ui& ui) {
   SerialPortDialogModel model;
   model.caption = ChangePortCaption(state);
   model.portRows = PortRows();
+  for (unsigned index = 0; index < model.portRows.size(); ++index) model.rowPorts.push_back(index);
+  // A USB adapter often gets a number above 5: every port is offered.
+  for (const SystemPort& port : OtherPorts(state)) {
+    model.portRows.push_back(port.description.empty() ? port.name
+                                                      : port.name + " (" + port.description + ")");
+    model.rowPorts.push_back(PortIndexOf(state, port.name));
+  }
   model.state = &state;
   model.ui = &ui;
   return model;
@@ -51,8 +58,8 @@ SerialPortDialogModel OpenSerialPortDialog(ProgramState& state, Ui& ui) {
 
 void SerialPortDialogOk(SerialPortDialogModel& model, int selectedRow) {
   ProgramState& state = *model.state;
-  if (selectedRow >= 0 && static_cast<size_t>(selectedRow) < model.portRows.size()) {
-    state.chosenPortIndex = static_cast<unsigned>(selectedRow);
+  if (selectedRow >= 0 && static_cast<size_t>(selectedRow) < model.rowPorts.size()) {
+    state.chosenPortIndex = model.rowPorts[static_cast<size_t>(selectedRow)];
   }
   // Without a port open, the current port's own row opens it again.
   if (state.chosenPortIndex == state.currentPortIndex && state.portHandle) return;

@@ -9,11 +9,15 @@ namespace mivo {
 struct ProgramState;
 class Ui;
 
-// The view shows `caption` as the dialog's caption, the five `portRows` with
-// no row selected, OK and Cancel.
+// The view shows `caption` as the dialog's caption, the `portRows` with no
+// row selected, OK and Cancel.
 struct SerialPortDialogModel {
-  std::string caption;                 // "Change Port (Current:COM%d)"
-  std::vector<std::string> portRows;   // "COM 1" .. "COM 5"
+  std::string caption;  // "Change Port (Current:COM%d)"
+  // "COM 1" .. "COM 5", then a row for every other serial port the machine
+  // has, by its name and what the system calls it: "COM7 (USB Serial Port)".
+  std::vector<std::string> portRows;
+  // The index of the port table that each row stands for.
+  std::vector<unsigned> rowPorts;
 
   ProgramState* state = nullptr;
   Ui* ui = nullptr;

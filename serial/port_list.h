@@ -1,6 +1,7 @@
-// COM1 to COM5 as this machine has them: for each the device, its stable
-// name, the USB adapter behind it and whether it can be opened now. The
-// table that --port's default and the Serial port dialog work from.
+// The serial ports as this machine has them: for each the device, its stable
+// name or the system's name for it, the USB adapter behind it and whether it
+// can be opened now. What "mivo ports" shows, and the ports the Serial port
+// dialog and the start-up notice offer beyond COM1 to COM5.
 #pragma once
 
 #include <functional>
@@ -18,6 +19,7 @@ struct PortInfo {
   std::string byId;    // "/dev/serial/by-id/usb-FTDI_..." or empty
   // The USB adapter, where the device is one: "0403", "6001", "FTDI", "FT232R USB UART".
   std::string usbVendorId, usbProductId, usbMaker, usbProduct;
+  std::string friendlyName;  // Windows: "USB Serial Port (COM7)", or empty
   OpenError open;      // kNone: it opened, so it is free
   std::string holder;  // busy: "minicom (pid 1234)" when the holder can be seen
 };
@@ -36,5 +38,28 @@ std::vector<PortInfo> DescribePorts(const PortTable& table, const std::string& r
 
 // "free", "busy, held by minicom (pid 1234)", "permission denied; add your user..."
 std::string PortStateText(const PortInfo& info);
+
+// A serial port this machine has: the name it opens by ("COM7",
+// "/dev/ttyUSB1") and what the system calls it ("USB Serial Port",
+// "FT232R USB UART"), empty where it says nothing.
+struct SystemPort {
+  std::string name;
+  std::string description;
+  bool operator==(const SystemPort&) const = default;
+};
+// Every serial port of this machine: on Windows the COM ports in number
+// order, elsewhere the devices of DefaultPortTable in its order. Opens none.
+std::vector<SystemPort> SystemPorts();
+
+#ifdef _WIN32
+// The COM ports that Windows knows (its SERIALCOMM key and the Ports class of
+// its devices), in number order: path and device "COM7", the friendly name,
+// the USB adapter's vendor and product where the device is one, and the state
+// `probe` finds (none without a probe).
+std::vector<PortInfo> DescribeComPorts(const PortProbe& probe = ProbeByOpening);
+// The number of a COM port's name ("COM7", "\\.\COM12", any case), 0 for
+// any other name.
+unsigned ComNumber(const std::string& name);
+#endif
 
 }  // namespace mivo

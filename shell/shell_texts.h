@@ -60,5 +60,12 @@ inline constexpr char kStatusVolumes[] = "volumes";
 // The proposed names of the save choosers.
 inline constexpr char kRomFileName[] = "kickstart.rom";
 inline constexpr char kDiskFileName[] = "disk.adf";
+// When the port the start took does not answer, or none opened, and the
+// machine has other serial ports: what they are and how to get there. %s:
+// "COM7 (USB Serial Port), COM9", then the first of them again.
+inline constexpr char kNoAnswerOnPort[] = "The Amiga does not answer on COM%d.";
+inline constexpr char kOtherPorts[] =
+    "This PC also has %s: Options > Serial.... moves to one of them, and --port %s starts "
+    "on it.";
 
 }  // namespace mivo::texts

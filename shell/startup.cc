@@ -7,6 +7,7 @@
 #include "app/app_texts.h"
 #include "app/connection.h"
 #include "link/baud_rate_choices.h"
+#include "link/command_words.h"
 #include "shell/shell_texts.h"
 
 namespace mivo {
@@ -62,6 +63,11 @@ PortOpening OpenProgramPort(ProgramState& state, const PortOptions& options,
   } else {
     const PortTable machine = options.table ? *options.table : DefaultPortTable();
     state.portTable = named ? PortTableWith(options.device, machine) : machine;
+    if (options.systemPorts) {
+      state.systemPorts = [ports = *options.systemPorts] { return ports; };
+    } else if (!options.table) {
+      state.systemPorts = SystemPorts;
+    }
   }
 
   OpenError error;
@@ -137,8 +143,23 @@ std::string ScanTrouble(const ProgramState& state, const PortOpening& opening) {
 
 }  // namespace
 
-void ShowStartupNotices(const ProgramState& state, const PortOpening& opening, Ui& ui,
+std::string OtherPortsText(const std::vector<SystemPort>& others) {
+  std::string names;
+  for (const SystemPort& port : others) {
+    if (!names.empty()) names += ", ";
+    names += port.name;
+    if (!port.description.empty()) names += " (" + port.description + ")";
+  }
+  char text[1024];
+  std::snprintf(text, sizeof text, texts::kOtherPorts, names.c_str(),
+                others.empty() ? "" : others.front().name.c_str());
+  return text;
+}
+
+void ShowStartupNotices(ProgramState& state, const PortOpening& opening, Ui& ui,
                         std::ostream& out) {
+  const std::vector<SystemPort> others =
+      opening.scanned ? OtherPorts(state) : std::vector<SystemPort>{};
   if (opening.opened) {
     if (opening.scanned && state.currentPortIndex > 0) {
       char notice[32];
@@ -154,15 +175,29 @@ void ShowStartupNotices(const ProgramState& state, const PortOpening& opening, U
     if (opening.rateRefused) {
       ui.ShowMessage(RateRefusedText(opening), texts::kStartupCaption, MessageIcon::kError);
     }
+    // A port of COM1 to COM5 opened, but another may be the Amiga's: ask it.
+    if (!others.empty()) {
+      bool answered = false;
+      PrepareContext(state);
+      RunPortWork(state, [&state, &answered] { answered = ProbeConnection(state.context); });
+      if (!answered) {
+        char silent[64];
+        std::snprintf(silent, sizeof silent, texts::kNoAnswerOnPort,
+                      static_cast<int>(state.currentPortIndex + 1));
+        ui.ShowMessage(std::string(silent) + " " + OtherPortsText(others), texts::kStartupCaption,
+                       MessageIcon::kNone);
+      }
+    }
     return;
   }
   out << texts::kNoSerialPortStdout;
   out.flush();
   const std::string trouble = ScanTrouble(state, opening);
-  ui.ShowMessage(std::string(texts::kNoSerialPort) + "\n" +
-                     (trouble.empty() ? std::string("\n") + texts::kNoDeviceFound : trouble) +
-                     "\n\n" + texts::kStartupWhatToDo,
-                 texts::kStartupCaption, MessageIcon::kNone);
+  std::string notice = std::string(texts::kNoSerialPort) + "\n" +
+                       (trouble.empty() ? std::string("\n") + texts::kNoDeviceFound : trouble);
+  if (!others.empty()) notice += "\n\n" + OtherPortsText(others);
+  ui.ShowMessage(notice + "\n\n" + texts::kStartupWhatToDo, texts::kStartupCaption,
+                 MessageIcon::kNone);
 }
 
 }  // namespace mivo

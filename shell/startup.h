@@ -33,8 +33,11 @@ struct PortOptions {
   std::string device;
   uint32_t baud = 0;
   bool demo = false;
-  // The devices behind COM1.. instead of the machine's (tests).
+  // The devices behind COM1.. instead of the machine's (tests); with a table
+  // and no `systemPorts`, the machine has no other ports.
   std::optional<PortTable> table;
+  // The serial ports of the machine instead of SystemPorts() (tests).
+  std::optional<std::vector<SystemPort>> systemPorts;
 };
 
 // The outcome of opening the port of a run.
@@ -72,7 +75,14 @@ std::string RateRefusedText(const PortOpening& opening);
 // each port that did not open with its reason as "mivo ports" gives it (the
 // process that holds a busy one, the dialout group), and what to do when
 // none opened (--demo).
-void ShowStartupNotices(const ProgramState& state, const PortOpening& opening, Ui& ui,
-                        std::ostream& out);
+//
+// When the scan ran and the machine has serial ports beyond COM1 to COM5 (a
+// USB adapter is often COM7), the Amiga may be there: "No Serial Port,
+// sorry." then names them too, and a port that opened is probed (through
+// RunPortWork); when it does not answer, a notice says so and names them.
+void ShowStartupNotices(ProgramState& state, const PortOpening& opening, Ui& ui, std::ostream& out);
+
+// "This PC also has COM7 (USB Serial Port): ..." for `others` (not empty).
+std::string OtherPortsText(const std::vector<SystemPort>& others);
 
 }  // namespace mivo

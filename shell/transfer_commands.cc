@@ -6,6 +6,7 @@
 #include "app/connection.h"
 #include "app/display_text.h"
 #include "app/navigation.h"
+#include "files/local_name.h"
 #include "app/navigation_texts.h"
 #include "app/transfer_checks.h"
 #include "browser/remote_path.h"
@@ -32,11 +33,6 @@ std::string Formatted(const char* format, const std::string& first,
   char text[1024];
   std::snprintf(text, sizeof text, format, first.c_str(), second.c_str());
   return text;
-}
-
-std::string FileTitle(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Amiga names are the same whatever the case of their letters.
@@ -213,7 +209,7 @@ bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppe
   const std::optional<std::string> local =
       droppedPath ? droppedPath : c.ui.ChooseOpenFile(FileKind::kAny);
   if (!local) return false;
-  state.localFileTitle = FileTitle(*local);
+  state.localFileTitle = LocalFileTitle(*local);
   std::string destination;
   if (intoRow) {
     destination = MakeSendDestination(folder, state.localFileTitle);

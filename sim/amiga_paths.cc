@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "sim/host_names.h"
+
 namespace mivo::sim {
 namespace {
 
@@ -34,45 +36,45 @@ std::optional<AmigaPathParts> Split(const std::vector<Volume>& volumes,
 
 }  // namespace
 
-std::optional<std::string> VolumeRoot(const Volume& volume) {
+std::optional<fs::path> VolumeRoot(const Volume& volume) {
   std::error_code ec;
-  const fs::path root = fs::canonical(volume.hostFolder, ec);
+  const fs::path root = fs::canonical(ConfigPath(volume.hostFolder), ec);
   if (ec || !fs::is_directory(root, ec)) return std::nullopt;
-  return root.string();
+  return root;
 }
 
-std::optional<std::string> ResolveAmigaFolder(const std::vector<Volume>& volumes,
-                                              const std::string& amigaPath) {
+std::optional<fs::path> ResolveAmigaFolder(const std::vector<Volume>& volumes,
+                                           const std::string& amigaPath) {
   const std::optional<AmigaPathParts> parts = Split(volumes, amigaPath);
   if (!parts) return std::nullopt;
   fs::path wanted = parts->root;
-  for (const auto& name : parts->names) wanted /= name;
+  for (const auto& name : parts->names) wanted /= HostName(name);
   std::error_code ec;
   const fs::path real = fs::canonical(wanted, ec);
   if (ec || !Inside(parts->root, real) || !fs::is_directory(real, ec)) return std::nullopt;
-  return real.string();
+  return real;
 }
 
-std::optional<std::string> ResolveAmigaPath(const std::vector<Volume>& volumes,
-                                            const std::string& amigaPath, PathUse use) {
+std::optional<fs::path> ResolveAmigaPath(const std::vector<Volume>& volumes,
+                                         const std::string& amigaPath, PathUse use) {
   const std::optional<AmigaPathParts> parts = Split(volumes, amigaPath);
   if (!parts || parts->names.empty()) return std::nullopt;  // a volume is no file
   const fs::path& root = parts->root;
   fs::path wanted = root;
-  for (const auto& name : parts->names) wanted /= name;
+  for (const auto& name : parts->names) wanted /= HostName(name);
 
   std::error_code ec;
   if (use == PathUse::kRead) {
     const fs::path real = fs::canonical(wanted, ec);
     if (ec || !Inside(root, real) || !fs::is_regular_file(real, ec)) return std::nullopt;
-    return real.string();
+    return real;
   }
   const fs::path folder = fs::canonical(wanted.parent_path(), ec);
   if (ec || !Inside(root, folder) || !fs::is_directory(folder, ec)) return std::nullopt;
   const fs::path target = folder / wanted.filename();
   const fs::file_status status = fs::symlink_status(target, ec);
   if (fs::is_symlink(status) || fs::is_directory(status)) return std::nullopt;
-  return target.string();
+  return target;
 }
 
 namespace {
@@ -85,7 +87,7 @@ std::optional<AmigaPathParts> Split(const std::vector<Volume>& volumes,
   const auto volume = std::find_if(volumes.begin(), volumes.end(),
                                    [&](const Volume& v) { return SameName(v.name, volumeName); });
   if (volume == volumes.end()) return std::nullopt;
-  const std::optional<std::string> root = VolumeRoot(*volume);
+  const std::optional<fs::path> root = VolumeRoot(*volume);
   if (!root) return std::nullopt;
 
   AmigaPathParts parts{*root, {}};

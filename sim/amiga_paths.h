@@ -1,7 +1,9 @@
 // Amiga paths ("DH0:Work/ReadMe.txt") mapped onto the host folders that the
-// simulated Amiga serves as volumes, never reaching outside them.
+// simulated Amiga serves as volumes, never reaching outside them. The names
+// of the path become host names as host_names.h says.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,15 +19,15 @@ enum class PathUse { kRead, kWrite };
 // outside the volume's folder (through a symbolic link too). For reading the
 // file must exist; for writing its folder must, and the name must not be a
 // symbolic link or a folder.
-std::optional<std::string> ResolveAmigaPath(const std::vector<Volume>& volumes,
-                                            const std::string& amigaPath, PathUse use);
+std::optional<std::filesystem::path> ResolveAmigaPath(const std::vector<Volume>& volumes,
+                                                      const std::string& amigaPath, PathUse use);
 
 // The host folder that `amigaPath` names: a volume's root ("DH0:") or a folder
 // below it ("DH0:Work/src"), by the same rules, never outside the volume's folder.
-std::optional<std::string> ResolveAmigaFolder(const std::vector<Volume>& volumes,
-                                              const std::string& amigaPath);
+std::optional<std::filesystem::path> ResolveAmigaFolder(const std::vector<Volume>& volumes,
+                                                        const std::string& amigaPath);
 
 // The host folder of a served volume, or nothing when it cannot be reached.
-std::optional<std::string> VolumeRoot(const Volume& volume);
+std::optional<std::filesystem::path> VolumeRoot(const Volume& volume);
 
 }  // namespace mivo::sim

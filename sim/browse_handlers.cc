@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "serial/serial_ops.h"
 #include "sim/amiga_paths.h"
 #include "sim/companion.h"
+#include "sim/host_names.h"
 #include "sim/line_model.h"
 #include "sim/transfer_handlers.h"
 
@@ -49,21 +51,21 @@ bool Listable(const std::string& name) {
 
 // The files and folders of a host folder, sorted by name. A symbolic link
 // shows as what it leads to, and only when that lies inside `root`.
-std::vector<Entry> ReadFolder(const std::string& folder, const std::string& root) {
+std::vector<Entry> ReadFolder(const fs::path& folder, const fs::path& root) {
   std::vector<Entry> entries;
   std::error_code ec;
   fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!Listable(name)) continue;
+    const std::optional<std::string> amigaName = AmigaName(it->path().filename());
+    if (!amigaName || !Listable(*amigaName)) continue;
+    const std::string& name = *amigaName;
     std::error_code entryError;
     fs::file_status status = it->symlink_status(entryError);
     if (entryError) continue;
     if (fs::is_symlink(status)) {
       const fs::path real = fs::canonical(it->path(), entryError);
       if (entryError) continue;
-      const fs::path base(root);
-      if (std::mismatch(base.begin(), base.end(), real.begin(), real.end()).first != base.end()) {
+      if (std::mismatch(root.begin(), root.end(), real.begin(), real.end()).first != root.end()) {
         continue;
       }
       status = fs::status(real, entryError);
@@ -101,7 +103,7 @@ std::string VolumeListing(const SimConfig& config) {
   }
   for (const Volume& volume : config.volumes) {
     std::error_code ec;
-    const fs::space_info space = fs::space(volume.hostFolder, ec);
+    const fs::space_info space = fs::space(ConfigPath(volume.hostFolder), ec);
     const uintmax_t kilobytes = ec ? 0 : space.capacity / 1024;
     text += Padded(volume.name + ":", kUnitColumn) + std::to_string(kilobytes) + "K\n";
   }
@@ -144,8 +146,8 @@ std::string ShortListing(const std::vector<Entry>& entries) {
 // The folder that "DDIR" lists: the one the last accepted "DCMD" listed, and
 // before any the root of the first volume.
 struct ShortListingFolder {
-  std::string folder;
-  std::string root;
+  fs::path folder;
+  fs::path root;
 };
 
 void Answer(PeerLink& link, const std::string& text) {

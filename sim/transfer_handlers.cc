@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "serial/serial_ops.h"
 #include "sim/amiga_paths.h"
 #include "sim/companion.h"
+#include "sim/host_names.h"
 
 namespace mivo::sim {
 namespace {
@@ -38,21 +40,24 @@ void WriteBigEndian(PeerLink& link, uint32_t value) {
   link.Write(bytes, 4);
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 // Stored under another name first, so a reader never finds half a file.
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string partial = path + ".sim-partial";
+bool WriteWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::filesystem::path partial = path;
+  partial += ".sim-partial";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) return false;
   }
-  return std::rename(partial.c_str(), path.c_str()) == 0;
+  std::error_code ec;
+  std::filesystem::rename(partial, path, ec);
+  return !ec;
 }
 
 std::vector<uint8_t> Changed(std::vector<uint8_t> bytes, int64_t offset) {
@@ -227,10 +232,10 @@ bool ReceiveAsAmiga(Faults& faults, PeerLink& link, uint32_t size,
 
 // The Amiga path after "RFIL" or "SFIL": the host file behind it, or nothing
 // after "NONO".
-std::optional<std::string> TakePath(Companion& companion, PeerLink& link, PathUse use) {
+std::optional<std::filesystem::path> TakePath(Companion& companion, PeerLink& link, PathUse use) {
   std::string path;
   if (!Companion::ReadText(link, path, kLongestPath, kPcSilenceMs)) return std::nullopt;
-  std::optional<std::string> host;
+  std::optional<std::filesystem::path> host;
   if (!companion.config().faults.refusePaths) {
     host = ResolveAmigaPath(companion.config().volumes, path, use);
   }
@@ -240,17 +245,18 @@ std::optional<std::string> TakePath(Companion& companion, PeerLink& link, PathUs
 
 void SendRom(Companion& companion, PeerLink& link) {
   SimConfig& config = companion.config();
-  const auto rom = config.romImage.empty() ? GeneratedRomImage()
-                                           : Sized(ReadWholeFile(config.romImage), kSimRomBytes);
+  const auto rom = config.romImage.empty()
+                       ? GeneratedRomImage()
+                       : Sized(ReadWholeFile(ConfigPath(config.romImage)), kSimRomBytes);
   SendAsAmiga(config.faults, link, Served(companion, rom));
 }
 
 void SendDisk(Companion& companion, PeerLink& link) {
   SimConfig& config = companion.config();
   // No image is an unformatted floppy: all zeros.
-  const auto adf =
-      Sized(config.adfImage.empty() ? std::vector<uint8_t>{} : ReadWholeFile(config.adfImage),
-            kSimAdfBytes);
+  const auto adf = Sized(
+      config.adfImage.empty() ? std::vector<uint8_t>{} : ReadWholeFile(ConfigPath(config.adfImage)),
+      kSimAdfBytes);
   SendAsAmiga(config.faults, link, Served(companion, adf));
 }
 
@@ -259,7 +265,7 @@ void ReceiveDisk(Companion& companion, PeerLink& link) {
   const int64_t changed = companion.config().faults.changeStoredByte;
   ReceiveAsAmiga(companion.config().faults, link, kSimAdfBytes,
                  [&image, changed](const std::vector<uint8_t>& adf) {
-                   if (!image.empty()) WriteWholeFile(image, Changed(adf, changed));
+                   if (!image.empty()) WriteWholeFile(ConfigPath(image), Changed(adf, changed));
                  });
 }
 

@@ -2,12 +2,14 @@
 
 #include <shellapi.h>
 
+#include <cwctype>
 #include <iostream>
 #include <vector>
 
 #include "app/app_texts.h"
-#include "gui/win32/resource_ids.h"
 #include "files/win32/wide_text.h"
+#include "gui/win32/resource_ids.h"
+#include "gui/win32/win_texts.h"
 
 namespace mivo::win32gui {
 namespace {
@@ -18,7 +20,13 @@ using win32::Widen;
 constexpr int kStartX = 20;
 constexpr int kStartY = 20;
 
-std::wstring WideClass() { return Widen(texts::kMainWindowClass); }
+std::wstring WideClass() { return Widen(mivo::texts::kMainWindowClass); }
+
+// The text with its access key marked: "&Drive", "Re&ceive...".
+std::string WithAccessKey(const std::string& text, char key) {
+  const size_t at = text.find(key);
+  return at == std::string::npos ? text : text.substr(0, at) + "&" + text.substr(at);
+}
 
 }  // namespace
 
@@ -48,11 +56,18 @@ bool MainWindow::RegisterWindowClass(HINSTANCE instance) {
 
 bool MainWindow::Create(int show) {
   HMENU menu = LoadMenuW(instance_, MAKEINTRESOURCEW(IDR_MAIN_MENU));
-  window_ = CreateWindowExW(0, WideClass().c_str(), Widen(texts::kMainWindowFirstText).c_str(),
-                            WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                            texts::kMainWindowWidth, texts::kMainWindowHeight, nullptr, menu,
-                            instance_, this);
+  window_ = CreateWindowExW(0, WideClass().c_str(),
+                            Widen(mivo::texts::kMainWindowFirstText).c_str(), WS_OVERLAPPEDWINDOW,
+                            CW_USEDEFAULT, CW_USEDEFAULT, mivo::texts::kMainWindowWidth,
+                            mivo::texts::kMainWindowHeight, nullptr, menu, instance_, this);
   if (!window_) return false;
+  // The outer size is in pixels at 96 DPI, like the layout.
+  if (dpi_ != kDefaultDpi) {
+    SetWindowPos(window_, nullptr, 0, 0, ScaleForDpi(mivo::texts::kMainWindowWidth, dpi_),
+                 ScaleForDpi(mivo::texts::kMainWindowHeight, dpi_),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  accelerators_ = LoadAcceleratorsW(instance_, MAKEINTRESOURCEW(IDR_ACCELERATORS));
   ShowWindow(window_, show);
   UpdateWindow(window_);
   // The notices of the start, once the window is there.
@@ -91,7 +106,11 @@ LRESULT MainWindow::Handle(UINT message, WPARAM first, LPARAM second) {
       Close();
       return 0;
     case WM_COMMAND:
-      if (ui_.Modal()) return 0;  // commands run one at a time
+      if (ui_.Modal()) return 0;                // commands run one at a time
+      if (HIWORD(first) == 1 && second == 0) {  // from the accelerator table
+        OnAccelerator(LOWORD(first));
+        return 0;
+      }
       if (shell_ && !shell_->DispatchCommand(LOWORD(first), HIWORD(first))) {
         Close();  // Exit: the shutdown has run
         return 0;
@@ -110,6 +129,21 @@ LRESULT MainWindow::Handle(UINT message, WPARAM first, LPARAM second) {
     case WM_INITMENUPOPUP:
       ShowCheckMarks();
       return 0;
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(first), *reinterpret_cast<const RECT*>(second));
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(first) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(window_, focus)) lastFocus_ = focus;
+      }
+      return DefWindowProcW(window_, message, first, second);
+    case WM_SETFOCUS: {
+      // The keyboard goes to a control, the list box at first.
+      HWND to = lastFocus_ && IsWindow(lastFocus_) ? lastFocus_ : rows_.listBox();
+      if (to) SetFocus(to);
+      return 0;
+    }
     case WM_MOUSEMOVE:
       return 0;
     default:
@@ -130,29 +164,35 @@ void MainWindow::ShowCheckMarks() {
 }
 
 bool MainWindow::OnCreate() {
-  SetWindowTextW(window_, Widen(texts::kMainWindowTitle).c_str());
+  SetWindowTextW(window_, Widen(mivo::texts::kMainWindowTitle).c_str());
   ui_.SetMainWindow(window_);
+  dpi_ = WindowDpi(window_);
   opening_ = OpenProgramPort(state_, options_, &demo_);
   if (!opening_.opened && !opening_.scanned) {
     startFailure_ = StartupFailureText(opening_);
     return false;
   }
+  // Every control is a tab stop: Tab goes through the list and the buttons.
+  // The list takes the layout's height exactly, whatever the font's row
+  // height: no strip of background between it and the buttons.
   HWND list = CreateWindowExW(0, L"listBox", L"Viewer",
-                              WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY,
+                              WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY |
+                                  LBS_NOINTEGRALHEIGHT | WS_TABSTOP,
                               kStartX, kStartY, 100, 100, window_,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListBoxId)),
-                              instance_, nullptr);
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListBoxId)), instance_,
+                              nullptr);
   rows_.Attach(list);
   const std::vector<ButtonSpec>& buttons = MainButtons();
   for (size_t i = 0; i < buttons.size() && i < 4; ++i) {
-    buttons_[i] = CreateWindowExW(0, L"button", Widen(buttons[i].text).c_str(),
-                                  WS_CHILD | WS_VISIBLE | WS_BORDER, kStartX, kStartY, 80, 20,
-                                  window_,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(buttons[i].id)),
-                                  instance_, nullptr);
+    const std::string text = WithAccessKey(buttons[i].text, win32gui::texts::kButtonAccessKeys[i]);
+    buttons_[i] = CreateWindowExW(
+        0, L"button", Widen(text).c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, kStartX,
+        kStartY, 80, 20, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(buttons[i].id)),
+        instance_, nullptr);
   }
   state_.context.statusList = &rows_;
   LoadContext(state_);
+  ApplyFont();
   Layout();
   shell_ = std::make_unique<Shell>(state_, ui_);
   DragAcceptFiles(window_, TRUE);
@@ -176,13 +216,87 @@ void MainWindow::Layout() {
   if (!rows_.listBox()) return;
   RECT client;
   GetClientRect(window_, &client);
-  const MainLayout layout = LayoutMainWindow(client.right, client.bottom);
+  const MainLayout layout = ScaledLayout(client.right, client.bottom, dpi_);
   const Rect& list = layout.listBox;
   MoveWindow(rows_.listBox(), list.x, list.y, list.width, list.height, TRUE);
   for (int i = 0; i < 4; ++i) {
     const Rect& at = layout.buttons[i];
     if (buttons_[i]) MoveWindow(buttons_[i], at.x, at.y, at.width, at.height, TRUE);
   }
+}
+
+void MainWindow::ApplyFont() {
+  // The old font goes only once no control uses it any more.
+  auto next = std::make_unique<DialogFont>(dpi_);
+  HFONT font =
+      next->handle() ? next->handle() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  const WPARAM handle = reinterpret_cast<WPARAM>(font);
+  if (rows_.listBox()) SendMessageW(rows_.listBox(), WM_SETFONT, handle, TRUE);
+  for (HWND button : buttons_) {
+    if (button) SendMessageW(button, WM_SETFONT, handle, TRUE);
+  }
+  font_ = std::move(next);
+}
+
+// Moved to a monitor of another DPI, or the DPI changed: the size Windows
+// suggests, the font and the layout at the new DPI.
+void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  ApplyFont();
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  Layout();
+}
+
+bool MainWindow::HandleKey(MSG& message) {
+  if (!window_ || closed_ || ui_.Modal()) return false;
+  if (message.hwnd != window_ && !IsChild(window_, message.hwnd)) return false;
+  if (accelerators_ && TranslateAcceleratorW(window_, accelerators_, &message)) return true;
+  if (message.message == WM_KEYDOWN && message.wParam == VK_TAB) {
+    MoveFocus(GetKeyState(VK_SHIFT) < 0);
+    return true;
+  }
+  if (message.message == WM_SYSCHAR) {
+    const wint_t typed = std::towupper(static_cast<wint_t>(message.wParam));
+    for (int i = 0; i < 4; ++i) {
+      const auto key = static_cast<unsigned char>(win32gui::texts::kButtonAccessKeys[i]);
+      if (buttons_[i] && typed == std::towupper(key)) {
+        SetFocus(buttons_[i]);
+        SendMessageW(buttons_[i], BM_CLICK, 0, 0);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void MainWindow::MoveFocus(bool backwards) {
+  HWND focus = GetFocus();
+  if (!focus || !IsChild(window_, focus)) focus = nullptr;
+  HWND next = GetNextDlgTabItem(window_, focus, backwards ? TRUE : FALSE);
+  if (next) SetFocus(next);
+  // From now on the focus and the access keys are shown.
+  SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL),
+               0);
+}
+
+void MainWindow::OnAccelerator(int identifier) {
+  if (!shell_) return;
+  if (identifier == IDA_OPEN_SELECTED) {
+    HWND focus = GetFocus();
+    for (HWND button : buttons_) {
+      if (button && focus == button) {
+        SendMessageW(button, BM_CLICK, 0, 0);
+        return;
+      }
+    }
+    // As a double-click on the selected entry; with none selected there is
+    // nothing to double-click.
+    if (rows_.Selected() < 0) return;
+    if (!shell_->DispatchCommand(kListBoxId, kNotifyDoubleClick)) Close();
+    return;
+  }
+  if (!shell_->DispatchCommand(identifier, kNotifyCommand)) Close();
 }
 
 void MainWindow::Close() {

@@ -1,18 +1,23 @@
 // The main window of mivo-win.exe: class "MivoAmigaBrowserFrame", menu 101,
-// the list box and the four buttons laid out by the shell's layout, every
-// WM_COMMAND handed to the shell's dispatch; files dropped on it are sent to
-// the Amiga directory shown.
+// the list box and the four buttons laid out by the shell's layout at the
+// monitor's DPI in the dialog font, every WM_COMMAND handed to the shell's
+// dispatch; files dropped on it are sent to the Amiga directory shown. The
+// keyboard reaches everything: Tab through the list and the buttons, Alt and
+// a button's underlined letter, and the accelerators (F5, Backspace, Enter,
+// Ctrl+R, Ctrl+S).
 #pragma once
 
 #include <windows.h>
+// after windows.h
 #include <shellapi.h>
 
 #include <memory>
 
-#include "shell/shell.h"
-#include "shell/startup.h"
+#include "gui/win32/dpi.h"
 #include "gui/win32/list_box_rows.h"
 #include "gui/win32/win32_ui.h"
+#include "shell/shell.h"
+#include "shell/startup.h"
 
 namespace mivo::win32gui {
 
@@ -33,7 +38,12 @@ class MainWindow {
   bool Create(int show);
   const std::string& startFailure() const { return startFailure_; }
 
+  // The keys of the main window, for the message loop before it translates
+  // and dispatches `message`: true when it was one (and has been handled).
+  bool HandleKey(MSG& message);
+
   HWND window() const { return window_; }
+  UINT dpi() const { return dpi_; }
   HWND listBox() const { return rows_.listBox(); }
   HWND button(int index) const { return buttons_[index]; }
   ProgramState& state() { return state_; }
@@ -45,6 +55,14 @@ class MainWindow {
   bool OnCreate();
   void ShowCheckMarks();
   void Layout();
+  // The dialog font at the window's DPI, given to the list box and the buttons.
+  void ApplyFont();
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
+  // An accelerator's command: Enter opens the selected entry (or presses the
+  // button that has the focus); the others run as their buttons or menu items.
+  void OnAccelerator(int identifier);
+  // Tab and Shift+Tab: the next control of the list and the four buttons.
+  void MoveFocus(bool backwards);
   void Close();
   // Local files dropped onto the window.
   void DropFiles(HDROP drop);
@@ -61,6 +79,11 @@ class MainWindow {
   std::unique_ptr<Shell> shell_;
   HWND window_ = nullptr;
   HWND buttons_[4] = {};
+  HACCEL accelerators_ = nullptr;
+  UINT dpi_ = kDefaultDpi;
+  std::unique_ptr<DialogFont> font_;
+  // The control that had the focus when the window was last deactivated.
+  HWND lastFocus_ = nullptr;
   bool closed_ = false;
 };
 

@@ -9,6 +9,10 @@
 #define IDD_SERIAL_PORT 109
 #define IDD_ALIGN 110
 #define IDD_FREE_TEST 111
+#define IDR_ACCELERATORS 120
+
+// Enter in the main window: opens the selected entry (no menu item has it).
+#define IDA_OPEN_SELECTED 40100
 
 #define IDC_BUFFER_LENGTHS 1004
 #define IDC_BAUD_RATES 1005

@@ -70,6 +70,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   }
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (window.HandleKey(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

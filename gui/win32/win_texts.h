@@ -9,6 +9,11 @@ inline constexpr wchar_t kAllFilter[] = L"All File (*)\0*\0";
 inline constexpr wchar_t kAdfFilter[] = L"ADF File (*.adf)\0*.adf\0";
 inline constexpr wchar_t kRomFilter[] = L"ROM File (*.rom)\0*.rom\0";
 
+// The buttons' access keys, in the order of their creation: Alt and the
+// letter underlined in the text ("&Drive", "&Parent", "Re&ceive...", "&Update").
+// The menu bar's are F, S, R, O and H.
+inline constexpr char kButtonAccessKeys[] = "DPcU";
+
 inline constexpr char kNeedsWindowsNt[] = "Required Windows NT";
 inline constexpr char kRegisterCaption[] = "MivoAmigaTransfert";
 inline constexpr char kProgramName[] = "mivo-win";

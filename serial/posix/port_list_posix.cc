@@ -101,21 +101,14 @@ std::vector<PortInfo> DescribePorts(const PortTable& table, const std::string& r
   return rows;
 }
 
-std::string PortStateText(const PortInfo& info) {
-  switch (info.open.failure) {
-    case OpenFailure::kNone:
-      return texts::kPortFree;
-    case OpenFailure::kBusy:
-      return info.holder.empty() ? texts::kPortBusy : texts::kPortHeldBy + info.holder;
-    case OpenFailure::kPermissionDenied:
-      return texts::kPortPermissionDenied;
-    default: {
-      // The open error names the device first; the state is what follows.
-      const std::string named = info.path + ": ";
-      const std::string& message = info.open.message;
-      return message.rfind(named, 0) == 0 ? message.substr(named.size()) : message;
-    }
+std::vector<SystemPort> SystemPorts() {
+  std::vector<SystemPort> ports;
+  for (const std::string& device : DefaultPortTable()) {
+    PortInfo info;
+    ReadUsb("", device.substr(device.rfind('/') + 1), info);
+    ports.push_back({device, info.usbProduct});
   }
+  return ports;
 }
 
 }  // namespace mivo

@@ -1,16 +1,21 @@
 #include <algorithm>
 #include <cctype>
 
+#include "serial/port_list.h"
 #include "serial/port_table.h"
 #include "serial/win32/win32_serial_port.h"
 
 namespace mivo {
 
+// COM1 to COM6, and on to the highest COM port the machine has: index n is
+// always COM n+1, also for the ports beyond COM6 that only the Serial port
+// dialog reaches.
 PortTable DefaultPortTable() {
+  unsigned last = kMaxPortIndex + 1;
+  for (const SystemPort& port : SystemPorts()) last = std::max(last, ComNumber(port.name));
   PortTable table;
-  for (unsigned index = 0; index <= kMaxPortIndex; ++index) {
-    table.push_back("COM" + std::to_string(index + 1));
-  }
+  for (unsigned number = 1; number <= last; ++number)
+    table.push_back("COM" + std::to_string(number));
   return table;
 }
 

@@ -81,10 +81,5 @@ TEST(ProgressPrinter, TakesItsFiguresFromTheProgressCallNotFromTheRows) {
             "\r4096 octets recu(s)\033[K");
 }
 
-TEST(BaseName, IsTheNameWithoutItsFolders) {
-  EXPECT_EQ(BaseName("/home/me/notes.txt"), "notes.txt");
-  EXPECT_EQ(BaseName("notes.txt"), "notes.txt");
-}
-
 }  // namespace
 }  // namespace mivo::cli

@@ -235,6 +235,40 @@ TEST(SerialPortDialog, WithoutAPortTheCurrentRowOpensItAgain) {
   EXPECT_TRUE(rig.ui.shown.empty());
 }
 
+// The machine's other ports follow COM1 to COM5, by name: a USB adapter on
+// COM7 can be chosen, also one plugged in after the start.
+TEST(SerialPortDialog, EveryOtherPortOfTheMachineFollowsCom5AndCanBeChosen) {
+  PortRig rig(0);
+  testing::PtyPair seventh, plugged;
+  rig.state.portTable.push_back("/dev/none-com6");
+  rig.state.portTable.push_back(seventh.slavePath());
+  std::vector<SystemPort> machine = {{rig.ptys[1].slavePath(), ""},  // COM2: a row already
+                                     {seventh.slavePath(), "USB Serial Port"}};
+  rig.state.systemPorts = [&machine] { return machine; };
+  SerialPortDialogModel model = OpenSerialPortDialog(rig.state, rig.ui);
+  std::vector<std::string> rows = kPortRows;
+  rows.push_back(seventh.slavePath() + " (USB Serial Port)");
+  EXPECT_EQ(model.portRows, rows);
+
+  SerialPortDialogOk(model, 5);
+  EXPECT_EQ(rig.state.currentPortIndex, 6u);  // its place in the port table
+  ASSERT_NE(rig.state.portHandle, nullptr);
+  EXPECT_EQ(rig.state.context.port, rig.state.portHandle.get());
+  EXPECT_EQ(OpenSerialPortDialog(rig.state, rig.ui).caption, "Change Port (Current:COM7)");
+  EXPECT_TRUE(rig.ui.shown.empty());
+
+  machine.push_back({plugged.slavePath(), ""});
+  model = OpenSerialPortDialog(rig.state, rig.ui);
+  ASSERT_EQ(model.portRows.size(), 7u);
+  EXPECT_EQ(model.portRows[6], plugged.slavePath());
+  SerialPortDialogOk(model, 6);
+  EXPECT_EQ(rig.state.currentPortIndex, 7u);
+  EXPECT_EQ(rig.state.portTable[7], plugged.slavePath());
+  // Back to a row of the five.
+  SerialPortDialogOk(model, 1);
+  EXPECT_EQ(rig.state.currentPortIndex, 1u);
+}
+
 struct FreeTestRig {
   MemoryLine* line = nullptr;
   ProgramState state;

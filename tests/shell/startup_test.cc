@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
 #include <sstream>
 
 #include "app/app_texts.h"
 #include "app/status_rows.h"
 #include "serial/open_port.h"
 #include "shell/shell.h"
+#include "shell/shell_texts.h"
+#include "sim/pty_amiga.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/scripted_ui.h"
 
@@ -20,6 +23,23 @@ using testing::ScriptedUi;
 using Shown = ScriptedUi::Shown;
 
 constexpr char kMissing[] = "/nonexistent/tty-for-mivo";
+
+// A window's start with the port table `table` (and the machine's serial
+// ports `machine`): what the scan opened, and what the start said.
+struct WindowStart {
+  ProgramState state;
+  ScriptedUi ui;
+  std::ostringstream out;
+  PortOpening opening;
+  explicit WindowStart(const PortTable& table,
+                       std::optional<std::vector<SystemPort>> machine = std::nullopt) {
+    PortOptions options;
+    options.table = table;
+    options.systemPorts = std::move(machine);
+    opening = OpenProgramPort(state, options, nullptr);
+    ShowStartupNotices(state, opening, ui, out);
+  }
+};
 
 TEST(Startup, TheScanTakesTheFirstPortThatOpensAndNamesItAboveCom1) {
   testing::PtyPair a, b;
@@ -37,21 +57,16 @@ TEST(Startup, TheScanTakesTheFirstPortThatOpensAndNamesItAboveCom1) {
          "MIVO AMIGA TRANSFERT", MessageIcon::kNone}}},
   };
   for (const auto& c : cases) {
-    ProgramState state;
-    ScriptedUi ui;
-    std::ostringstream out;
-    PortOptions options;
-    options.table = c.table;
-    const PortOpening opening = OpenProgramPort(state, options, nullptr);
-    ShowStartupNotices(state, opening, ui, out);
-    EXPECT_TRUE(opening.opened);
+    WindowStart start(c.table);
+    const ProgramState& state = start.state;
+    EXPECT_TRUE(start.opening.opened);
     EXPECT_EQ(state.currentPortIndex, c.index);
     EXPECT_NE(state.portHandle, nullptr);
     EXPECT_EQ(state.context.port, state.portHandle.get());
     EXPECT_EQ(state.context.blockLength, 1024u);
     EXPECT_EQ(state.context.waitTimeMs, 800u);
-    EXPECT_EQ(ui.shown, c.shown);
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(start.ui.shown, c.shown);
+    EXPECT_EQ(start.out.str(), "");
   }
 }
 
@@ -193,6 +208,60 @@ TEST(Startup, TheDemoAmigaAnswersEveryCommandAtItsRate) {
     }
     EXPECT_EQ(rows.Rows(), (std::vector<std::string>{"DF0:", "DH0:", "RAM:"}));
     EXPECT_TRUE(ui.shown.empty());
+  }
+}
+
+// A machine whose Amiga is on a port the scan does not try (a USB adapter at
+// COM7): the notices name the other ports when nothing of COM1 to COM5 opens,
+// or when what opened does not answer; an Amiga that answers needs no word.
+TEST(Startup, WhenNoScannedPortAnswersTheNoticeNamesTheOtherPorts) {
+  testing::PtyPair silent, other;
+  std::string error;
+  auto amiga = sim::PtyAmiga::Start(sim::SimConfig{}, &error);
+  ASSERT_TRUE(amiga) << error;
+  const std::vector<SystemPort> machine = {{silent.slavePath(), ""},
+                                           {amiga->DevicePath(), ""},
+                                           {other.slavePath(), "USB Serial Port"},
+                                           {"COM9", ""}};
+  // The ports of the machine that the scan did not try, the first of them for --port.
+  auto others = [](const std::string& names, const std::string& first) {
+    return "This PC also has " + names +
+           ": Options > Serial.... moves to one of them, and --port " + first + " starts on it.";
+  };
+  const std::string lastTwo = other.slavePath() + " (USB Serial Port), COM9";
+  std::string missingFive;
+  for (int com = 1; com <= 5; ++com) {
+    missingFive += "\nCOM" + std::to_string(com) + " " + kMissing + ": no such device";
+  }
+  const struct {
+    const char* what;
+    PortTable table;
+    std::vector<Shown> shown;
+    const char* out;
+  } cases[] = {
+      {"none opens",
+       {kMissing, kMissing, kMissing, kMissing, kMissing},
+       {{"No Serial Port, sorry.\n" + missingFive + "\n\n" +
+             others(silent.slavePath() + ", " + amiga->DevicePath() + ", " + lastTwo,
+                    silent.slavePath()) +
+             "\n\n" + texts::kStartupWhatToDo,
+         "MIVO AMIGA TRANSFERT", MessageIcon::kNone}},
+       "No Serial Port (MIVO AMIGA TRANSFERT)"},
+      {"COM2 opens and is silent",
+       {kMissing, silent.slavePath()},
+       {{"Port COM2.\n\nThe link is on COM2 " + silent.slavePath() +
+             ". The ports before it did not open:\nCOM1 " + kMissing + ": no such device",
+         "MIVO AMIGA TRANSFERT", MessageIcon::kNone},
+        {"The Amiga does not answer on COM2. " +
+             others(amiga->DevicePath() + ", " + lastTwo, amiga->DevicePath()),
+         "MIVO AMIGA TRANSFERT", MessageIcon::kNone}},
+       ""},
+      {"COM1 answers", {amiga->DevicePath(), silent.slavePath()}, {}, ""},
+  };
+  for (const auto& c : cases) {
+    WindowStart start(c.table, machine);
+    EXPECT_EQ(start.ui.shown, c.shown) << c.what;
+    EXPECT_EQ(start.out.str(), c.out) << c.what;
   }
 }
 

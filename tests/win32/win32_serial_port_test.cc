@@ -1,10 +1,14 @@
 // What the Win32 backend does beyond the shared contract: the COM names, the
 // line settings it leaves on the driver, and ports it must refuse.
+#include "serial/win32/win32_serial_port.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "serial/port_list.h"
 #include "serial/port_table.h"
 #include "serial/serial_ops.h"
-#include "serial/win32/win32_serial_port.h"
 #include "tests/win32/wine_rig.h"
 
 namespace mivo {
@@ -32,11 +36,24 @@ bool WriteDcb(const std::string& device, const DCB& dcb) {
   return ok;
 }
 
-TEST(Win32PortNames, IndexZeroToFiveAreCom1ToCom6) {
+TEST(Win32PortNames, IndexNIsComNPlusOneUpToTheHighestPortThere) {
   const PortTable table = DefaultPortTable();
-  ASSERT_EQ(table.size(), 6u);
-  EXPECT_EQ(table.front(), "COM1");
-  EXPECT_EQ(table.back(), "COM6");
+  ASSERT_GE(table.size(), 6u);
+  for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i], "COM" + std::to_string(i + 1));
+  unsigned highest = 6;
+  for (const SystemPort& port : SystemPorts()) highest = std::max(highest, ComNumber(port.name));
+  EXPECT_EQ(table.size(), highest);
+}
+
+TEST(Win32PortNames, ComNumbers) {
+  struct Case {
+    const char* name;
+    unsigned number;
+  };
+  const Case cases[] = {{"COM1", 1}, {"com7", 7},   {"COM12", 12}, {"\\\\.\\COM10", 10},
+                        {"COM", 0},  {"COMX1", 0},  {"COM1a", 0},  {"LPT1", 0},
+                        {"COM0", 0}, {"COM257", 0}, {"", 0}};
+  for (const Case& c : cases) EXPECT_EQ(ComNumber(c.name), c.number) << c.name;
 }
 
 TEST(Win32PortNames, AnIndexAboveFiveOpensNothing) {
@@ -52,9 +69,12 @@ TEST(Win32PortNames, PortsAboveNineUseTheDeviceNamespace) {
     const char* given;
     const char* opened;
   };
-  const Case cases[] = {{"COM1", "COM1"},        {"COM9", "COM9"},
-                        {"COM10", "\\\\.\\COM10"}, {"com12", "\\\\.\\com12"},
-                        {"\\\\.\\COM3", "\\\\.\\COM3"}, {"COMX1", "COMX1"}};
+  const Case cases[] = {{"COM1", "COM1"},
+                        {"COM9", "COM9"},
+                        {"COM10", "\\\\.\\COM10"},
+                        {"com12", "\\\\.\\com12"},
+                        {"\\\\.\\COM3", "\\\\.\\COM3"},
+                        {"COMX1", "COMX1"}};
   for (const auto& c : cases) EXPECT_EQ(Win32DeviceName(c.given), c.opened) << c.given;
 }
 

@@ -27,6 +27,16 @@ RECT ChildRect(HWND parent, HWND child) {
   return rect;
 }
 
+// A menu item's or button's text as the shell names it: without the access
+// key's '&' and the accelerator after a tab.
+std::string Plain(const std::string& text) {
+  std::string plain;
+  for (char c : text.substr(0, text.find('\t'))) {
+    if (c != '&') plain += c;
+  }
+  return plain;
+}
+
 // Serves the window's messages for `ms`.
 void Pump(DWORD ms) {
   const DWORD start = GetTickCount();
@@ -121,22 +131,50 @@ TEST_F(Win32MainWindow, TheButtonsKeepTheirPlacesFromTheLeftAfterAResize) {
       EXPECT_EQ(button.left, 10 + 100 * i) << width;
       EXPECT_EQ(button.top, client.bottom - 25) << width;
     }
-    // The list box keeps whole rows (no LBS_NOINTEGRALHEIGHT): the system
-    // trims the layout's height down to a multiple of the row height.
+    // The list box takes the layout's height, not a multiple of its rows'.
     const RECT list = ChildRect(window_->window(), window_->listBox());
-    const int rowHeight =
-        static_cast<int>(SendMessageW(window_->listBox(), LB_GETITEMHEIGHT, 0, 0));
     EXPECT_EQ(list.right - list.left, client.right) << width;
-    EXPECT_LE(list.bottom - list.top, client.bottom - 28) << width;
-    EXPECT_GT(list.bottom - list.top, client.bottom - 28 - rowHeight) << width;
+    EXPECT_EQ(list.bottom - list.top, client.bottom - 28) << width;
   }
+}
+
+TEST_F(Win32MainWindow, AMoveToA150PercentMonitorScalesTheLayoutAndTheFont) {
+  HWND window = window_->window();
+  auto fontHeight = [&] {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window_->button(0), WM_GETFONT, 0, 0)),
+               sizeof font, &font);
+    return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+  };
+  const LONG heightAt96 = fontHeight();
+  ASSERT_GT(heightAt96, 0) << "the buttons have the dialog font";
+  // What Windows sends when the window reaches a monitor at 144 DPI.
+  RECT outer;
+  GetWindowRect(window, &outer);
+  RECT suggested{outer.left, outer.top, outer.left + 624, outer.top + 450};
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+
+  GetWindowRect(window, &outer);
+  EXPECT_EQ(outer.right - outer.left, 624);
+  EXPECT_EQ(outer.bottom - outer.top, 450);
+  RECT client;
+  GetClientRect(window, &client);
+  for (int i = 0; i < 4; ++i) {
+    const RECT button = ChildRect(window, window_->button(i));
+    EXPECT_EQ(button.left, 15 + 150 * i) << i;
+    EXPECT_EQ(button.top, client.bottom - 38) << i;  // 25 pixels at 96 DPI, rounded
+    EXPECT_EQ(button.right - button.left, 135) << i;
+    EXPECT_EQ(button.bottom - button.top, 30) << i;
+  }
+  EXPECT_EQ(ChildRect(window, window_->listBox()).bottom, client.bottom - 42);
+  EXPECT_NEAR(fontHeight(), heightAt96 * 3 / 2, 1);
 }
 
 TEST_F(Win32MainWindow, TheButtonsCarryTheirTextsAndIdentifiers) {
   const std::vector<ButtonSpec>& buttons = MainButtons();
   ASSERT_EQ(buttons.size(), 4u);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(testing::WindowText(window_->button(i)), buttons[i].text);
+    EXPECT_EQ(Plain(testing::WindowText(window_->button(i))), buttons[i].text);
     EXPECT_EQ(GetDlgCtrlID(window_->button(i)), buttons[i].id);
   }
   EXPECT_EQ(GetDlgCtrlID(window_->listBox()), kListBoxId);
@@ -150,7 +188,7 @@ TEST_F(Win32MainWindow, Menu101IsTheShellsMenu) {
   for (size_t p = 0; p < popups.size(); ++p) {
     wchar_t text[64] = {};
     GetMenuStringW(bar, static_cast<UINT>(p), text, 64, MF_BYPOSITION);
-    EXPECT_EQ(win32::Narrow(text), popups[p].text);
+    EXPECT_EQ(Plain(win32::Narrow(text)), popups[p].text);
     HMENU popup = GetSubMenu(bar, static_cast<int>(p));
     ASSERT_NE(popup, nullptr) << popups[p].text;
     const auto& entries = popups[p].entries;
@@ -166,7 +204,7 @@ TEST_F(Win32MainWindow, Menu101IsTheShellsMenu) {
           << entries[e].text;
       wchar_t item[64] = {};
       GetMenuStringW(popup, static_cast<UINT>(e), item, 64, MF_BYPOSITION);
-      EXPECT_EQ(win32::Narrow(item), entries[e].text);
+      EXPECT_EQ(Plain(win32::Narrow(item)), entries[e].text);
     }
   }
 }
@@ -187,31 +225,39 @@ TEST_F(Win32MainWindow, DriveListsTheVolumesOfTheSimulatedAmiga) {
   EXPECT_TRUE(IsWindowEnabled(window_->window())) << "the busy wait gives the window back";
 }
 
-TEST_F(Win32MainWindow, AFileDroppedOnTheWindowGoesToTheAmigaDirectoryShown) {
-  testing::WideTempDir dir;
-  const std::string path = dir.File("dropped.txt");
-  {
-    auto file = LocalFile::CreateAnew(path);
-    ASSERT_NE(file, nullptr);
-    const uint8_t text[] = "sent by a drop\n";
-    ASSERT_EQ(file->Write(text, sizeof text - 1), sizeof text - 1);
-  }
-  Command(kCommandDrive);
-  window_->state().remotePath = "RAM:";
 
-  ASSERT_TRUE(DropFile(window_->window(), path));
-
-  Command(kCommandUpdate);  // lists RAM: again
+std::vector<std::string> ListRows(HWND list) {
   std::vector<std::string> rows;
-  const int count = static_cast<int>(SendMessageW(window_->listBox(), LB_GETCOUNT, 0, 0));
+  const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < count; ++i) {
-    wchar_t text[128] = {};
-    SendMessageW(window_->listBox(), LB_GETTEXT, static_cast<WPARAM>(i),
-                 reinterpret_cast<LPARAM>(text));
+    wchar_t text[256] = {};
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
     rows.push_back(win32::Narrow(text));
   }
-  EXPECT_NE(std::find(rows.begin(), rows.end(), "dropped.txt [FILE]"), rows.end())
-      << ::testing::PrintToString(rows);
+  return rows;
+}
+
+TEST_F(Win32MainWindow, AFileDroppedOnTheWindowGoesToTheAmigaDirectoryShown) {
+  // The second name holds bytes that the ANSI code page has no character for:
+  // the simulated Amiga's host names must not pass through it.
+  for (const std::string name : {"dropped.txt", "Диск-été.txt"}) {
+    testing::WideTempDir dir;
+    const std::string path = dir.File(name);
+    {
+      auto file = LocalFile::CreateAnew(path);
+      ASSERT_NE(file, nullptr);
+      const uint8_t text[] = "sent by a drop\n";
+      ASSERT_EQ(file->Write(text, sizeof text - 1), sizeof text - 1);
+    }
+    Command(kCommandDrive);
+    window_->state().remotePath = "RAM:";
+    DropFile(window_->window(), path);
+
+    Command(kCommandUpdate);  // lists RAM: again
+    const std::vector<std::string> rows = ListRows(window_->listBox());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), name + " [FILE]"), rows.end())
+        << ::testing::PrintToString(rows);
+  }
 }
 
 // The main window closed while a transfer runs behind its progress dialog:

@@ -3,7 +3,9 @@
 # under Wine on a virtual X display, on COM3 served by the Linux simulated
 # Amiga: the main window is found, Drive lists the volumes, a ROM dump runs
 # behind the progress dialog and arrives byte-identical, the Properties
-# dialog opens and closes, a Cancel stops a dump and leaves the file alone,
+# dialog opens and closes, the Serial port dialog moves the window to COM7
+# (the same Amiga) and Drive lists through it, a Cancel stops a dump and
+# leaves the file alone,
 # and closing the window during a dump ends the program with exit code 0.
 # Screenshots of the three go into SHOTS.
 set -euo pipefail
@@ -15,12 +17,14 @@ ports=$5
 shots=$6
 
 . "$(dirname "$0")/sim_on_com3.sh"
+. "$(dirname "$0")/virtual_display.sh"
 work=$(mktemp -d)
 xvfb_pid=
 program_pid=
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
   stop_sim_on_com3
+  rm -f "$ports/com7"
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -31,10 +35,7 @@ fail() {
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-wait_for_file "$work/display" || fail "no virtual X display"
-export DISPLAY=:$(cat "$work/display")
+start_virtual_display "$work" 800x600 || fail "no virtual X display"
 
 mkdir -p "$work/dh0" "$work/pc" "$shots" "$ports"
 head -c 524288 /dev/urandom >"$work/rom.bin"
@@ -68,7 +69,21 @@ sleep 0.3
 shot properties-dialog
 drive press Properties 2 gone Properties || fail "the Properties dialog did not close"
 
-# Cancel: the dialog goes at once, the job writes its cancel row, nothing
+# The same Amiga behind COM7, a USB adapter's kind of number: the Serial port
+# dialog (--port COM3 plays COM1) offers it after COM1 to COM5, and with COM3
+# gone the listing comes through COM7.
+ln -sfn "$(head -n 1 "$work/device")" "$ports/com7"
+drive command 40017 window "Change Port (Current:COM1)" choose "Change Port (Current:COM1)" 1004 COM7 \
+  >"$work/rows" || { cat "$work/rows"; fail "the Serial port dialog does not offer COM7"; }
+shot serial-port-dialog
+drive press "Change Port (Current:COM1)" 1 gone "Change Port (Current:COM1)" ||
+  fail "the Serial port dialog did not close"
+rm -f "$ports/com3"
+drive clear command 2 row DH0: || fail "Drive on COM7 did not list the volumes"
+drive command 40017 window "Change Port (Current:COM7)" press "Change Port (Current:COM7)" 2 \
+  gone "Change Port (Current:COM7)" || fail "the window is not on COM7"
+
+# Cancel (on COM7 now): the dialog goes at once, the job writes its cancel row, nothing
 # takes the chosen file's name.
 rom=Z:$work/pc/cancelled.rom
 drive command 40007 save-as "${rom//\//\\}" window "Operation en cours..." \

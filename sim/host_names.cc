@@ -1,0 +1,36 @@
+#include "sim/host_names.h"
+
+#include "files/local_file.h"
+
+namespace mivo::sim {
+
+#ifdef _WIN32
+
+std::filesystem::path HostName(const std::string& amigaName) {
+  std::wstring wide;
+  for (const char byte : amigaName) wide += static_cast<wchar_t>(static_cast<unsigned char>(byte));
+  return std::filesystem::path(wide);
+}
+
+std::optional<std::string> AmigaName(const std::filesystem::path& hostName) {
+  std::string latin1;
+  for (const wchar_t c : hostName.native()) {
+    if (c > 0xFF) return std::nullopt;
+    latin1 += static_cast<char>(c);
+  }
+  return latin1;
+}
+
+#else
+
+std::filesystem::path HostName(const std::string& amigaName) { return amigaName; }
+
+std::optional<std::string> AmigaName(const std::filesystem::path& hostName) {
+  return hostName.native();
+}
+
+#endif
+
+std::filesystem::path ConfigPath(const std::string& utf8) { return LocalPath(utf8); }
+
+}  // namespace mivo::sim

@@ -1,0 +1,23 @@
+# Sourced by the Wine tests that show windows: a virtual X display of their own.
+#   start_virtual_display FOLDER [WIDTHxHEIGHT]   exports DISPLAY, sets xvfb_pid
+# (the caller's cleanup kills it); fails when no display comes up.
+start_virtual_display() {
+  local folder=$1 size=${2:-1024x768}
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$folder/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$folder/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$folder/display" ] || return 1
+  export DISPLAY=:$(cat "$folder/display")
+}
+
+# Wine's display DPI in $WINEPREFIX (96, 120, 144, 192: 100 % to 200 %); the
+# prefix's Wine server ends, so that the next program starts one at that DPI.
+set_display_dpi() {
+  [ -d "$WINEPREFIX" ] || return 0
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+    </dev/null >/dev/null 2>&1
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+}

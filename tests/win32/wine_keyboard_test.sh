@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# wine_keyboard_test.sh WINE_RUN MIVO_WIN_EXE DRIVER_EXE: mivo-win.exe --demo
+# under Wine on a virtual X display, used with the keyboard alone: Tab to
+# Drive and Space, Shift+Tab back to the list, arrows and Enter into DH0: and
+# S, Backspace back up, F5 lists again, Alt+U is Update, Ctrl+R receives the
+# selected file through the save chooser. Tab goes round the list and the
+# four buttons.
+set -euo pipefail
+wine_run=$1
+program=$2
+driver=$3
+
+. "$(dirname "$0")/virtual_display.sh"
+work=$(mktemp -d)
+xvfb_pid=
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "wine keyboard: $*" >&2
+  exit 1
+}
+
+start_virtual_display "$work" 800x600 || fail "no virtual X display"
+
+"$wine_run" "$program" --demo </dev/null >"$work/program.out" 2>&1 &
+program_pid=$!
+
+# Runs the driver's steps; what it printed, without Windows line ends, in $work/seen.
+drive() {
+  "$wine_run" "$driver" "$@" </dev/null | tr -d '\r' >"$work/seen" || {
+    cat "$work/seen" >&2
+    fail "$*"
+  }
+}
+
+drive find focus list
+# Tab goes round the list and the four buttons in their order.
+drive keys tab focus 2 keys tab focus 3 keys tab focus 4 keys tab focus 5 keys tab focus list
+drive keys shift+tab focus 5 keys tab focus list keys tab focus 2
+drive keys space row DH0: row RAM:
+drive keys shift+tab focus list
+# The list is in the order DF0:, DH0:, RAM:; DH0: holds ReadMe.txt and S.
+drive keys down,down,enter row "ReadMe.txt [FILE]" row S
+drive keys down,down,enter row "Startup-Sequence [FILE]"
+drive keys back row "ReadMe.txt [FILE]" row S
+# The list emptied from outside: only a new listing fills it again.
+drive clear keys f5 row "ReadMe.txt [FILE]" row S
+drive clear keys alt+u row "ReadMe.txt [FILE]" focus 5
+
+# Ctrl+R on the selected file: the save chooser, then the file arrives.
+got=Z:$work/ReadMe.txt
+# From Update, Tab goes round to the list.
+drive keys tab focus list keys down,ctrl+r save-as "${got//\//\\}"
+for _ in $(seq 100); do
+  [ -s "$work/ReadMe.txt" ] && break
+  sleep 0.1
+done
+grep -q "mivo --demo" "$work/ReadMe.txt" 2>/dev/null || fail "Ctrl+R did not receive ReadMe.txt"
+
+drive close
+code=0
+wait "$program_pid" || code=$?
+program_pid=
+[ "$code" -eq 0 ] || fail "mivo-win.exe ended with $code"
+echo "wine keyboard: Tab, Space, Enter, Backspace, F5, Alt+U and Ctrl+R all as expected"
