@@ -779,8 +779,12 @@ void AmigaFs::FinishFetch(const std::shared_ptr<FileData>& data, LinkResult resu
 }
 
 void AmigaFs::LetGo(const std::shared_ptr<FileData>& data) {
-  // The last reader gone before the end: the rest is not fetched.
-  if (--data->users == 0 && !data->Ended()) Cancel(data->task);
+  // The last reader gone before the end: the rest is not fetched, and the
+  // next open starts afresh instead of joining the fetch that ends.
+  if (--data->users > 0 || data->Ended()) return;
+  const auto mine = fetches_.find(data->node.key);
+  if (mine != fetches_.end() && mine->second == data) fetches_.erase(mine);
+  Cancel(data->task);
 }
 
 int AmigaFs::Read(uint64_t handle, char* buffer, size_t size, off_t offset) {

@@ -334,6 +334,28 @@ TEST_F(AmigaFsTest, AnOpenReturnsAtOnceAndAReadWaitsOnlyForItsOwnBytes) {
   EXPECT_EQ(ReadAll("/DH0/ReadMe"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
 }
 
+TEST_F(AmigaFsTest, AStatAfterTheOpenWaitsForTheSizeTheAmigaAnnounces) {
+  List("/DH0/Work");
+  amiga.ShutGate();
+  const uint64_t rom = OpenFor("/kickstart.rom", O_RDONLY);
+  ASSERT_TRUE(amiga.WaitsAtGate());
+  const uint64_t notes = OpenFor("/DH0/Work/notes.txt", O_RDONLY);  // behind the ROM
+  auto look = std::async(std::launch::async, [&] {
+    Attr attr;
+    const int error = fs->GetAttr("/DH0/Work/notes.txt", &attr);
+    return std::pair{error, attr};
+  });
+  // A 0 now would end a copy (cp, rsync) that looks at the size after its open.
+  EXPECT_EQ(look.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  EXPECT_EQ(fs->Release(rom), 0);
+  const auto [error, attr] = look.get();
+  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(attr.sizeKnown);
+  EXPECT_EQ(attr.size, 3000u);
+  amiga.OpenGate();
+  EXPECT_EQ(fs->Release(notes), 0);
+}
+
 TEST_F(AmigaFsTest, ReadersShareOneFetchAndTheLastCloseAloneCancelsIt) {
   amiga.ShutGate();
   const uint64_t first = OpenFor("/DH0/Work/notes.txt", O_RDONLY);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -240,6 +241,22 @@ class MountTest : public ::testing::Test {
   bool AmigaHolds(const std::string& file, const Bytes& bytes, int timeoutMs = 15000) {
     return WaitFor([&] { return fs::exists(dir.File(file)) && ReadFile(dir.File(file)) == bytes; },
                    timeoutMs);
+  }
+
+  // Runs `argv` and sends it Ctrl-C a second after `underWay` first holds.
+  // Gives how long it took to end after that, or -1 when it ended before.
+  double SecondsToStop(const std::vector<std::string>& argv, const std::function<bool()>& underWay,
+                       ProcessResult* result) {
+    Clock::time_point since{};
+    Clock::time_point stoppedAt{};
+    *result = RunProcess(argv, 120000, "", [&](pid_t pid) {
+      if (stoppedAt != Clock::time_point{} || !underWay()) return;
+      if (since == Clock::time_point{}) since = Clock::now();
+      if (SecondsSince(since) < 1.0) return;
+      stoppedAt = Clock::now();
+      kill(pid, SIGINT);
+    });
+    return stoppedAt == Clock::time_point{} ? -1 : SecondsSince(stoppedAt);
   }
 
   static constexpr uint32_t kPacedBaud = 115200;
@@ -507,19 +524,12 @@ TEST_F(MountTest, AnAmigaThatDoesNotAnswerIsNotMounted) {
 
 TEST_F(MountTest, ACopyStoppedWithCtrlCEndsAtOnceAndTheNextLsWorks) {
   MOUNT_OR_RETURN(Mount({}, {}, true));
-  Clock::time_point stoppedAt{};
-  Clock::time_point begun{};
-  const ProcessResult cp =
-      RunProcess({"/bin/cp", At("kickstart.rom"), dir.File("pc/rom")}, 120000, "", [&](pid_t pid) {
-        // Well into the fetch: the copy has begun and runs for 45 s more.
-        if (stoppedAt != Clock::time_point{} || !fs::exists(dir.File("pc/rom"))) return;
-        if (begun == Clock::time_point{}) begun = Clock::now();
-        if (SecondsSince(begun) < 1.0) return;
-        stoppedAt = Clock::now();
-        kill(pid, SIGINT);
-      });
-  ASSERT_NE(stoppedAt, Clock::time_point{});
-  const double stopping = SecondsSince(stoppedAt);
+  // Well into the fetch: the copy has begun, and has 45 s more to run.
+  ProcessResult cp;
+  const double stopping = SecondsToStop(
+      {"/bin/cp", At("kickstart.rom"), dir.File("pc/rom")},
+      [&] { return fs::exists(dir.File("pc/rom")); }, &cp);
+  ASSERT_GE(stopping, 0) << "the copy ended before it was stopped";
   std::cout << "cp ended " << stopping << " s after Ctrl-C\n";
   EXPECT_NE(cp.exitCode, 0);
   EXPECT_LT(stopping, 5.0) << "the copy was not stopped: it waited for the fetch";
@@ -571,18 +581,11 @@ TEST_F(MountTest, HeadOfABigFileReturnsAfterItsFirstBlock) {
 TEST_F(MountTest, ACopyIntoTheMountStoppedWithCtrlCEndsAtOnceAndNothingGoesLater) {
   WriteFile(dir.File("pc/big"), Pattern(300000, 5));
   MOUNT_OR_RETURN(Mount({}, {}, true));
-  Clock::time_point stoppedAt{};
-  Clock::time_point sending{};
-  const ProcessResult cp =
-      RunProcess({"/bin/cp", dir.File("pc/big"), At("DH0/ReadMe")}, 120000, "", [&](pid_t pid) {
-        if (stoppedAt != Clock::time_point{} || Sends() == 0) return;
-        if (sending == Clock::time_point{}) sending = Clock::now();
-        if (SecondsSince(sending) < 1.0) return;
-        stoppedAt = Clock::now();
-        kill(pid, SIGINT);
-      });
-  ASSERT_NE(stoppedAt, Clock::time_point{});
-  const double stopping = SecondsSince(stoppedAt);
+  // Stopped in its close, which sends the file: 26 s at 115,200.
+  ProcessResult cp;
+  const double stopping = SecondsToStop(
+      {"/bin/cp", dir.File("pc/big"), At("DH0/ReadMe")}, [&] { return Sends() > 0; }, &cp);
+  ASSERT_GE(stopping, 0) << "the copy ended before it was stopped";
   std::cout << "cp into the mount ended " << stopping << " s after Ctrl-C\n";
   EXPECT_NE(cp.exitCode, 0);
   EXPECT_LT(stopping, 5.0) << "the send was waited out (26 s at 115,200)";
