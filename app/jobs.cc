@@ -10,55 +10,6 @@
 
 namespace mivo {
 
-JobThread::~JobThread() {
-  if (thread_.joinable()) {
-    if (running_ && state_) CancelJob(*state_);
-    thread_.join();
-  }
-}
-
-bool JobThread::Start(ProgramState& state, JobProcedure job) {
-  if (running_) return false;
-  if (thread_.joinable()) thread_.join();
-  state_ = &state;
-  running_ = true;
-  // Marked before the thread starts: a job that ends at once clears it after
-  // this, never before.
-  state.context.worker.store(this);
-  thread_ = std::thread([this, &state, job = std::move(job)] {
-    workerId_ = std::this_thread::get_id();
-    job(state);
-    running_ = false;
-    // Whoever waits for the thread's end (a held-back command, the shutdown).
-    state.workerEndWaiters.Notify();
-  });
-  return true;
-}
-
-bool JobThread::Running() const { return running_; }
-
-bool JobThread::IsCurrentThread() const {
-  return running_ && workerId_.load() == std::this_thread::get_id();
-}
-
-void JobThread::Wait() {
-  if (thread_.joinable()) thread_.join();
-}
-
-bool ShowProgress(ProgramState& state, ProgressView& view) {
-  state.progressWindow.Attach(&view);
-  return state.context.worker.load() == nullptr;
-}
-
-void CancelJob(ProgramState& state) {
-  if (state.context.worker.load() != nullptr) {
-    state.context.cancelRequested = 1;
-    state.context.worker.store(nullptr);
-  }
-}
-
-void ForgetProgress(ProgramState& state) { state.progressWindow.DetachAll(); }
-
 namespace {
 
 class BlockingView final : public ProgressView {
@@ -109,8 +60,17 @@ void RunJobFrame(ProgramState& state, const std::string& title,
     DrainInput(c.port, c.buffer);
     ownPart(state);
   }
-  c.worker.store(nullptr);
-  state.progressWindow.Notify();
+}
+
+JobProcedure WithNames(JobProcedure job, JobNames names) {
+  return [job = std::move(job), names = std::move(names)](ProgramState& state) {
+    TransferContext& c = state.context;
+    c.localName = names.local.c_str();
+    c.remoteName = names.amiga.empty() ? nullptr : names.amiga.c_str();
+    job(state);
+    c.localName = nullptr;
+    c.remoteName = nullptr;
+  };
 }
 
 namespace {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "app/transfer_checks.h"
-#include "app/progress_slot.h"
 #include "link/settings.h"
 #include "link/transfer_jobs.h"
 #include "link/transfer_context.h"
@@ -36,26 +35,17 @@ struct ProgramState {
   std::string remotePath;
   int listingState = 0;
   std::string sendDestination;  // the Amiga name of a file being sent
-  // The Amiga name of a file being received: a copy of the path, which the
-  // window cuts back while a cancelled receive may still be finishing.
-  std::string receiveName;
-  // The local file of the running job; the context's localName points at it.
+  // The local file chosen last, and its name without its folder.
   std::string localFileName;
   std::string localFileTitle;
   // The port last taken from the Serial port dialog's list, kept for the run.
   unsigned chosenPortIndex = 0;
 
-  // The views waiting for the worker (the progress dialog of the running job
-  // while it is shown), and what the last transfer job reported besides its result.
-  ProgressSlot progressWindow;
-  // The views waiting for the worker thread itself to end (a command held
-  // back behind a cancelled job, the shutdown).
-  ProgressSlot workerEndWaiters;
-
   // How port work that waits (the probe, the listings, the negotiation) is
   // run: the desktop runs it on the worker while the window stays live; when
   // empty it runs at once on the calling thread (the command line, tests).
   std::function<void(const std::function<void()>&)> runPortWork;
+  // What the last transfer job reported besides its result.
   JobReport jobReport;
 
   // "Verify after transfer": every transfer job reads its bytes from the Amiga

@@ -1,7 +1,6 @@
-#include "shell/dispatch.h"
+#include "shell/commands.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
-#include "cli/terminal_ui.h"
 
 namespace mivo::cli {
 namespace {
@@ -18,11 +17,9 @@ class AbortCommand final : public Command {
   void Configure(CLI::App& command) override {
     command.add_flag("--1024", many_, "send it 256 times");
   }
-  int Run(Session* session, Io& io) override {
+  int Run(Session* session, Io&) override {
     // The menu's "Send Abort" and "Send 1024 Abort" themselves.
-    TerminalUi ui = ShellUi(io.err);
-    Shell shell(session->state(), ui);
-    shell.DispatchCommand(many_ ? kCommandSend1024Abort : kCommandSendAbort);
+    SendAborts(session->state(), many_ ? 256 : 1);
     session->state().portHandle->DrainOutput();
     return kExitOk;
   }

@@ -6,8 +6,24 @@
 #include "cli/exit_codes.h"
 #include "cli/session.h"
 #include "link/baud_rate_choices.h"
+#include "shell/shell_texts.h"
+#include "shell/startup.h"
 
 namespace mivo::cli {
+namespace {
+
+// "{9600,19200,...}": what the help shows after RATE, and what the bash
+// completion offers.
+std::string BaudRateChoicesText() {
+  std::string text = "{";
+  for (const uint32_t rate : kBaudRateChoices) {
+    if (text.size() > 1) text += ",";
+    text += std::to_string(rate);
+  }
+  return text + "}";
+}
+
+}  // namespace
 
 int RunMivo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CLI::App app{"mivo: moves files between this PC and an Amiga over a null-modem serial cable."};
@@ -31,11 +47,10 @@ int RunMivo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                      "(default 800; 0 to 10000)")
           ->type_name("N")
           ->check(CLI::Range(0u, 10000u));
-  app.add_option("--baud", options.baud,
-                 "open the port at RATE instead of 9600, for an Amiga that 'mivo baud' moved there")
+  app.add_option("--baud", options.baud, mivo::texts::kBaudHelp)
       ->type_name("RATE")
-      ->check(
-          CLI::IsMember(std::vector<uint32_t>(kBaudRateChoices.begin(), kBaudRateChoices.end())));
+      ->check(CLI::Validator([](std::string& typed) { return CheckBaudRate(typed, nullptr); },
+                             BaudRateChoicesText(), "rate"));
 
   auto commands = MakeCommands();
   std::vector<CLI::App*> subcommands;

@@ -4,8 +4,6 @@
 namespace mivo::cli::texts {
 
 inline constexpr char kContReceived[] = "CONT received";
-inline constexpr char kCannotOpen[] = "cannot open the serial port ";
-inline constexpr char kNoDemo[] = "cannot start the simulated Amiga: ";
 inline constexpr char kCannotOpenLocal[] = "cannot open ";
 inline constexpr char kCancelled[] = "cancelled";
 inline constexpr char kTransferFailed[] = "the transfer failed";
@@ -16,15 +14,20 @@ inline constexpr char kYesNo[] = " [y/N] ";
 inline constexpr char kNoTerminalForQuestion[] =
     "write-disk writes over the floppy in DF0:; without a terminal to ask, give --yes";
 inline constexpr char kNothingWritten[] = "nothing written";
+inline constexpr char kEmptyLocalName[] = "the name is empty: give the name of a local file";
+inline constexpr char kEmptyAmigaName[] =
+    "the name is empty: give an Amiga name, such as RAM: or DH0:Work/notes.txt";
 
 // The listings, the negotiation and the raw streams.
 inline constexpr char kListingRefused[] = "the Amiga refused the listing";
+inline constexpr char kListingDidNotEnd[] =
+    "the listing did not end: the Amiga sent more than 1 MiB, 50000 entries or 2 minutes of "
+    "answer; the entries up to there are listed";
 inline constexpr char kNoAmigaDirectory[] =
     "name an Amiga directory, such as DH0: or DH0:Work ('mivo volumes' lists the volumes)";
 inline constexpr char kAmigaPathTooLong[] = "an Amiga path has at most 255 characters";
 inline constexpr char kNowAtRate[] =
     "the Amiga now runs at %d baud: give --baud %d to the mivo commands that follow";
-inline constexpr char kCannotSetRate[] = "the serial port cannot be set to %d baud";
 inline constexpr char kNothingReceived[] = "nothing was received";
 
 // The checks of a copy.

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/app_texts.h"
-#include "cli/cli_texts.h"
 
 namespace mivo::cli {
 
@@ -23,30 +22,16 @@ bool Session::Open() {
   port.baud = options_.baud;
   port.demo = options_.demo;
   const PortOpening opening = OpenProgramPort(state_, port, &demo_);
-  if (opening.demoFailed) {
-    err_ << "mivo: " << texts::kNoDemo << opening.error << "\n";
-    return false;
-  }
   if (opening.opened && opening.scanned) {
     char notice[64];
     std::snprintf(notice, sizeof notice, mivo::texts::kPortNotice,
                   static_cast<int>(state_.currentPortIndex + 1));
     err_ << notice << " (" << state_.portTable[state_.currentPortIndex] << ")\n";
   }
-  if (!opening.opened) {
-    if (!opening.scanned) {
-      err_ << "mivo: " << texts::kCannotOpen << opening.error << "\n";
-    } else {
-      err_ << "mivo: " << mivo::texts::kNoSerialPort;
-      if (!opening.error.empty()) err_ << " (" << opening.error << ")";
-      err_ << "\n";
-    }
-    return false;
-  }
-  if (opening.rateRefused) {
-    char text[96];
-    std::snprintf(text, sizeof text, texts::kCannotSetRate, static_cast<int>(options_.baud));
-    err_ << "mivo: " << text << "\n";
+  std::string failure = StartupFailureText(opening);
+  if (failure.empty()) failure = RateRefusedText(opening);
+  if (!failure.empty()) {
+    err_ << "mivo: " << failure << "\n";
     return false;
   }
   return true;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/program_state.h"
-#include "shell/dispatch.h"
+#include "shell/startup.h"
 
 namespace mivo::cli {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "app/app_texts.h"
-#include "shell/dispatch.h"
+#include "shell/job_runner.h"
 #include "app/status_rows.h"
 #include "cli/checks.h"
 #include "cli/cli_texts.h"
@@ -252,11 +252,11 @@ int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
     StopRequests signals;  // before the worker starts, which inherits the mask
     TerminalUi shellUi = ShellUi(io.err);
     PrintingUi ui(shellUi, signals, printer, rows);
-    // The job as the main window starts it; the shell ends with this command,
-    // and its shutdown closes the port once the worker has ended.
-    Shell shell(state, ui);
-    shell.StartJob(request.job);
-    shell.HoldBackWhileWorkerRuns();
+    // The job as the main window starts it; the runner ends with this
+    // command, and its shutdown closes the port once the worker has ended.
+    JobRunner runner(state, ui);
+    runner.StartJob(request.job);
+    runner.HoldBackWhileWorkerRuns();
   }
   printer.Finish(rows.Rows(), rows.Diagnostics());
   state.context.statusList = nullptr;

@@ -20,11 +20,9 @@ struct TransferContext {
   const char* localName = nullptr;   // local path; for a directory listing, the Amiga path
   const char* remoteName = nullptr;  // Amiga path of a file transfer
   uint8_t* buffer = nullptr;         // the transfer buffer, kTransferBufferSize bytes
-  void* mainWindow = nullptr;        // opaque to the link
   StatusList* statusList = nullptr;
   std::atomic<uint8_t> cancelRequested{0};  // set by another thread to stop an operation
   int32_t result = 0;
-  std::atomic<const void*> worker{nullptr};  // the running job, or null
   uint32_t newBaudRate = 0;
   uint32_t waitTimeMs = 0;
   uint32_t maxErrors = 0;

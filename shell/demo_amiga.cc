@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "files/local_file.h"
+#include "sim/in_process_amiga.h"
 #include "sim/transfer_handlers.h"
 
 namespace mivo {
@@ -84,6 +85,33 @@ sim::SimConfig DemoFolder::Config() const {
   config.volumes = {{"DH0", path_ + "/DH0"}, {"RAM", path_ + "/RAM"}};
   config.adfImage = path_ + "/DF0.adf";
   return config;  // the ROM: the simulator's generated image
+}
+
+namespace {
+
+class SampleAmiga final : public DemoAmiga {
+ public:
+  SampleAmiga(std::unique_ptr<DemoFolder> folder, std::unique_ptr<sim::InProcessAmiga> amiga)
+      : folder_(std::move(folder)), amiga_(std::move(amiga)) {}
+  ~SampleAmiga() override { amiga_.reset(); }  // stops before its folder goes
+  std::unique_ptr<SerialPort> OpenPort() override { return amiga_->OpenPort(); }
+
+ private:
+  std::unique_ptr<DemoFolder> folder_;
+  std::unique_ptr<sim::InProcessAmiga> amiga_;
+};
+
+}  // namespace
+
+std::unique_ptr<DemoAmiga> StartDemoAmiga(uint32_t baud, std::string* error) {
+  std::unique_ptr<DemoFolder> folder = DemoFolder::Make(error);
+  if (!folder) return nullptr;
+  sim::SimConfig config = folder->Config();
+  // The demo Amiga plays one that an earlier run moved to that rate.
+  if (baud != 0) config.baudRate = baud;
+  std::unique_ptr<sim::InProcessAmiga> amiga = sim::InProcessAmiga::Start(config, error);
+  if (!amiga) return nullptr;
+  return std::make_unique<SampleAmiga>(std::move(folder), std::move(amiga));
 }
 
 }  // namespace mivo

@@ -3,9 +3,11 @@
 // goes away with it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "serial/serial_port.h"
 #include "sim/sim_config.h"
 
 namespace mivo {
@@ -26,5 +28,17 @@ class DemoFolder {
   explicit DemoFolder(std::string path) : path_(std::move(path)) {}
   std::string path_;
 };
+
+// The simulated Amiga of --demo with its sample volumes, ROM and ADF, inside
+// the program at the other end of an in-memory line (Windows has no
+// pseudo-terminals). Must outlive the ports opened on it.
+class DemoAmiga {
+ public:
+  virtual ~DemoAmiga() = default;
+  virtual std::unique_ptr<SerialPort> OpenPort() = 0;
+};
+// Null, with the reason in `error`, when it cannot start. `baud`: the rate
+// its line starts at (0: 9,600), as for an Amiga that an earlier run moved.
+std::unique_ptr<DemoAmiga> StartDemoAmiga(uint32_t baud, std::string* error);
 
 }  // namespace mivo

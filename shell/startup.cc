@@ -1,42 +1,51 @@
-// The port of a run and the notices of the start.
+#include "shell/startup.h"
+
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "app/app_texts.h"
-#include "shell/demo_amiga.h"
-#include "shell/dispatch.h"
-#include "sim/in_process_amiga.h"
+#include "link/baud_rate_choices.h"
+#include "shell/shell_texts.h"
 
 namespace mivo {
 namespace {
 
-class SampleAmiga final : public DemoAmiga {
- public:
-  SampleAmiga(std::unique_ptr<DemoFolder> folder, std::unique_ptr<sim::InProcessAmiga> amiga)
-      : folder_(std::move(folder)), amiga_(std::move(amiga)) {}
-  ~SampleAmiga() override { amiga_.reset(); }  // stops before its folder goes
-  std::unique_ptr<SerialPort> OpenPort() override { return amiga_->OpenPort(); }
+// Standard rates of a serial line, for the raw streams to a shell's TYPE.
+constexpr std::array<uint32_t, 11> kStandardRates = {300,   600,   1200,  2400,  4800, 9600,
+                                                     14400, 19200, 38400, 57600, 115200};
 
- private:
-  std::unique_ptr<DemoFolder> folder_;
-  std::unique_ptr<sim::InProcessAmiga> amiga_;
-};
+std::string Formatted(const char* pattern, const std::string& value) {
+  char text[512];
+  std::snprintf(text, sizeof text, pattern, value.c_str());
+  return text;
+}
 
 }  // namespace
 
-std::unique_ptr<DemoAmiga> StartDemoAmiga(uint32_t baud, std::string* error) {
-  std::unique_ptr<DemoFolder> folder = DemoFolder::Make(error);
-  if (!folder) return nullptr;
-  sim::SimConfig config = folder->Config();
-  // The demo Amiga plays one that an earlier run moved to that rate.
-  if (baud != 0) config.baudRate = baud;
-  std::unique_ptr<sim::InProcessAmiga> amiga = sim::InProcessAmiga::Start(config, error);
-  if (!amiga) return nullptr;
-  return std::make_unique<SampleAmiga>(std::move(folder), std::move(amiga));
+std::string CheckBaudRate(uint32_t rate) {
+  const auto taken = [rate](const auto& rates) {
+    return std::find(rates.begin(), rates.end(), rate) != rates.end();
+  };
+  if (taken(kBaudRateChoices) || taken(kStandardRates)) return {};
+  return Formatted(texts::kBaudRateNotTaken, std::to_string(rate));
+}
+
+std::string CheckBaudRate(const std::string& typed, uint32_t* rate) {
+  const bool digits = !typed.empty() && typed.size() <= 9 &&
+                      std::all_of(typed.begin(), typed.end(),
+                                  [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) return Formatted(texts::kBaudRateNotTaken, "\"" + typed + "\"");
+  const auto value = static_cast<uint32_t>(std::stoul(typed));
+  std::string why = CheckBaudRate(value);
+  if (why.empty() && rate) *rate = value;
+  return why;
 }
 
 PortOpening OpenProgramPort(ProgramState& state, const PortOptions& options,
                             std::unique_ptr<DemoAmiga>* demo) {
   PortOpening opening;
+  opening.baud = options.baud;
   const bool named = options.demo || !options.device.empty();
   if (options.demo) {
     std::unique_ptr<DemoAmiga> amiga = StartDemoAmiga(options.baud, &opening.error);
@@ -75,6 +84,22 @@ PortOpening OpenProgramPort(ProgramState& state, const PortOptions& options,
   return opening;
 }
 
+std::string StartupFailureText(const PortOpening& opening) {
+  if (opening.demoFailed) return texts::kCannotStartDemo + opening.error;
+  if (opening.opened) return {};
+  if (!opening.scanned) return texts::kCannotOpenPort + opening.error;
+  std::string text = texts::kNoSerialPort;
+  if (!opening.error.empty()) text += " (" + opening.error + ")";
+  return text;
+}
+
+std::string RateRefusedText(const PortOpening& opening) {
+  if (!opening.rateRefused) return {};
+  char text[96];
+  std::snprintf(text, sizeof text, texts::kCannotSetRate, static_cast<int>(opening.baud));
+  return text;
+}
+
 void ShowStartupNotices(const ProgramState& state, const PortOpening& opening, Ui& ui,
                         std::ostream& out) {
   if (opening.opened) {
@@ -83,6 +108,9 @@ void ShowStartupNotices(const ProgramState& state, const PortOpening& opening, U
       std::snprintf(notice, sizeof notice, texts::kPortNotice,
                     static_cast<int>(state.currentPortIndex + 1));
       ui.ShowMessage(notice, texts::kStartupCaption, MessageIcon::kNone);
+    }
+    if (opening.rateRefused) {
+      ui.ShowMessage(RateRefusedText(opening), texts::kStartupCaption, MessageIcon::kError);
     }
     return;
   }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "gui/qt/gui_texts.h"
+#include "shell/shell_texts.h"
 
 namespace mivo::gui {
 
@@ -16,7 +17,7 @@ OptionsOutcome ParseOptions(const QStringList& arguments, PortOptions& options, 
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   const QCommandLineOption port("port", QString::fromUtf8(texts::kPortOption), "DEVICE");
-  const QCommandLineOption baud("baud", QString::fromUtf8(texts::kBaudOption), "RATE");
+  const QCommandLineOption baud("baud", QString::fromUtf8(mivo::texts::kBaudHelp), "RATE");
   const QCommandLineOption demo("demo", QString::fromUtf8(texts::kDemoOption));
   parser.addOption(port);
   parser.addOption(baud);
@@ -53,20 +54,13 @@ OptionsOutcome ParseOptions(const QStringList& arguments, PortOptions& options, 
   options.device = parser.value(port).toStdString();
   options.demo = parser.isSet(demo);
   if (parser.isSet(baud)) {
-    bool ok = false;
-    const uint rate = parser.value(baud).toUInt(&ok);
-    if (!ok || rate == 0) {
-      text = QString::fromUtf8(texts::kBadBaud).arg(parser.value(baud));
+    const std::string why = CheckBaudRate(parser.value(baud).toStdString(), &options.baud);
+    if (!why.empty()) {
+      text = QCoreApplication::applicationName() + ": " + QString::fromStdString(why);
       return OptionsOutcome::kWrong;
     }
-    options.baud = rate;
   }
   return OptionsOutcome::kRun;
-}
-
-QString StartFailureText(const PortOptions& options, const PortOpening& opening) {
-  const QString why = QString::fromStdString(opening.error);
-  return QString::fromUtf8(options.demo ? texts::kNoDemo : texts::kCannotOpen).arg(why);
 }
 
 }  // namespace mivo::gui

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <string>
 
-#include "shell/dispatch.h"
+#include "shell/startup.h"
 
 namespace mivo::gui {
 
@@ -18,8 +18,5 @@ enum class OptionsOutcome {
 
 // Needs no application object; the --help text only comes with one.
 OptionsOutcome ParseOptions(const QStringList& arguments, PortOptions& options, QString& text);
-
-// Why the port asked for by name (--port, --demo) did not open.
-QString StartFailureText(const PortOptions& options, const PortOpening& opening);
 
 }  // namespace mivo::gui

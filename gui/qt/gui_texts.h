@@ -15,13 +15,8 @@ inline constexpr char kDescription[] =
     "The desktop program of mivo: browse an Amiga's volumes over a null-modem cable, receive "
     "and send files, dump the ROM, read and write floppies.";
 inline constexpr char kPortOption[] = "Use DEVICE as COM1 (a serial device such as /dev/ttyUSB0).";
-inline constexpr char kBaudOption[] =
-    "Open the port at RATE baud, for an Amiga that an earlier run moved there.";
 inline constexpr char kDemoOption[] =
     "Talk to the built-in simulated Amiga (sample volumes, ROM and floppy) instead of a port.";
-inline constexpr char kBadBaud[] = "mivo-gui: --baud needs a positive number, not \"%1\"";
-inline constexpr char kNoDemo[] = "mivo-gui: cannot start the simulated Amiga: %1";
-inline constexpr char kCannotOpen[] = "mivo-gui: cannot open the port: %1";
 
 }  // namespace mivo::gui::texts
 

@@ -2,8 +2,9 @@
 
 #include <QListWidget>
 #include <QMetaObject>
-#include <QStringDecoder>
 #include <QThread>
+
+#include "app/display_text.h"
 
 namespace mivo::gui {
 namespace {
@@ -13,10 +14,7 @@ constexpr int kBytesRole = Qt::UserRole;
 }  // namespace
 
 QString RowDisplayText(const std::string& bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  if (!utf8.hasError()) return text;
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return QString::fromStdString(DisplayText(bytes));
 }
 
 ListRows::ListRows(QListWidget* list) : list_(list) {}

@@ -41,7 +41,7 @@ class ListRows final : public StatusList {
   ProgressSink sink_;  // touched on the GUI thread only
 };
 
-// How a row's bytes are shown: UTF-8 when they are, Latin-1 otherwise.
+// How a row's bytes are shown (app/display_text.h).
 QString RowDisplayText(const std::string& bytes);
 
 }  // namespace mivo::gui

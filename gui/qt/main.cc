@@ -4,7 +4,7 @@
 #include <iostream>
 #include <memory>
 
-#include "shell/dispatch.h"
+#include "shell/startup.h"
 #include "gui/qt/gui_options.h"
 #include "gui/qt/main_window.h"
 #include "gui/qt/stop_signals.h"
@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   const mivo::PortOpening opening = mivo::OpenProgramPort(state, options, &demo);
   if (!opening.opened && !opening.scanned) {
     // A port or a demo that the user asked for by name: say why it is missing.
-    const QString why = mivo::gui::StartFailureText(options, opening);
+    const QString why = QCoreApplication::applicationName() + ": " +
+                        QString::fromStdString(mivo::StartupFailureText(opening));
     std::cerr << why.toStdString() << "\n";
     QMessageBox::critical(nullptr, QApplication::applicationName(), why);
     return 1;

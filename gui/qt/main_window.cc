@@ -130,7 +130,6 @@ MainWindow::MainWindow(ProgramState& state) : state_(state) {
   rows_ = std::make_unique<ListRows>(list_);
   ui_ = std::make_unique<QtUi>(this, client_, rows_.get());
   state_.context.statusList = rows_.get();
-  state_.context.mainWindow = this;
   shell_ = std::make_unique<Shell>(state_, *ui_);
   ShowCheckMarks();
 
@@ -147,7 +146,6 @@ MainWindow::~MainWindow() {
   // The shutdown (if the window never closed) still has the views it waits in.
   shell_.reset();
   state_.context.statusList = nullptr;
-  state_.context.mainWindow = nullptr;
 }
 
 Ui& MainWindow::ui() { return *ui_; }
@@ -187,7 +185,7 @@ void MainWindow::ShowCheckMarks() {
 
 template <typename Step>
 void MainWindow::RunOneAtATime(Step&& step) {
-  if (running_ > 0 || shell_->ShutDown()) return;
+  if (running_ > 0 || shell_->IsShutDown()) return;
   ++running_;
   step();
   --running_;
@@ -208,7 +206,7 @@ void MainWindow::SendFiles(const std::vector<std::string>& paths) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   // Also from inside a running command (a close during a job): the shutdown
   // cancels the job and serves the worker's rows until it has ended.
-  if (!shell_->ShutDown()) shell_->Shutdown();
+  if (!shell_->IsShutDown()) shell_->Shutdown();
   event->accept();
   closed_ = true;
   if (running_ == 0) Closed();

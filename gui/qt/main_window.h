@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/dispatch.h"
+#include "shell/shell.h"
+#include "shell/startup.h"
 
 class QPushButton;
 

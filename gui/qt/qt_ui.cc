@@ -8,6 +8,7 @@
 #include "gui/qt/busy_wait.h"
 #include "gui/qt/dialog_views.h"
 #include "gui/qt/gui_texts.h"
+#include "gui/qt/list_rows.h"
 #include "gui/qt/progress_dialog.h"
 
 namespace mivo::gui {
@@ -110,7 +111,8 @@ std::optional<std::string> QtUi::ChooseSaveFile(FileKind kind,
 }
 
 void QtUi::SetTitle(const std::string& title) {
-  if (mainWindow_) mainWindow_->setWindowTitle(QString::fromStdString(title));
+  // The title holds the Amiga path's own bytes.
+  if (mainWindow_) mainWindow_->setWindowTitle(RowDisplayText(title));
 }
 
 void QtUi::RunProgress(WaitSession& session) {

@@ -133,9 +133,8 @@ bool MainWindow::OnCreate() {
   SetWindowTextW(window_, Widen(texts::kMainWindowTitle).c_str());
   ui_.SetMainWindow(window_);
   opening_ = OpenProgramPort(state_, options_, &demo_);
-  const bool named = options_.demo || !options_.device.empty();
-  if (named && !opening_.opened) {
-    startFailure_ = opening_.error;
+  if (!opening_.opened && !opening_.scanned) {
+    startFailure_ = StartupFailureText(opening_);
     return false;
   }
   HWND list = CreateWindowExW(0, L"listBox", L"Viewer",

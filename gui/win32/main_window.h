@@ -9,7 +9,8 @@
 
 #include <memory>
 
-#include "shell/dispatch.h"
+#include "shell/shell.h"
+#include "shell/startup.h"
 #include "gui/win32/list_box_rows.h"
 #include "gui/win32/win32_ui.h"
 

@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include "app/display_text.h"
 #include "gui/win32/dialog_procs.h"
 #include "gui/win32/resource_ids.h"
 #include "gui/win32/win_texts.h"
@@ -119,7 +120,8 @@ std::optional<std::string> Win32Ui::ChooseSaveFile(FileKind kind,
 }
 
 void Win32Ui::SetTitle(const std::string& title) {
-  if (mainWindow_) SetWindowTextW(mainWindow_, Widen(title).c_str());
+  // The title holds the Amiga path's own bytes.
+  if (mainWindow_) SetWindowTextW(mainWindow_, Widen(DisplayText(title)).c_str());
 }
 
 void Win32Ui::RunProgress(WaitSession& session) {

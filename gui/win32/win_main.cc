@@ -8,6 +8,7 @@
 
 #include "app/app_texts.h"
 #include "gui/win32/main_window.h"
+#include "shell/startup.h"
 #include "gui/win32/win_texts.h"
 #include "files/win32/wide_text.h"
 
@@ -34,7 +35,9 @@ bool ReadOptions(mivo::PortOptions& options, bool& help) {
   app.set_help_flag();
   app.add_flag("--help,-h", help);
   app.add_option("--port", options.device);
-  app.add_option("--baud", options.baud)->check(CLI::Range(1u, 4000000u));
+  app.add_option("--baud", options.baud)
+      ->check(CLI::Validator(
+          [](std::string& typed) { return mivo::CheckBaudRate(typed, nullptr); }, "RATE", "rate"));
   app.add_flag("--demo", options.demo);
   try {
     app.parse(args);
@@ -62,11 +65,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   }
   mivo::win32gui::MainWindow window(instance, options);
   if (!window.Create(show)) {
-    const std::string why = window.startFailure();
-    Say((options.demo ? mivo::win32gui::texts::kCannotStartDemo
-                      : mivo::win32gui::texts::kCannotOpenPort) +
-            (options.demo ? why : options.device + ": " + why),
-        MB_ICONERROR);
+    Say(window.startFailure(), MB_ICONERROR);
     return 1;
   }
   MSG message;

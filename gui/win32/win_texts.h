@@ -17,7 +17,5 @@ inline constexpr char kUsage[] =
     "  --port COMn   the serial port to use as COM1 (default: the first of COM1 to COM5 that opens)\n"
     "  --baud RATE   the rate the port opens at (default 9600)\n"
     "  --demo        talk to a simulated Amiga inside the program\n";
-inline constexpr char kCannotOpenPort[] = "Cannot open the serial port ";
-inline constexpr char kCannotStartDemo[] = "Cannot start the simulated Amiga: ";
 
 }  // namespace mivo::win32gui::texts

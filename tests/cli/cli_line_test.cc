@@ -85,12 +85,15 @@ TEST(MivoBaud, AnAmigaLeftAtTheOldRateGivesBadParametersAndThePortGoesBack) {
   EXPECT_EQ(sim.Mivo({"probe"}).exitCode, 0);
 }
 
+// The baud command takes the Properties' rates; --baud takes those and the
+// standard rates of a serial line (the raw streams), nothing else.
 TEST(MivoBaud, OnlyTheRatesOfThePropertiesAreTaken) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{MIVO_BINARY, "--port", "/dev/mivo-missing", "baud", "9601"},
         {MIVO_BINARY, "--port", "/dev/mivo-missing", "baud", "115200"},
         {MIVO_BINARY, "--port", "/dev/mivo-missing", "baud"},
-        {MIVO_BINARY, "--port", "/dev/mivo-missing", "--baud", "14400", "probe"}}) {
+        {MIVO_BINARY, "--port", "/dev/mivo-missing", "--baud", "14401", "probe"},
+        {MIVO_BINARY, "--port", "/dev/mivo-missing", "--baud", "fast", "probe"}}) {
     const auto run = testing::RunProcess(args);
     EXPECT_EQ(run.exitCode, 2) << args.back() << run.err;
   }

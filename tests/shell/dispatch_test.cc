@@ -1,4 +1,4 @@
-#include "shell/dispatch.h"
+#include "shell/shell.h"
 
 #include <gtest/gtest.h>
 
@@ -286,7 +286,7 @@ TEST(Dispatch, UnknownIdentifiersDoNothingAndExitShutsDown) {
   EXPECT_TRUE(rig.line->written().empty());
   EXPECT_TRUE(rig.ui.shown.empty());
   EXPECT_FALSE(rig.shell->DispatchCommand(kCommandExit));
-  EXPECT_TRUE(rig.shell->ShutDown());
+  EXPECT_TRUE(rig.shell->IsShutDown());
   EXPECT_EQ(rig.state.portHandle, nullptr);
   EXPECT_EQ(rig.state.context.port, nullptr);
   // After the shutdown nothing runs any more.
@@ -343,11 +343,11 @@ TEST(Dispatch, ANewJobAfterACancelStartsOnlyOnceTheOldWorkerHasEnded) {
     session.Cancel();  // the dialog goes at once, the worker is still in its pass
     session.Detach(view);
   };
-  rig.shell->StartJob(job("first", true));
-  EXPECT_TRUE(rig.shell->worker().Running());
+  rig.shell->runner().StartJob(job("first", true));
+  EXPECT_TRUE(rig.shell->runner().worker().Running());
   bool heldBack = false;
   rig.ui.onBusy = [&](WaitSession& session) {
-    heldBack = rig.shell->worker().Running();
+    heldBack = rig.shell->runner().worker().Running();
     {
       std::lock_guard lock(mutex);
       release = true;
@@ -356,8 +356,8 @@ TEST(Dispatch, ANewJobAfterACancelStartsOnlyOnceTheOldWorkerHasEnded) {
     BlockUntilEnded(session);
   };
   rig.ui.onProgress = nullptr;
-  rig.shell->StartJob(job("second", false));
-  rig.shell->HoldBackWhileWorkerRuns();
+  rig.shell->runner().StartJob(job("second", false));
+  rig.shell->runner().HoldBackWhileWorkerRuns();
   EXPECT_TRUE(heldBack);
   EXPECT_EQ(order, (Strings{"first ends", "second ends"}));
   EXPECT_EQ(rig.rows.Rows(), Strings{"second"});
@@ -366,13 +366,13 @@ TEST(Dispatch, ANewJobAfterACancelStartsOnlyOnceTheOldWorkerHasEnded) {
 TEST(Dispatch, PortWorkAskedForByAJobRunsOnItsOwnWorker) {
   LineRig rig;
   bool ranOnWorker = false;
-  rig.shell->StartJob([&](ProgramState& state) {
+  rig.shell->runner().StartJob([&](ProgramState& state) {
     RunJobFrame(state, "job", [&](ProgramState& s) {
-      RunPortWork(s, [&] { ranOnWorker = rig.shell->worker().IsCurrentThread(); });
+      RunPortWork(s, [&] { ranOnWorker = rig.shell->runner().worker().IsCurrentThread(); });
     });
   });
   EXPECT_EQ(rig.ui.busyRuns, 0);  // no second wait inside the job's
-  rig.shell->HoldBackWhileWorkerRuns();
+  rig.shell->runner().HoldBackWhileWorkerRuns();
   EXPECT_TRUE(ranOnWorker);
   EXPECT_EQ(rig.ui.progressRuns, 1);
   EXPECT_EQ(rig.rows.Rows(), Strings{"job"});

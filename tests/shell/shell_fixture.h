@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/dispatch.h"
+#include "shell/shell.h"
 #include "app/status_rows.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/process.h"

@@ -8,9 +8,10 @@
 #include <mutex>
 #include <thread>
 
-#include "shell/dispatch.h"
+#include "shell/shell.h"
 #include "link/block_texts.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/eventually.h"
 #include "tests/support/counting_view.h"
 #include "tests/support/memory_line.h"
 
@@ -22,16 +23,7 @@ using namespace std::chrono_literals;
 
 using testing::CountingView;
 
-// Polls `done` until it holds or 20 s have passed.
-template <typename Done>
-bool Eventually(Done done) {
-  const auto until = std::chrono::steady_clock::now() + 20s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
+using testing::Eventually;
 
 // A port that notes, when it is closed, whether the worker still ran.
 class WatchedPort final : public SerialPort {
@@ -80,8 +72,8 @@ TEST_F(ShellJobs, ACompletedJobClosesItsDialogByItself) {
   ui.saveAnswers = {dir.File("k.rom")};
   shell->DispatchCommand(kCommandRom);
   EXPECT_LE(closes, 1);
-  EXPECT_EQ(state.context.worker.load(), nullptr);
-  EXPECT_EQ(state.progressWindow.load(), nullptr);
+  EXPECT_FALSE(shell->runner().worker().Marked());
+  EXPECT_EQ(shell->runner().worker().progressViews().load(), nullptr);
   const Strings shown = rows.Rows();
   ASSERT_EQ(shown.size(), 4u);  // the transfer's two rows, then the image's check and digests
   EXPECT_EQ(shown[0], "Reception de la ROM");
@@ -127,14 +119,14 @@ TEST_F(ShellJobs, ACancelledJobsRowComesAfterItsDialogAndTheNextCommandWaitsForI
   ui.onBusy = [&](WaitSession& session) {
     if (dialogGone && !heldBack) {
       heldBack = true;
-      EXPECT_TRUE(shell->worker().Running());
+      EXPECT_TRUE(shell->runner().worker().Running());
       {
         std::lock_guard lock(mutex);
         nextCommandWaits = true;
         changed.notify_all();
       }
       BlockUntilEnded(session);
-      EXPECT_FALSE(shell->worker().Running());
+      EXPECT_FALSE(shell->runner().worker().Running());
       cancelRowBeforeNextCommand = HasCancelRow(rows.Rows());
       return;
     }
@@ -161,7 +153,7 @@ TEST(ShellJob, AJobThatEndsBeforeItsDialogShowsClosesItAtOnce) {
   Shell noPort(bare, scripted);
   bool endedAtOnce = false;
   scripted.onProgress = [&](WaitSession& session) {
-    EXPECT_TRUE(Eventually([&] { return bare.context.worker.load() == nullptr; }));
+    EXPECT_TRUE(Eventually([&] { return !noPort.runner().worker().Marked(); }));
     CountingView view;
     endedAtOnce = session.Attach(view);
     session.Detach(view);
@@ -188,7 +180,7 @@ TEST_F(ShellJobs, ShutdownDuringAJobCancelsItAndClosesThePortOnlyAfterTheWorker)
   std::atomic<int> closedWhileWorkerRan{-1};
   ASSERT_NO_FATAL_FAILURE(Start(Pausing(), [&](std::unique_ptr<SerialPort> inner) {
     return std::make_unique<WatchedPort>(std::move(inner), [&] {
-      closedWhileWorkerRan = shell && shell->worker().Running() ? 1 : 0;
+      closedWhileWorkerRan = shell && shell->runner().worker().Running() ? 1 : 0;
     });
   }));
   int dialogCloses = -1;
@@ -196,19 +188,19 @@ TEST_F(ShellJobs, ShutdownDuringAJobCancelsItAndClosesThePortOnlyAfterTheWorker)
     CountingView view;
     session.Attach(view);
     EXPECT_TRUE(Eventually([&] { return rows.Count() >= 2; }));
-    EXPECT_TRUE(shell->worker().Running());
+    EXPECT_TRUE(shell->runner().worker().Running());
     shell->Shutdown();  // the main window is closed while the dialog is up
     dialogCloses = view.closes();
     session.Detach(view);
   };
   ui.saveAnswers = {dir.File("k.rom")};
   shell->DispatchCommand(kCommandRom);
-  EXPECT_TRUE(shell->ShutDown());
+  EXPECT_TRUE(shell->IsShutDown());
   EXPECT_EQ(closedWhileWorkerRan.load(), 0);
   EXPECT_EQ(dialogCloses, 1);  // the dialog got its close from the job's end
   EXPECT_EQ(state.portHandle, nullptr);
   EXPECT_TRUE(HasCancelRow(rows.Rows()));
-  EXPECT_FALSE(shell->worker().Running());
+  EXPECT_FALSE(shell->runner().worker().Running());
   // The shutdown's wait served the worker's rows like any other wait.
   EXPECT_EQ(ui.busyRuns, 2);  // the probe, then the shutdown's wait
 }
@@ -228,8 +220,7 @@ TEST_F(ShellJobs, AReceiveCancelledAtOnceStillCutsThePathBackAndKeepsItsName) {
   shell->DispatchCommand(kCommandReceive);
   EXPECT_EQ(state.remotePath, "DH0:");  // cut back while the job may still run
   EXPECT_EQ(ui.titles.back(), "VODORARAVAVIRI(v0.5)-DH0:");
-  shell->HoldBackWhileWorkerRuns();
-  EXPECT_EQ(std::string(state.context.remoteName), "DH0:readme");
+  shell->runner().HoldBackWhileWorkerRuns();
   EXPECT_EQ(rows.Rows().front(), "Reception du fichier: DH0:readme");
 }
 
@@ -237,7 +228,7 @@ TEST_F(ShellJobs, ClosingTheWindowDuringAListingEndsItWithoutAMessage) {
   std::atomic<int> closedWhileWorkerRan{-1};
   ASSERT_NO_FATAL_FAILURE(Start({}, [&](std::unique_ptr<SerialPort> inner) {
     return std::make_unique<WatchedPort>(std::move(inner), [&] {
-      closedWhileWorkerRan = shell && shell->worker().Running() ? 1 : 0;
+      closedWhileWorkerRan = shell && shell->runner().worker().Running() ? 1 : 0;
     });
   }));
   state.remotePath = "DH0:";
@@ -254,11 +245,11 @@ TEST_F(ShellJobs, ClosingTheWindowDuringAListingEndsItWithoutAMessage) {
     BlockUntilEnded(session);
   };
   shell->DispatchCommand(kCommandUpdate);
-  EXPECT_TRUE(shell->ShutDown());
+  EXPECT_TRUE(shell->IsShutDown());
   EXPECT_EQ(closedWhileWorkerRan.load(), 0);
   EXPECT_EQ(state.portHandle, nullptr);
   EXPECT_TRUE(ui.shown.empty());
-  EXPECT_FALSE(shell->worker().Running());
+  EXPECT_FALSE(shell->runner().worker().Running());
 }
 
 }  // namespace

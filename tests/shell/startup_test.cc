@@ -4,7 +4,8 @@
 #include <sstream>
 
 #include "app/app_texts.h"
-#include "shell/dispatch.h"
+#include "shell/shell.h"
+#include "shell/startup.h"
 #include "app/status_rows.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/scripted_ui.h"
@@ -125,6 +126,81 @@ TEST(Startup, TheDemoAmigaAnswersEveryCommandAtItsRate) {
     EXPECT_EQ(rows.Rows(), (std::vector<std::string>{"DF0:", "DH0:", "RAM:"}));
     EXPECT_TRUE(ui.shown.empty());
   }
+}
+
+// --baud, as both windows and the command line take it.
+TEST(Startup, BaudTakesTheCompanionsRatesAndTheStandardOnes) {
+  const struct {
+    const char* typed;
+    uint32_t rate;  // 0: refused
+  } cases[] = {
+      {"9600", 9600},     {"21600", 21600}, {"31200", 31200}, {"115200", 115200},
+      {"57600", 57600},   {"14400", 14400}, {"300", 300},     {"0", 0},
+      {"9601", 0},        {"230400", 0},    {"4000000", 0},   {"fast", 0},
+      {"", 0},            {"-9600", 0},     {"19200x", 0},    {"99999999999", 0},
+  };
+  for (const auto& c : cases) {
+    uint32_t rate = 0;
+    const std::string why = CheckBaudRate(c.typed, &rate);
+    EXPECT_EQ(why.empty(), c.rate != 0) << c.typed << ": " << why;
+    EXPECT_EQ(rate, c.rate) << c.typed;
+    if (c.rate == 0) {
+      EXPECT_NE(why.find("--baud takes 9600, 19200"), std::string::npos) << why;
+    }
+  }
+}
+
+// What a run without its port says, built once: the device named once, the
+// reason after it.
+TEST(Startup, TheFailureTextsNameTheDeviceOnceAndTheReason) {
+  ProgramState state;
+  PortOptions options;
+  options.device = kMissing;
+  const PortOpening named = OpenProgramPort(state, options, nullptr);
+  EXPECT_EQ(StartupFailureText(named),
+            std::string("cannot open the serial port ") + kMissing + ": no such device");
+
+  PortOpening demo;
+  demo.demoFailed = true;
+  demo.error = "no temporary folder";
+  PortOpening scanned;
+  scanned.scanned = true;
+  scanned.error = "/dev/ttyUSB0: permission denied (add yourself to the dialout group)";
+  PortOpening none;
+  none.scanned = true;
+  PortOpening opened;
+  opened.opened = true;
+  const struct {
+    const PortOpening* opening;
+    std::string text;
+  } cases[] = {
+      {&demo, "cannot start the simulated Amiga: no temporary folder"},
+      {&scanned, "No Serial Port, sorry. (" + scanned.error + ")"},
+      {&none, "No Serial Port, sorry."},
+      {&opened, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StartupFailureText(*c.opening), c.text);
+}
+
+// A rate that the port refuses: the windows say so and go on at 9,600, the
+// command line stops with the same text.
+TEST(Startup, ARefusedRateIsShownByTheWindowsToo) {
+  testing::PtyPair pty;
+  ProgramState state;
+  PortOptions options;
+  options.device = pty.slavePath();
+  PortOpening opening = OpenProgramPort(state, options, nullptr);
+  ASSERT_TRUE(opening.opened);
+  opening.rateRefused = true;
+  opening.baud = 31200;
+  ScriptedUi ui;
+  std::ostringstream out;
+  ShowStartupNotices(state, opening, ui, out);
+  EXPECT_EQ(RateRefusedText(opening), "the serial port cannot be set to 31200 baud");
+  EXPECT_EQ(ui.shown, (std::vector<Shown>{{"the serial port cannot be set to 31200 baud",
+                                           "MIVO AMIGA TRANSFERT", MessageIcon::kError}}));
+  opening.rateRefused = false;
+  EXPECT_EQ(RateRefusedText(opening), "");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "shell/dispatch.h"
+#include "shell/shell.h"
 #include "dialogs/dialog_texts.h"
 #include "dialogs/free_test_dialog.h"
 #include "gui/win32/main_window.h"

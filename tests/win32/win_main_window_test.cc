@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/app_texts.h"
-#include "shell/dispatch.h"
+#include "shell/shell.h"
 #include "gui/win32/main_window.h"
 #include "tests/win32/demo_window.h"
 #include "tests/win32/wine_rig.h"

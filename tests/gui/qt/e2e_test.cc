@@ -23,7 +23,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "shell/dispatch.h"
+#include "shell/shell.h"
 #include "gui/qt/main_window.h"
 #include "sim/pty_amiga.h"
 #include "tests/gui/qt/modal_driver.h"
@@ -165,6 +165,29 @@ class EndToEndTest : public QObject {
     QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
   }
 
+  // An Amiga name in Latin-1 (a folder "Grüße", a file "café.txt"): shown as
+  // such, and its own bytes go back to the Amiga to open and receive it.
+  void latin1NamesAreOpenedAndReceived() {
+    QVERIFY(Open());
+    const std::string folder = amiga_->StdPath("DH0") + "/Gr\xFC\xDF" "e";
+    std::filesystem::create_directories(folder);
+    const std::vector<uint8_t> bytes = Pattern(2500, 12);
+    WriteFile(folder + "/caf\xE9.txt", bytes);
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    DoubleClick(QString::fromUtf8("Grüße"));
+    QCOMPARE(window_->windowTitle(), QString::fromUtf8("VODORARAVAVIRI(v0.5)-DH0:Grüße"));
+    Select(QString::fromUtf8("café.txt [FILE]"));
+    const QString target = amiga_->Path("pc/cafe.txt");
+    ModalDriver driver;
+    driver.Then("the save chooser", TypeFileName(target));
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(ReadFile(target.toStdString()), bytes);
+    QCOMPARE(list()->item(0)->text(),
+             QString::fromUtf8("Reception du fichier: DH0:Grüße/café.txt"));
+  }
+
   void sendAFileIntoADirectory() {
     QVERIFY(Open());
     const QString local = amiga_->Path("pc/upload.bin");
@@ -200,7 +223,7 @@ class EndToEndTest : public QObject {
     QVERIFY(drop.isAccepted());
     QTRY_COMPARE_WITH_TIMEOUT(ReadFile(amiga_->StdPath("DH0/two.bin")), Pattern(7000, 10), 20000);
     QCOMPARE(ReadFile(amiga_->StdPath("DH0/one.bin")), Pattern(5000, 9));
-    QTRY_VERIFY(!window_->shell().worker().Running());
+    QTRY_VERIFY(!window_->shell().runner().worker().Running());
     delete data;
   }
 
@@ -266,7 +289,7 @@ class EndToEndTest : public QObject {
     Click(mivo::kCommandReceive);
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QVERIFY2(seenDetail.startsWith("3072 of "), qPrintable(seenDetail));
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().worker().Running(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
     QCOMPARE(ReadFile(target.toStdString()), old);
   }
 

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "app/app_texts.h"
-#include "shell/dispatch.h"
+#include "shell/shell.h"
 #include "gui/qt/list_rows.h"
 #include "gui/qt/main_window.h"
 #include "tests/gui/qt/modal_driver.h"
@@ -258,7 +258,7 @@ class MainWindowTest : public QObject {
     exit->trigger();
     QVERIFY(closed);
     QVERIFY(!fixture_.window->isVisible());
-    QVERIFY(fixture_.window->shell().ShutDown());
+    QVERIFY(fixture_.window->shell().IsShutDown());
   }
 
   // The start-up notices, with their caption, before the window is shown.

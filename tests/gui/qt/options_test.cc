@@ -37,6 +37,9 @@ class OptionsTest : public QObject {
                               << false;
     QTest::newRow("--baud text") << QStringList{"mivo-gui", "--baud", "fast"} << wrong << "" << 0u
                                  << false;
+    // The rule the command line and mivo-win take too.
+    QTest::newRow("--baud not a rate of a line")
+        << QStringList{"mivo-gui", "--baud", "9601"} << wrong << "" << 0u << false;
     QTest::newRow("--baud without a rate") << QStringList{"mivo-gui", "--baud"} << wrong << ""
                                            << 0u << false;
     QTest::newRow("an unknown option") << QStringList{"mivo-gui", "--colour"} << wrong << "" << 0u

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <mutex>
@@ -130,7 +131,8 @@ class FakeSession final : public mivo::WaitSession {
  public:
   bool endedBeforeShown = false;
   int attached = 0, detached = 0, cancelled = 0;
-  mivo::ProgressView* view = nullptr;
+  // Polled by the test's other thread.
+  std::atomic<mivo::ProgressView*> view{nullptr};
   bool Attach(mivo::ProgressView& v) override {
     ++attached;
     view = &v;
@@ -168,15 +170,15 @@ class ProgressDialogTest : public QObject {
       expectedAt = fixture_.window->clientArea()->mapToGlobal(QPoint(60, 60));
       return true;
     });
-    fixture_.window->shell().StartJob(TestJob(log_, "Job", 20, 30));
+    fixture_.window->shell().runner().StartJob(TestJob(log_, "Job", 20, 30));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QVERIFY(looked);
     QCOMPARE(dialogAt, expectedAt);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
-    QTRY_VERIFY(!fixture_.window->shell().worker().Running());
+    QTRY_VERIFY(!fixture_.window->shell().runner().worker().Running());
     QCOMPARE(Rows(fixture_.window->list()),
              (std::vector<QString>{"Job", "20480 octets recu sur 20480"}));
-    QVERIFY(fixture_.state->context.worker.load() == nullptr);
+    QVERIFY(!fixture_.window->shell().runner().worker().Marked());
   }
 
   // The bar under the text follows the job's figures.
@@ -193,7 +195,7 @@ class ProgressDialogTest : public QObject {
                    modal->findChild<QLabel*>("progressRate")->text();
       return true;
     });
-    fixture_.window->shell().StartJob(TestJob(log_, "Job", 40, 25));
+    fixture_.window->shell().runner().StartJob(TestJob(log_, "Job", 40, 25));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QVERIFY(seenPercent >= 50 && seenPercent <= 100);
     QVERIFY2(seenDetail.contains(" of 40960 bytes"), qPrintable(seenDetail));
@@ -211,7 +213,7 @@ class ProgressDialogTest : public QObject {
       maximum = modal->findChild<QProgressBar*>("progressBar")->maximum();
       return true;
     });
-    fixture_.window->shell().StartJob([](mivo::ProgramState& state) {
+    fixture_.window->shell().runner().StartJob([](mivo::ProgramState& state) {
       mivo::RunJobFrame(state, "Raw", [](mivo::ProgramState& s) {
         for (int i = 1; i <= 10; ++i) {
           mivo::ReplaceRow(s.context.statusList, 1, std::to_string(i * 100) + " octets recu(s)");
@@ -241,7 +243,7 @@ class ProgressDialogTest : public QObject {
         look();
         rows->Progress({901120, 901120});
         look();
-        session.view->CloseProgress();
+        session.view.load()->CloseProgress();
       });
       dialog.Run(session);
     }
@@ -273,7 +275,7 @@ class ProgressDialogTest : public QObject {
       }
       return true;
     });
-    fixture_.window->shell().StartJob(TestJob(log_, "First", 0, 20, true, 400));
+    fixture_.window->shell().runner().StartJob(TestJob(log_, "First", 0, 20, true, 400));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     // Back from the dialog while the worker still finishes its pass.
     QVERIFY(!log_.Has("First cancel row"));
@@ -282,7 +284,7 @@ class ProgressDialogTest : public QObject {
     QCOMPARE(fixture_.window->list()->item(1)->text().left(7), QString("CANCEL:"));
 
     mivo::PrepareContext(*fixture_.state);
-    fixture_.window->shell().StartJob(TestJob(log_, "Second", 2, 10));
+    fixture_.window->shell().runner().StartJob(TestJob(log_, "Second", 2, 10));
     QTRY_VERIFY(log_.Has("Second ended"));
     const auto entries = log_.Entries();
     const auto firstEnded = std::find(entries.begin(), entries.end(), "First ended");
@@ -297,7 +299,7 @@ class ProgressDialogTest : public QObject {
     fixture_.state->context.statusList = &memoryRows;
     for (int i = 0; i < 30; ++i) {
       mivo::PrepareContext(*fixture_.state);
-      fixture_.window->shell().StartJob([](mivo::ProgramState& s) {
+      fixture_.window->shell().runner().StartJob([](mivo::ProgramState& s) {
         mivo::RunJobFrame(s, "Quick", [](mivo::ProgramState&) {});
       });
       QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -328,8 +330,8 @@ class ProgressDialogTest : public QObject {
     std::thread teller([&] {
       while (!session.view) std::this_thread::sleep_for(1ms);
       std::this_thread::sleep_for(50ms);
-      session.view->CloseProgress();
-      session.view->CloseProgress();
+      session.view.load()->CloseProgress();
+      session.view.load()->CloseProgress();
     });
     dialog.Run(session);
     teller.join();
@@ -358,7 +360,7 @@ class ProgressDialogTest : public QObject {
       QTest::mouseClick(fixture_.window->button(mivo::kCommandDrive), Qt::LeftButton);
     });
     during.start(150);
-    fixture_.window->shell().RunBlocking([] { std::this_thread::sleep_for(600ms); });
+    fixture_.window->shell().runner().RunBlocking([] { std::this_thread::sleep_for(600ms); });
     QVERIFY(busyCursor);
     QVERIFY(canvas.paints > paintsBefore);
     QVERIFY(QApplication::overrideCursor() == nullptr);
@@ -376,9 +378,9 @@ class ProgressDialogTest : public QObject {
       fixture_.window->close();
       return true;
     });
-    fixture_.window->shell().StartJob(TestJob(log_, "Job", 0, 20, true, 300));
+    fixture_.window->shell().runner().StartJob(TestJob(log_, "Job", 0, 20, true, 300));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
-    QVERIFY(fixture_.window->shell().ShutDown());
+    QVERIFY(fixture_.window->shell().IsShutDown());
     QVERIFY(!fixture_.window->isVisible());
     QTRY_VERIFY(closed);
     const auto entries = log_.Entries();
@@ -405,10 +407,10 @@ class ProgressDialogTest : public QObject {
       raise(SIGTERM);
       return true;
     });
-    fixture_.window->shell().StartJob(TestJob(log_, "Job", 0, 20, true, 100));
+    fixture_.window->shell().runner().StartJob(TestJob(log_, "Job", 0, 20, true, 100));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QTRY_VERIFY(closed);
-    QVERIFY(fixture_.window->shell().ShutDown());
+    QVERIFY(fixture_.window->shell().IsShutDown());
     const auto entries = log_.Entries();
     const auto ended = std::find(entries.begin(), entries.end(), "Job ended");
     const auto portClosed = std::find(entries.begin(), entries.end(), "port closed");

@@ -1,4 +1,4 @@
-#include "app/progress_slot.h"
+#include "shell/progress_slot.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Where the worker finds the views waiting for it: the progress dialog of a
 // job, the busy wait of a held-back command or of the shutdown. Owned by the
-// program state for the whole run, so a worker that ends late never calls a
+// job runner for the whole run, so a worker that ends late never calls a
 // view that has gone: Detach waits for a call that is under way.
 #pragma once
 

@@ -1,0 +1,57 @@
+// The Ui of the shell: after the shutdown the program asks nothing more and
+// shows nothing more, whatever a command still running would say.
+#pragma once
+
+#include "app/ui.h"
+
+namespace mivo {
+
+class GuardedUi final : public Ui {
+ public:
+  // `shutDown` is read at every call.
+  GuardedUi(Ui& ui, const bool& shutDown) : ui_(ui), shutDown_(shutDown) {}
+
+  void ShowMessage(const std::string& text, const std::string& caption,
+                   MessageIcon icon) override {
+    if (!shutDown_) ui_.ShowMessage(text, caption, icon);
+  }
+  bool AskYesNo(const std::string& text, const std::string& caption) override {
+    return !shutDown_ && ui_.AskYesNo(text, caption);
+  }
+  std::optional<std::string> ChooseOpenFile(FileKind kind) override {
+    if (shutDown_) return std::nullopt;
+    return ui_.ChooseOpenFile(kind);
+  }
+  std::optional<std::string> ChooseSaveFile(FileKind kind,
+                                            const std::string& defaultExtension) override {
+    if (shutDown_) return std::nullopt;
+    return ui_.ChooseSaveFile(kind, defaultExtension);
+  }
+  void SetTitle(const std::string& title) override {
+    if (!shutDown_) ui_.SetTitle(title);
+  }
+  // The waits go on after the shutdown: the shutdown itself waits in RunBusy.
+  void RunProgress(WaitSession& session) override { ui_.RunProgress(session); }
+  void RunBusy(WaitSession& session) override { ui_.RunBusy(session); }
+  void RunPropertiesDialog(PropertiesDialogModel& model) override {
+    if (!shutDown_) ui_.RunPropertiesDialog(model);
+  }
+  void RunSerialPortDialog(SerialPortDialogModel& model) override {
+    if (!shutDown_) ui_.RunSerialPortDialog(model);
+  }
+  void RunFreeTestDialog(FreeTestDialogModel& model) override {
+    if (!shutDown_) ui_.RunFreeTestDialog(model);
+  }
+  void RunAboutDialog(const AboutDialogModel& model) override {
+    if (!shutDown_) ui_.RunAboutDialog(model);
+  }
+  void RunAlignDialog(AlignDialogModel& model) override {
+    if (!shutDown_) ui_.RunAlignDialog(model);
+  }
+
+ private:
+  Ui& ui_;
+  const bool& shutDown_;
+};
+
+}  // namespace mivo

@@ -1,0 +1,142 @@
+#include "shell/job_runner.h"
+
+namespace mivo {
+
+JobThread::~JobThread() {
+  if (thread_.joinable()) {
+    if (running_) Cancel();
+    thread_.join();
+  }
+}
+
+bool JobThread::Start(ProgramState& state, JobProcedure job) {
+  if (running_) return false;
+  if (thread_.joinable()) thread_.join();
+  state_ = &state;
+  running_ = true;
+  // Marked before the thread starts: a job that ends at once clears it after
+  // this, never before.
+  mark_.store(this);
+  thread_ = std::thread([this, &state, job = std::move(job)] {
+    workerId_ = std::this_thread::get_id();
+    job(state);
+    mark_.store(nullptr);
+    progressViews_.Notify();
+    running_ = false;
+    endWaiters_.Notify();
+  });
+  return true;
+}
+
+bool JobThread::Running() const { return running_; }
+
+bool JobThread::IsCurrentThread() const {
+  return running_ && workerId_.load() == std::this_thread::get_id();
+}
+
+void JobThread::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool JobThread::ShowProgress(ProgressView& view) {
+  progressViews_.Attach(&view);
+  return mark_.load() == nullptr;
+}
+
+void JobThread::ForgetProgress(ProgressView& view) { progressViews_.Detach(&view); }
+
+void JobThread::Cancel() {
+  if (mark_.load() != nullptr && state_) {
+    state_->context.cancelRequested = 1;
+    mark_.store(nullptr);
+  }
+}
+
+namespace {
+
+// The wait for a running job: its end closes the view.
+class JobWait final : public WaitSession {
+ public:
+  explicit JobWait(JobThread& worker) : worker_(worker) {}
+  bool Attach(ProgressView& view) override { return worker_.ShowProgress(view); }
+  void Detach(ProgressView& view) override { worker_.ForgetProgress(view); }
+  void Cancel() override { worker_.Cancel(); }
+
+ private:
+  JobThread& worker_;
+};
+
+// The wait for the worker thread itself to end.
+class WorkerWait final : public WaitSession {
+ public:
+  explicit WorkerWait(JobThread& worker) : worker_(worker) {}
+  bool Attach(ProgressView& view) override {
+    worker_.endWaiters().Attach(&view);
+    return !worker_.Running();
+  }
+  void Detach(ProgressView& view) override { worker_.endWaiters().Detach(&view); }
+  void Cancel() override {}
+
+ private:
+  JobThread& worker_;
+};
+
+}  // namespace
+
+JobRunner::JobRunner(ProgramState& state, Ui& ui) : state_(state), ui_(ui) {
+  state_.runPortWork = [this](const std::function<void()>& work) { RunBlocking(work); };
+}
+
+JobRunner::~JobRunner() {
+  Shutdown();
+  state_.runPortWork = nullptr;
+}
+
+void JobRunner::HoldBackWhileWorkerRuns() {
+  if (worker_.Running()) {
+    WorkerWait wait(worker_);
+    ui_.RunBusy(wait);
+  }
+  worker_.Wait();
+}
+
+void JobRunner::RunBlocking(const std::function<void()>& step) {
+  if (worker_.IsCurrentThread()) {
+    step();  // port work that a job itself does needs no second worker
+    return;
+  }
+  HoldBackWhileWorkerRuns();
+  if (shutDown_) {
+    // The port is closed: the step finds no port and ends at once.
+    step();
+    return;
+  }
+  worker_.Start(state_, [&step](ProgramState&) { step(); });
+  WorkerWait wait(worker_);
+  ui_.RunBusy(wait);
+  worker_.Wait();
+}
+
+void JobRunner::StartJob(JobProcedure job) {
+  HoldBackWhileWorkerRuns();
+  if (shutDown_) return;
+  if (!worker_.Start(state_, std::move(job))) return;
+  JobWait wait(worker_);
+  ui_.RunProgress(wait);
+}
+
+void JobRunner::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  if (worker_.Running()) {
+    worker_.Cancel();  // as the progress dialog's Cancel does
+    WorkerWait wait(worker_);
+    ui_.RunBusy(wait);
+  }
+  worker_.Wait();
+  // A progress dialog still up around the job has had its close by now.
+  state_.context.port = nullptr;
+  state_.portHandle.reset();
+}
+
+}  // namespace mivo
