@@ -106,9 +106,9 @@ std::optional<std::vector<VolumeEntry>> PortLink::Volumes() {
   c.port->QueryStatus();  // errors from before the answer are not the answer's
   std::vector<VolumeEntry> volumes;
   VolumeParser parser(volumes);
-  ReceiveListing(c, parser);
-  if (c.cancelRequested != 0) {
-    unsettled_ = true;
+  const int listed = ReceiveListing(c, parser);
+  if (c.cancelRequested != 0 || listed == kListingDidNotEnd) {
+    unsettled_ = true;  // the Amiga may still be talking
     return std::nullopt;
   }
   return volumes;
@@ -127,7 +127,15 @@ LinkResult PortLink::Directory(const std::string& amigaPath, std::vector<RawEntr
     unsettled_ = true;
     return LinkResult::kCancelled;
   }
-  return listed == 1 ? LinkResult::kDone : LinkResult::kRefused;
+  switch (listed) {
+    case kListingRead:
+      return LinkResult::kDone;
+    case kListingRefused:
+      return LinkResult::kRefused;
+    default:
+      unsettled_ = true;  // an answer that did not end: the Amiga may still be talking
+      return LinkResult::kFailed;
+  }
 }
 
 LinkResult PortLink::RunJob(TransferJob job, const std::string& localPath,
