@@ -1090,6 +1090,7 @@ void AmigaFs::FinishSend(const std::shared_ptr<Pending>& pending,
 int AmigaFs::SendNow(Lock& lock, const std::shared_ptr<Pending>& pending) {
   // One send at a time: a send under way from another close goes first.
   if (!WaitUntil(lock, [&pending] { return !pending->sending; })) return -EINTR;
+  if (!pending->unsent) return 0;  // that send took it
   const std::shared_ptr<Task> task = SendTask(pending, true);
   if (task->done || task->error != 0) return task->error;
   Submit(task);
@@ -1188,7 +1189,12 @@ int AmigaFs::Rename(const std::string& from, const std::string& to, unsigned fla
   bool onAmiga = false;
   if (found == 0) {
     if (existing.IsFolder()) return -EISDIR;
-    if (existing.key == source.key) return 0;
+    if (existing.key == source.key) {
+      // The same name in other letters: only its spelling changes.
+      pending->node.name = target.name;
+      pending->node.amigaPath = target.amigaPath;
+      return 0;
+    }
     if ((flags & RENAME_NOREPLACE) != 0) return -EEXIST;
     const std::shared_ptr<Pending> replaced = PendingAt(existing.key);
     if (replaced && replaced->sending) return -EPERM;

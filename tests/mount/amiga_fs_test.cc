@@ -720,8 +720,9 @@ TEST_F(AmigaFsTest, ARenameThatWouldReplaceIsRefusedWhenAsked) {
   EXPECT_EQ(fs->Rename("/DH0/temp", "/DH0/Work"), -EISDIR);
   EXPECT_EQ(fs->Rename("/DH0/temp", "/DH0/ReadMe", RENAME_EXCHANGE), -EINVAL);
   EXPECT_EQ(fs->Rename("/DH0/temp", "/RAM/moved"), 0);
+  EXPECT_EQ(fs->Rename("/RAM/moved", "/RAM/Moved"), 0);
   LetTheDelayPass();
-  EXPECT_EQ(amiga.sent, (Names{"RAM:moved"}));
+  EXPECT_EQ(amiga.sent, (Names{"RAM:Moved"}));
 }
 
 TEST_F(AmigaFsTest, AReadOnlyMountRefusesEveryChangeWithEROFS) {
