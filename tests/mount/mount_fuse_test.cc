@@ -12,6 +12,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -229,12 +230,17 @@ class MountTest : public ::testing::Test {
 
   std::string At(const std::string& inside) const { return mountPoint + "/" + inside; }
 
-  // How many times the simulated Amiga was asked to store a file.
-  int Sends() const {
+  // The command words the simulated Amiga served, in order.
+  std::vector<std::string> Words() const {
     std::ifstream log(dir.File("sim.log"));
-    int count = 0;
-    for (std::string word; std::getline(log, word);) count += word == "SFIL";
-    return count;
+    std::vector<std::string> words;
+    for (std::string word; std::getline(log, word);) words.push_back(word);
+    return words;
+  }
+  // How many times it was asked to store a file.
+  int Sends() const {
+    const std::vector<std::string> words = Words();
+    return static_cast<int>(std::count(words.begin(), words.end(), "SFIL"));
   }
 
   // Waits until the file of the simulated Amiga holds `bytes`.
@@ -665,6 +671,32 @@ TEST_F(MountTest, ASecondRsyncCopiesAFileChangedOnTheAmiga) {
   run = RunProcess(rsync);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadFile(dir.File("pc/copy/main.c")), Pattern(2001, 8));
+}
+
+TEST_F(MountTest, VerifyReadsEverySendBackAndAFaultFailsTheClose) {
+  WriteFile(dir.File("pc/f"), Pattern(3000, 6));
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "the Amiga stores a byte changed" : "the Amiga stores it right");
+    std::vector<std::string> simArgs;
+    if (damaged) simArgs = {"--change-stored-byte", "1500"};
+    MOUNT_OR_RETURN(Mount(simArgs, {"--verify"}));
+    const ProcessResult cp = RunProcess({"/bin/cp", dir.File("pc/f"), At("DH0/ReadMe")});
+    const std::vector<std::string> words = Words();
+    const auto sent = std::find(words.begin(), words.end(), "SFIL");
+    ASSERT_NE(sent, words.end());
+    EXPECT_NE(std::find(sent, words.end(), "RFIL"), words.end()) << "nothing was read back";
+    if (damaged) {
+      EXPECT_NE(cp.exitCode, 0);
+      EXPECT_NE(cp.err.find("Input/output error"), std::string::npos) << cp.err;
+    } else {
+      EXPECT_EQ(cp.exitCode, 0) << cp.err;
+      EXPECT_EQ(ReadFile(dir.File("dh0/ReadMe")), Pattern(3000, 6));
+    }
+    RunProcess({ProgramInPath("fusermount3"), "-u", mountPoint});
+    ASSERT_TRUE(WaitFor([&] { return ProcessesNaming(mountPoint).empty(); }));
+    sim.reset();
+    fs::remove(dir.File("sim.log"));
+  }
 }
 
 TEST_F(MountTest, AFetchedFileCanBeMappedIntoMemory) {
