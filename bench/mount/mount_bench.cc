@@ -1,7 +1,7 @@
 // mivo-mount-bench: mivo mount as a user's programs use it, through the
 // emulated cable against the simulated Amiga: ls -lR of a sample tree, cp -r
-// of it, and ten small files copied in; and the directory read of a folder
-// of many entries, in process.
+// of it, ten small files copied in, a copy and the head of a big file; and the
+// directory read of a folder of many entries, in process.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -48,6 +48,10 @@ constexpr SampleFile kSample[] = {{"DH0/ReadMe.txt", 600},
                                   {"DH0/Devs/system-configuration", 232},
                                   {"RAM/Notes.txt", 70},
                                   {"RAM/T/log.txt", 1200}};
+
+// A file of its own for the cases that read one big file.
+constexpr char kBigFile[] = "big.bin";
+constexpr size_t kBigBytes = 300000;
 
 void MakeSampleTree(const std::string& root) {
   uint32_t seed = 1;
@@ -166,6 +170,8 @@ Row RunCase(const Options& o, const std::string& name) {
   row.name = name;
   ScratchFolder dir;
   MakeSampleTree(dir.File("amiga"));
+  const bool big = name.find(kBigFile) != std::string::npos;
+  if (big) WriteBytes(dir.File(std::string("amiga/DH0/") + kBigFile), Pattern(kBigBytes, 77));
   fs::create_directories(dir.File("pc"));
   MountedAmiga mounted(o, dir);
   if (!mounted.why().empty()) {
@@ -179,6 +185,18 @@ Row RunCase(const Options& o, const std::string& name) {
     row.commandSeconds = MonotonicSeconds() - start;
     row.ok = run.exitCode == 0 && run.out.find("main.c") != std::string::npos;
     if (!row.ok) row.why = "ls exit " + std::to_string(run.exitCode);
+  } else if (big) {
+    // A copy of it, or its first 16 bytes: the time until the program is done.
+    const std::string file = mnt + "/DH0/" + kBigFile;
+    const bool head = name.rfind("head", 0) == 0;
+    const ChildRun run =
+        head ? Run({"/usr/bin/head", "-c", "16", file}) : Run({"/bin/cp", file, dir.File("pc")});
+    row.commandSeconds = MonotonicSeconds() - start;
+    const auto bytes = Pattern(kBigBytes, 77);
+    row.ok =
+        run.exitCode == 0 && (head ? run.out == std::string(bytes.begin(), bytes.begin() + 16)
+                                   : ReadBytes(dir.File(std::string("pc/") + kBigFile)) == bytes);
+    if (!row.ok) row.why = "exit " + std::to_string(run.exitCode) + " or the bytes differ";
   } else if (name == "cp -r") {
     const ChildRun run = Run({"/bin/cp", "-r", mnt + "/DH0", mnt + "/RAM", dir.File("pc")});
     row.commandSeconds = MonotonicSeconds() - start;
@@ -286,11 +304,13 @@ int main(int argc, char** argv) {
   CLI::App app{
       "mivo-mount-bench: mivo mount through the emulated cable against the simulated Amiga\n"
       "(ls -lR of a sample tree of nine folders, cp -r of it, ten files of 2,000 bytes\n"
-      "copied in), and the mount's directory read of a folder of many entries in process."};
+      "copied in, cp and head -c 16 of a 300,000-byte file), and the mount's directory\n"
+      "read of a folder of many entries in process."};
   Options o;
   app.add_option("--baud", o.baud, "the cable's rate (default 115200)");
   app.add_option("--wait-ms", o.waitMs, "mivo's --wait-ms (default 800, mivo's own)");
-  app.add_option("--only", o.only, "cases: ls, cp, in, dir-read (default all)")->delimiter(',');
+  app.add_option("--only", o.only, "cases: ls, cp, in, big, dir-read (default all)")
+      ->delimiter(',');
   app.add_option("--entries", o.entries, "entries of the directory read (default 10000,40000)")
       ->delimiter(',');
   app.add_option("--mivo", o.mivo, "the mivo program to measure (default: the one built beside)");
@@ -315,6 +335,10 @@ int main(int argc, char** argv) {
   if (wanted("ls")) print(RunCase(o, "ls -lR"));
   if (wanted("cp")) print(RunCase(o, "cp -r"));
   if (wanted("in")) print(RunCase(o, "ten files in"));
+  if (wanted("big")) {
+    print(RunCase(o, std::string("cp of ") + kBigFile + " (300,000 bytes)"));
+    print(RunCase(o, std::string("head -c 16 of ") + kBigFile));
+  }
   if (wanted("dir-read")) {
     for (const uint32_t count : o.entries) print(DirectoryRead(count));
   }
