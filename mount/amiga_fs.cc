@@ -994,10 +994,12 @@ int AmigaFs::Truncate(const std::string& path, const uint64_t* handle, off_t siz
 }
 
 std::shared_ptr<AmigaFs::Pending> AmigaFs::DuePending() {
+  // One look at the clock for all: files closed in turn come due in turn.
+  const uint32_t now = clock_.NowMs();
   std::shared_ptr<Pending> first;
   for (const auto& [key, pending] : pending_) {
     if (!pending->unsent || pending->sending || pending->writers > 0) continue;
-    if (!sendAll_ && ElapsedMs(pending->closedAt, clock_.NowMs()) < options_.sendDelayMs) continue;
+    if (!sendAll_ && ElapsedMs(pending->closedAt, now) < options_.sendDelayMs) continue;
     if (!first || pending->closeOrder < first->closeOrder) first = pending;
   }
   return first;
