@@ -711,7 +711,10 @@ std::shared_ptr<AmigaFs::FileData> AmigaFs::DataFor(const Node& node) {
   // A copy that is still trusted.
   if (node.image) {
     const auto copy = imageCopies_.find(node.image->name);
-    if (copy != imageCopies_.end() && Fresh(copy->second->completedAt)) return copy->second;
+    if (copy != imageCopies_.end()) {
+      if (Fresh(copy->second->completedAt)) return copy->second;
+      imageCopies_.erase(copy);  // its readers keep it; the cache lets it go
+    }
   } else if (const Entry* entry = EntryOf(node);
              entry && entry->copy && FreshListing(node.parentKey)) {
     return entry->copy;
