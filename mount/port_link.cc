@@ -11,6 +11,7 @@
 #include "link/command_words.h"
 #include "link/link_texts.h"
 #include "link/part_file.h"
+#include "serial/serial_ops.h"
 
 namespace mivo::mount {
 namespace {
@@ -23,6 +24,7 @@ namespace {
 constexpr uint32_t kSettleQuietMs = 1000;
 // How long the line may go on talking before the next request speaks anyway.
 constexpr uint32_t kLongestSettleMs = 5000;
+constexpr uint32_t kSettleLookMs = 50;
 
 // The rows of one request, kept as the link writes them, and its progress
 // figures handed to the mount.
@@ -69,15 +71,16 @@ void PortLink::WaitForQuiet() {
   Clock& clock = port->clock();
   const uint32_t quietMs = std::max(BlockGapMs(port), kSettleQuietMs);
   const uint32_t start = clock.NowMs();
-  for (;;) {
-    DrainInput(port, state_.transferBuffer.data());
-    const uint32_t quietSince = clock.NowMs();
-    for (uint32_t waited = 0; waited < quietMs && port->QueuedBytes() == 0;
-         waited = ElapsedMs(quietSince, clock.NowMs())) {
-      if (cancelled_) return;
-      port->WaitForInput(0, quietMs - waited);
+  uint32_t heardAt = start;
+  // Looks now and then instead of waiting for a byte: a line that went away
+  // may report input at every look.
+  while (ElapsedMs(heardAt, clock.NowMs()) < quietMs &&
+         ElapsedMs(start, clock.NowMs()) < kLongestSettleMs && !cancelled_) {
+    if (port->QueuedBytes() > 0) {
+      DrainInput(port, state_.transferBuffer.data());
+      heardAt = clock.NowMs();
     }
-    if (port->QueuedBytes() == 0 || ElapsedMs(start, clock.NowMs()) > kLongestSettleMs) return;
+    PortWait(port, kSettleLookMs);
   }
 }
 
@@ -107,7 +110,7 @@ std::optional<std::vector<VolumeEntry>> PortLink::Volumes() {
   std::vector<VolumeEntry> volumes;
   VolumeParser parser(volumes);
   const int listed = ReceiveListing(c, parser);
-  if (c.cancelRequested != 0 || listed == kListingDidNotEnd) {
+  if (c.cancelRequested != 0 || listed != kListingRead) {
     unsettled_ = true;  // the Amiga may still be talking
     return std::nullopt;
   }
