@@ -1,10 +1,16 @@
+#include <syslog.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <system_error>
 
 #include "app/app_texts.h"
 #include "app/connection.h"
 #include "app/navigation.h"
+#include "cli/checks.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/terminal_ui.h"
@@ -18,6 +24,37 @@
 namespace mivo::cli {
 namespace {
 
+// Where the mount tells what no close could: the file of --log, else the
+// terminal in the foreground and the system log in the background.
+class MountLog {
+ public:
+  bool Open(const std::string& file, Io& io) {
+    if (file.empty()) return true;
+    file_.open(file, std::ios::app);
+    if (!file_) {
+      io.err << "mivo: " << mount::texts::kCannotLog << file << "\n";
+      return false;
+    }
+    return true;
+  }
+  std::function<void(const std::string&)> Sink(bool foreground, std::ostream& err) {
+    return [this, foreground, &err](const std::string& line) {
+      std::lock_guard lock(mutex_);
+      if (file_.is_open()) {
+        file_ << "mivo: " << line << std::endl;
+      } else if (foreground) {
+        err << "mivo: " << line << std::endl;
+      } else {
+        syslog(LOG_WARNING, "%s", line.c_str());
+      }
+    };
+  }
+
+ private:
+  std::mutex mutex_;
+  std::ofstream file_;
+};
+
 class MountCommand final : public Command {
  public:
   const char* Name() const override { return "mount"; }
@@ -30,6 +67,18 @@ class MountCommand final : public Command {
     command.add_flag("--foreground", foreground_,
                      "stay in the foreground until unmounted or Ctrl-C (default: go to the "
                      "background once mounted)");
+    AddVerifyFlag(command, verify_);
+    command
+        .add_option("--cache-ms", cacheMs_,
+                    "how long a listing, and the sizes and files learned with it, are "
+                    "trusted (default 10000)")
+        ->check(CLI::Range(0u, 3600000u));
+    command
+        .add_option("--log", logFile_,
+                    "append the files that could not be sent after their close to FILE "
+                    "(default: the terminal in the foreground, the system log in the "
+                    "background)")
+        ->type_name("FILE");
     command.add_option("MOUNTPOINT", mountPoint_, "an existing folder to show the Amiga in")
         ->required()
         ->check(CLI::ExistingDirectory);
@@ -52,8 +101,17 @@ class MountCommand final : public Command {
       io.err << "mivo: " << mount::texts::kNoCacheFolder << why << "\n";
       return kExitLocalFile;
     }
+    MountLog log;
+    if (!log.Open(logFile_, io)) return kExitLocalFile;
+    state.verifyAfterTransfer = verify_;
     mount::PortLink link(state);
-    mount::AmigaFs fs(link, SystemClock(), cache->path(), readOnly_);
+    mount::FsOptions options;
+    options.readOnly = readOnly_;
+    options.cacheLifetimeMs = cacheMs_;
+    options.uid = getuid();
+    options.gid = getgid();
+    options.log = log.Sink(foreground_, io.err);
+    mount::AmigaFs fs(link, SystemClock(), cache->path(), options);
     std::error_code ec;
     std::string shown = std::filesystem::absolute(mountPoint_, ec).lexically_normal().string();
     if (ec) shown = mountPoint_;
@@ -63,13 +121,15 @@ class MountCommand final : public Command {
       io.err << "mivo: " << text << std::endl;
       daemon_.Report(kExitOk);
     };
-    const int served = mount::ServeMount(fs, mountPoint_, readOnly_, &state.context.cancelRequested,
-                                         mounted, io.err);
+    const int served = mount::ServeMount(fs, mountPoint_, readOnly_, mounted, io.err);
     return served == 0 ? kExitOk : kExitFailed;
   }
 
   bool readOnly_ = false;
   bool foreground_ = false;
+  bool verify_ = false;
+  uint32_t cacheMs_ = mount::kCacheLifetimeMs;
+  std::string logFile_;
   std::string mountPoint_;
   mount::Daemon daemon_;
 };

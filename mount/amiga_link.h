@@ -1,8 +1,10 @@
 // What the mount asks of the Amiga, one request at a time. The file system
 // logic is written against this seam; the serial link implements it, tests
-// implement it in memory.
+// implement it in memory. Every request runs on the mount's one link thread.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,27 +15,42 @@ namespace mivo::mount {
 
 enum class LinkResult {
   kDone,
-  kRefused,    // the Amiga answered "NONO": no such file, or it may not be written
-  kFailed,     // the Amiga stopped answering, the line failed, or the transfer was cut
+  kRefused,    // the Amiga answered "NONO": no such file or folder, or it may not be written
+  kFailed,     // the Amiga stopped answering, the line failed or went away
+  kCancelled,  // Cancel() ended it
   kLocalError  // the local copy could not be made
 };
 
 // What a whole fetch brings: a file by its Amiga path, the ROM or the floppy.
 enum class Fetch { kFile, kRom, kDisk };
 
+// How far a receive has come: the size the Amiga announced and the bytes
+// that have arrived, all of them already in the part file (the local path
+// followed by kPartSuffix) that becomes the local file when complete.
+using FetchProgress = std::function<void(uint64_t bytes, uint64_t total)>;
+
 class AmigaLink {
  public:
   virtual ~AmigaLink() = default;
-  // The volume names of "DINF", without the ':', or nothing when it failed.
-  virtual std::optional<std::vector<std::string>> Volumes() = 0;
-  // The entries of "DCMD" on `amigaPath`, or nothing when it failed.
-  virtual std::optional<std::vector<RawEntry>> Directory(const std::string& amigaPath) = 0;
+  // The volumes of "DINF", without the ':', with the size the list gives
+  // after each name, or nothing when it failed.
+  virtual std::optional<std::vector<VolumeEntry>> Volumes() = 0;
+  // The entries of "DCMD" on `amigaPath`: kDone, kRefused when the Amiga
+  // will not list it (no such folder), kFailed.
+  virtual LinkResult Directory(const std::string& amigaPath, std::vector<RawEntry>* entries) = 0;
   // Receives the whole of `what` (for kFile, the Amiga file `amigaPath`) into
-  // the local file `localPath`, which appears only when complete.
-  virtual LinkResult Receive(Fetch what, const std::string& amigaPath,
-                             const std::string& localPath) = 0;
+  // the local file `localPath`, which appears only when complete. `progress`
+  // is told every step, the first once the size is known.
+  virtual LinkResult Receive(Fetch what, const std::string& amigaPath, const std::string& localPath,
+                             const FetchProgress& progress) = 0;
   // Sends the local file `localPath` as the Amiga file `amigaPath` ("SFIL").
   virtual LinkResult Send(const std::string& localPath, const std::string& amigaPath) = 0;
+
+  // On the link thread, before each request: a Cancel() before this one is forgotten.
+  virtual void Begin() {}
+  // From any thread, a signal handler too: the request under way ends as soon
+  // as it can (a transfer the protocol's way), and leaves the line ready.
+  virtual void Cancel() {}
 };
 
 }  // namespace mivo::mount

@@ -1,10 +1,14 @@
-// The "DCMD" answer as the mount reads it. The list box's parser drops every
-// space and cuts long names; a folder of the PC needs the real name, or the
-// file could not be fetched under it.
+// The "DCMD" and "DINF" answers as the mount reads them. The list box's
+// parsers cut long names and keep nothing after a volume's name; a folder of
+// the PC needs the real name, or the file could not be fetched under it, and
+// df needs the size the volume list gives.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "browser/listing_parsers.h"
 
@@ -33,6 +37,34 @@ class EntryParser final : public ListingParser {
   std::string name_;
   bool overlong_ = false;
   Sink sink_;
+};
+
+struct VolumeEntry {
+  std::string name;               // Latin-1, without the ':'
+  std::optional<uint64_t> bytes;  // the size after the name, when the line gives one
+};
+
+// The size that a volume line gives after its name: a number with K, M or G
+// after it (a number alone counts bytes), or nothing.
+std::optional<uint64_t> VolumeSize(const std::string& rest);
+
+// Lines: a volume is a name without spaces directly followed by ':' at the
+// start of a line (the same names the list box finds); the rest of its line
+// holds its size. Lines that begin with a space, or whose first word has no
+// ':', hold no volume.
+class VolumeParser final : public ListingParser {
+ public:
+  explicit VolumeParser(std::vector<VolumeEntry>& out) : ListingParser(nullptr), out_(out) {}
+
+ private:
+  bool Take(uint8_t byte) override;
+  void EndLine();
+  std::vector<VolumeEntry>& out_;
+  std::string name_;
+  std::string rest_;
+  bool inName_ = true;  // still at the line's first word
+  bool skip_ = false;   // the line holds no volume
+  bool overlong_ = false;
 };
 
 }  // namespace mivo::mount

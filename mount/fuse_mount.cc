@@ -1,12 +1,14 @@
-#define FUSE_USE_VERSION 31
+#define FUSE_USE_VERSION 312
 #include "mount/fuse_mount.h"
 
 #include <fuse.h>
 #include <fuse_lowlevel.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -17,10 +19,27 @@
 namespace mivo::mount {
 namespace {
 
+// FUSE's threads: enough that calls waiting for the link (a listing, a read
+// of bytes still on their way) never leave none for the calls that do not,
+// nor for the kernel's word that a waiting caller was interrupted.
+constexpr unsigned kMaxThreads = 64;
+constexpr unsigned kIdleThreads = 4;
+
 AmigaFs& Fs() { return *static_cast<AmigaFs*>(fuse_get_context()->private_data); }
 
-// The Amiga's listings carry no times: everything shows the time of the mount.
-time_t mountedAt = 0;
+// The times AmigaFs gives count from the start of the mount.
+struct timespec mountedAt {};
+
+struct timespec TimeOf(int64_t ms) {
+  struct timespec at = mountedAt;
+  at.tv_sec += static_cast<time_t>(ms / 1000);
+  at.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+  if (at.tv_nsec >= 1000000000L) {
+    at.tv_nsec -= 1000000000L;
+    ++at.tv_sec;
+  }
+  return at;
+}
 
 void Fill(const Attr& attr, struct stat* st) {
   std::memset(st, 0, sizeof *st);
@@ -36,7 +55,7 @@ void Fill(const Attr& attr, struct stat* st) {
   st->st_uid = getuid();
   st->st_gid = getgid();
   st->st_blksize = 1024;
-  st->st_atime = st->st_mtime = st->st_ctime = mountedAt;
+  st->st_atim = st->st_mtim = st->st_ctim = TimeOf(attr.timeMs);
 }
 
 void* Init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
@@ -46,6 +65,7 @@ void* Init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
   cfg->attr_timeout = 0;
   cfg->negative_timeout = 0;  // a file written a moment ago must be found
   cfg->kernel_cache = 0;
+  cfg->hard_remove = 1;  // an open file that is removed goes, instead of hiding under another name
   return fuse_get_context()->private_data;
 }
 
@@ -70,25 +90,26 @@ int ReadDir(const char* path, void* buffer, fuse_fill_dir_t filler, off_t, struc
   return 0;
 }
 
-// Amiga files are read past the kernel's idea of their size, which stays 0
-// until the file is first fetched; the images have fixed sizes.
-void Serve(const char* path, struct fuse_file_info* fi, uint64_t handle) {
-  fi->fh = handle;
-  fi->direct_io = IsImagePath(path) ? 0 : 1;
+// Bytes still on their way, or that another descriptor changes, are read
+// through to AmigaFs; a file that is here whole goes through the kernel's
+// cache, which lets it be mapped into memory.
+void Serve(struct fuse_file_info* fi, const Opened& opened) {
+  fi->fh = opened.handle;
+  fi->direct_io = opened.streamed ? 1 : 0;
   fi->keep_cache = 0;
 }
 
 int Open(const char* path, struct fuse_file_info* fi) {
-  uint64_t handle = 0;
-  const int error = Fs().Open(path, fi->flags, &handle);
-  if (error == 0) Serve(path, fi, handle);
+  Opened opened;
+  const int error = Fs().Open(path, fi->flags, &opened);
+  if (error == 0) Serve(fi, opened);
   return error;
 }
 
 int Create(const char* path, mode_t, struct fuse_file_info* fi) {
-  uint64_t handle = 0;
-  const int error = Fs().Create(path, &handle);
-  if (error == 0) Serve(path, fi, handle);
+  Opened opened;
+  const int error = Fs().Create(path, &opened);
+  if (error == 0) Serve(fi, opened);
   return error;
 }
 
@@ -105,24 +126,35 @@ int Truncate(const char* path, off_t size, struct fuse_file_info* fi) {
 }
 
 int Flush(const char*, struct fuse_file_info* fi) { return Fs().Flush(fi->fh); }
-int Fsync(const char*, int, struct fuse_file_info* fi) { return Fs().Flush(fi->fh); }
+int Fsync(const char*, int, struct fuse_file_info* fi) { return Fs().Fsync(fi->fh); }
 int Release(const char*, struct fuse_file_info* fi) { return Fs().Release(fi->fh); }
 int Unlink(const char* path) { return Fs().Unlink(path); }
 int Rmdir(const char* path) { return Fs().Rmdir(path); }
 int Mkdir(const char* path, mode_t) { return Fs().Mkdir(path); }
 int Symlink(const char*, const char* path) { return Fs().Mkdir(path); }
 int Link(const char*, const char* path) { return Fs().Mkdir(path); }
-int Rename(const char* from, const char* to, unsigned int) { return Fs().Rename(from, to); }
+int Rename(const char* from, const char* to, unsigned int flags) {
+  return Fs().Rename(from, to, flags);
+}
 int Chmod(const char* path, mode_t, struct fuse_file_info*) { return Fs().Chmod(path); }
-int Chown(const char* path, uid_t, gid_t, struct fuse_file_info*) { return Fs().Chown(path); }
+int Chown(const char* path, uid_t uid, gid_t gid, struct fuse_file_info*) {
+  return Fs().Chown(path, uid, gid);
+}
 int Utimens(const char* path, const struct timespec*, struct fuse_file_info*) {
   return Fs().Utimens(path);
 }
 
-int StatFs(const char*, struct statvfs* st) {
+// The Amiga's volume list gives each volume's size and nothing of its free
+// space: df shows the size, all of it free, so that no program refuses a copy.
+int StatFs(const char* path, struct statvfs* st) {
   std::memset(st, 0, sizeof *st);
+  SpaceInfo space;
+  if (const int error = Fs().StatFs(path, &space); error != 0) return error;
   st->f_bsize = 1024;
   st->f_frsize = 1024;
+  st->f_blocks = static_cast<fsblkcnt_t>(space.bytes / 1024);
+  st->f_bfree = st->f_blocks;
+  st->f_bavail = st->f_blocks;
   st->f_namemax = kLongestEntryName;
   return 0;
 }
@@ -153,13 +185,21 @@ struct fuse_operations Operations() {
   return ops;
 }
 
-// What the stop signals reach. Set while the loop runs, on its one thread.
+// What the stop signals reach. Set while the loop runs.
 std::atomic<struct fuse_session*> servedSession{nullptr};
-std::atomic<std::atomic<uint8_t>*> servedCancel{nullptr};
+std::atomic<AmigaFs*> servedFs{nullptr};
+std::atomic<pthread_t> loopThread{};
+std::atomic<bool> stoppedBySignal{false};
 
-void OnStopSignal(int) {
-  if (std::atomic<uint8_t>* cancel = servedCancel.load()) cancel->store(1);
-  if (struct fuse_session* session = servedSession.load()) fuse_session_exit(session);
+void OnStopSignal(int signal) {
+  stoppedBySignal = true;
+  if (AmigaFs* fs = servedFs.load()) fs->StopSoon();
+  if (struct fuse_session* session = servedSession.load()) {
+    fuse_session_exit(session);
+    // The loop sleeps on the thread that runs it until a signal wakes it there;
+    // one that any other thread caught is passed on to it.
+    if (!pthread_equal(pthread_self(), loopThread.load())) pthread_kill(loopThread.load(), signal);
+  }
 }
 
 // The stop signals from the start of the loop on, without SA_RESTART, so that
@@ -192,6 +232,10 @@ struct FuseDeleter {
   void operator()(struct fuse* fuse) const { fuse_destroy(fuse); }
 };
 
+struct LoopConfigDeleter {
+  void operator()(struct fuse_loop_config* config) const { fuse_loop_cfg_destroy(config); }
+};
+
 // Unmounts when it goes, whatever ended the loop.
 class Mounted {
  public:
@@ -207,9 +251,8 @@ class Mounted {
 }  // namespace
 
 int ServeMount(AmigaFs& fs, const std::string& mountPoint, bool readOnly,
-               std::atomic<uint8_t>* cancel, const std::function<void()>& mounted,
-               std::ostream& err) {
-  mountedAt = time(nullptr);
+               const std::function<void()>& mounted, std::ostream& err) {
+  clock_gettime(CLOCK_REALTIME, &mountedAt);
   const std::string options = std::string(readOnly ? "ro," : "") + "fsname=" + texts::kFsName +
                               ",subtype=" + texts::kFsName;
   const char* argv[] = {texts::kFsName, "-o", options.c_str()};
@@ -221,16 +264,27 @@ int ServeMount(AmigaFs& fs, const std::string& mountPoint, bool readOnly,
     err << "mivo: " << texts::kCannotMount << mountPoint << "\n";
     return 1;
   }
+  // A call waiting for the link gives up as soon as FUSE says that its caller
+  // was interrupted (Ctrl-C, kill).
+  fs.SetInterruptCheck([] { return fuse_interrupted() != 0; });
+  std::unique_ptr<struct fuse_loop_config, LoopConfigDeleter> loop(fuse_loop_cfg_create());
+  fuse_loop_cfg_set_max_threads(loop.get(), kMaxThreads);
+  fuse_loop_cfg_set_idle_threads(loop.get(), kIdleThreads);
   {
     StopSignals signals;
     Mounted unmountAtEnd(fuse.get());
-    servedCancel = cancel;
+    stoppedBySignal = false;
+    servedFs = &fs;
+    loopThread = pthread_self();
     servedSession = fuse_get_session(fuse.get());
     if (mounted) mounted();
-    fuse_loop(fuse.get());  // one request at a time: the serial link serves them in turn
+    fuse_loop_mt(fuse.get(), loop.get());
     servedSession = nullptr;
-    servedCancel = nullptr;
   }
+  // Unmounted by the user: what is still waiting goes now. A stop signal
+  // ends the mount at once instead; AmigaFs says what did not go.
+  if (!stoppedBySignal) fs.SendWaiting();
+  servedFs = nullptr;
   return 0;
 }
 

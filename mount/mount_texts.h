@@ -7,5 +7,11 @@ inline constexpr char kCannotMount[] = "cannot mount the Amiga at ";
 inline constexpr char kNoCacheFolder[] = "cannot make a folder for the local copies: ";
 inline constexpr char kMounted[] = "the Amiga is mounted at %s; unmount with: fusermount3 -u %s";
 inline constexpr char kFsName[] = "mivo";
+inline constexpr char kCannotLog[] = "cannot write the log file ";
+
+// A send that no close could report, with the Amiga name.
+inline constexpr char kNotSentRefused[] = "%s was not sent: the Amiga refused it";
+inline constexpr char kNotSentFailed[] = "%s was not sent: the transfer failed";
+inline constexpr char kNotSentStopped[] = "%s was not sent: the mount ended first";
 
 }  // namespace mivo::mount::texts

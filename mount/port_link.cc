@@ -1,20 +1,58 @@
 #include "mount/port_link.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "app/navigation.h"
 #include "app/status_rows.h"
+#include "app/transfer_checks.h"
 #include "browser/listings.h"
+#include "link/command_words.h"
+#include "link/link_texts.h"
 #include "link/part_file.h"
+#include "serial/serial_ops.h"
 
 namespace mivo::mount {
 namespace {
 
+// After a request that ended part-way (a cancel with a block under way), the
+// companion takes the "ABRT" or "TITI" it was sent as the end only when the
+// line stays quiet after it: a probe that follows at once would read to it as
+// the rest of the block. A second of quiet, longer than any gap a block may
+// have, lets it see the end first.
+constexpr uint32_t kSettleQuietMs = 1000;
+// How long the line may go on talking before the next request speaks anyway.
+constexpr uint32_t kLongestSettleMs = 5000;
+constexpr uint32_t kSettleLookMs = 50;
+
+// The rows of one request, kept as the link writes them, and its progress
+// figures handed to the mount.
+class RequestRows final : public StatusList {
+ public:
+  explicit RequestRows(const FetchProgress* progress = nullptr) : progress_(progress) {}
+  void Reset() override { rows_.Reset(); }
+  void Insert(int row, const std::string& text) override { rows_.Insert(row, text); }
+  void Delete(int row) override { rows_.Delete(row); }
+  int Count() const override { return rows_.Count(); }
+  std::string Text(int row) const override { return rows_.Text(row); }
+  int Selected() const override { return -1; }
+  void Diagnostic(const std::string& text) override { rows_.Diagnostic(text); }
+  void Progress(const ProgressFigures& figures) override {
+    if (progress_ && *progress_ && figures.phase == ProgressPhase::kTransfer) {
+      (*progress_)(figures.bytes, figures.total);
+    }
+  }
+
+ private:
+  StatusRows rows_;
+  const FetchProgress* progress_;
+};
+
 // Points the context's status list at `rows` for one request.
 class RowsFor {
  public:
-  RowsFor(TransferContext& context, StatusRows& rows) : context_(context) {
+  RowsFor(TransferContext& context, StatusList& rows) : context_(context) {
     context_.statusList = &rows;
   }
   ~RowsFor() { context_.statusList = nullptr; }
@@ -27,47 +65,93 @@ class RowsFor {
 
 }  // namespace
 
+void PortLink::WaitForQuiet() {
+  SerialPort* port = state_.portHandle.get();
+  if (!port) return;
+  Clock& clock = port->clock();
+  const uint32_t quietMs = std::max(BlockGapMs(port), kSettleQuietMs);
+  const uint32_t start = clock.NowMs();
+  uint32_t heardAt = start;
+  // Looks now and then instead of waiting for a byte: a line that went away
+  // may report input at every look.
+  while (ElapsedMs(heardAt, clock.NowMs()) < quietMs &&
+         ElapsedMs(start, clock.NowMs()) < kLongestSettleMs && !cancelled_) {
+    if (port->QueuedBytes() > 0) {
+      DrainInput(port, state_.transferBuffer.data());
+      heardAt = clock.NowMs();
+    }
+    PortWait(port, kSettleLookMs);
+  }
+}
+
 bool PortLink::Ready() {
   PrepareContext(state_);
+  // A cancel that came while the request was being prepared still holds.
+  if (cancelled_) state_.context.cancelRequested = 1;
+  if (state_.context.cancelRequested != 0) return false;
+  if (unsettled_) {
+    WaitForQuiet();
+    unsettled_ = false;
+  }
   DrainInput(state_.portHandle.get(), state_.transferBuffer.data());
   return ProbeLink(state_);
 }
 
-std::optional<std::vector<std::string>> PortLink::Volumes() {
+std::optional<std::vector<VolumeEntry>> PortLink::Volumes() {
   if (!Ready()) return std::nullopt;
-  StatusRows rows;
+  RequestRows rows;
   RowsFor scope(state_.context, rows);
-  if (ListVolumes(state_.context) != 1) return std::nullopt;
-  std::vector<std::string> names;
-  for (std::string row : rows.Rows()) {
-    if (!row.empty() && row.back() == ':') row.pop_back();
-    names.push_back(row);
+  TransferContext& c = state_.context;
+  // "DINF" as the list box asks for it, with the whole line of each volume kept.
+  c.port->DrainOutput();
+  SendCommandWord(c.port, words::kDinf);
+  if (!WaitForOkok(c.port, &c.cancelRequested)) return std::nullopt;
+  c.port->QueryStatus();  // errors from before the answer are not the answer's
+  std::vector<VolumeEntry> volumes;
+  VolumeParser parser(volumes);
+  const int listed = ReceiveListing(c, parser);
+  if (c.cancelRequested != 0 || listed != kListingRead) {
+    unsettled_ = true;  // the Amiga may still be talking
+    return std::nullopt;
   }
-  return names;
+  return volumes;
 }
 
-std::optional<std::vector<RawEntry>> PortLink::Directory(const std::string& amigaPath) {
-  if (!Ready()) return std::nullopt;
-  StatusRows rows;
+LinkResult PortLink::Directory(const std::string& amigaPath, std::vector<RawEntry>* entries) {
+  if (!Ready()) return cancelled_ ? LinkResult::kCancelled : LinkResult::kFailed;
+  RequestRows rows;
   RowsFor scope(state_.context, rows);
-  std::vector<RawEntry> entries;
-  EntryParser parser([&entries](const RawEntry& entry) { entries.push_back(entry); });
+  entries->clear();
+  EntryParser parser([entries](const RawEntry& entry) { entries->push_back(entry); });
   state_.context.localName = amigaPath.c_str();
   const int listed = ListDirectoryWith(state_.context, parser);
   state_.context.localName = nullptr;
-  if (listed != 1) return std::nullopt;
-  return entries;
+  if (state_.context.cancelRequested != 0) {
+    unsettled_ = true;
+    return LinkResult::kCancelled;
+  }
+  switch (listed) {
+    case kListingRead:
+      return LinkResult::kDone;
+    case kListingRefused:
+      return LinkResult::kRefused;
+    default:
+      unsettled_ = true;  // an answer that did not end: the Amiga may still be talking
+      return LinkResult::kFailed;
+  }
 }
 
 LinkResult PortLink::RunJob(TransferJob job, const std::string& localPath,
-                            const std::string& amigaPath) {
-  if (!Ready()) return LinkResult::kFailed;
-  StatusRows rows;
+                            const std::string& amigaPath, const FetchProgress& progress) {
+  if (!Ready()) return cancelled_ ? LinkResult::kCancelled : LinkResult::kFailed;
+  RequestRows rows(&progress);
   RowsFor scope(state_.context, rows);
   TransferContext& c = state_.context;
   c.localName = localPath.c_str();
   c.remoteName = amigaPath.c_str();
-  RunTransferJob(job, c, state_.jobReport, stallMs_);
+  const CompletedCheck check =
+      job == TransferJob::kFileSend ? MakeTransferCheck(job, state_, stallMs_) : CompletedCheck{};
+  RunTransferJob(job, c, state_.jobReport, stallMs_, check);
   c.localName = nullptr;
   c.remoteName = nullptr;
   const JobReport& report = state_.jobReport;
@@ -76,26 +160,30 @@ LinkResult PortLink::RunJob(TransferJob job, const std::string& localPath,
     std::filesystem::remove(report.partFile, ignored);  // a cache has no use for half a file
   }
   if (c.result == 2) return LinkResult::kLocalError;
-  switch (report.outcome.end) {
+  const TransferEnd end = report.outcome.end;
+  unsettled_ = end != TransferEnd::kComplete && end != TransferEnd::kRefused;
+  switch (end) {
     case TransferEnd::kComplete:
       return LinkResult::kDone;
     case TransferEnd::kRefused:
       return LinkResult::kRefused;
+    case TransferEnd::kCancelled:
+      return LinkResult::kCancelled;
     default:
       return LinkResult::kFailed;
   }
 }
 
-LinkResult PortLink::Receive(Fetch what, const std::string& amigaPath,
-                             const std::string& localPath) {
+LinkResult PortLink::Receive(Fetch what, const std::string& amigaPath, const std::string& localPath,
+                             const FetchProgress& progress) {
   const TransferJob job = what == Fetch::kRom    ? TransferJob::kRomDump
                           : what == Fetch::kDisk ? TransferJob::kDiskReceive
                                                  : TransferJob::kFileReceive;
-  return RunJob(job, localPath, amigaPath);
+  return RunJob(job, localPath, amigaPath, progress);
 }
 
 LinkResult PortLink::Send(const std::string& localPath, const std::string& amigaPath) {
-  return RunJob(TransferJob::kFileSend, localPath, amigaPath);
+  return RunJob(TransferJob::kFileSend, localPath, amigaPath, {});
 }
 
 }  // namespace mivo::mount

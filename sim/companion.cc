@@ -1,5 +1,6 @@
 #include "sim/companion.h"
 
+#include <fstream>
 #include <utility>
 
 #include "link/link_texts.h"
@@ -32,6 +33,9 @@ void Companion::Serve(PeerLink& pty) {
   Word word{};
   while (NextWord(link, word)) {
     if (config_.faults.silent) continue;
+    if (!config_.logFile.empty()) {
+      std::ofstream(config_.logFile, std::ios::app) << Key(word.data()) << "\n";
+    }
     handlers_.at(Key(word.data()))(*this, link);
   }
 }

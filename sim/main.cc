@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
       ->type_name("NAME=FOLDER");
   app.add_option("--rom", config.romImage, "ROM image to send (default: a generated one)");
   app.add_option("--adf", config.adfImage, "ADF image that plays the floppy in DF0:");
+  app.add_option("--log", config.logFile, "append every command word served to FILE, a line each")
+      ->type_name("FILE");
   app.add_flag("--silent", config.faults.silent, "answer nothing (a companion that is not running)");
   Faults& faults = config.faults;
   app.add_option("--bad-checksum-once", faults.badChecksumOnce,

@@ -71,6 +71,9 @@ struct SimConfig {
   uint32_t baudRate = 9600;  // the rate of the Amiga's line at the start
   Faults faults;
   TypeConfig type;
+  // Every command word served is appended to this file, a line each (for
+  // tests that count what the PC asked for); empty: none.
+  std::string logFile;
 };
 
 }  // namespace mivo::sim

@@ -53,5 +53,51 @@ TEST(EntryParser, EmptyAndSpaceOnlyNamesComeThroughForTheFilterToJudge) {
   EXPECT_EQ(Parse({kDir + "\n" + kDir + "    \n"}), (Entries{{"", true}, {"", true}}));
 }
 
+std::vector<VolumeEntry> Volumes(const std::vector<std::string>& reads) {
+  std::vector<VolumeEntry> volumes;
+  VolumeParser parser(volumes);
+  for (const std::string& read : reads) {
+    parser.Feed(reinterpret_cast<const uint8_t*>(read.data()), read.size());
+  }
+  return volumes;
+}
+
+// The same names as the list box finds, and the size written after each.
+TEST(VolumeParser, FindsTheVolumesOfTheListBoxWithTheSizeAfterEach) {
+  const std::string answer =
+      "Mounted volumes:\n Unit     Size\nDF0:      880K\nRAM:      0K\nDH0:  40M  (12 used)\n"
+      " DF1: 880K\nMy Disk: 1K\n:odd: 7\nBig: 2G\nBytes: 512\nNone:\nWords: many\n";
+  const std::vector<VolumeEntry> whole = Volumes({answer});
+  const std::vector<std::pair<std::string, std::optional<uint64_t>>> expected = {
+      {"DF0", 880 * 1024},         {"RAM", 0},
+      {"DH0", uint64_t{40} << 20}, {"odd", 7},
+      {"Big", uint64_t{2} << 30},  {"Bytes", 512},
+      {"None", std::nullopt},      {"Words", std::nullopt}};
+  ASSERT_EQ(whole.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(whole[i].name, expected[i].first) << i;
+    EXPECT_EQ(whole[i].bytes, expected[i].second) << whole[i].name;
+  }
+  for (size_t cut = 1; cut < answer.size(); ++cut) {
+    const auto split = Volumes({answer.substr(0, cut), answer.substr(cut)});
+    ASSERT_EQ(split.size(), whole.size()) << cut;
+    for (size_t i = 0; i < split.size(); ++i) {
+      EXPECT_EQ(split[i].name, whole[i].name) << cut;
+      EXPECT_EQ(split[i].bytes, whole[i].bytes) << cut;
+    }
+  }
+}
+
+TEST(VolumeParser, ALastLineWithoutItsEndStillCountsAndANulEndsTheRead) {
+  // The NUL drops the rest of its read, the end of RAM's line with it.
+  const auto volumes = Volumes({"DH0: 1K\nRA", std::string("M:\0junk: 5\n", 11), "\nX: 2K"});
+  ASSERT_EQ(volumes.size(), 3u);
+  EXPECT_EQ(volumes[0].bytes, 1024u);
+  EXPECT_EQ(volumes[1].name, "RAM");
+  EXPECT_EQ(volumes[1].bytes, std::nullopt);
+  EXPECT_EQ(volumes[2].name, "X");
+  EXPECT_EQ(volumes[2].bytes, std::nullopt);  // its line has not ended
+}
+
 }  // namespace
 }  // namespace mivo::mount

@@ -1,23 +1,31 @@
 // mivo mount for real: the simulated Amiga on a pseudo-terminal, mounted
 // through /dev/fuse, and the PC's own programs (ls, cat, cp, cmp, rm, mv,
-// mkdir) working in the mount. Skipped, saying why, where FUSE cannot be used.
+// mkdir, head, sed, rsync) working in the mount; the tests of what a user
+// waits for run through the emulated cable at 115,200 baud. Skipped, saying
+// why, where FUSE cannot be used.
 #include <dirent.h>
-#include <signal.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "link/block_engine.h"
+#include "testbed/cable/emulated_cable.h"
 #include "tests/cli/sim_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/process.h"
@@ -103,6 +111,47 @@ std::map<std::string, Bytes> Snapshot(const std::string& folder) {
     if (IsSkipped()) return;              \
   } while (0)
 
+// How long a program took, from `since` on.
+double SecondsSince(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// The names in a folder of the PC.
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Reads a file of the mount a piece at a time until `stop`, counting what came.
+class SlowReader {
+ public:
+  explicit SlowReader(const std::string& path)
+      : thread_([this, path] {
+          const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+          if (fd < 0) return;
+          char piece[1024];
+          while (!stop_) {
+            const ssize_t got = read(fd, piece, sizeof piece);
+            if (got <= 0) break;
+            bytes_ += static_cast<uint64_t>(got);
+          }
+          close(fd);
+        }) {}
+  ~SlowReader() {
+    stop_ = true;
+    thread_.join();
+  }
+  uint64_t bytes() const { return bytes_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> bytes_{0};
+  std::thread thread_;
+};
+
 class MountTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -131,19 +180,31 @@ class MountTest : public ::testing::Test {
   }
 
   // Starts the simulator with the test's volumes and `simArgs`, then mounts
-  // in the background with `mountArgs`. False (the test then skips) when the
-  // system does not let this process mount.
+  // in the background with `mountArgs`, through the emulated cable at
+  // 115,200 baud when `paced`. Skips the test when the system does not let
+  // this process mount.
   void Mount(const std::vector<std::string>& simArgs = {},
-             const std::vector<std::string>& mountArgs = {}) {
+             const std::vector<std::string>& mountArgs = {}, bool paced = false) {
     std::vector<std::string> args = {
         "--volume", "DH0=" + dir.File("dh0"), "--volume", "RAM=" + dir.File("ram"),
-        "--rom",    dir.File("rom"),          "--adf",    dir.File("df0.adf")};
+        "--rom",    dir.File("rom"),          "--adf",    dir.File("df0.adf"),
+        "--log",    dir.File("sim.log")};
     args.insert(args.end(), simArgs.begin(), simArgs.end());
     sim = std::make_unique<SimProcess>(dir, args);
-    std::vector<std::string> command = {"--wait-ms", "50", "mount"};
+    std::string device = sim->device();
+    if (paced) {
+      bench::CableConfig config;
+      config.baud = kPacedBaud;
+      config.peerDevice = device;
+      std::string error;
+      cable = bench::EmulatedCable::Start(config, &error);
+      ASSERT_TRUE(cable) << error;
+      device = cable->DeviceA();
+    }
+    std::vector<std::string> command = {MIVO_BINARY, "--port", device, "--wait-ms", "50", "mount"};
     command.insert(command.end(), mountArgs.begin(), mountArgs.end());
     command.push_back(mountPoint);
-    const ProcessResult result = sim->Mivo(command);
+    const ProcessResult result = RunProcess(command, 60000);
     if (result.exitCode == 1 && (result.err.find("ermission") != std::string::npos ||
                                  result.err.find("not permitted") != std::string::npos)) {
       GTEST_SKIP() << "this process may not mount: " << result.err;
@@ -169,9 +230,47 @@ class MountTest : public ::testing::Test {
 
   std::string At(const std::string& inside) const { return mountPoint + "/" + inside; }
 
+  // The command words the simulated Amiga served, in order.
+  std::vector<std::string> Words() const {
+    std::ifstream log(dir.File("sim.log"));
+    std::vector<std::string> words;
+    for (std::string word; std::getline(log, word);) words.push_back(word);
+    return words;
+  }
+  // How many times it was asked to store a file.
+  int Sends() const {
+    const std::vector<std::string> words = Words();
+    return static_cast<int>(std::count(words.begin(), words.end(), "SFIL"));
+  }
+
+  // Waits until the file of the simulated Amiga holds `bytes`.
+  bool AmigaHolds(const std::string& file, const Bytes& bytes, int timeoutMs = 15000) {
+    return WaitFor([&] { return fs::exists(dir.File(file)) && ReadFile(dir.File(file)) == bytes; },
+                   timeoutMs);
+  }
+
+  // Runs `argv` and sends it Ctrl-C a second after `underWay` first holds.
+  // Gives how long it took to end after that, or -1 when it ended before.
+  double SecondsToStop(const std::vector<std::string>& argv, const std::function<bool()>& underWay,
+                       ProcessResult* result) {
+    Clock::time_point since{};
+    Clock::time_point stoppedAt{};
+    *result = RunProcess(argv, 120000, "", [&](pid_t pid) {
+      if (stoppedAt != Clock::time_point{} || !underWay()) return;
+      if (since == Clock::time_point{}) since = Clock::now();
+      if (SecondsSince(since) < 1.0) return;
+      stoppedAt = Clock::now();
+      kill(pid, SIGINT);
+    });
+    return stoppedAt == Clock::time_point{} ? -1 : SecondsSince(stoppedAt);
+  }
+
+  static constexpr uint32_t kPacedBaud = 115200;
+
   TempDir dir;
   std::string mountPoint;
   std::unique_ptr<SimProcess> sim;
+  std::unique_ptr<bench::EmulatedCable> cable;
 };
 
 TEST_F(MountTest, LsOfTheMountMatchesTheSimulatorsFolders) {
@@ -220,7 +319,9 @@ TEST_F(MountTest, FilesComeOutAndGoInByteIdentical) {
     EXPECT_EQ(ReadFile(dir.File("pc/out" + name)), expected);
     const ProcessResult in = RunProcess({"/bin/cp", dir.File("pc/in" + name), At("DH0/in" + name)});
     EXPECT_EQ(in.exitCode, 0) << in.err;
-    EXPECT_EQ(ReadFile(dir.File("dh0/in" + name)), Pattern(size, static_cast<uint32_t>(size + 1)));
+    // A new file goes a moment after its close; meanwhile it reads back from here.
+    EXPECT_EQ(ReadFile(At("DH0/in" + name)), Pattern(size, static_cast<uint32_t>(size + 1)));
+    EXPECT_TRUE(AmigaHolds("dh0/in" + name, Pattern(size, static_cast<uint32_t>(size + 1))));
     // Once read, the size that the Amiga announced is the file's size.
     struct stat st {};
     ASSERT_EQ(stat(At("DH0/f" + name).c_str(), &st), 0);
@@ -268,8 +369,7 @@ TEST_F(MountTest, WhatTheLinkCannotDoIsRefusedWithEPERMAndChangesNothing) {
       {"/bin/rm", "-r", At("DH0/Work")},
       {"/bin/mv", At("DH0/ReadMe"), At("DH0/Other")},
       {"/bin/mv", At("DH0/ReadMe"), dir.File("pc/moved")},
-      {"/bin/mkdir", At("DH0/New")},
-      {"/bin/chmod", "600", At("DH0/ReadMe")}};
+      {"/bin/mkdir", At("DH0/New")}};
   for (const auto& command : commands) {
     const ProcessResult result = RunProcess(command);
     EXPECT_NE(result.exitCode, 0) << command[0];
@@ -282,17 +382,40 @@ TEST_F(MountTest, WhatTheLinkCannotDoIsRefusedWithEPERMAndChangesNothing) {
   EXPECT_EQ(errno, EPERM);
   EXPECT_EQ(mkdir(At("DH0/x").c_str(), 0755), -1);
   EXPECT_EQ(errno, EPERM);
+  // Accepted and dropped, as the link keeps no modes or times.
+  EXPECT_EQ(RunProcess({"/bin/chmod", "600", At("DH0/ReadMe")}).exitCode, 0);
+  EXPECT_EQ(RunProcess({"/usr/bin/touch", At("DH0/ReadMe")}).exitCode, 0);
+  EXPECT_EQ(chown(At("DH0/ReadMe").c_str(), getuid(), getgid()), 0);
   // Moving out of the mount copies: the Amiga's file stays, and mv says so.
   EXPECT_EQ(Snapshot(dir.File("dh0")), before);
 }
 
-TEST_F(MountTest, AWriteTheAmigaRefusesFailsAtClose) {
-  MOUNT_OR_RETURN(Mount({"--refuse-paths"}));
-  const int fd = open(At("DH0/refused").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+TEST_F(MountTest, ARefusedSendIsToldAtCloseOrInTheLogAndNeverSentAgain) {
+  MOUNT_OR_RETURN(Mount({"--refuse-paths"}, {"--log", dir.File("mount.log")}));
+  // Over a file the Amiga has: sent at the close, which says what happened.
+  int fd = open(At("DH0/ReadMe").c_str(), O_WRONLY | O_TRUNC);
   ASSERT_GE(fd, 0) << std::strerror(errno);
   EXPECT_EQ(write(fd, "abc", 3), 3);
   EXPECT_EQ(close(fd), -1);
   EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(Sends(), 1);
+  // A new file goes after its close: the log says it, and so does the next open.
+  fd = open(At("DH0/refused").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  EXPECT_EQ(write(fd, "abc", 3), 3);
+  EXPECT_EQ(close(fd), 0);
+  ASSERT_TRUE(WaitFor([&] { return Sends() == 2; }));
+  EXPECT_TRUE(WaitFor([&] {
+    return fs::exists(dir.File("mount.log")) && fs::file_size(dir.File("mount.log")) > 0;
+  }));
+  const Bytes log = ReadFile(dir.File("mount.log"));
+  EXPECT_EQ(std::string(log.begin(), log.end()),
+            "mivo: DH0:refused was not sent: the Amiga refused it\n");
+  EXPECT_EQ(open(At("DH0/refused").c_str(), O_RDONLY), -1);
+  EXPECT_EQ(errno, EACCES);
+  // Neither is sent again behind the user's back.
+  EXPECT_FALSE(WaitFor([&] { return Sends() > 2; }, 2500));
+  EXPECT_EQ(ReadFile(dir.File("dh0/ReadMe")), (Bytes{'h', 'i', '\n'}));
   EXPECT_FALSE(fs::exists(dir.File("dh0/refused")));
 }
 
@@ -314,10 +437,17 @@ TEST_F(MountTest, AnAmigaStalledMidFileGivesEIOAndALaterReadWorks) {
   MOUNT_OR_RETURN(Mount({"--stall-after", "2", "--stall-once"}));
   const auto start = Clock::now();
   const int fd = open(At("DH0/big").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0) << std::strerror(errno);  // an open returns at once; the reads wait
+  std::vector<char> all(data.size());
+  ssize_t got = 0;
+  for (ssize_t n; (n = read(fd, all.data() + got, all.size() - static_cast<size_t>(got))) > 0;) {
+    got += n;
+  }
   const int error = errno;
+  close(fd);
   const auto waited =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  EXPECT_EQ(fd, -1);
+  EXPECT_LT(got, static_cast<ssize_t>(data.size()));
   EXPECT_EQ(error, EIO) << std::strerror(error);
   // The stall time-out, plus the probe and the blocks before the stall.
   EXPECT_LT(waited, kStallTimeoutMs + 5000);
@@ -345,9 +475,8 @@ TEST_F(MountTest, UnmountingLeavesNoMountAndNoProcess) {
     SCOPED_TRACE(unmount);
     MOUNT_OR_RETURN(Mount());
     ASSERT_FALSE(ProcessesNaming(mountPoint).empty());
-    const ProcessResult result =
-        unmount == "/bin/umount" ? RunProcess({unmount, mountPoint})
-                                 : RunProcess({unmount, "-u", mountPoint});
+    const ProcessResult result = unmount == "/bin/umount" ? RunProcess({unmount, mountPoint})
+                                                          : RunProcess({unmount, "-u", mountPoint});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(WaitFor([&] { return ProcessesNaming(mountPoint).empty(); }));
     EXPECT_FALSE(IsMounted(mountPoint));
@@ -372,7 +501,13 @@ TEST_F(MountTest, SigtermDuringAStalledTransferEndsTheMountAtOnce) {
   WriteFile(dir.File("dh0/big"), Pattern(300000, 9));
   std::unique_ptr<BackgroundProcess> mount;
   MOUNT_OR_RETURN(MountInForeground({"--stall-after", "2"}, &mount));
-  std::thread reader([&] { ReadFile(At("DH0/big")); });
+  std::thread reader([&] {
+    const int fd = open(At("DH0/big").c_str(), O_RDONLY);
+    char piece[4096];
+    while (fd >= 0 && read(fd, piece, sizeof piece) > 0) {
+    }
+    if (fd >= 0) close(fd);
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well into the stall
   const auto start = Clock::now();
   EXPECT_EQ(mount->Stop(), 0);
@@ -389,6 +524,208 @@ TEST_F(MountTest, AnAmigaThatDoesNotAnswerIsNotMounted) {
   EXPECT_EQ(result.exitCode, 3) << result.err;
   EXPECT_NE(result.err.find("Amiga is not connected"), std::string::npos) << result.err;
   EXPECT_FALSE(IsMounted(mountPoint));
+}
+
+// Through the cable at 115,200 baud: what a user waits for.
+
+TEST_F(MountTest, ACopyStoppedWithCtrlCEndsAtOnceAndTheNextLsWorks) {
+  MOUNT_OR_RETURN(Mount({}, {}, true));
+  // Well into the fetch: the copy has begun, and has 45 s more to run.
+  ProcessResult cp;
+  const double stopping = SecondsToStop(
+      {"/bin/cp", At("kickstart.rom"), dir.File("pc/rom")},
+      [&] { return fs::exists(dir.File("pc/rom")); }, &cp);
+  ASSERT_GE(stopping, 0) << "the copy ended before it was stopped";
+  std::cout << "cp ended " << stopping << " s after Ctrl-C\n";
+  EXPECT_NE(cp.exitCode, 0);
+  EXPECT_LT(stopping, 5.0) << "the copy was not stopped: it waited for the fetch";
+  const auto start = Clock::now();
+  const ProcessResult ls = RunProcess({"/bin/ls", At("DH0/Work")});
+  std::cout << "the next ls took " << SecondsSince(start) << " s\n";
+  EXPECT_EQ(ls.exitCode, 0) << ls.err;
+  EXPECT_EQ(ls.out, "src\n");
+  EXPECT_LT(SecondsSince(start), 10.0) << "the next request waited for the rest of the fetch";
+}
+
+TEST_F(MountTest, WhatNeedsNoAmigaAnswersWhileAFetchRuns) {
+  MOUNT_OR_RETURN(Mount({}, {}, true));
+  ASSERT_EQ(RunProcess({"/bin/ls", "-l", At("DH0")}).exitCode, 0);
+  SlowReader reader(At("kickstart.rom"));
+  ASSERT_TRUE(WaitFor([&] { return reader.bytes() >= 4096; }, 20000));
+  auto start = Clock::now();
+  struct stat st {};
+  ASSERT_EQ(stat(At("kickstart.rom").c_str(), &st), 0);
+  const double statTook = SecondsSince(start);
+  EXPECT_EQ(st.st_size, 524288);
+  start = Clock::now();
+  const ProcessResult ls = RunProcess({"/bin/ls", "-l", At("DH0")});
+  const double lsTook = SecondsSince(start);
+  std::cout << "while the ROM was fetched: stat " << statTook << " s, cached ls -l " << lsTook
+            << " s\n";
+  EXPECT_EQ(ls.exitCode, 0) << ls.err;
+  EXPECT_NE(ls.out.find("ReadMe"), std::string::npos) << ls.out;
+  EXPECT_LT(statTook, 3.0);
+  EXPECT_LT(lsTook, 3.0);
+  EXPECT_LT(reader.bytes(), 524288u) << "the fetch was over before the looks";
+}
+
+TEST_F(MountTest, HeadOfABigFileReturnsAfterItsFirstBlock) {
+  const Bytes data = Pattern(300000, 9);
+  WriteFile(dir.File("dh0/big"), data);
+  MOUNT_OR_RETURN(Mount({}, {}, true));
+  const ProcessResult head = RunProcess({"/usr/bin/head", "-c", "16", At("DH0/big")});
+  std::cout << "head -c 16 took " << head.seconds << " s\n";
+  EXPECT_EQ(head.exitCode, 0) << head.err;
+  EXPECT_EQ(Bytes(head.out.begin(), head.out.end()), Bytes(data.begin(), data.begin() + 16));
+  EXPECT_LT(head.seconds, 10.0) << "the whole file was fetched (26 s at 115,200)";
+  // Its close cancelled the rest: the line is free at once.
+  const ProcessResult ls = RunProcess({"/bin/ls", At("DH0/Work")});
+  EXPECT_EQ(ls.out, "src\n");
+  EXPECT_LT(ls.seconds, 10.0);
+}
+
+TEST_F(MountTest, ACopyIntoTheMountStoppedWithCtrlCEndsAtOnceAndNothingGoesLater) {
+  WriteFile(dir.File("pc/big"), Pattern(300000, 5));
+  MOUNT_OR_RETURN(Mount({}, {}, true));
+  // Stopped in its close, which sends the file: 26 s at 115,200.
+  ProcessResult cp;
+  const double stopping = SecondsToStop(
+      {"/bin/cp", dir.File("pc/big"), At("DH0/ReadMe")}, [&] { return Sends() > 0; }, &cp);
+  ASSERT_GE(stopping, 0) << "the copy ended before it was stopped";
+  std::cout << "cp into the mount ended " << stopping << " s after Ctrl-C\n";
+  EXPECT_NE(cp.exitCode, 0);
+  EXPECT_LT(stopping, 5.0) << "the send was waited out (26 s at 115,200)";
+  const ProcessResult ls = RunProcess({"/bin/ls", At("DH0/Work")});
+  EXPECT_EQ(ls.out, "src\n");
+  EXPECT_FALSE(WaitFor([&] { return Sends() > 1; }, 2500));
+  EXPECT_EQ(ReadFile(dir.File("dh0/ReadMe")), (Bytes{'h', 'i', '\n'}));
+}
+
+TEST_F(MountTest, TheShellsRedirectionSendsOneFileOnce) {
+  MOUNT_OR_RETURN(Mount());
+  // bash closes a duplicate of the file before echo writes: that close sends nothing.
+  ProcessResult echo = RunProcess({"/bin/bash", "-c", "echo x > '" + At("DH0/new") + "'"});
+  EXPECT_EQ(echo.exitCode, 0) << echo.err;
+  EXPECT_TRUE(AmigaHolds("dh0/new", {'x', '\n'}));
+  EXPECT_FALSE(WaitFor([&] { return Sends() > 1; }, 2000));
+  EXPECT_EQ(Sends(), 1);
+  // Over a file the Amiga has, it is there when the shell is done.
+  echo = RunProcess({"/bin/bash", "-c", "echo y > '" + At("DH0/ReadMe") + "'"});
+  EXPECT_EQ(echo.exitCode, 0) << echo.err;
+  EXPECT_EQ(ReadFile(dir.File("dh0/ReadMe")), (Bytes{'y', '\n'}));
+  EXPECT_FALSE(WaitFor([&] { return Sends() > 2; }, 2000));
+  EXPECT_EQ(Sends(), 2);
+}
+
+TEST_F(MountTest, SedEditorsAndRsyncLeaveNoNewNamesOnTheAmiga) {
+  fs::create_directories(dir.File("pc/src"));
+  WriteFile(dir.File("pc/src/r1.txt"), Pattern(100, 1));
+  WriteFile(dir.File("pc/src/r2.txt"), Pattern(3000, 2));
+  MOUNT_OR_RETURN(Mount());
+  const std::set<std::string> names = NamesIn(dir.File("dh0"));
+
+  const ProcessResult sed = RunProcess({"/usr/bin/sed", "-i", "s/hi/ho/", At("DH0/ReadMe")});
+  EXPECT_EQ(sed.exitCode, 0) << sed.err;
+  EXPECT_EQ(ReadFile(At("DH0/ReadMe")), (Bytes{'h', 'o', '\n'}));
+
+  // A vim-like save: the swap file, a temporary, the rename, the swap removed.
+  const int swap = open(At("DH0/.My File.swp").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(swap, 0) << std::strerror(errno);
+  EXPECT_EQ(write(swap, "swap", 4), 4);
+  const int temp = open(At("DH0/My File.tmp").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(temp, 0) << std::strerror(errno);
+  EXPECT_EQ(write(temp, "saved", 5), 5);
+  EXPECT_EQ(close(temp), 0);
+  EXPECT_EQ(rename(At("DH0/My File.tmp").c_str(), At("DH0/My File").c_str()), 0)
+      << std::strerror(errno);
+  EXPECT_EQ(close(swap), 0);
+  EXPECT_EQ(unlink(At("DH0/.My File.swp").c_str()), 0) << std::strerror(errno);
+
+  const ProcessResult rsync =
+      RunProcess({ProgramInPath("rsync"), "-a", dir.File("pc/src/"), At("DH0/Empty/")});
+  EXPECT_EQ(rsync.exitCode, 0) << rsync.err;
+  EXPECT_EQ(rsync.err, "");
+
+  EXPECT_TRUE(AmigaHolds("dh0/ReadMe", {'h', 'o', '\n'}));
+  EXPECT_TRUE(AmigaHolds("dh0/My File", {'s', 'a', 'v', 'e', 'd'}));
+  EXPECT_TRUE(AmigaHolds("dh0/Empty/r1.txt", Pattern(100, 1)));
+  EXPECT_TRUE(AmigaHolds("dh0/Empty/r2.txt", Pattern(3000, 2)));
+  EXPECT_FALSE(WaitFor([&] { return Sends() > 4; }, 2000));
+  EXPECT_EQ(Sends(), 4);
+  EXPECT_EQ(NamesIn(dir.File("dh0")), names);
+  EXPECT_EQ(NamesIn(dir.File("dh0/Empty")), (std::set<std::string>{"r1.txt", "r2.txt"}));
+}
+
+TEST_F(MountTest, ASecondRsyncCopiesAFileChangedOnTheAmiga) {
+  constexpr int kCacheMs = 1000;
+  MOUNT_OR_RETURN(Mount({}, {"--cache-ms", std::to_string(kCacheMs)}));
+  const std::vector<std::string> rsync = {ProgramInPath("rsync"), "-a", At("DH0/Work/src/"),
+                                          dir.File("pc/copy/")};
+  ProcessResult run = RunProcess(rsync);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir.File("pc/copy/main.c")), Pattern(2000, 7));
+  // Changed on the Amiga, by a byte: once what the mount knew of it is too
+  // old, its size is unknown and its time new, and rsync copies it again.
+  WriteFile(dir.File("dh0/Work/src/main.c"), Pattern(2001, 8));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kCacheMs + 200));
+  run = RunProcess(rsync);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir.File("pc/copy/main.c")), Pattern(2001, 8));
+}
+
+TEST_F(MountTest, VerifyReadsEverySendBackAndAFaultFailsTheClose) {
+  WriteFile(dir.File("pc/f"), Pattern(3000, 6));
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "the Amiga stores a byte changed" : "the Amiga stores it right");
+    std::vector<std::string> simArgs;
+    if (damaged) simArgs = {"--change-stored-byte", "1500"};
+    MOUNT_OR_RETURN(Mount(simArgs, {"--verify"}));
+    const ProcessResult cp = RunProcess({"/bin/cp", dir.File("pc/f"), At("DH0/ReadMe")});
+    const std::vector<std::string> words = Words();
+    const auto sent = std::find(words.begin(), words.end(), "SFIL");
+    ASSERT_NE(sent, words.end());
+    EXPECT_NE(std::find(sent, words.end(), "RFIL"), words.end()) << "nothing was read back";
+    if (damaged) {
+      EXPECT_NE(cp.exitCode, 0);
+      EXPECT_NE(cp.err.find("Input/output error"), std::string::npos) << cp.err;
+    } else {
+      EXPECT_EQ(cp.exitCode, 0) << cp.err;
+      EXPECT_EQ(ReadFile(dir.File("dh0/ReadMe")), Pattern(3000, 6));
+    }
+    RunProcess({ProgramInPath("fusermount3"), "-u", mountPoint});
+    ASSERT_TRUE(WaitFor([&] { return ProcessesNaming(mountPoint).empty(); }));
+    sim.reset();
+    fs::remove(dir.File("sim.log"));
+  }
+}
+
+TEST_F(MountTest, AFetchedFileCanBeMappedIntoMemory) {
+  MOUNT_OR_RETURN(Mount());
+  EXPECT_EQ(ReadFile(At("DH0/Work/src/main.c")), Pattern(2000, 7));
+  const int fd = open(At("DH0/Work/src/main.c").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  struct stat st {};
+  ASSERT_EQ(fstat(fd, &st), 0);
+  ASSERT_EQ(st.st_size, 2000);
+  void* mapped = mmap(nullptr, 2000, PROT_READ, MAP_SHARED, fd, 0);
+  ASSERT_NE(mapped, MAP_FAILED) << std::strerror(errno);
+  const auto* bytes = static_cast<const uint8_t*>(mapped);
+  EXPECT_EQ(Bytes(bytes, bytes + 2000), Pattern(2000, 7));
+  munmap(mapped, 2000);
+  close(fd);
+}
+
+TEST_F(MountTest, DfShowsTheVolumeSizesAndAVolumeWithoutAFolderHasNoMedium) {
+  MOUNT_OR_RETURN(Mount());
+  struct statvfs st {};
+  ASSERT_EQ(statvfs(At("DH0").c_str(), &st), 0);
+  const uint64_t kilobytes = fs::space(dir.File("dh0")).capacity / 1024;
+  EXPECT_EQ(st.f_blocks * st.f_frsize, kilobytes * 1024);
+  EXPECT_EQ(st.f_bavail, st.f_blocks);
+  // The simulator lists DF0 with its floppy, which holds no folder for it.
+  const ProcessResult ls = RunProcess({"/bin/ls", At("DF0")});
+  EXPECT_NE(ls.exitCode, 0);
+  EXPECT_NE(ls.err.find("No medium found"), std::string::npos) << ls.err;
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The mount's requests over a real pseudo-terminal against the simulated
-// Amiga: the listings as the mount reads them, and a refusal told apart from
-// an Amiga that stopped answering.
+// Amiga: the listings as the mount reads them, a fetch's progress as it
+// arrives, a refusal told apart from an Amiga that stopped answering, and a
+// cancel that leaves the line ready for the next request.
 #include "mount/port_link.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
+#include "link/part_file.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/process.h"
 #include "tests/support/sim_on_pty.h"
@@ -40,43 +43,96 @@ class PortLinkTest : public ::testing::Test {
   static constexpr uint32_t kShortStallMs = 300;
 };
 
-TEST_F(PortLinkTest, ListsVolumesAndDirectoriesWithTheirRealNames) {
+TEST_F(PortLinkTest, ListsVolumesWithTheirSizesAndDirectoriesWithTheirRealNames) {
   ASSERT_NO_FATAL_FAILURE(Start());
   PortLink link(state);
-  EXPECT_EQ(link.Volumes(), (std::vector<std::string>{"DF0", "DH0", "RAM"}));
-  const auto entries = link.Directory("DH0:");
-  ASSERT_TRUE(entries);
-  ASSERT_EQ(entries->size(), 2u);
-  EXPECT_EQ((*entries)[0].name, "My File");
-  EXPECT_FALSE((*entries)[0].directory);
-  EXPECT_EQ((*entries)[1].name, "Work");
-  EXPECT_TRUE((*entries)[1].directory);
-  EXPECT_FALSE(link.Directory("DH0:Nowhere"));
+  const auto volumes = link.Volumes();
+  ASSERT_TRUE(volumes);
+  ASSERT_EQ(volumes->size(), 3u);
+  EXPECT_EQ((*volumes)[0].name, "DF0");
+  EXPECT_EQ((*volumes)[0].bytes, uint64_t{880} * 1024);
+  EXPECT_EQ((*volumes)[1].name, "DH0");
+  EXPECT_EQ((*volumes)[1].bytes.value_or(0) % 1024, 0u);
+  EXPECT_GT((*volumes)[1].bytes.value_or(0), 0u);
+  EXPECT_EQ((*volumes)[2].name, "RAM");
+  std::vector<RawEntry> entries;
+  ASSERT_EQ(link.Directory("DH0:", &entries), LinkResult::kDone);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "My File");
+  EXPECT_FALSE(entries[0].directory);
+  EXPECT_EQ(entries[1].name, "Work");
+  EXPECT_TRUE(entries[1].directory);
+  EXPECT_EQ(link.Directory("DH0:Nowhere", &entries), LinkResult::kRefused);
+  EXPECT_EQ(link.Directory("DF0:", &entries), LinkResult::kRefused);
 }
 
-TEST_F(PortLinkTest, ReceivesAndSendsWholeFiles) {
+TEST_F(PortLinkTest, AFetchTellsItsSizeFirstAndThenEveryBlockAsItIsStored) {
   ASSERT_NO_FATAL_FAILURE(Start());
   PortLink link(state);
-  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:My File", dir.File("got")), LinkResult::kDone);
-  EXPECT_EQ(ReadFile(dir.File("got")), Pattern(1500));
+  std::vector<std::pair<uint64_t, uint64_t>> steps;
+  bool storedAsTold = true;
+  const std::string local = dir.File("got");
+  const LinkResult result =
+      link.Receive(Fetch::kFile, "DH0:My File", local, [&](uint64_t bytes, uint64_t total) {
+        steps.emplace_back(bytes, total);
+        std::error_code ec;
+        storedAsTold = storedAsTold && fs::file_size(local + kPartSuffix, ec) == bytes;
+      });
+  EXPECT_EQ(result, LinkResult::kDone);
+  EXPECT_EQ(ReadFile(local), Pattern(1500));
+  EXPECT_TRUE(storedAsTold);
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.front(), (std::pair<uint64_t, uint64_t>{0, 1500}));
+  EXPECT_EQ(steps.back(), (std::pair<uint64_t, uint64_t>{1500, 1500}));
   WriteFile(dir.File("out"), Pattern(2049, 5));
   EXPECT_EQ(link.Send(dir.File("out"), "DH0:Work/sent"), LinkResult::kDone);
   EXPECT_EQ(ReadFile(dir.File("dh0/Work/sent")), Pattern(2049, 5));
-  EXPECT_EQ(link.Receive(Fetch::kRom, "", dir.File("rom")), LinkResult::kDone);
+  EXPECT_EQ(link.Receive(Fetch::kRom, "", dir.File("rom"), {}), LinkResult::kDone);
   EXPECT_EQ(fs::file_size(dir.File("rom")), 524288u);
+}
+
+TEST_F(PortLinkTest, ACancelEndsAFetchAtOnceAndTheNextRequestFindsTheLineReady) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  PortLink link(state);
+  std::atomic<uint64_t> arrived{0};
+  LinkResult result = LinkResult::kDone;
+  std::thread fetch([&] {
+    link.Begin();
+    result = link.Receive(Fetch::kRom, "", dir.File("rom"),
+                          [&](uint64_t bytes, uint64_t) { arrived = bytes; });
+  });
+  for (int i = 0; i < 500 && arrived < 4096; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GE(arrived.load(), 4096u);
+  link.Cancel();
+  fetch.join();
+  EXPECT_EQ(result, LinkResult::kCancelled);
+  EXPECT_LT(arrived.load(), 524288u);
+  EXPECT_FALSE(fs::exists(dir.File("rom")));
+  link.Begin();
+  std::vector<RawEntry> entries;
+  EXPECT_EQ(link.Directory("DH0:", &entries), LinkResult::kDone);
+  EXPECT_EQ(entries.size(), 2u);
+  // A cancel that comes before the request begins is not lost.
+  link.Begin();
+  link.Cancel();
+  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), LinkResult::kCancelled);
+  link.Begin();
+  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), LinkResult::kDone);
 }
 
 TEST_F(PortLinkTest, ARefusedNameIsToldApartFromASilentAmiga) {
   ASSERT_NO_FATAL_FAILURE(Start());
   PortLink link(state, kShortStallMs);
-  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:Missing", dir.File("got")), LinkResult::kRefused);
+  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:Missing", dir.File("got"), {}), LinkResult::kRefused);
   EXPECT_FALSE(fs::exists(dir.File("got")));
   state.context.port = nullptr;
   state.portHandle.reset();
   pty = {};
   ASSERT_NO_FATAL_FAILURE(Start({.stallAfterBlocks = 1}));
   PortLink stalled(state, kShortStallMs);
-  EXPECT_EQ(stalled.Receive(Fetch::kFile, "DH0:My File", dir.File("got")), LinkResult::kFailed);
+  EXPECT_EQ(stalled.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), LinkResult::kFailed);
   // No half file is left for the cache, and the next request finds the Amiga again.
   EXPECT_FALSE(fs::exists(dir.File("got")));
   EXPECT_FALSE(fs::exists(dir.File("got.part")));
