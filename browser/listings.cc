@@ -149,6 +149,11 @@ int ListDirectory(TransferContext& context) {
   return List<DirectoryListParser>(context, words::kDcmd, true);
 }
 
+int ListVolumesWith(TransferContext& context, ListingParser& parser) {
+  if (!Request(context, words::kDinf, false)) return kListingRefused;
+  return ReceiveListing(context, parser);
+}
+
 int ListDirectoryWith(TransferContext& context, ListingParser& parser) {
   if (!Request(context, words::kDcmd, true)) return kListingRefused;
   return ReceiveListing(context, parser);

@@ -43,6 +43,9 @@ int ListDirectory(TransferContext& context);
 // "DCMD" like ListDirectory, with the answer handed to `parser` instead of
 // the status list's parser: for a reader that wants the entries another way.
 int ListDirectoryWith(TransferContext& context, ListingParser& parser);
+// "DINF" like ListVolumes, with the answer handed to `parser`: for a reader
+// that wants more of each line than the volume's name (its size).
+int ListVolumesWith(TransferContext& context, ListingParser& parser);
 // "DDIR": bare names.
 int ListDirectoryShort(TransferContext& context);
 

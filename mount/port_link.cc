@@ -103,13 +103,9 @@ std::optional<std::vector<VolumeEntry>> PortLink::Volumes() {
   RowsFor scope(state_.context, rows);
   TransferContext& c = state_.context;
   // "DINF" as the list box asks for it, with the whole line of each volume kept.
-  c.port->DrainOutput();
-  SendCommandWord(c.port, words::kDinf);
-  if (!WaitForOkok(c.port, &c.cancelRequested)) return std::nullopt;
-  c.port->QueryStatus();  // errors from before the answer are not the answer's
   std::vector<VolumeEntry> volumes;
   VolumeParser parser(volumes);
-  const int listed = ReceiveListing(c, parser);
+  const int listed = ListVolumesWith(c, parser);
   if (c.cancelRequested != 0 || listed != kListingRead) {
     unsettled_ = true;  // the Amiga may still be talking
     return std::nullopt;
