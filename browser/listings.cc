@@ -76,6 +76,7 @@ AnswerEnd ReadAnswer(TransferContext& context, ListingParser& parser) {
   uint32_t lastReadAt = start;
   bool drained = false;   // the last read took every byte queued
   bool gathered = false;  // the last wait let bytes gather: read them now
+  bool lookedAgain = false;  // an error at the end of the quiet time was looked past once
   for (;;) {
     if (context.cancelRequested.load() != 0) return AnswerEnd::kCancelled;
     if (port->LineGone() && port->QueuedBytes() == 0) return AnswerEnd::kLineGone;
@@ -113,7 +114,17 @@ AnswerEnd ReadAnswer(TransferContext& context, ListingParser& parser) {
         continue;
       }
     }
-    if (silent >= context.waitTimeMs) return AnswerEnd::kQuiet;
+    if (silent >= context.waitTimeMs) {
+      // An error reported at the very end of the quiet time has been cleared
+      // by that look: one more look reads the bytes it held back, unless the
+      // line keeps failing.
+      if (status.errors != 0 && status.queued > 0 && !lookedAgain) {
+        lookedAgain = true;
+        continue;
+      }
+      return AnswerEnd::kQuiet;
+    }
+    if (status.errors == 0) lookedAgain = false;
     const uint32_t slice =
         std::min({kListingSliceMs, context.waitTimeMs - silent, kListingTimeLimitMs - elapsed});
     if (flowing && status.queued == 0) {

@@ -227,6 +227,17 @@ TEST(Listings, ALineThatGoesAwayEndsTheListingAtOnceAndSaysSo) {
   EXPECT_LT(rig.line.fakeClock().now(), rig.answeredAt + 100 + kWaitMs);
 }
 
+// Errors at every look until the quiet time is up, the last one on its very
+// end: the bytes they held back are still read, not left in the queue.
+TEST(Listings, AnErrorAtTheEndOfTheQuietTimeLosesNothing) {
+  Rig rig;
+  rig.Answer({{10, "DF0: 880K\n"}});
+  for (uint32_t at = 10; at <= 10 + kWaitMs; at += 100) rig.line.InjectErrors(kLineFrame, at);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
+  EXPECT_EQ(rig.rows.Rows(), std::vector<std::string>{"DF0:"});
+  EXPECT_EQ(rig.line.Pending(), 0u);
+}
+
 TEST(Listings, ALineThatKeepsFailingEndsOneWaitAfterItsLastByte) {
   // Nothing can be read while every look reports an error; the listing still
   // ends once nothing new has come for a wait, and leaves the bytes queued.
