@@ -28,3 +28,43 @@ inline constexpr char kAdfFilter[] = "ADF File (*.adf)";
 inline constexpr char kRomFilter[] = "ROM File (*.rom)";
 
 }  // namespace mivo::gui::texts
+
+namespace mivo::gui::texts {
+
+// The menu and the buttons with their access keys (Alt and the letter after
+// '&'), the same letters as the Windows program's.
+inline constexpr const char* kAccessKeyTexts[] = {
+    "&File",
+    "CMD &DRIVE",
+    "E&xit",
+    "&Send",
+    "&File...",
+    "&Adf to Disk...",
+    "Send to &SER:",
+    "Send A&bort",
+    "Send &1024 Abort",
+    "A&lign File...",
+    "Free &Test...",
+    "&Receive",
+    "&Adf from Disk...",
+    "&Rom...",
+    "Receive from &SER:",
+    "&Options",
+    "&Properties...",
+    "&Serial....",
+    "&Verify after transfer",
+    "&Help",
+    "&About...",
+    "&Drive",
+    "&Parent",
+    "Re&ceive...",
+    "&Update",
+};
+
+// The menu of a row of the list (a right click or the menu key).
+inline constexpr char kOpenItem[] = "&Open";
+inline constexpr char kReceiveItem[] = "&Receive...";
+inline constexpr char kUpdateItem[] = "&Update";
+inline constexpr char kParentItem[] = "&Parent";
+
+}  // namespace mivo::gui::texts

@@ -11,8 +11,10 @@
 #include <QUrl>
 
 #include "app/app_texts.h"
+#include "gui/qt/gui_texts.h"
 #include "gui/qt/list_rows.h"
 #include "gui/qt/qt_ui.h"
+#include "gui/qt/window_keys.h"
 
 namespace mivo::gui {
 namespace {
@@ -82,6 +84,18 @@ DropList::DropList(QWidget* parent) : QListWidget(parent) {
   setDragDropMode(QAbstractItemView::DropOnly);
 }
 
+void DropList::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onEnter) {
+    // The row with the focus frame is the one the user means, also when
+    // Tab has brought the focus here without selecting it.
+    if (selectedItems().isEmpty() && currentItem()) currentItem()->setSelected(true);
+    event->accept();
+    onEnter();
+    return;
+  }
+  QListWidget::keyPressEvent(event);
+}
+
 void DropList::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void DropList::dragMoveEvent(QDragMoveEvent* event) {
@@ -110,22 +124,30 @@ void DropList::dropEvent(QDropEvent* event) {
 }
 
 MainWindow::MainWindow(ProgramState& state) : state_(state) {
-  setWindowTitle(QString::fromUtf8(texts::kMainWindowFirstText));
-  setObjectName(QString::fromUtf8(texts::kMainWindowClass));
+  setWindowTitle(QString::fromUtf8(mivo::texts::kMainWindowFirstText));
+  setObjectName(QString::fromUtf8(mivo::texts::kMainWindowClass));
   BuildMenu();
 
   client_ = new ClientArea(this);
   setCentralWidget(client_);
   list_ = new DropList(client_);
   for (const ButtonSpec& spec : MainButtons()) {
-    auto* button = new QPushButton(Q(spec.text), client_);
+    auto* button = new QPushButton(WithAccessKey(spec.text), client_);
     button->setObjectName(Q(spec.text));
-    button->setAutoDefault(false);
+    // Enter presses the button that has the focus, as Space does.
+    button->setAutoDefault(true);
     buttons_.push_back(button);
     const int id = spec.id;
     connect(button, &QPushButton::clicked, this, [this, id] { RunCommand(id); });
   }
   client_->SetControls(list_, buttons_);
+  // Tab goes from the list through the four buttons and back.
+  QWidget* previous = list_;
+  for (QPushButton* button : buttons_) {
+    setTabOrder(previous, button);
+    previous = button;
+  }
+  AddButtonShortcuts();
 
   rows_ = std::make_unique<ListRows>(list_);
   ui_ = std::make_unique<QtUi>(this, client_, rows_.get());
@@ -135,11 +157,16 @@ MainWindow::MainWindow(ProgramState& state) : state_(state) {
 
   connect(list_, &QListWidget::itemDoubleClicked, this,
           [this] { RunCommand(kListBoxId, kNotifyDoubleClick); });
+  list_->onEnter = [this] { RunCommand(kListBoxId, kNotifyDoubleClick); };
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ShowRowMenu(at); });
   client_->onStripDoubleClick = [this] { RunOneAtATime([this] { shell_->DoubleClickStrip(); }); };
   list_->onFilesDropped = [this](const std::vector<std::string>& paths) { SendFiles(paths); };
 
-  setWindowTitle(QString::fromUtf8(texts::kMainWindowTitle));
-  resize(texts::kMainWindowWidth, texts::kMainWindowHeight);
+  setWindowTitle(QString::fromUtf8(mivo::texts::kMainWindowTitle));
+  resize(mivo::texts::kMainWindowWidth, mivo::texts::kMainWindowHeight);
+  list_->setFocus();
 }
 
 MainWindow::~MainWindow() {
@@ -160,14 +187,15 @@ QPushButton* MainWindow::button(int identifier) const {
 
 void MainWindow::BuildMenu() {
   for (const MenuPopup& popup : MainMenu()) {
-    QMenu* menu = menuBar()->addMenu(Q(popup.text));
+    QMenu* menu = menuBar()->addMenu(WithAccessKey(popup.text));
     for (const MenuEntry& entry : popup.entries) {
       if (entry.separator) {
         menu->addSeparator();
         continue;
       }
-      QAction* action = menu->addAction(Q(entry.text));
+      QAction* action = menu->addAction(WithAccessKey(entry.text));
       action->setData(entry.id);
+      action->setShortcut(ShortcutOf(entry.id));
       const int id = entry.id;
       if (entry.checkable) {
         action->setCheckable(true);
@@ -175,6 +203,52 @@ void MainWindow::BuildMenu() {
       }
       connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
     }
+  }
+}
+
+// The buttons' commands have no menu item to carry their shortcuts.
+void MainWindow::AddButtonShortcuts() {
+  for (const CommandShortcut& shortcut : CommandShortcuts()) {
+    if (!IsButton(shortcut.id)) continue;
+    auto* action = new QAction(this);
+    action->setShortcut(shortcut.keys);
+    action->setData(shortcut.id);
+    addAction(action);
+    const int id = shortcut.id;
+    connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+  }
+}
+
+// The menu of a row: the row under the pointer becomes the selection first,
+// as a left click would make it.
+void MainWindow::ShowRowMenu(const QPoint& at) {
+  QListWidgetItem* item = list_->itemAt(at);
+  if (item && !item->isSelected()) list_->setCurrentItem(item);
+  const bool chosen = !list_->selectedItems().isEmpty();
+  QMenu menu(this);
+  menu.setObjectName("rowMenu");
+  struct Entry {
+    const char* text;
+    int id;
+    bool needsRow;
+  };
+  const Entry entries[] = {{texts::kOpenItem, kListBoxId, true},
+                           {texts::kReceiveItem, kCommandReceive, true},
+                           {texts::kUpdateItem, kCommandUpdate, false},
+                           {texts::kParentItem, kCommandParent, false}};
+  for (const Entry& entry : entries) {
+    QAction* action = menu.addAction(QString::fromUtf8(entry.text));
+    action->setData(entry.id);
+    action->setEnabled(chosen || !entry.needsRow);
+  }
+  const QPoint where = item ? list_->visualItemRect(item).center() : at;
+  QAction* picked = menu.exec(list_->viewport()->mapToGlobal(where));
+  if (!picked) return;
+  const int id = picked->data().toInt();
+  if (id == kListBoxId) {
+    RunCommand(kListBoxId, kNotifyDoubleClick);
+  } else {
+    RunCommand(id);
   }
 }
 

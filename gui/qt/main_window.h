@@ -44,8 +44,11 @@ class DropList final : public QListWidget {
  public:
   explicit DropList(QWidget* parent);
   std::function<void(const std::vector<std::string>& paths)> onFilesDropped;
+  // Enter or Return on the list.
+  std::function<void()> onEnter;
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -79,6 +82,8 @@ class MainWindow final : public QMainWindow {
 
  private:
   void BuildMenu();
+  void AddButtonShortcuts();
+  void ShowRowMenu(const QPoint& at);
   void ShowCheckMarks();
   void Closed();
   template <typename Step>

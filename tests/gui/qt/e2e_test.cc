@@ -405,7 +405,7 @@ class EndToEndTest : public QObject {
     QMenuBar* bar = window_->menuBar();
     QAction* popupAction = nullptr;
     for (QAction* action : bar->actions()) {
-      if (action->text() == popup) popupAction = action;
+      if (QString(action->text()).remove('&') == popup) popupAction = action;
     }
     QVERIFY(popupAction);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(popupAction).center());
@@ -413,7 +413,7 @@ class EndToEndTest : public QObject {
     QTRY_VERIFY(menu->isVisible());
     QAction* itemAction = nullptr;
     for (QAction* action : menu->actions()) {
-      if (action->text() == item) itemAction = action;
+      if (QString(action->text()).remove('&') == item) itemAction = action;
     }
     QVERIFY(itemAction);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(itemAction).center());

@@ -31,37 +31,42 @@ namespace {
 struct ExpectedItem {
   const char* text;  // nullptr: a separator
   int id;
+  const char* shortcut = "";
 };
 struct ExpectedPopup {
   const char* text;
   std::vector<ExpectedItem> items;
 };
 
-// The menu as the program's users know it, written out here on purpose
-// rather than taken from the table the window is built from.
+// The menu as the program's users know it, with its access keys and
+// shortcuts, written out here on purpose rather than taken from the tables
+// the window is built from.
 const std::vector<ExpectedPopup>& ExpectedMenu() {
   static const std::vector<ExpectedPopup> menu = {
-      {"File", {{"CMD DRIVE", 40014}, {nullptr, 0}, {"Exit", 40009}}},
-      {"Send",
-       {{"File...", 40003},
-        {"Adf to Disk...", 40004},
+      {"&File", {{"CMD &DRIVE", 40014}, {nullptr, 0}, {"E&xit", 40009, "Ctrl+Q"}}},
+      {"&Send",
+       {{"&File...", 40003, "Ctrl+S"},
+        {"&Adf to Disk...", 40004},
         {nullptr, 0},
-        {"Send to SER:", 40012},
+        {"Send to &SER:", 40012},
         {nullptr, 0},
-        {"Send Abort", 40010},
-        {"Send 1024 Abort", 40011},
+        {"Send A&bort", 40010},
+        {"Send &1024 Abort", 40011},
         {nullptr, 0},
-        {"Align File...", 40018},
+        {"A&lign File...", 40018},
         {nullptr, 0},
-        {"Free Test...", 40019}}},
-      {"Receive",
-       {{"Adf from Disk...", 40006}, {"Rom...", 40007}, {nullptr, 0}, {"Receive from SER:", 40013}}},
-      {"Options",
-       {{"Properties...", 40008},
-        {"Serial....", 40017},
+        {"Free &Test...", 40019}}},
+      {"&Receive",
+       {{"&Adf from Disk...", 40006},
+        {"&Rom...", 40007},
         {nullptr, 0},
-        {"Verify after transfer", 40020}}},
-      {"Help", {{"About...", 40001}}},
+        {"Receive from &SER:", 40013}}},
+      {"&Options",
+       {{"&Properties...", 40008},
+        {"&Serial....", 40017},
+        {nullptr, 0},
+        {"&Verify after transfer", 40020}}},
+      {"&Help", {{"&About...", 40001}}},
   };
   return menu;
 }
@@ -123,10 +128,12 @@ class MainWindowTest : public QObject {
   }
 
   void buttonsCarryTheirTexts() {
-    QCOMPARE(fixture_.window->button(mivo::kCommandDrive)->text(), QString("Drive"));
-    QCOMPARE(fixture_.window->button(mivo::kCommandParent)->text(), QString("Parent"));
-    QCOMPARE(fixture_.window->button(mivo::kCommandReceive)->text(), QString("Receive..."));
-    QCOMPARE(fixture_.window->button(mivo::kCommandUpdate)->text(), QString("Update"));
+    // With their access keys: Alt+D, Alt+P, Alt+C (Alt+R opens the Receive
+    // menu) and Alt+U.
+    QCOMPARE(fixture_.window->button(mivo::kCommandDrive)->text(), QString("&Drive"));
+    QCOMPARE(fixture_.window->button(mivo::kCommandParent)->text(), QString("&Parent"));
+    QCOMPARE(fixture_.window->button(mivo::kCommandReceive)->text(), QString("Re&ceive..."));
+    QCOMPARE(fixture_.window->button(mivo::kCommandUpdate)->text(), QString("&Update"));
   }
 
   void titleAfterCreation() {
@@ -153,6 +160,7 @@ class MainWindowTest : public QObject {
         QVERIFY(!item->isSeparator());
         QCOMPARE(item->text(), QString(want.text));
         QCOMPARE(item->data().toInt(), want.id);
+        QCOMPARE(item->shortcut().toString(), QString(want.shortcut));
         QVERIFY(item->isEnabled());
         // Only "Verify after transfer" carries a check mark, off at start.
         QCOMPARE(item->isCheckable(), want.id == mivo::kCommandVerify);
