@@ -1,6 +1,8 @@
 #include "gui/qt/main_window.h"
 
 #include <QCloseEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QMenuBar>
@@ -14,6 +16,7 @@
 #include "gui/qt/gui_texts.h"
 #include "gui/qt/list_rows.h"
 #include "gui/qt/qt_ui.h"
+#include "gui/qt/window_icon.h"
 #include "gui/qt/window_keys.h"
 
 namespace mivo::gui {
@@ -30,6 +33,16 @@ std::vector<std::string> LocalFiles(const QMimeData* data) {
     paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
   }
   return paths;
+}
+
+// The smallest client area: the four buttons whole (400 pixels, the width the
+// layout is made for) and a few rows of the list above the strip.
+QSize MinimumClientSize() {
+  constexpr int kTall = 1000;
+  constexpr int kListRows = 72;
+  const MainLayout layout = LayoutMainWindow(0, kTall);
+  const Rect& last = layout.buttons[std::size(layout.buttons) - 1];
+  return {last.x + last.width, kTall - layout.listBox.height + kListRows};
 }
 
 }  // namespace
@@ -96,6 +109,24 @@ void DropList::keyPressEvent(QKeyEvent* event) {
   QListWidget::keyPressEvent(event);
 }
 
+bool DropList::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    // A row wider than the list shows whole beside the pointer; the
+    // horizontal scroll bar reaches it too.
+    auto* help = static_cast<QHelpEvent*>(event);
+    QListWidgetItem* item = itemAt(help->pos());
+    QRect text = item ? visualItemRect(item) : QRect();
+    if (item) text.setWidth(sizeHintForIndex(indexFromItem(item)).width());
+    if (item && (text.left() < 0 || text.right() >= viewport()->width())) {
+      QToolTip::showText(help->globalPos(), item->text(), viewport(), visualItemRect(item));
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+  return QListWidget::viewportEvent(event);
+}
+
 void DropList::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void DropList::dragMoveEvent(QDragMoveEvent* event) {
@@ -128,7 +159,9 @@ MainWindow::MainWindow(ProgramState& state) : state_(state) {
   setObjectName(QString::fromUtf8(mivo::texts::kMainWindowClass));
   BuildMenu();
 
+  setWindowIcon(ProgramIcon());
   client_ = new ClientArea(this);
+  client_->setMinimumSize(MinimumClientSize());
   setCentralWidget(client_);
   list_ = new DropList(client_);
   for (const ButtonSpec& spec : MainButtons()) {

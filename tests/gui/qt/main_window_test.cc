@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QTest>
 #include <QUrl>
 #include <thread>
@@ -125,6 +127,60 @@ class MainWindowTest : public QObject {
     fixture_.window->clientArea()->setMinimumSize(0, 0);
     SetClientSize(*fixture_.window, QSize(width, height));
     CheckLayout(*fixture_.window, width, height);
+  }
+
+  // Made smaller than it may be, the client area keeps the four buttons whole
+  // and a few rows of the list.
+  void minimumSizeKeepsTheFourButtons() {
+    fixture_.window->resize(120, 60);
+    QTest::qWait(50);
+    const QSize client = fixture_.window->clientArea()->size();
+    QVERIFY2(client.width() >= 400 && client.height() >= 100,
+             qPrintable(QString("%1x%2").arg(client.width()).arg(client.height())));
+    const QRect area = fixture_.window->clientArea()->rect();
+    for (const int id : {mivo::kCommandDrive, mivo::kCommandParent, mivo::kCommandReceive,
+                         mivo::kCommandUpdate}) {
+      QVERIFY(area.contains(fixture_.window->button(id)->geometry()));
+    }
+    QVERIFY(fixture_.window->list()->height() >= 72);
+  }
+
+  // The icon in the sizes a desktop asks for, drawn (not empty).
+  void windowCarriesTheProgramIcon() {
+    const QIcon icon = fixture_.window->windowIcon();
+    QVERIFY(!icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const int size : {16, 32, 48, 256}) QVERIFY(sizes.contains(QSize(size, size)));
+    const QImage image = icon.pixmap(32, 32).toImage();
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) drawn += qAlpha(image.pixel(x, y)) > 0;
+    }
+    QVERIFY2(drawn > 32 * 32 / 4, qPrintable(QString::number(drawn)));
+  }
+
+  // A row wider than the list: the horizontal scroll bar reaches its end, and
+  // the pointer over it shows it whole; a short row shows no tip.
+  void longRowsAreReadable() {
+    SetClientSize(*fixture_.window, QSize(420, 254));
+    QListWidget* list = fixture_.window->list();
+    const QString longRow =
+        "DH0:Work/Projects/Amiga/Sources/An/Unusually/Deep/Folder/With/A/Long/Name [FILE]";
+    list->addItem("Short");
+    list->addItem(longRow);
+    list->doItemsLayout();
+    QTRY_VERIFY(list->horizontalScrollBar()->maximum() > 0);
+    auto tipAt = [&](int row) {
+      QToolTip::hideText();  // goes after a moment
+      if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000)) return QString("stuck");
+      const QPoint at = list->visualItemRect(list->item(row)).center();
+      QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+      QApplication::sendEvent(list->viewport(), &help);
+      QTest::qWait(400);  // long enough for a tip that was hidden to have gone
+      return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tipAt(1), longRow);
+    QCOMPARE(tipAt(0), QString());
   }
 
   void buttonsCarryTheirTexts() {
