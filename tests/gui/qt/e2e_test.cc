@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -293,6 +294,45 @@ class EndToEndTest : public QObject {
     QCOMPARE(ReadFile(target.toStdString()), old);
   }
 
+  // The window manager's close of the main window (what its close box sends)
+  // during a receive: the job is cancelled, the program ends, and the file
+  // that was there before is as it was.
+  void closeDuringATransferEndsTheProgram() {
+    NeedWindowManager();
+    mivo::sim::Faults faults;
+    faults.stallAfterBlocks = 3;
+    QVERIFY(Open(faults));
+    bool ended = false;
+    window_->onClosed = [&ended] { ended = true; };
+    const QString target = amiga_->Path("pc/old.txt");
+    const std::vector<uint8_t> old = Pattern(777, 8);
+    WriteFile(target.toStdString(), old);
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    Select("ReadMe.txt [FILE]");
+    bool closeSent = false;
+    ModalDriver driver;
+    driver.Then("the save chooser", TypeFileName(target))
+        .Then("the question whether to replace it",
+              [](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                return box && ClickButton(box, "Yes");
+              })
+        .Then("the progress dialog with the first blocks", [&](QWidget* modal) {
+          if (modal->objectName() != "progressDialog" || list()->count() < 2) return false;
+          closeSent = CloseByWindowManager(window_.get());
+          return true;
+        });
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QVERIFY(closeSent);
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+    QVERIFY(window_->shell().IsShutDown());
+    QVERIFY(!window_->shell().runner().worker().Running());
+    QVERIFY(!window_->isVisible());
+    QCOMPARE(ReadFile(target.toStdString()), old);
+  }
+
   // The tool dialogs open from their menu items and close with Cancel, OK or
   // Escape; each is shot as the user sees it.
   void toolDialogsFromTheMenu_data() {
@@ -346,6 +386,19 @@ class EndToEndTest : public QObject {
   }
 
  private:
+  static void NeedWindowManager() {
+    if (qEnvironmentVariable("MIVO_WINDOW_MANAGER").isEmpty()) {
+      QSKIP("needs a window manager: run through with_window_manager.sh");
+    }
+  }
+
+  // Asks the window manager to close `window`, as its close box does
+  // (WM_DELETE_WINDOW); wmctrl returns once the request is sent.
+  static bool CloseByWindowManager(QWidget* window) {
+    const QString id = "0x" + QString::number(window->winId(), 16);
+    return QProcess::execute("wmctrl", {"-i", "-c", id}) == 0;
+  }
+
   // The program as `mivo-gui --demo` starts it, on this test's Amiga.
   bool Open(const mivo::sim::Faults& faults = {}) {
     amiga_ = std::make_unique<Amiga>();

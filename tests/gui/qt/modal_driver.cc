@@ -24,6 +24,15 @@ QString Plain(QString text) { return text.remove('&'); }
 
 }  // namespace
 
+QWidget* ActiveDialog() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  // The progress dialog keeps the user to itself without being modal to Qt.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && widget->objectName() == "progressDialog") return widget;
+  }
+  return nullptr;
+}
+
 ModalDriver::ModalDriver(int stepTimeoutMs) : stepTimeoutMs_(stepTimeoutMs) {
   timer_.setInterval(kLookMs);
   connect(&timer_, &QTimer::timeout, this, &ModalDriver::Look);
@@ -55,7 +64,7 @@ void ModalDriver::Look() {
   if (steps_.empty()) {
     // Every step has acted: a dialog that still stays up is one no step
     // closed, and the test would wait for it for ever.
-    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* modal = ActiveDialog();
     if (!modal || modal->objectName() == "progressDialog") {
       stepSince_ = NowMs();
     } else if (NowMs() - stepSince_ > stepTimeoutMs_) {
@@ -65,13 +74,13 @@ void ModalDriver::Look() {
     return;
   }
   if (NowMs() - stepSince_ > stepTimeoutMs_) {
-    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* modal = ActiveDialog();
     Fail(QString("timed out waiting for: %1 (modal up: %2 \"%3\")")
              .arg(steps_.front().what, modal ? modal->metaObject()->className() : "none",
                   modal ? modal->windowTitle() : ""));
     return;
   }
-  QWidget* modal = QApplication::activeModalWidget();
+  QWidget* modal = ActiveDialog();
   if (!modal || !modal->isVisible()) {
     lastActed_ = nullptr;
     return;
@@ -88,7 +97,7 @@ void ModalDriver::Look() {
 
 void ModalDriver::Act(QPointer<QWidget> modal) {
   actionPending_ = false;
-  if (steps_.empty() || !modal || modal != QApplication::activeModalWidget()) return;
+  if (steps_.empty() || !modal || modal != ActiveDialog()) return;
   Entry entry = std::move(steps_.front());
   steps_.pop_front();
   QPointer<QWidget> before = lastActed_;
@@ -109,7 +118,7 @@ void ModalDriver::Act(QPointer<QWidget> modal) {
 
 void CloseAllModals() {
   for (int round = 0; round < 20; ++round) {
-    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* modal = ActiveDialog();
     if (!modal) return;
     if (auto* dialog = qobject_cast<QDialog*>(modal)) {
       dialog->reject();

@@ -55,6 +55,10 @@ class ModalDriver final : public QObject {
   QString failure_;
 };
 
+// The modal widget that is up, or the progress dialog, which keeps the user
+// to itself without being modal to Qt; null when neither is up.
+QWidget* ActiveDialog();
+
 // Closes every modal widget that is up (reject, then close), innermost first.
 void CloseAllModals();
 
