@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -294,6 +295,47 @@ class EndToEndTest : public QObject {
     QCOMPARE(ReadFile(target.toStdString()), old);
   }
 
+  // The window by keys alone, each key going through the X server as the
+  // keyboard's do: Tab and Space on Drive, Tab back to the list, the arrows,
+  // Enter into a folder, Backspace back, F5 to list again, Ctrl+R to receive.
+  void keysAloneBrowseAndReceive() {
+    NeedWindowManager();
+    NeedXdotool();
+    QVERIFY(Open());
+    window_->activateWindow();
+    QTRY_VERIFY(window_->isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list()));
+    QVERIFY(Keys({"Tab"}));
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget*>(window_->button(mivo::kCommandDrive)));
+    QVERIFY(Keys({"space"}));
+    QTRY_COMPARE(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}));
+    QVERIFY(Keys({"shift+Tab", "Home", "Down"}));
+    QTRY_COMPARE(Selected(), QString("DH0:"));
+    QVERIFY(Keys({"Return"}));
+    QTRY_COMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+    QVERIFY(Keys({"Down", "Down"}));
+    QTRY_COMPARE(Selected(), QString("Work"));
+    QVERIFY(Keys({"Return"}));
+    QTRY_COMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:Work"));
+    QTRY_COMPARE(Rows(list()), (QStringList{"notes.txt [FILE]", "src"}));
+    QVERIFY(Keys({"BackSpace"}));
+    QTRY_COMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
+    QTRY_COMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+    list()->clear();
+    QVERIFY(Keys({"F5"}));
+    QTRY_COMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+    QVERIFY(Keys({"Down"}));
+    QTRY_COMPARE(Selected(), QString("ReadMe.txt [FILE]"));
+    const QString target = amiga_->Path("pc/ReadMe.txt");
+    ModalDriver driver;
+    driver.Then("the save chooser", TypeFileName(target));
+    QVERIFY(Keys({"ctrl+r"}));
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    QCOMPARE(ReadFile(target.toStdString()), amiga_->readMe);
+  }
+
   // The window manager's close of the main window (what its close box sends)
   // during a receive: the job is cancelled, the program ends, and the file
   // that was there before is as it was.
@@ -390,6 +432,23 @@ class EndToEndTest : public QObject {
     if (qEnvironmentVariable("MIVO_WINDOW_MANAGER").isEmpty()) {
       QSKIP("needs a window manager: run through with_window_manager.sh");
     }
+  }
+
+  static void NeedXdotool() {
+    if (QStandardPaths::findExecutable("xdotool").isEmpty()) {
+      QSKIP("needs xdotool (scripts/setup installs it)");
+    }
+  }
+
+  // Keys pressed on the keyboard, as the X server hands them to the window
+  // with the focus; they are there to be read when this returns.
+  static bool Keys(const QStringList& keys) {
+    return QProcess::execute("xdotool", QStringList{"key", "--delay", "40"} + keys) == 0;
+  }
+
+  QString Selected() const {
+    const QList<QListWidgetItem*> items = list()->selectedItems();
+    return items.isEmpty() ? QString() : items.first()->text();
   }
 
   // Asks the window manager to close `window`, as its close box does
