@@ -9,6 +9,28 @@ inline constexpr char kConnectionErrorCaption[] = "Connection Error";
 inline constexpr char kNotConnectedProperties[] =
     "Amiga is not connected. The Properties must be: RTS/CTS, 9600 baud, 8bits, 1stop, non parity";
 inline constexpr char kPortNotice[] = "Port COM%d.";
+
+// Beside the not-connected texts above: the port, its rate and what to try.
+inline constexpr char kNoAnswerOn[] =
+    "No answer from the Amiga on %s at %d baud. Is the companion running on the Amiga? Is the "
+    "cable in? Try Properties... or Serial.... in the Options menu.";
+inline constexpr char kNoAnswerOnCommandLine[] =
+    "No answer from the Amiga on %s at %d baud. Is the companion running on the Amiga? Is the "
+    "cable in? 'mivo probe --find-rate' looks for it at the other rates.";
+inline constexpr char kOfferRateSearch[] = "Search the other baud rates for the Amiga?";
+inline constexpr char kNoPortOpen[] = "No serial port is open";
+inline constexpr char kNoPortWhatToDo[] =
+    "Choose one with Serial.... in the Options menu, or start with --demo to try mivo without "
+    "an Amiga.";
+inline constexpr char kNoPortWhatToDoCommandLine[] =
+    "Name one with --port DEVICE ('mivo ports' lists them), or give --demo to try mivo without "
+    "an Amiga.";
+// The rate search.
+inline constexpr char kRateSearchCaption[] = "Baud Rate";
+inline constexpr char kRateFound[] = "The Amiga answers at %d baud. Use it?";
+inline constexpr char kRateNotFound[] =
+    "The Amiga answered at none of %s baud. The port stays at %d baud. Is the companion running "
+    "on the Amiga? Is the cable in?";
 // Where a device name would stand for the port of --demo.
 inline constexpr char kDemoPortName[] = "the simulated Amiga";
 inline constexpr char kNoSerialPort[] = "No Serial Port, sorry.";
@@ -41,6 +63,8 @@ inline constexpr char kDriveButton[] = "Drive";
 inline constexpr char kParentButton[] = "Parent";
 inline constexpr char kReceiveButton[] = "Receive...";
 inline constexpr char kUpdateButton[] = "Update";
+// The context menu of a row: Open, then the buttons' texts.
+inline constexpr char kOpenRowItem[] = "Open";
 inline constexpr char kStartupCaption[] = "MIVO AMIGA TRANSFERT";
 inline constexpr char kNoBuffer[] = "Unable to Allocate Buffer, sorry.";
 
@@ -53,7 +77,8 @@ inline constexpr char kNoPathCaption[] = "SENDING TO THE RAM: ?";
 inline constexpr char kInsertEmptyDisk[] = "Please insert a empty DISK into DF0:";
 inline constexpr char kSendAdfCaption[] = "Send ADF";
 inline constexpr char kVerifyMenuItem[] = "Verify after transfer";
-inline constexpr char kWriteDamagedImage[] = "The image failed its own check. Write it onto the floppy anyway?";
+inline constexpr char kWriteDamagedImage[] =
+    "The image failed its own check. Write it onto the floppy anyway?";
 inline constexpr char kInsertDiskToReceive[] = "Please insert the DISK to receive into DF0:";
 inline constexpr char kReceiveAdfCaption[] = "Receive ADF";
 

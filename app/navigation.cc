@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "app/app_texts.h"
+#include "app/connection.h"
+#include "app/display_text.h"
 #include "app/navigation_texts.h"
+#include "browser/browser_texts.h"
 #include "browser/listings.h"
 #include "browser/remote_path.h"
 #include "link/command_words.h"
@@ -41,10 +44,38 @@ bool DrainAndProbe(ProgramState& state, bool drain) {
     state.context.buffer = state.transferBuffer.data();
     connected = ProbeConnection(state.context);
   });
+  state.linkAnswer = !state.portHandle ? LinkAnswer::kNoPort
+                     : connected       ? LinkAnswer::kAnswered
+                                       : LinkAnswer::kSilent;
   return connected;
 }
 
 std::string EntryText(const ProgramState& state) { return std::string(state.entryText.data()); }
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string Formatted(const char* pattern, const std::string& value) {
+  char text[768];
+  std::snprintf(text, sizeof text, pattern, value.c_str());
+  return text;
+}
+
+// A listing that the Amiga refused says so in the list, which it left empty.
+void ShowRefusal(ProgramState& state, int result, const char* pattern) {
+  if (result != -1 || !state.context.statusList) return;
+  state.context.statusList->Insert(0, Formatted(pattern, state.remotePath));
+}
+
+// The probe of the browsing steps: the not-connected box when it fails.
+bool Probe(ProgramState& state, Ui& ui) { return ProbeOrExplain(state, ui, texts::kNotConnected); }
+
+// Lists the path as the window shows it: the title names it while it is listed.
+void ListShownPath(ProgramState& state, Ui& ui) {
+  RefreshTitle(state, ui);
+  ShowRefusal(state, ListCurrentPath(state), texts::kListingRefusedRow);
+}
 
 }  // namespace
 
@@ -53,6 +84,60 @@ void ReportNotConnected(Ui& ui) {
 }
 
 bool ProbeLink(ProgramState& state) { return DrainAndProbe(state, false); }
+
+ListingKind ShownListing(const ProgramState& state) {
+  return state.listingState == 1 ? state.listingKind : ListingKind::kNothing;
+}
+
+RowKind KindOfRow(const ProgramState& state, int row) {
+  const StatusList* list = state.context.statusList;
+  if (!list || row < 0 || row >= list->Count()) return RowKind::kNothing;
+  const std::string text = list->Text(row);
+  switch (ShownListing(state)) {
+    case ListingKind::kVolumes:
+      return EndsWith(text, ":") ? RowKind::kVolume : RowKind::kNothing;
+    case ListingKind::kDirectory:
+      return EndsWith(text, texts::kFileMarker) ? RowKind::kFile : RowKind::kFolder;
+    case ListingKind::kShort:
+      return RowKind::kName;
+    case ListingKind::kNothing:
+      break;
+  }
+  return RowKind::kNothing;
+}
+
+std::string AmigaNameOfRow(const std::string& rowText) {
+  const std::string marker = texts::kFileMarker;
+  return EndsWith(rowText, marker) ? rowText.substr(0, rowText.size() - marker.size()) : rowText;
+}
+
+std::string LocalNameFor(const std::string& amigaName) {
+  std::string name = DisplayText(amigaName);
+  for (char& c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || std::strchr("/\\:*?\"<>|", c)) c = '_';
+  }
+  // Neither "." nor ".." nor a name of dots alone is a file of its own.
+  if (name.find_first_not_of('.') == std::string::npos) name = "_" + name;
+  return name;
+}
+
+std::string WhyNotReceivable(const ProgramState& state, int row) {
+  if (row < 0) return texts::kNothingSelected;
+  const std::string name = DisplayText(state.context.statusList->Text(row));
+  switch (KindOfRow(state, row)) {
+    case RowKind::kFile:
+    case RowKind::kName:
+      return {};
+    case RowKind::kFolder:
+      return Formatted(texts::kFolderNotFile, name);
+    case RowKind::kVolume:
+      return Formatted(texts::kVolumeNotFile, name);
+    case RowKind::kNothing:
+      break;
+  }
+  return texts::kNoListingShown;
+}
 
 void RefreshTitle(ProgramState& state, Ui& ui) {
   const std::string title = TitleText(state.remotePath);
@@ -70,14 +155,12 @@ int ListCurrentPath(ProgramState& state) {
     DrainInput(state.portHandle.get(), state.transferBuffer.data());
     result = ListDirectory(state.context);
   });
+  state.listingKind = ListingKind::kDirectory;
   return result;
 }
 
 void OpenSelectedEntry(ProgramState& state, Ui& ui) {
-  if (!ProbeLink(state)) {
-    ReportNotConnected(ui);
-    return;
-  }
+  if (!Probe(state, ui)) return;
   if (state.listingState != 1) return;
   if (!ReadSelectedEntry(state, ui)) return;
   const std::string entry = EntryText(state);
@@ -88,27 +171,37 @@ void OpenSelectedEntry(ProgramState& state, Ui& ui) {
   }
   state.remotePath = std::move(path);
   if (entry.empty()) return;
-  ListCurrentPath(state);
+  ListShownPath(state, ui);
+}
+
+void ListShownDirectory(ProgramState& state, Ui& ui) {
+  if (state.remotePath.empty()) return;
+  ListShownPath(state, ui);
+  state.listingState = 1;
 }
 
 void GoToParent(ProgramState& state, Ui& ui) {
-  if (!ProbeLink(state)) {
-    ReportNotConnected(ui);
+  if (!Probe(state, ui)) return;
+  if (state.remotePath.empty()) return;
+  if (state.remotePath.back() == ':') {
+    // Above a volume's root: the volume list, as Drive shows it.
+    ListDrives(state, ui);
     return;
   }
-  if (state.remotePath.empty()) return;
   if (!CutToParent(state.remotePath)) return;
-  ListCurrentPath(state);
+  ListShownPath(state, ui);
   state.listingState = 1;
 }
 
 void UpdateListing(ProgramState& state, Ui& ui) {
-  if (!ProbeLink(state)) {
-    ReportNotConnected(ui);
+  if (!Probe(state, ui)) return;
+  if (state.remotePath.empty()) {
+    // Update brings back what the list showed before a transfer replaced it:
+    // the volumes when no directory is open.
+    ListDrives(state, ui);
     return;
   }
-  if (state.remotePath.empty()) return;
-  ListCurrentPath(state);
+  ListShownPath(state, ui);
   state.listingState = 1;
 }
 
@@ -116,26 +209,30 @@ bool ListDrives(ProgramState& state, Ui& ui, int* listed) {
   state.remotePath.clear();
   PrepareContext(state);
   if (!DrainAndProbe(state, true)) {
-    ReportNotConnected(ui);
-    return false;
+    if (!ExplainNotConnected(state, ui, texts::kNotConnected)) return false;
+    PrepareContext(state);
   }
   int result = -1;
   RunPortWork(state, [&state, &result] { result = ListVolumes(state.context); });
   if (listed) *listed = result;
   state.listingState = 1;
+  state.listingKind = ListingKind::kVolumes;
+  ShowRefusal(state, result, texts::kVolumesRefusedRow);
   return true;
 }
 
 bool ListDirectoryShortHere(ProgramState& state, Ui& ui, int* listed) {
   PrepareContext(state);
   if (!DrainAndProbe(state, true)) {
-    ReportNotConnected(ui);
-    return false;
+    if (!ExplainNotConnected(state, ui, texts::kNotConnected)) return false;
+    PrepareContext(state);
   }
   int result = -1;
   RunPortWork(state, [&state, &result] { result = ListDirectoryShort(state.context); });
   if (listed) *listed = result;
   state.listingState = 1;
+  state.listingKind = ListingKind::kShort;
+  ShowRefusal(state, result, texts::kListingRefusedRow);
   return true;
 }
 
@@ -156,13 +253,18 @@ void CutBackAfterReceive(ProgramState& state) {
 }
 
 void ReceiveSelectedEntry(ProgramState& state, Ui& ui, const StartReceiveJob& startJob) {
-  if (!ProbeLink(state)) {
-    ReportNotConnected(ui);
+  const StatusList* list = state.context.statusList;
+  const std::string why = WhyNotReceivable(state, list ? list->Selected() : -1);
+  if (!why.empty()) {
+    ui.ShowMessage(why, texts::kReceiveCaption, MessageIcon::kInformation);
     return;
   }
+  if (!Probe(state, ui)) return;
   // A refused entry leaves the path as it was, so there is nothing to cut back.
   if (!TakeEntryForReceive(state, ui)) return;
-  const std::optional<std::string> local = ui.ChooseSaveFile(FileKind::kAny, "");
+  const std::string name = AmigaNameOfRow(EntryText(state));
+  const std::optional<std::string> local =
+      ui.ChooseSaveFile(FileKind::kAny, "", LocalNameFor(name));
   if (local && startJob) startJob(state, *local);
   CutBackAfterReceive(state);
 }

@@ -16,7 +16,30 @@ namespace mivo {
 void ReportNotConnected(Ui& ui);
 
 // The connection probe, always on the open port and the transfer buffer.
+// Notes what it found in state.linkAnswer. A command probes through
+// ProbeOrExplain (app/connection.h), which says what to do when it fails.
 bool ProbeLink(ProgramState& state);
+
+// What the list shows now: state.listingKind while a listing is shown,
+// kNothing otherwise.
+ListingKind ShownListing(const ProgramState& state);
+
+// What a row of the list stands for.
+enum class RowKind {
+  kNothing,  // no row, or a status row: nothing to open or receive
+  kVolume,   // a volume of the volume list ("DH0:")
+  kFolder,   // a folder of a directory listing
+  kFile,     // a file of a directory listing ("readme [FILE]")
+  kName,     // a name of the short listing: folder or file is not known
+};
+RowKind KindOfRow(const ProgramState& state, int row);
+
+// The name under which a received Amiga file is proposed on the PC: the
+// Amiga name as the views show it, with the characters a local file name
+// cannot hold ('/', '\\', ':' and the like) as '_'.
+std::string LocalNameFor(const std::string& amigaName);
+// The Amiga name of a file row: its text without " [FILE]".
+std::string AmigaNameOfRow(const std::string& rowText);
 
 // The title for the current path, formatted into statusText and shown.
 void RefreshTitle(ProgramState& state, Ui& ui);
@@ -27,13 +50,19 @@ int ListCurrentPath(ProgramState& state);
 
 // The double-click: probes, then (with a listing shown) appends the selected
 // entry to the path and lists it. An empty entry adds only the separator.
+// The title shows the new path while it is listed.
 void OpenSelectedEntry(ProgramState& state, Ui& ui);
 
-// The Parent button: one level up and list; at a volume's root the same
-// directory is listed again.
+// Lists the directory shown again without a probe (after a send into it, so
+// that the new file shows); nothing with an empty path.
+void ListShownDirectory(ProgramState& state, Ui& ui);
+
+// The Parent button: one level up and list; at a volume's root the volume
+// list, as Drive shows it.
 void GoToParent(ProgramState& state, Ui& ui);
 
-// The Update button: lists the current path again (nothing with an empty path).
+// The Update button: lists the current path again; with an empty path the
+// volumes, so that Update brings back what a transfer's rows replaced.
 void UpdateListing(ProgramState& state, Ui& ui);
 
 // The Drive button and "CMD DRIVE": empties the path, then probes and lists the
@@ -54,8 +83,15 @@ void CutBackAfterReceive(ProgramState& state);
 // Starts the receive job for the Amiga file in remotePath into `localPath`.
 using StartReceiveJob = std::function<void(ProgramState& state, const std::string& localPath)>;
 // The path steps of Receive... around the chooser and the job: probe, take the
-// entry, choose the local file, start the job when one was chosen, cut back.
+// entry, choose the local file (the chooser proposes the file's own name),
+// start the job when one was chosen, cut back. A selection that is not a
+// file (none, a folder, a volume, a status row) is refused with a message
+// that says what to select, before the probe.
 void ReceiveSelectedEntry(ProgramState& state, Ui& ui, const StartReceiveJob& startJob);
+
+// Why the selection cannot be received, ready to show, or empty when `row`
+// is a file (or a name of the short listing).
+std::string WhyNotReceivable(const ProgramState& state, int row);
 
 // Send "File...": sendDestination for the chosen file's name (RAM: without a
 // path). False, with a message and sendDestination unchanged, when too long.

@@ -7,11 +7,12 @@ std::unique_ptr<SerialPort> OpenPortAt(ProgramState& state, unsigned index, Open
   return OpenSerialPort(index, state.portTable, error);
 }
 
-bool OpenFirstPort(ProgramState& state, OpenError* lastError) {
+bool OpenFirstPort(ProgramState& state, OpenError* lastError, std::vector<OpenError>* errors) {
   for (state.currentPortIndex = 0; state.currentPortIndex < 5; ++state.currentPortIndex) {
     OpenError error;
     state.portHandle = OpenPortAt(state, state.currentPortIndex, &error);
     if (state.portHandle) return true;
+    if (errors) errors->push_back(error);
     if (lastError && (error.failure != OpenFailure::kNoSuchDevice || lastError->message.empty())) {
       *lastError = error;
     }

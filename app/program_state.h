@@ -8,17 +8,35 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/transfer_checks.h"
 #include "link/settings.h"
-#include "link/transfer_jobs.h"
 #include "link/transfer_context.h"
+#include "link/transfer_jobs.h"
 #include "serial/open_error.h"
 #include "serial/port_table.h"
 #include "serial/serial_ops.h"
 #include "serial/serial_port.h"
 
 namespace mivo {
+
+// What the last probe of the link found.
+enum class LinkAnswer {
+  kUnknown,   // no probe since the start, or since the port or its rate changed
+  kAnswered,  // the companion answered "CONT"
+  kSilent,    // it did not
+  kNoPort,    // no port was open
+};
+
+// What the list shows, for the decisions a row's kind takes (open or
+// receive, a drop target or not).
+enum class ListingKind {
+  kNothing,    // status rows, or empty (listingState 0)
+  kVolumes,    // "DINF": volume names ending in ':'
+  kDirectory,  // "DCMD": folders by their names, files with " [FILE]"
+  kShort,      // "DDIR": bare names, the kind not known
+};
 
 struct ProgramState {
   Settings settings;
@@ -34,6 +52,15 @@ struct ProgramState {
   // holds a listing (1) or nothing that can be opened (0).
   std::string remotePath;
   int listingState = 0;
+  // What the listing shown holds; kNothing whenever listingState is 0.
+  ListingKind listingKind = ListingKind::kNothing;
+  // What the last probe found, for the status bar.
+  LinkAnswer linkAnswer = LinkAnswer::kUnknown;
+  // Why the port of the run (or the last one tried) did not open, when none is open.
+  OpenError portError;
+  // Whether a failed probe offers the search of the other rates (the windows)
+  // or names the command that runs it (the command line).
+  bool offerRateSearch = true;
   std::string sendDestination;  // the Amiga name of a file being sent
   // The local file chosen last, and its name without its folder.
   std::string localFileName;
@@ -64,7 +91,9 @@ std::unique_ptr<SerialPort> OpenPortAt(ProgramState& state, unsigned index,
 
 // Tries COM1 to COM5 in turn and keeps the first that opens. Without one,
 // `currentPortIndex` ends at 5 and `lastError` tells why the last one failed.
-bool OpenFirstPort(ProgramState& state, OpenError* lastError = nullptr);
+// `errors` gets why each port tried before did not open, COM1 first.
+bool OpenFirstPort(ProgramState& state, OpenError* lastError = nullptr,
+                   std::vector<OpenError>* errors = nullptr);
 
 // The start of a run: the context takes the port and the Settings.
 void LoadContext(ProgramState& state);

@@ -1,5 +1,7 @@
 #include "app/status_rows.h"
 
+#include <algorithm>
+
 namespace mivo {
 
 void StatusRows::SetObserver(Observer observer) {
@@ -11,7 +13,7 @@ void StatusRows::Reset() {
   {
     std::lock_guard lock(mutex_);
     rows_.clear();
-    selected_ = -1;
+    selected_.clear();
     progress_.reset();
   }
   Changed();
@@ -31,7 +33,8 @@ void StatusRows::Delete(int row) {
     std::lock_guard lock(mutex_);
     if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
     rows_.erase(rows_.begin() + row);
-    if (selected_ >= static_cast<int>(rows_.size())) selected_ = -1;
+    const int count = static_cast<int>(rows_.size());
+    std::erase_if(selected_, [count](int selected) { return selected >= count; });
   }
   Changed();
 }
@@ -49,12 +52,24 @@ std::string StatusRows::Text(int row) const {
 
 int StatusRows::Selected() const {
   std::lock_guard lock(mutex_);
+  return selected_.empty() ? -1 : selected_.front();
+}
+
+std::vector<int> StatusRows::SelectedRows() const {
+  std::lock_guard lock(mutex_);
   return selected_;
 }
 
-void StatusRows::Select(int row) {
+void StatusRows::Select(int row) { SelectRows({row}); }
+
+void StatusRows::SelectRows(const std::vector<int>& rows) {
   std::lock_guard lock(mutex_);
-  selected_ = row >= 0 && static_cast<size_t>(row) < rows_.size() ? row : -1;
+  selected_.clear();
+  for (int row : rows) {
+    if (row >= 0 && static_cast<size_t>(row) < rows_.size()) selected_.push_back(row);
+  }
+  std::sort(selected_.begin(), selected_.end());
+  selected_.erase(std::unique(selected_.begin(), selected_.end()), selected_.end());
 }
 
 std::vector<std::string> StatusRows::Rows() const {

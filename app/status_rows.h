@@ -28,10 +28,14 @@ class StatusRows final : public StatusList {
   int Count() const override;
   std::string Text(int row) const override;
   int Selected() const override;
+  std::vector<int> SelectedRows() const override;
   void Diagnostic(const std::string& text) override;
   void Progress(const ProgressFigures& figures) override;
 
   void Select(int row);
+  // Several rows at once (rows that do not exist are left out); Selected()
+  // then gives the first.
+  void SelectRows(const std::vector<int>& rows);
   std::vector<std::string> Rows() const;
   std::vector<std::string> Diagnostics() const;
   // The last figures of the job, if it gave any since the last Reset.
@@ -42,7 +46,7 @@ class StatusRows final : public StatusList {
 
   mutable std::mutex mutex_;
   std::vector<std::string> rows_;
-  int selected_ = -1;
+  std::vector<int> selected_;
   Observer observer_;
   std::vector<std::string> diagnostics_;
   std::optional<ProgressFigures> progress_;

@@ -64,8 +64,17 @@ class Ui {
   virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
   // The chosen path, or nothing when the user cancelled.
   virtual std::optional<std::string> ChooseOpenFile(FileKind kind) = 0;
+  // The save chooser. `proposedName` (a bare file name, UTF-8; may be empty)
+  // is offered in the folder chosen last: the Amiga file's own name for a
+  // receive, "kickstart.rom" for the ROM, the volume's name for a floppy.
+  // Empty: the chooser offers the path chosen last, as before.
   virtual std::optional<std::string> ChooseSaveFile(FileKind kind,
-                                                    const std::string& defaultExtension) = 0;
+                                                    const std::string& defaultExtension,
+                                                    const std::string& proposedName) = 0;
+  // A folder to put several received files into, starting in the folder
+  // chosen last (by any chooser). The chosen folder, or nothing when the user
+  // cancelled.
+  virtual std::optional<std::string> ChooseFolder() = 0;
   virtual void SetTitle(const std::string& title) = 0;
 
   // The modal progress dialog of a job ("Operation en cours...", "Cancel pour

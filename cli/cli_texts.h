@@ -4,6 +4,12 @@
 namespace mivo::cli::texts {
 
 inline constexpr char kContReceived[] = "CONT received";
+inline constexpr char kFindRateHelp[] =
+    "when the Amiga does not answer, look for it at the other rates it can be moved to (9600 to "
+    "31200 baud)";
+inline constexpr char kRateAnswers[] =
+    "The Amiga answers at %d baud: give --baud %d to the mivo commands that follow";
+inline constexpr char kNoRateAnswers[] = "The Amiga answered at none of %s baud";
 inline constexpr char kCannotOpenLocal[] = "cannot open ";
 inline constexpr char kCancelled[] = "cancelled";
 inline constexpr char kTransferFailed[] = "the transfer failed";

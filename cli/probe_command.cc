@@ -1,8 +1,13 @@
+#include <cstdio>
+
 #include "app/app_texts.h"
+#include "app/connection.h"
+#include "app/navigation.h"
 #include "cli/cli_texts.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "link/command_words.h"
+#include "link/rate_search.h"
 
 namespace mivo::cli {
 namespace {
@@ -13,17 +18,36 @@ class ProbeCommand final : public Command {
   const char* Description() const override {
     return "check that the Amiga companion answers (\"?CON\")";
   }
-  void Configure(CLI::App&) override {}
+  void Configure(CLI::App& command) override {
+    command.add_flag("--find-rate", findRate_, texts::kFindRateHelp);
+  }
   int Run(Session* session, Io& io) override {
     ProgramState& state = session->state();
     PrepareContext(state);
-    if (ProbeConnection(state.context)) {
+    if (ProbeLink(state)) {
       io.out << texts::kContReceived << "\n";
       return kExitOk;
     }
     io.out << mivo::texts::kNotConnected << "\n";
-    return kExitNotConnected;
+    if (!findRate_ || !state.portHandle) return kExitNotConnected;
+    const uint32_t rate = FindAmigaRate(state);
+    if (rate == 0) {
+      char text[256];
+      std::snprintf(text, sizeof text, texts::kNoRateAnswers,
+                    RateListText(RatesToSearch(state.portHandle->GetBaudRate())).c_str());
+      io.out << text << "\n";
+      return kExitNotConnected;
+    }
+    // Each run of mivo opens its port afresh: the rate is for the runs that follow.
+    char text[256];
+    std::snprintf(text, sizeof text, texts::kRateAnswers, static_cast<int>(rate),
+                  static_cast<int>(rate));
+    io.out << text << "\n";
+    return kExitOk;
   }
+
+ private:
+  bool findRate_ = false;
 };
 
 }  // namespace

@@ -6,8 +6,7 @@
 
 namespace mivo::cli {
 
-Session::Session(const GlobalOptions& options, std::ostream& err)
-    : options_(options), err_(err) {}
+Session::Session(const GlobalOptions& options, std::ostream& err) : options_(options), err_(err) {}
 
 Session::~Session() {
   // The port closes before the simulated Amiga behind it stops.
@@ -17,6 +16,8 @@ Session::~Session() {
 
 bool Session::Open() {
   if (options_.waitMs) state_.settings.waitTimeMs = *options_.waitMs;
+  // No question in the middle of a command: the search is probe --find-rate.
+  state_.offerRateSearch = false;
   PortOptions port;
   port.device = options_.port;
   port.baud = options_.baud;

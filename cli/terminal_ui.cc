@@ -30,15 +30,16 @@ bool TerminalUi::AskYesNo(const std::string& text, const std::string&) {
 
 std::optional<std::string> TerminalUi::ChooseOpenFile(FileKind) { return std::nullopt; }
 
-std::optional<std::string> TerminalUi::ChooseSaveFile(FileKind, const std::string&) {
+std::optional<std::string> TerminalUi::ChooseFolder() { return std::nullopt; }
+
+std::optional<std::string> TerminalUi::ChooseSaveFile(FileKind, const std::string&,
+                                                      const std::string&) {
   return std::nullopt;
 }
 
 void TerminalUi::SetTitle(const std::string&) {}
 
-TerminalUi ShellUi(std::ostream& err) {
-  return TerminalUi(std::cin, err, StdinIsTerminal());
-}
+TerminalUi ShellUi(std::ostream& err) { return TerminalUi(std::cin, err, StdinIsTerminal()); }
 
 void TerminalUi::RunBusy(WaitSession& session) { BlockUntilEnded(session); }
 

@@ -34,8 +34,9 @@ class TerminalUi final : public NoDialogsUi {
   // The question and " [y/N] "; y or yes (in any case) is Yes.
   bool AskYesNo(const std::string& text, const std::string& caption) override;
   std::optional<std::string> ChooseOpenFile(FileKind kind) override;
-  std::optional<std::string> ChooseSaveFile(FileKind kind,
-                                            const std::string& defaultExtension) override;
+  std::optional<std::string> ChooseSaveFile(FileKind kind, const std::string& defaultExtension,
+                                            const std::string& proposedName) override;
+  std::optional<std::string> ChooseFolder() override;
   void SetTitle(const std::string& title) override;
   // The command line waits without a view.
   void RunBusy(WaitSession& session) override;

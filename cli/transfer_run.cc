@@ -6,7 +6,6 @@
 #include <ostream>
 
 #include "app/app_texts.h"
-#include "shell/job_runner.h"
 #include "app/status_rows.h"
 #include "cli/checks.h"
 #include "cli/cli_texts.h"
@@ -15,6 +14,7 @@
 #include "cli/terminal_ui.h"
 #include "link/block_texts.h"
 #include "link/command_words.h"
+#include "shell/job_runner.h"
 
 namespace mivo::cli {
 namespace {
@@ -98,10 +98,9 @@ std::string ProgressPrinter::Line(const std::vector<std::string>& rows,
                                   const std::optional<ProgressFigures>& figures) {
   // The second reading of a verify has its title and its own progress row
   // below the transfer's rows: the line then follows it from its title on.
-  const size_t from =
-      figures && figures->phase == ProgressPhase::kVerify && figures->row > 1
-          ? static_cast<size_t>(figures->row - 1)
-          : 1;
+  const size_t from = figures && figures->phase == ProgressPhase::kVerify && figures->row > 1
+                          ? static_cast<size_t>(figures->row - 1)
+                          : 1;
   std::string line = Joined(rows, from);
   if (!figures) return line;
   const ProgressReading reading = meter_.Read(*figures, Seconds());
@@ -189,8 +188,7 @@ class PrintingUi final : public NoDialogsUi {
   PrintingUi(Ui& terminal, StopRequests& signals, ProgressPrinter& printer, StatusRows& rows)
       : terminal_(terminal), signals_(signals), printer_(printer), rows_(rows) {}
 
-  void ShowMessage(const std::string& text, const std::string& caption,
-                   MessageIcon icon) override {
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
     terminal_.ShowMessage(text, caption, icon);
   }
   bool AskYesNo(const std::string& text, const std::string& caption) override {
@@ -199,10 +197,11 @@ class PrintingUi final : public NoDialogsUi {
   std::optional<std::string> ChooseOpenFile(FileKind kind) override {
     return terminal_.ChooseOpenFile(kind);
   }
-  std::optional<std::string> ChooseSaveFile(FileKind kind,
-                                            const std::string& defaultExtension) override {
-    return terminal_.ChooseSaveFile(kind, defaultExtension);
+  std::optional<std::string> ChooseSaveFile(FileKind kind, const std::string& defaultExtension,
+                                            const std::string& proposedName) override {
+    return terminal_.ChooseSaveFile(kind, defaultExtension, proposedName);
   }
+  std::optional<std::string> ChooseFolder() override { return terminal_.ChooseFolder(); }
   void SetTitle(const std::string& title) override { terminal_.SetTitle(title); }
   void RunBusy(WaitSession& session) override { BlockUntilEnded(session); }
   void RunProgress(WaitSession& session) override {
@@ -260,8 +259,7 @@ int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
   }
   printer.Finish(rows.Rows(), rows.Diagnostics());
   state.context.statusList = nullptr;
-  return request.exitCode ? request.exitCode(state, io)
-                          : TransferExitCode(state, io);
+  return request.exitCode ? request.exitCode(state, io) : TransferExitCode(state, io);
 }
 
 }  // namespace mivo::cli

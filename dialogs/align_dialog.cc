@@ -32,7 +32,7 @@ bool ChooseAlignSource(AlignDialogModel& model, Ui& ui) {
 }
 
 bool ChooseAlignDestination(AlignDialogModel& model, Ui& ui) {
-  std::optional<std::string> path = ui.ChooseSaveFile(FileKind::kAny, "");
+  std::optional<std::string> path = ui.ChooseSaveFile(FileKind::kAny, "", "");
   if (!path) return false;
   model.destPath = *path;
   return true;

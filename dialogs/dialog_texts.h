@@ -38,6 +38,9 @@ inline constexpr char kBaudRateRow[] = "%d baud";
 inline constexpr char kChangePortCaption[] = "Change Port (Current:COM%d)";
 inline constexpr char kPortRow[] = "COM %d";
 inline constexpr char kInvalidPort[] = "Invalid Port, sorry.";
+// Beside it: why that port did not open, then where the link stays.
+inline constexpr char kLinkStays[] = "The link stays on %s at %d baud.";
+inline constexpr char kNoPortStays[] = "No port is open.";
 inline constexpr char kPortCaption[] = "MIVO AMIGA TRANSFERT";
 inline constexpr char kFreeTestCaption[] = "Serial Free Test";
 inline constexpr char kSentButton[] = "SENT";

@@ -14,7 +14,15 @@ FreeTestDialogModel OpenFreeTestDialog(ProgramState& state) {
   model.caption = ChangePortCaption(state);
   model.portRows = PortRows();
   model.state = &state;
+  model.rateAtOpen = GetBaudRate(state.portHandle.get());
   return model;
+}
+
+void CloseFreeTestDialog(FreeTestDialogModel& model) {
+  SerialPort* port = model.state->portHandle.get();
+  if (port && model.rateAtOpen != 0 && port->GetBaudRate() != model.rateAtOpen) {
+    port->SetBaudRate(model.rateAtOpen);
+  }
 }
 
 void FreeTestSent(FreeTestDialogModel& model, const std::string& typed) {
@@ -24,7 +32,8 @@ void FreeTestSent(FreeTestDialogModel& model, const std::string& typed) {
   std::array<char, kFreeTestMaxCharacters + 1> text{};
   CopyCut(text.data(), text.size(), typed);
   const std::string sent(text.data());
-  PortWrite(port, reinterpret_cast<const uint8_t*>(sent.data()), static_cast<uint32_t>(sent.size()));
+  PortWrite(port, reinterpret_cast<const uint8_t*>(sent.data()),
+            static_cast<uint32_t>(sent.size()));
   uint32_t waiting = 0;
   if (port) {
     port->DrainOutput();

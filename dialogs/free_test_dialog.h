@@ -24,6 +24,7 @@ struct FreeTestDialogModel {
   std::vector<std::string> portRows;
   std::string textField;
   std::string replyField;
+  uint32_t rateAtOpen = 0;  // the link's rate, for CloseFreeTestDialog
 
   ProgramState* state = nullptr;
 };
@@ -31,9 +32,14 @@ struct FreeTestDialogModel {
 FreeTestDialogModel OpenFreeTestDialog(ProgramState& state);
 
 // SENT with the text of field 1007 as typed: the port goes to 115,200 baud
-// (and stays there), at most the first 39 characters go out, at most 40
+// (and stays there while the dialog is open), at most the first 39 characters go out, at most 40
 // waiting bytes are read. Afterwards `textField` holds the text that went out
 // (the view shows it back in field 1007) and `replyField` the reply.
 void FreeTestSent(FreeTestDialogModel& model, const std::string& typed);
+
+// Once the dialog has closed (the shell calls it, whatever closed it): the
+// port goes back to the rate it had when the dialog opened, so that the link
+// works on as before.
+void CloseFreeTestDialog(FreeTestDialogModel& model);
 
 }  // namespace mivo

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/connection.h"
 #include "app/program_state.h"
 #include "app/ui.h"
 #include "dialogs/dialog_texts.h"
@@ -26,6 +27,19 @@ std::string ChangePortCaption(const ProgramState& state) {
   return text;
 }
 
+namespace {
+
+// Where the link stays after a port that did not open.
+std::string StaysText(const ProgramState& state) {
+  if (!state.portHandle) return texts::kNoPortStays;
+  char text[256];
+  std::snprintf(text, sizeof text, texts::kLinkStays, CurrentPortName(state).c_str(),
+                static_cast<int>(state.portHandle->GetBaudRate()));
+  return text;
+}
+
+}  // namespace
+
 SerialPortDialogModel OpenSerialPortDialog(ProgramState& state, Ui& ui) {
   SerialPortDialogModel model;
   model.caption = ChangePortCaption(state);
@@ -40,18 +54,26 @@ void SerialPortDialogOk(SerialPortDialogModel& model, int selectedRow) {
   if (selectedRow >= 0 && static_cast<size_t>(selectedRow) < model.portRows.size()) {
     state.chosenPortIndex = static_cast<unsigned>(selectedRow);
   }
-  if (state.chosenPortIndex == state.currentPortIndex) return;
+  // Without a port open, the current port's own row opens it again.
+  if (state.chosenPortIndex == state.currentPortIndex && state.portHandle) return;
+  // The new port opens before the old one closes: one that does not open
+  // leaves the link where it was, at its rate.
+  OpenError error;
+  std::unique_ptr<SerialPort> port = OpenPortAt(state, state.chosenPortIndex, &error);
+  if (!port) {
+    model.ui->ShowMessage(
+        std::string(texts::kInvalidPort) + "\n\n" + PortName(state, state.chosenPortIndex) + ": " +
+            PortTroubleText(state, state.chosenPortIndex, error) + "\n" + StaysText(state),
+        texts::kPortCaption, MessageIcon::kNone);
+    return;
+  }
   // The context must not keep pointing at the port being closed.
   state.context.port = nullptr;
-  state.portHandle.reset();
-  state.portHandle = OpenPortAt(state, state.chosenPortIndex);
-  if (state.portHandle) {
-    state.currentPortIndex = state.chosenPortIndex;
-  } else {
-    state.portHandle = OpenPortAt(state, state.currentPortIndex);
-    model.ui->ShowMessage(texts::kInvalidPort, texts::kPortCaption, MessageIcon::kNone);
-  }
+  state.portHandle = std::move(port);
+  state.currentPortIndex = state.chosenPortIndex;
   state.context.port = state.portHandle.get();
+  state.portError = OpenError{};
+  state.linkAnswer = LinkAnswer::kUnknown;
 }
 
 }  // namespace mivo

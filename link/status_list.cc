@@ -11,4 +11,10 @@ void StatusList::Diagnostic(const std::string& text) {
 
 void StatusList::Progress(const ProgressFigures&) {}
 
+std::vector<int> StatusList::SelectedRows() const {
+  const int row = Selected();
+  if (row < 0) return {};
+  return {row};
+}
+
 }  // namespace mivo

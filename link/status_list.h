@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mivo {
 
@@ -33,6 +34,9 @@ class StatusList {
   virtual std::string Text(int row) const = 0;
   // The selected row, or -1.
   virtual int Selected() const = 0;
+  // Every selected row, top to bottom, for a list that lets several rows be
+  // selected at once; the default is Selected() alone (none when -1).
+  virtual std::vector<int> SelectedRows() const;
   // Diagnostics that are not meant for the user (a checksum that did not
   // match, a short read): the one sink for them, standard output by default.
   virtual void Diagnostic(const std::string& text);

@@ -1,9 +1,40 @@
-// Browsing: the four buttons, "CMD DRIVE" and the short listing.
+// Browsing: the four buttons, "CMD DRIVE", the short listing and Open.
 #include "app/navigation.h"
 #include "shell/commands.h"
 #include "shell/menu.h"
 
 namespace mivo {
+namespace {
+
+// Receive... of the one selected row, as the Part has it: the path steps
+// around the chooser and the job.
+void ReceiveSelected(CommandContext& c) {
+  ReceiveSelectedEntry(c.state, c.ui, [&c](ProgramState& state, const std::string& local) {
+    RunTransfer(c, {FileReceiveJob, local, state.remotePath, false, false});
+  });
+}
+
+// Receive... with several rows selected: the files among them into one folder.
+void ReceiveSelection(CommandContext& c) {
+  const StatusList* list = c.state.context.statusList;
+  const std::vector<int> rows = list ? list->SelectedRows() : std::vector<int>{};
+  if (rows.size() < 2) {
+    ReceiveSelected(c);
+    return;
+  }
+  std::vector<std::string> names;
+  for (int row : rows) {
+    if (WhyNotReceivable(c.state, row).empty()) names.push_back(AmigaNameOfRow(list->Text(row)));
+  }
+  if (names.empty()) {
+    // Nothing among them can be received: say why, as for one row.
+    ReceiveSelected(c);
+    return;
+  }
+  ReceiveFiles(c, names, std::nullopt);
+}
+
+}  // namespace
 
 void RunBrowseCommand(CommandContext& c, int identifier) {
   switch (identifier) {
@@ -15,9 +46,7 @@ void RunBrowseCommand(CommandContext& c, int identifier) {
       GoToParent(c.state, c.ui);
       break;
     case kCommandReceive:
-      ReceiveSelectedEntry(c.state, c.ui, [&c](ProgramState& state, const std::string& local) {
-        StartTransferJob(c, FileReceiveJob, local, state.remotePath);
-      });
+      ReceiveSelection(c);
       break;
     case kCommandUpdate:
       UpdateListing(c.state, c.ui);
@@ -25,6 +54,16 @@ void RunBrowseCommand(CommandContext& c, int identifier) {
     case kCommandShortList:
       ListDirectoryShortHere(c.state, c.ui);
       break;
+    case kCommandOpen: {
+      const StatusList* list = c.state.context.statusList;
+      const int row = list ? list->Selected() : -1;
+      if (KindOfRow(c.state, row) == RowKind::kFile) {
+        ReceiveSelected(c);
+      } else if (c.state.listingState == 1) {
+        OpenSelectedEntry(c.state, c.ui);
+      }
+      break;
+    }
     default:
       break;
   }

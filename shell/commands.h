@@ -5,8 +5,10 @@
 // while a cancelled worker finishes.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/jobs.h"
 #include "app/program_state.h"
@@ -20,24 +22,64 @@ struct CommandContext {
   ProgramState& state;
   Ui& ui;
   JobRunner& runner;
+  // Tells the view that the status bar may have changed (before a job starts).
+  std::function<void()> showStatus;
 };
 
 // Browsing: Drive, Parent, Receive... and Update (the button identifiers),
-// "CMD DRIVE" and the short listing (40014, 40015).
+// "CMD DRIVE" and the short listing (40014, 40015), and Open (kCommandOpen,
+// the double-click on an entry): a file row is received, any other opened.
 void RunBrowseCommand(CommandContext& c, int identifier);
 
+// How a transfer job ended, as the command that started it sees it.
+enum class JobEnd {
+  kComplete,
+  kCancelled,  // the user's Cancel (the worker may still be finishing its pass)
+  kFailed,     // refused, failed, or the local file could not be opened
+  kNotRun,     // the program was shutting down
+};
+
+// One transfer job and what its failure is told with.
+struct TransferSpec {
+  JobProcedure job;
+  std::string local;    // the local file (the job's own copy is made)
+  std::string amiga;    // the Amiga file of a file transfer, or empty
+  bool sends = false;   // bytes go to the Amiga
+  bool floppy = false;  // the floppy in DF0: (a refusal names no file)
+};
+
+// Starts the job behind the progress dialog and waits for it. A failure
+// shows why: a refusal, which the link's rows leave unsaid, gets a row; and
+// unless `quiet` a box says why and what to do. `why` (when given) gets the
+// reason in one line, for a summary.
+JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet = false,
+                   std::string* why = nullptr);
+
 // Send "File...": the probe, the RAM: question for an empty path, the chooser
-// (or `droppedPath`), the job. False when the user or the link refused it.
-bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppedPath);
+// (or `droppedPath`), the question before replacing a name that the listing
+// shown holds, the job. Into the Amiga folder `intoFolder` when given (a drop
+// onto a folder row), else into the directory shown. False when the user or
+// the link refused it or the user cancelled the transfer (the caller stops
+// there); true otherwise, also when the user declined to replace a file or
+// the transfer failed. `intoShown` is set when the file went into the
+// directory shown and the job completed.
+bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppedPath,
+                     const std::optional<std::string>& intoFolder = std::nullopt,
+                     bool* intoShown = nullptr);
 // The disk, ROM and raw streaming commands: probe, question, chooser, job.
 void RunFileJobCommand(CommandContext& c, int identifier);
 // "Send Abort" and "Send 1024 Abort": "ABRT" `times` times, without a probe.
 void SendAborts(ProgramState& state, int times);
 
-// Starts `job` on the local file `local` (and the Amiga file `amiga` of a
-// file transfer) behind the progress dialog; the names are the job's own copy.
-void StartTransferJob(CommandContext& c, JobProcedure job, const std::string& local,
-                      const std::string& amiga = {});
+// Receives the Amiga files `names` (rows of the listing shown, without
+// " [FILE]") of the directory shown into `folder`, or the folder the user
+// chooses; see Shell::ReceiveRows.
+std::vector<std::string> ReceiveFiles(CommandContext& c, const std::vector<std::string>& names,
+                                      const std::optional<std::string>& folder);
+
+// Whether a drop onto `row` goes into its folder, and that folder's Amiga path.
+bool IsDropTargetRow(const ProgramState& state, int row);
+std::string FolderOfRow(const ProgramState& state, int row);
 
 // The dialogs: About, Properties, Serial port, Align and Free test.
 void RunDialogCommand(CommandContext& c, int identifier);

@@ -1,5 +1,6 @@
 // The commands that open a dialog.
 #include "app/app_texts.h"
+#include "app/connection.h"
 #include "app/navigation.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/align_dialog.h"
@@ -19,11 +20,7 @@ void RunDialogCommand(CommandContext& c, int identifier) {
       break;
     }
     case kCommandProperties: {
-      if (!ProbeLink(c.state)) {
-        c.ui.ShowMessage(texts::kNotConnectedProperties, texts::kConnectionErrorCaption,
-                         MessageIcon::kError);
-        break;
-      }
+      if (!ProbeOrExplain(c.state, c.ui, texts::kNotConnectedProperties)) break;
       PropertiesDialogModel model = OpenPropertiesDialog(c.state, c.ui);
       c.ui.RunPropertiesDialog(model);
       break;
@@ -41,6 +38,7 @@ void RunDialogCommand(CommandContext& c, int identifier) {
     case kCommandFreeTest: {
       FreeTestDialogModel model = OpenFreeTestDialog(c.state);
       c.ui.RunFreeTestDialog(model);
+      CloseFreeTestDialog(model);
       break;
     }
     default:

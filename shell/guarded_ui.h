@@ -11,8 +11,7 @@ class GuardedUi final : public Ui {
   // `shutDown` is read at every call.
   GuardedUi(Ui& ui, const bool& shutDown) : ui_(ui), shutDown_(shutDown) {}
 
-  void ShowMessage(const std::string& text, const std::string& caption,
-                   MessageIcon icon) override {
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
     if (!shutDown_) ui_.ShowMessage(text, caption, icon);
   }
   bool AskYesNo(const std::string& text, const std::string& caption) override {
@@ -22,10 +21,14 @@ class GuardedUi final : public Ui {
     if (shutDown_) return std::nullopt;
     return ui_.ChooseOpenFile(kind);
   }
-  std::optional<std::string> ChooseSaveFile(FileKind kind,
-                                            const std::string& defaultExtension) override {
+  std::optional<std::string> ChooseSaveFile(FileKind kind, const std::string& defaultExtension,
+                                            const std::string& proposedName) override {
     if (shutDown_) return std::nullopt;
-    return ui_.ChooseSaveFile(kind, defaultExtension);
+    return ui_.ChooseSaveFile(kind, defaultExtension, proposedName);
+  }
+  std::optional<std::string> ChooseFolder() override {
+    if (shutDown_) return std::nullopt;
+    return ui_.ChooseFolder();
   }
   void SetTitle(const std::string& title) override {
     if (!shutDown_) ui_.SetTitle(title);

@@ -31,6 +31,9 @@ enum CommandId : int {
   kCommandAlign = 40018,
   kCommandFreeTest = 40019,
   kCommandVerify = 40020,  // "Verify after transfer", a check mark
+  // Enter on the list, the context menu's Open (no menu item): the selected
+  // row as a double-click takes it; a file row is received (Shell::DispatchCommand).
+  kCommandOpen = 40021,
 };
 
 // The list box's identifier, and the notification codes a command carries.
@@ -44,10 +47,13 @@ struct MenuEntry {
   std::string text;
   int id = 0;
   bool checkable = false;  // shows Shell::IsChecked(id) as its check mark
+  // The index in `text` of the letter underlined as the item's mnemonic, or -1.
+  int mnemonic = -1;
 };
 struct MenuPopup {
   std::string text;
   std::vector<MenuEntry> entries;
+  int mnemonic = -1;  // as MenuEntry::mnemonic
 };
 // The menu bar, popups left to right, entries top to bottom. No item is
 // disabled; "Verify after transfer" alone carries a check mark.
@@ -58,8 +64,33 @@ const std::vector<MenuPopup>& MainMenu();
 struct ButtonSpec {
   std::string text;
   int id = 0;
+  int mnemonic = -1;  // as MenuEntry::mnemonic
 };
 const std::vector<ButtonSpec>& MainButtons();
+
+// `text` as a toolkit that marks the mnemonic with '&' takes it (Qt, Win32):
+// '&' before the letter at `mnemonic`, any '&' of the text itself doubled.
+std::string MnemonicText(const std::string& text, int mnemonic);
+
+// The keys of the main window, each the command it runs. `keys` in the
+// portable form of a key sequence ("F5", "Backspace", "Return", "Ctrl+R").
+// `onList`: the key acts only while the list has the focus (Enter and
+// Backspace mean other things in other controls).
+struct Shortcut {
+  std::string keys;
+  int id = 0;
+  bool onList = false;
+};
+// F5 Update, Backspace Parent, Enter open or receive (kCommandOpen), Ctrl+R
+// Receive..., Ctrl+S Send "File...", Ctrl+Q Exit.
+const std::vector<Shortcut>& MainShortcuts();
+// The shortcut of a command, for a menu item to show beside its text; empty
+// when it has none.
+std::string ShortcutOf(int identifier);
+
+// The context menu of a list row, top to bottom: Open, Receive..., Update,
+// Parent (MenuEntry::checkable is never set).
+const std::vector<MenuEntry>& RowMenu();
 
 // The layout of the main window's client area of width x height pixels.
 struct Rect {

@@ -1,6 +1,7 @@
 #include "shell/shell.h"
 
 #include "app/navigation.h"
+#include "app/navigation_texts.h"
 #include "browser/remote_path.h"
 
 namespace mivo {
@@ -8,8 +9,7 @@ namespace {
 
 // Commands that never touch the port, so need not wait for a finishing worker.
 bool LeavesThePortAlone(int identifier) {
-  return identifier == kCommandAbout || identifier == kCommandAlign ||
-         identifier == kCommandExit;
+  return identifier == kCommandAbout || identifier == kCommandAlign || identifier == kCommandExit;
 }
 
 }  // namespace
@@ -18,7 +18,7 @@ Shell::Shell(ProgramState& state, Ui& ui)
     : state_(state),
       runner_(state, ui),
       ui_(ui, runner_.shutDownFlag()),
-      commands_{state, ui_, runner_} {}
+      commands_{state, ui_, runner_, [this] { NotifyStatus(); }} {}
 
 Shell::~Shell() { Shutdown(); }
 
@@ -28,19 +28,55 @@ bool Shell::DispatchCommand(int identifier, int notification) {
   if ((IsCommand(identifier) && !LeavesThePortAlone(identifier)) || doubleClick) {
     runner_.HoldBackWhileWorkerRuns();
   }
-  if (notification == kNotifyCommand) {
-    if (IsButton(identifier)) {
-      RunBrowseCommand(commands_, identifier);
-      RefreshTitleAfter();
-      return true;
-    }
-    RefreshTitle(state_, ui_);
-  } else if (doubleClick) {
-    if (state_.listingState == 1) OpenSelectedEntry(state_, ui_);
-    RefreshTitle(state_, ui_);
+  bool goOn = true;
+  if (doubleClick || (notification == kNotifyCommand && identifier == kCommandOpen)) {
+    // Enter and Open do what the double-click does; the title follows.
+    RunBrowseCommand(commands_, kCommandOpen);
+    RefreshTitleAfter();
+  } else if (notification == kNotifyCommand && IsButton(identifier)) {
+    RunBrowseCommand(commands_, identifier);
+    RefreshTitleAfter();
+  } else {
+    if (notification == kNotifyCommand) RefreshTitle(state_, ui_);
+    if (identifier >= kCommandAbout && IsCommand(identifier)) goOn = RunMenuCommand(identifier);
   }
-  if (identifier < kCommandAbout || !IsCommand(identifier)) return true;
-  return RunMenuCommand(identifier);
+  NotifyStatus();
+  return goOn;
+}
+
+void Shell::NotifyStatus() {
+  if (IsShutDown()) return;
+  const StatusBarInfo now = StatusBar();
+  if (shownStatus_ && *shownStatus_ == now) return;
+  shownStatus_ = now;
+  if (onStatusChanged) onStatusChanged(now);
+}
+
+StatusBarInfo Shell::StatusBar() const { return ReadStatusBar(state_); }
+
+bool Shell::IsDropTarget(int row) const { return IsDropTargetRow(state_, row); }
+
+std::vector<std::string> Shell::ReceiveRows(const std::vector<int>& rows,
+                                            const std::optional<std::string>& folder) {
+  std::vector<std::string> received;
+  if (IsShutDown()) return received;
+  runner_.HoldBackWhileWorkerRuns();
+  const StatusList* list = state_.context.statusList;
+  std::vector<std::string> names;
+  for (int row : rows) {
+    if (list && WhyNotReceivable(state_, row).empty()) {
+      names.push_back(AmigaNameOfRow(list->Text(row)));
+    }
+  }
+  if (names.empty()) {
+    ui_.ShowMessage(WhyNotReceivable(state_, rows.empty() ? -1 : rows.front()),
+                    texts::kReceiveCaption, MessageIcon::kInformation);
+  } else {
+    received = ReceiveFiles(commands_, names, folder);
+  }
+  RefreshTitleAfter();
+  NotifyStatus();
+  return received;
 }
 
 void Shell::RefreshTitleAfter() {
@@ -56,14 +92,33 @@ void Shell::DoubleClickStrip() {
   if (IsShutDown()) return;
   runner_.HoldBackWhileWorkerRuns();
   OpenSelectedEntry(state_, ui_);
+  NotifyStatus();
 }
 
-void Shell::SendDroppedFiles(const std::vector<std::string>& paths) {
+void Shell::SendDroppedFiles(const std::vector<std::string>& paths, int targetRow) {
+  if (IsShutDown()) return;
+  runner_.HoldBackWhileWorkerRuns();
+  // The row stands for its folder as the list shows it now: the first send
+  // replaces the rows, so the folder goes on by its path.
+  std::optional<std::string> folder;
+  if (IsDropTargetRow(state_, targetRow)) folder = FolderOfRow(state_, targetRow);
+  bool intoShown = false;
   for (const std::string& path : paths) {
     if (IsShutDown()) return;
     runner_.HoldBackWhileWorkerRuns();
-    if (!SendFileCommand(commands_, path)) return;
+    bool sentHere = false;
+    const bool goOn = SendFileCommand(commands_, path, folder, &sentHere);
+    intoShown = intoShown || sentHere;
+    if (!goOn) break;
   }
+  ShowSentFiles(intoShown);
+}
+
+void Shell::ShowSentFiles(bool intoShown) {
+  // A send into the directory shown lists it again, so that the new files show.
+  if (intoShown && !IsShutDown()) ListShownDirectory(state_, ui_);
+  RefreshTitleAfter();
+  NotifyStatus();
 }
 
 bool Shell::IsChecked(int identifier) const {
@@ -72,9 +127,12 @@ bool Shell::IsChecked(int identifier) const {
 
 bool Shell::RunMenuCommand(int identifier) {
   switch (identifier) {
-    case kCommandSendFile:
-      SendFileCommand(commands_, std::nullopt);
+    case kCommandSendFile: {
+      bool intoShown = false;
+      SendFileCommand(commands_, std::nullopt, std::nullopt, &intoShown);
+      if (intoShown && !IsShutDown()) ListShownDirectory(state_, ui_);
       break;
+    }
     case kCommandAdfToDisk:
     case kCommandAdfFromDisk:
     case kCommandRom:

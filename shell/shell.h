@@ -8,6 +8,8 @@
 // shell/job_runner.h for the worker.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "shell/guarded_ui.h"
 #include "shell/job_runner.h"
 #include "shell/menu.h"
+#include "shell/status_bar.h"
 
 namespace mivo {
 
@@ -38,6 +41,17 @@ class Shell {
   // the view must close and end its event loop. After the shutdown every
   // command does nothing.
   //
+  // The double-click on an entry, Enter on the list and the context menu's
+  // Open (kCommandOpen) do the same: with a directory listing shown, a file
+  // row is received as Receive... receives it (the save chooser proposing the
+  // file's own name in the folder chosen last); any other row is opened as
+  // the double-click opens it. With status rows shown nothing is opened.
+  //
+  // Receive... (the button, Ctrl+R, the context menu) takes every selected
+  // row (StatusList::SelectedRows): one file goes through the save chooser,
+  // several into one folder (Ui::ChooseFolder) as ReceiveRows does. A
+  // selection without a file says so in a message instead of asking for one.
+  //
   // While a cancelled worker is still finishing its pass, a command that
   // would use the port (the double-click too) is held back: it waits
   // (Ui::RunBusy) for the worker's end, then runs.
@@ -47,11 +61,40 @@ class Shell {
   // the selected entry (probing first); no title refresh follows.
   void DoubleClickStrip();
 
-  // Local files dropped onto the list: each is sent to the current Amiga
-  // directory as Send "File..." would send it (probe, the RAM: question for
-  // an empty path, the job behind the progress dialog), one after the other.
-  // Stops at the first refusal (not connected, No).
-  void SendDroppedFiles(const std::vector<std::string>& paths);
+  // Local files dropped onto the list: each is sent as Send "File..." would
+  // send it (probe, the RAM: question for an empty path, the job behind the
+  // progress dialog), one after the other. Dropped onto a row for which
+  // IsDropTarget holds, into that folder or volume; anywhere else (-1, a file
+  // row) into the directory shown. A name that the listing shown already
+  // holds (a file row of the same name in the directory it goes into) is
+  // sent only after the user agreed to replace it; No skips that file. Stops
+  // at the first refusal of the link (not connected) and after the shutdown.
+  // A send into the directory shown lists it again after the last file, so
+  // that the new files show; a failure leaves its rows and says why in a box.
+  void SendDroppedFiles(const std::vector<std::string>& paths, int targetRow = -1);
+
+  // Whether a drop onto `row` goes into that row's folder or volume: a folder
+  // row of a directory listing, or a volume row of the volume list. The view
+  // highlights such a row while files are dragged over it.
+  bool IsDropTarget(int row) const;
+
+  // The files of the directory listing at `rows` (other rows are left out),
+  // received one after the other, each behind its own progress dialog, under
+  // its own name into `folder`, or, without one, into the folder the user
+  // chooses (Ui::ChooseFolder; nothing happens when cancelled). A file of that
+  // name already in the folder is replaced only when the user agrees. At the
+  // end a message sums up what came and what did not, and why. Stops after
+  // the shutdown or when the user cancels a transfer. Gives the local paths of
+  // the files that came complete (for a drag out of the window).
+  std::vector<std::string> ReceiveRows(const std::vector<int>& rows,
+                                       const std::optional<std::string>& folder = std::nullopt);
+
+  // The status bar as it stands now.
+  StatusBarInfo StatusBar() const;
+  // Called on the user-interface thread whenever StatusBar() has changed: at
+  // the end of every command, after a probe, when a job starts, when the
+  // port or its rate changes. The view shows the new data.
+  std::function<void(const StatusBarInfo&)> onStatusChanged;
 
   // The shutdown (WM_CLOSE, WM_DESTROY, Exit): see JobRunner::Shutdown. Call
   // it while the Ui and the list box still exist (the destructor calls it
@@ -68,6 +111,10 @@ class Shell {
 
  private:
   bool RunMenuCommand(int identifier);
+  // Tells onStatusChanged when the status bar differs from what it last told.
+  void NotifyStatus();
+  // The end of a send: the directory shown listed again when files went into it.
+  void ShowSentFiles(bool intoShown);
   // The title after a button's command, which may have left a cancelled job running.
   void RefreshTitleAfter();
 
@@ -75,6 +122,7 @@ class Shell {
   JobRunner runner_;
   GuardedUi ui_;  // silent after the shutdown
   CommandContext commands_;
+  std::optional<StatusBarInfo> shownStatus_;
 };
 
 }  // namespace mivo

@@ -11,10 +11,55 @@ inline constexpr char kCannotSetRate[] = "the serial port cannot be set to %d ba
 inline constexpr char kBaudRateNotTaken[] =
     "--baud takes 9600, 19200, 21600, 24000, 26400, 28800 or 31200 (the rates the Amiga "
     "companion can be moved to) or a standard rate up to 115200, not %s";
+// Beside the notices of the start.
+inline constexpr char kLinkIsOn[] = "The link is on %s. The ports before it:";
+inline constexpr char kNoDeviceFound[] = "No serial device was found on this machine.";
+inline constexpr char kStartupWhatToDo[] =
+    "Start with --demo to try mivo without an Amiga, or with --port DEVICE to name the serial "
+    "device; Serial.... in the Options menu tries another port.";
 // The help of --baud.
 inline constexpr char kBaudHelp[] =
     "open the port at RATE instead of 9600, for an Amiga that an earlier run moved there "
     "(9600, 19200, 21600, 24000, 26400, 28800, 31200, or a standard rate up to 115200 for "
     "the raw TYPE streams)";
+
+// What a transfer that did not complete says, in its box and (where the
+// link's own rows say nothing) in a row. %s: the Amiga path, or a local path.
+inline constexpr char kTransferFailedCaption[] = "Transfer failed";
+inline constexpr char kRefusedReceiveRow[] = "REFUSED: the Amiga did not send %s";
+inline constexpr char kRefusedSendRow[] = "REFUSED: the Amiga did not take %s";
+inline constexpr char kRefusedReceive[] =
+    "The Amiga refused to send %s. Is the name right? Update lists the folder again.";
+inline constexpr char kRefusedSend[] =
+    "The Amiga refused to take %s. Is its disk full or write-protected, or the folder gone?";
+inline constexpr char kRefusedDisk[] =
+    "The Amiga refused the floppy transfer. Is a disk in DF0:, and not write-protected?";
+inline constexpr char kCannotOpenLocalFile[] = "Cannot open the local file %s. Choose another.";
+inline constexpr char kTransferDidNotComplete[] =
+    "The transfer did not complete. Is the companion still running on the Amiga? Update or Drive "
+    "tries the link again.";
+
+// Sending into a folder that already holds the name.
+inline constexpr char kReplaceOnAmigaCaption[] = "Send";
+inline constexpr char kReplaceOnAmiga[] = "%s already exists in %s. Replace it?";
+// Receiving several files into one folder.
+inline constexpr char kReplaceLocalCaption[] = "Receive";
+inline constexpr char kReplaceLocal[] = "%s already exists in %s. Replace it?";
+inline constexpr char kReceivedSummary[] = "%d of %d files received into %s.";
+inline constexpr char kSkippedFile[] = "%s: not replaced";
+inline constexpr char kFailedFile[] = "%s: %s";
+inline constexpr char kNotReceived[] = "not received";
+inline constexpr char kCancelledNote[] = "cancelled";
+
+// The status bar.
+inline constexpr char kStatusNoPort[] = "no serial port";
+inline constexpr char kStatusConnected[] = "connected";
+inline constexpr char kStatusNotConnected[] = "not connected";
+inline constexpr char kStatusNotProbed[] = "not tried yet";
+inline constexpr char kStatusVolumes[] = "volumes";
+
+// The proposed names of the save choosers.
+inline constexpr char kRomFileName[] = "kickstart.rom";
+inline constexpr char kDiskFileName[] = "disk.adf";
 
 }  // namespace mivo::texts

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/app_texts.h"
+#include "app/connection.h"
 #include "link/baud_rate_choices.h"
 #include "shell/shell_texts.h"
 
@@ -12,7 +13,7 @@ namespace mivo {
 namespace {
 
 // Standard rates of a serial line, for the raw streams to a shell's TYPE.
-constexpr std::array<uint32_t, 11> kStandardRates = {300,   600,   1200,  2400,  4800, 9600,
+constexpr std::array<uint32_t, 11> kStandardRates = {300,   600,   1200,  2400,  4800,  9600,
                                                      14400, 19200, 38400, 57600, 115200};
 
 std::string Formatted(const char* pattern, const std::string& value) {
@@ -32,9 +33,9 @@ std::string CheckBaudRate(uint32_t rate) {
 }
 
 std::string CheckBaudRate(const std::string& typed, uint32_t* rate) {
-  const bool digits = !typed.empty() && typed.size() <= 9 &&
-                      std::all_of(typed.begin(), typed.end(),
-                                  [](char c) { return c >= '0' && c <= '9'; });
+  const bool digits =
+      !typed.empty() && typed.size() <= 9 &&
+      std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (!digits) return Formatted(texts::kBaudRateNotTaken, "\"" + typed + "\"");
   const auto value = static_cast<uint32_t>(std::stoul(typed));
   std::string why = CheckBaudRate(value);
@@ -64,15 +65,29 @@ PortOpening OpenProgramPort(ProgramState& state, const PortOptions& options,
   }
 
   OpenError error;
+  unsigned failedIndex = 0;
   if (named) {
     state.currentPortIndex = 0;
     state.portHandle = OpenPortAt(state, 0, &error);
   } else {
     opening.scanned = true;
-    OpenFirstPort(state, &error);
+    OpenFirstPort(state, &error, &opening.scanErrors);
+    // The last reason that names a device (a missing COM number names none).
+    for (size_t i = opening.scanErrors.size(); i-- > 0;) {
+      if (i < state.portTable.size()) {
+        failedIndex = static_cast<unsigned>(i);
+        break;
+      }
+    }
   }
   opening.opened = state.portHandle != nullptr;
-  if (!opening.opened) opening.error = error.message;
+  if (!opening.opened) {
+    state.portError = error;
+    const std::string device =
+        failedIndex < state.portTable.size() ? state.portTable[failedIndex] : std::string();
+    opening.error =
+        device.empty() ? error.message : device + ": " + PortTroubleText(state, failedIndex, error);
+  }
   if (opening.opened && options.baud != 0) {
     if (state.portHandle->SetBaudRate(options.baud)) {
       state.settings.baudRate = options.baud;
@@ -100,6 +115,21 @@ std::string RateRefusedText(const PortOpening& opening) {
   return text;
 }
 
+namespace {
+
+// One line for each port of the scan that did not open and has a device.
+std::string ScanTrouble(const ProgramState& state, const PortOpening& opening) {
+  std::string lines;
+  for (size_t i = 0; i < opening.scanErrors.size() && i < state.portTable.size(); ++i) {
+    const auto index = static_cast<unsigned>(i);
+    lines +=
+        "\n" + PortName(state, index) + ": " + PortTroubleText(state, index, opening.scanErrors[i]);
+  }
+  return lines;
+}
+
+}  // namespace
+
 void ShowStartupNotices(const ProgramState& state, const PortOpening& opening, Ui& ui,
                         std::ostream& out) {
   if (opening.opened) {
@@ -107,7 +137,10 @@ void ShowStartupNotices(const ProgramState& state, const PortOpening& opening, U
       char notice[32];
       std::snprintf(notice, sizeof notice, texts::kPortNotice,
                     static_cast<int>(state.currentPortIndex + 1));
-      ui.ShowMessage(notice, texts::kStartupCaption, MessageIcon::kNone);
+      char on[512];
+      std::snprintf(on, sizeof on, texts::kLinkIsOn, CurrentPortName(state).c_str());
+      ui.ShowMessage(std::string(notice) + "\n\n" + on + ScanTrouble(state, opening),
+                     texts::kStartupCaption, MessageIcon::kNone);
     }
     if (opening.rateRefused) {
       ui.ShowMessage(RateRefusedText(opening), texts::kStartupCaption, MessageIcon::kError);
@@ -116,7 +149,11 @@ void ShowStartupNotices(const ProgramState& state, const PortOpening& opening, U
   }
   out << texts::kNoSerialPortStdout;
   out.flush();
-  ui.ShowMessage(texts::kNoSerialPort, texts::kStartupCaption, MessageIcon::kNone);
+  const std::string trouble = ScanTrouble(state, opening);
+  ui.ShowMessage(std::string(texts::kNoSerialPort) + "\n" +
+                     (trouble.empty() ? std::string("\n") + texts::kNoDeviceFound : trouble) +
+                     "\n\n" + texts::kStartupWhatToDo,
+                 texts::kStartupCaption, MessageIcon::kNone);
 }
 
 }  // namespace mivo

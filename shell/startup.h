@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/program_state.h"
 #include "app/ui.h"
@@ -44,6 +45,9 @@ struct PortOpening {
   bool rateRefused = false;  // --baud: the port refused the rate (it stays at 9,600)
   uint32_t baud = 0;         // the rate asked for
   std::string error;         // why nothing opened (the last reason, naming the device)
+  // The scan: why each port before the one that opened (all of them, when
+  // none did) did not open, COM1 first.
+  std::vector<OpenError> scanErrors;
 };
 
 // Opens the port as `options` say into state.portHandle and currentPortIndex
@@ -64,7 +68,10 @@ std::string RateRefusedText(const PortOpening& opening);
 // The notices of the start in a window: "Port COM%d." when the scan opened a
 // port above COM1; "No Serial Port (MIVO AMIGA TRANSFERT)" on `out` and then
 // "No Serial Port, sorry." when nothing opened; the refused rate, when the
-// port stays at 9,600. Caption "MIVO AMIGA TRANSFERT".
+// port stays at 9,600. Caption "MIVO AMIGA TRANSFERT". Beside the first two,
+// each port that did not open with its reason as "mivo ports" gives it (the
+// process that holds a busy one, the dialout group), and what to do when
+// none opened (--demo).
 void ShowStartupNotices(const ProgramState& state, const PortOpening& opening, Ui& ui,
                         std::ostream& out);
 

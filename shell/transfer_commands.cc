@@ -1,15 +1,22 @@
 // The commands that start a transfer job, and the two abort commands.
 #include <cstdio>
+#include <filesystem>
 
 #include "app/app_texts.h"
+#include "app/connection.h"
+#include "app/display_text.h"
 #include "app/navigation.h"
+#include "app/navigation_texts.h"
 #include "app/transfer_checks.h"
+#include "browser/remote_path.h"
+#include "files/local_file.h"
 #include "link/command_words.h"
 #include "link/link_texts.h"
 #include "link/transfer_jobs.h"
 #include "serial/serial_ops.h"
 #include "shell/commands.h"
 #include "shell/menu.h"
+#include "shell/shell_texts.h"
 
 namespace mivo {
 namespace {
@@ -20,9 +27,55 @@ std::string Formatted(const char* format, uint32_t value) {
   return text;
 }
 
+std::string Formatted(const char* format, const std::string& first,
+                      const std::string& second = {}) {
+  char text[1024];
+  std::snprintf(text, sizeof text, format, first.c_str(), second.c_str());
+  return text;
+}
+
 std::string FileTitle(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Amiga names are the same whatever the case of their letters.
+bool SameAmigaName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Whether the directory listing shown has a file named `name`.
+bool ListingHolds(const ProgramState& state, const std::string& name) {
+  const StatusList* list = state.context.statusList;
+  if (!list || ShownListing(state) != ListingKind::kDirectory) return false;
+  for (int row = 0; row < list->Count(); ++row) {
+    if (KindOfRow(state, row) == RowKind::kFile &&
+        SameAmigaName(AmigaNameOfRow(list->Text(row)), name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The rows of a job from its title on, one a line, as the views show them.
+std::string RowsText(const StatusList* list) {
+  std::string text;
+  for (int row = 0; list && row < list->Count(); ++row) {
+    if (!text.empty()) text += "\n";
+    text += DisplayText(list->Text(row));
+  }
+  return text;
+}
+
+// The last row of a job: what it ended with.
+std::string LastRow(const StatusList* list) {
+  if (!list || list->Count() == 0) return {};
+  return DisplayText(list->Text(list->Count() - 1));
 }
 
 // The five job commands that take their local file from a chooser.
@@ -37,24 +90,45 @@ struct FileJobCommand {
   const char* extension;
   JobProcedure job;
   bool stopAfterwards;  // the ROM and disk jobs: a worker still running stops at its next check
+  bool sends;
 };
 
 const FileJobCommand* FindFileJob(int identifier) {
   static const FileJobCommand commands[] = {
       {kCommandAdfToDisk, true, texts::kInsertEmptyDisk, texts::kSendAdfCaption, false, true,
-       FileKind::kAdf, "", DiskSendJob, true},
+       FileKind::kAdf, "", DiskSendJob, true, true},
       {kCommandAdfFromDisk, true, texts::kInsertDiskToReceive, texts::kReceiveAdfCaption, false,
-       false, FileKind::kAdf, ".adf", DiskReceiveJob, true},
-      {kCommandRom, true, nullptr, nullptr, false, false, FileKind::kRom, ".rom", RomDumpJob, true},
+       false, FileKind::kAdf, ".adf", DiskReceiveJob, true, false},
+      {kCommandRom, true, nullptr, nullptr, false, false, FileKind::kRom, ".rom", RomDumpJob, true,
+       false},
       {kCommandSendToSer, false, texts::kSendToSerWarning, texts::kWarningCaption, true, true,
-       FileKind::kAny, "", RawSendJob, false},
+       FileKind::kAny, "", RawSendJob, false, true},
       {kCommandReceiveFromSer, false, texts::kReceiveFromSerWarning, texts::kWarningCaption, true,
-       false, FileKind::kAny, "", RawReceiveJob, false},
+       false, FileKind::kAny, "", RawReceiveJob, false, false},
   };
   for (const FileJobCommand& command : commands) {
     if (command.id == identifier) return &command;
   }
   return nullptr;
+}
+
+// The name the save chooser proposes for a command's file.
+std::string ProposedName(const ProgramState& state, int identifier) {
+  if (identifier == kCommandRom) return texts::kRomFileName;
+  if (identifier != kCommandAdfFromDisk) return {};
+  // A volume selected in the volume list names the image, unless it is a
+  // drive ("DF0:") rather than the disk in it.
+  const StatusList* list = state.context.statusList;
+  const int row = list ? list->Selected() : -1;
+  if (KindOfRow(state, row) == RowKind::kVolume) {
+    std::string volume = list->Text(row);
+    volume.pop_back();  // its ':'
+    const bool drive = volume.size() == 3 &&
+                       (volume.rfind("DF", 0) == 0 || volume.rfind("df", 0) == 0) &&
+                       volume[2] >= '0' && volume[2] <= '9';
+    if (!volume.empty() && !drive) return LocalNameFor(volume) + ".adf";
+  }
+  return texts::kDiskFileName;
 }
 
 // The chosen image's own check in the list; one that fails it goes onto the
@@ -70,42 +144,103 @@ bool ImageFitForFloppy(CommandContext& c, const std::string& path) {
 
 }  // namespace
 
-void StartTransferJob(CommandContext& c, JobProcedure job, const std::string& local,
-                      const std::string& amiga) {
-  PrepareContext(c.state);
-  c.state.localFileName = local;  // what the next chooser offers
-  c.runner.StartJob(WithNames(std::move(job), {local, amiga}));
+JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std::string* why) {
+  ProgramState& state = c.state;
+  if (c.runner.IsShutDown()) return JobEnd::kNotRun;
+  PrepareContext(state);
+  state.localFileName = spec.local;  // what the next chooser offers
+  state.context.result = 0;          // a job that finds no port leaves it so
+  if (c.showStatus) c.showStatus();
+  c.runner.StartJob(WithNames(spec.job, {spec.local, spec.amiga}));
+  if (c.runner.IsShutDown()) return JobEnd::kNotRun;
+  // Still running after its dialog has gone: the user cancelled it.
+  if (c.runner.worker().Running()) return JobEnd::kCancelled;
+  const JobReport& report = state.jobReport;
+  const int result = state.context.result;
+  if (result == 1) {
+    return report.outcome.end == TransferEnd::kCancelled ? JobEnd::kCancelled : JobEnd::kComplete;
+  }
+  StatusList* list = state.context.statusList;
+  const std::string amiga = DisplayText(spec.amiga);
+  std::string box;
+  std::string line;
+  if (result == 2) {
+    box = Formatted(texts::kCannotOpenLocalFile, report.fileError);
+    line = report.fileError;
+  } else if (result == 0 && !state.portHandle) {
+    box = NoPortText(state);
+    line = texts::kNoPortOpen;
+  } else if (report.outcome.end == TransferEnd::kRefused) {
+    // The link leaves the title alone after a refusal: the row says what happened.
+    if (list) {
+      list->Insert(
+          list->Count(),
+          Formatted(spec.sends ? texts::kRefusedSendRow : texts::kRefusedReceiveRow, spec.amiga));
+    }
+    box = spec.floppy ? std::string(texts::kRefusedDisk)
+                      : Formatted(spec.sends ? texts::kRefusedSend : texts::kRefusedReceive, amiga);
+    line = LastRow(list);
+  } else {
+    box = RowsText(list) + "\n\n" + texts::kTransferDidNotComplete;
+    line = LastRow(list);
+  }
+  if (why) *why = line;
+  if (!quiet) c.ui.ShowMessage(box, texts::kTransferFailedCaption, MessageIcon::kError);
+  return JobEnd::kFailed;
 }
 
-bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppedPath) {
+bool IsDropTargetRow(const ProgramState& state, int row) {
+  const RowKind kind = KindOfRow(state, row);
+  return kind == RowKind::kFolder || kind == RowKind::kVolume;
+}
+
+std::string FolderOfRow(const ProgramState& state, int row) {
+  if (!IsDropTargetRow(state, row)) return state.remotePath;
+  const std::string entry = state.context.statusList->Text(row);
+  return state.remotePath.empty() ? entry : JoinPath(state.remotePath, entry);
+}
+
+bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppedPath,
+                     const std::optional<std::string>& intoFolder, bool* intoShown) {
   ProgramState& state = c.state;
-  if (!ProbeLink(state)) {
-    c.ui.ShowMessage(texts::kNotConnectedSend, texts::kConnectionErrorCaption,
-                     MessageIcon::kError);
-    return false;
-  }
-  if (state.remotePath.empty() &&
-      !c.ui.AskYesNo(texts::kNoPathQuestion, texts::kNoPathCaption)) {
+  if (!ProbeOrExplain(state, c.ui, texts::kNotConnectedSend)) return false;
+  const bool intoRow = intoFolder.has_value();
+  const std::string folder = intoRow ? *intoFolder : state.remotePath;
+  if (folder.empty() && !c.ui.AskYesNo(texts::kNoPathQuestion, texts::kNoPathCaption)) {
     return false;
   }
   const std::optional<std::string> local =
       droppedPath ? droppedPath : c.ui.ChooseOpenFile(FileKind::kAny);
   if (!local) return false;
   state.localFileTitle = FileTitle(*local);
-  if (!SetSendDestination(state, c.ui, state.localFileTitle)) return false;
+  std::string destination;
+  if (intoRow) {
+    destination = MakeSendDestination(folder, state.localFileTitle);
+    if (destination.size() > kSendDestinationMax) {
+      c.ui.ShowMessage(texts::kDestinationTooLong, texts::kTooLongCaption, MessageIcon::kError);
+      return false;
+    }
+  } else {
+    if (!SetSendDestination(state, c.ui, state.localFileTitle)) return false;
+    destination = state.sendDestination;
+    if (ListingHolds(state, state.localFileTitle) &&
+        !c.ui.AskYesNo(Formatted(texts::kReplaceOnAmiga, DisplayText(state.localFileTitle),
+                                 DisplayText(state.remotePath)),
+                       texts::kReplaceOnAmigaCaption)) {
+      return true;  // this one is left alone; the others go on
+    }
+  }
   state.context.diskMode = 0;
-  StartTransferJob(c, FileSendJob, *local, state.sendDestination);
-  return true;
+  const JobEnd end = RunTransfer(c, {FileSendJob, *local, destination, true, false});
+  if (end == JobEnd::kComplete && !intoRow && !folder.empty() && intoShown) *intoShown = true;
+  return end == JobEnd::kComplete || end == JobEnd::kFailed;
 }
 
 void RunFileJobCommand(CommandContext& c, int identifier) {
   ProgramState& state = c.state;
   const FileJobCommand* command = FindFileJob(identifier);
   if (!command) return;
-  if (command->probe && !ProbeLink(state)) {
-    ReportNotConnected(c.ui);
-    return;
-  }
+  if (command->probe && !ProbeOrExplain(state, c.ui, texts::kNotConnected)) return;
   if (command->question) {
     const char* question = command->question;
     if (command->warningWithRate) {
@@ -117,13 +252,14 @@ void RunFileJobCommand(CommandContext& c, int identifier) {
     if (!c.ui.AskYesNo(question, command->caption)) return;
   }
   const std::optional<std::string> local =
-      command->opens ? c.ui.ChooseOpenFile(command->kind)
-                     : c.ui.ChooseSaveFile(command->kind, command->extension);
+      command->opens
+          ? c.ui.ChooseOpenFile(command->kind)
+          : c.ui.ChooseSaveFile(command->kind, command->extension, ProposedName(state, identifier));
   if (!local) return;
   if (identifier == kCommandAdfToDisk && !ImageFitForFloppy(c, *local)) return;
   if (identifier == kCommandRom) state.context.totalBytes = kRomBytes;
   if (identifier == kCommandReceiveFromSer) state.context.diskMode = 0;
-  StartTransferJob(c, command->job, *local);
+  RunTransfer(c, {command->job, *local, {}, command->sends, command->probe});
   if (command->stopAfterwards) state.context.cancelRequested = 1;
 }
 
@@ -131,6 +267,53 @@ void SendAborts(ProgramState& state, int times) {
   RunPortWork(state, [&state, times] {
     for (int i = 0; i < times; ++i) SendCommandWord(state.portHandle.get(), words::kAbrt);
   });
+}
+
+std::vector<std::string> ReceiveFiles(CommandContext& c, const std::vector<std::string>& names,
+                                      const std::optional<std::string>& folder) {
+  ProgramState& state = c.state;
+  std::vector<std::string> received;
+  if (names.empty()) return received;
+  if (!ProbeOrExplain(state, c.ui, texts::kNotConnected)) return received;
+  const std::optional<std::string> into = folder ? folder : c.ui.ChooseFolder();
+  if (!into) return received;
+  const std::string shownInto = DisplayText(*into);
+  std::string lines;
+  const auto note = [&lines](const std::string& line) { lines += "\n" + line; };
+  for (const std::string& name : names) {
+    if (c.runner.IsShutDown()) break;
+    const std::string localName = LocalNameFor(name);
+    const std::string local = Utf8Name(LocalPath(*into) / LocalPath(localName));
+    std::error_code error;
+    if (std::filesystem::exists(LocalPath(local), error) &&
+        !c.ui.AskYesNo(Formatted(texts::kReplaceLocal, localName, shownInto),
+                       texts::kReplaceLocalCaption)) {
+      note(Formatted(texts::kSkippedFile, localName));
+      continue;
+    }
+    const std::string amiga = JoinPath(state.remotePath, name);
+    if (amiga.size() > kRemotePathMax) {
+      note(Formatted(texts::kFailedFile, DisplayText(name), texts::kPathTooLongToReceive));
+      continue;
+    }
+    std::string why;
+    const JobEnd end = RunTransfer(c, {FileReceiveJob, local, amiga, false, false}, true, &why);
+    if (end == JobEnd::kComplete) {
+      received.push_back(local);
+      continue;
+    }
+    const char* instead = end == JobEnd::kCancelled ? texts::kCancelledNote : texts::kNotReceived;
+    note(
+        Formatted(texts::kFailedFile, DisplayText(name), why.empty() ? std::string(instead) : why));
+    if (end != JobEnd::kFailed) break;  // cancelled, or the program ends
+  }
+  char summary[1024];
+  std::snprintf(summary, sizeof summary, texts::kReceivedSummary, static_cast<int>(received.size()),
+                static_cast<int>(names.size()), shownInto.c_str());
+  c.ui.ShowMessage(
+      summary + lines, texts::kReceiveCaption,
+      received.size() == names.size() ? MessageIcon::kInformation : MessageIcon::kError);
+  return received;
 }
 
 }  // namespace mivo

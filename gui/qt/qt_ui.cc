@@ -1,7 +1,9 @@
 #include "gui/qt/qt_ui.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -85,7 +87,8 @@ bool QtUi::AskYesNo(const std::string& text, const std::string& caption) {
 }
 
 std::optional<std::string> QtUi::Choose(bool save, FileKind kind,
-                                        const std::string& defaultExtension) {
+                                        const std::string& defaultExtension,
+                                        const std::string& proposedName) {
   QFileDialog dialog(Owner());
   // Qt's own dialog: the same on every desktop, and the one the tests drive.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -93,21 +96,40 @@ std::optional<std::string> QtUi::Choose(bool save, FileKind kind,
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setDefaultSuffix(DefaultSuffix(defaultExtension));
-  if (!lastPath_.isEmpty()) dialog.selectFile(lastPath_);
+  if (!proposedName.empty()) {
+    if (!lastFolder_.isEmpty()) dialog.setDirectory(lastFolder_);
+    dialog.selectFile(QString::fromStdString(proposedName));
+  } else if (!lastPath_.isEmpty()) {
+    dialog.selectFile(lastPath_);
+  }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return std::nullopt;
   lastPath_ = files.first();
+  lastFolder_ = QFileInfo(lastPath_).absolutePath();
   return QFile::encodeName(lastPath_).toStdString();
 }
 
 std::optional<std::string> QtUi::ChooseOpenFile(FileKind kind) {
-  return Choose(false, kind, KindExtension(kind));
+  return Choose(false, kind, KindExtension(kind), {});
 }
 
-std::optional<std::string> QtUi::ChooseSaveFile(FileKind kind,
-                                                const std::string& defaultExtension) {
-  return Choose(true, kind, defaultExtension);
+std::optional<std::string> QtUi::ChooseSaveFile(FileKind kind, const std::string& defaultExtension,
+                                                const std::string& proposedName) {
+  return Choose(true, kind, defaultExtension, proposedName);
+}
+
+std::optional<std::string> QtUi::ChooseFolder() {
+  QFileDialog dialog(Owner());
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (!lastFolder_.isEmpty()) dialog.setDirectory(lastFolder_);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList folders = dialog.selectedFiles();
+  if (folders.isEmpty()) return std::nullopt;
+  lastFolder_ = QDir(folders.first()).absolutePath();
+  return QFile::encodeName(lastFolder_).toStdString();
 }
 
 void QtUi::SetTitle(const std::string& title) {

@@ -18,12 +18,12 @@ class QtUi final : public Ui {
   // dialog; `rows` is the status list whose figures the progress dialog shows.
   QtUi(QWidget* mainWindow, QWidget* clientArea, ListRows* rows);
 
-  void ShowMessage(const std::string& text, const std::string& caption,
-                   MessageIcon icon) override;
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
   std::optional<std::string> ChooseOpenFile(FileKind kind) override;
-  std::optional<std::string> ChooseSaveFile(FileKind kind,
-                                            const std::string& defaultExtension) override;
+  std::optional<std::string> ChooseSaveFile(FileKind kind, const std::string& defaultExtension,
+                                            const std::string& proposedName) override;
+  std::optional<std::string> ChooseFolder() override;
   void SetTitle(const std::string& title) override;
 
   void RunProgress(WaitSession& session) override;
@@ -36,14 +36,17 @@ class QtUi final : public Ui {
   void RunAlignDialog(AlignDialogModel& model) override;
 
  private:
-  std::optional<std::string> Choose(bool save, FileKind kind, const std::string& defaultExtension);
+  std::optional<std::string> Choose(bool save, FileKind kind, const std::string& defaultExtension,
+                                    const std::string& proposedName);
   QWidget* Owner() const;
 
   QWidget* mainWindow_;
   QWidget* clientArea_;
   ListRows* rows_;
-  // Each chooser opens with the path chosen last, as the program keeps it.
+  // Each chooser opens with the path chosen last, as the program keeps it,
+  // or with its proposed name in the folder chosen last.
   QString lastPath_;
+  QString lastFolder_;
 };
 
 // The chooser's filter for a kind of file: "All File (*)", "ADF File (*.adf)",

@@ -1,11 +1,15 @@
 #include "gui/win32/win32_ui.h"
 
 #include <commdlg.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
+#include <optional>
+
+#include "files/win32/wide_text.h"
 #include "gui/win32/dialog_procs.h"
 #include "gui/win32/resource_ids.h"
 #include "gui/win32/win_texts.h"
-#include "files/win32/wide_text.h"
 
 namespace mivo::win32gui {
 namespace {
@@ -59,6 +63,57 @@ std::wstring KindExtension(FileKind kind) {
   return L"";
 }
 
+// The folder part of a chosen path.
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+// The folder chooser of Windows Vista and later.
+std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& start) {
+  IFileOpenDialog* dialog = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_PPV_ARGS(&dialog)))) {
+    return std::nullopt;
+  }
+  std::optional<std::wstring> chosen;
+  FILEOPENDIALOGOPTIONS options = 0;
+  dialog->GetOptions(&options);
+  dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
+  IShellItem* folder = nullptr;
+  if (!start.empty() &&
+      SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_PPV_ARGS(&folder)))) {
+    dialog->SetFolder(folder);
+    folder->Release();
+  }
+  IShellItem* result = nullptr;
+  if (SUCCEEDED(dialog->Show(owner)) && SUCCEEDED(dialog->GetResult(&result))) {
+    PWSTR path = nullptr;
+    if (SUCCEEDED(result->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+      chosen = path;
+      CoTaskMemFree(path);
+    }
+    result->Release();
+  } else {
+    chosen = std::wstring();  // cancelled: no second chooser
+  }
+  dialog->Release();
+  return chosen;
+}
+
+// The older folder chooser, where the newer cannot be made.
+std::wstring BrowseForFolder(HWND owner) {
+  BROWSEINFOW info{};
+  info.hwndOwner = owner;
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info);
+  if (!list) return {};
+  wchar_t path[MAX_PATH] = {};
+  const BOOL ok = SHGetPathFromIDListW(list, path);
+  CoTaskMemFree(list);
+  return ok ? std::wstring(path) : std::wstring();
+}
+
 // Ends the wait it belongs to from any thread: a posted message never blocks.
 class PostingView final : public ProgressView {
  public:
@@ -77,8 +132,7 @@ HWND Win32Ui::Owner() const {
   return mainWindow_ && IsWindowVisible(mainWindow_) ? mainWindow_ : nullptr;
 }
 
-void Win32Ui::ShowMessage(const std::string& text, const std::string& caption,
-                          MessageIcon icon) {
+void Win32Ui::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
   const ModalScope modal(modalDepth_);
   MessageBoxW(Owner(), Widen(text).c_str(), Widen(caption).c_str(), MB_OK | IconFlags(icon));
 }
@@ -90,10 +144,14 @@ bool Win32Ui::AskYesNo(const std::string& text, const std::string& caption) {
 }
 
 std::optional<std::string> Win32Ui::RunChooser(FileKind kind, const std::string& defaultExtension,
-                                               bool save) {
+                                               bool save, const std::string& proposedName) {
   const ModalScope modal(modalDepth_);
   wchar_t file[MAX_PATH] = {};
-  lastFile_.copy(file, MAX_PATH - 1);
+  if (proposedName.empty()) {
+    lastFile_.copy(file, MAX_PATH - 1);
+  } else {
+    Widen(proposedName).copy(file, MAX_PATH - 1);
+  }
   const std::wstring extension = save ? BareExtension(defaultExtension) : KindExtension(kind);
   OPENFILENAMEW dialog{};
   dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
@@ -101,21 +159,35 @@ std::optional<std::string> Win32Ui::RunChooser(FileKind kind, const std::string&
   dialog.lpstrFilter = Filter(kind);
   dialog.lpstrFile = file;
   dialog.nMaxFile = MAX_PATH;
+  if (!proposedName.empty() && !lastFolder_.empty()) dialog.lpstrInitialDir = lastFolder_.c_str();
   dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
   dialog.Flags = save ? OFN_OVERWRITEPROMPT : (OFN_HIDEREADONLY | OFN_CREATEPROMPT);
   const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
   if (!chosen) return std::nullopt;
   lastFile_ = file;
+  lastFolder_ = FolderOf(lastFile_);
   return Narrow(lastFile_);
 }
 
 std::optional<std::string> Win32Ui::ChooseOpenFile(FileKind kind) {
-  return RunChooser(kind, {}, false);
+  return RunChooser(kind, {}, false, {});
 }
 
 std::optional<std::string> Win32Ui::ChooseSaveFile(FileKind kind,
-                                                   const std::string& defaultExtension) {
-  return RunChooser(kind, defaultExtension, true);
+                                                   const std::string& defaultExtension,
+                                                   const std::string& proposedName) {
+  return RunChooser(kind, defaultExtension, true, proposedName);
+}
+
+std::optional<std::string> Win32Ui::ChooseFolder() {
+  const ModalScope modal(modalDepth_);
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  std::optional<std::wstring> folder = PickFolder(Owner(), lastFolder_);
+  if (!folder) folder = BrowseForFolder(Owner());
+  if (SUCCEEDED(com)) CoUninitialize();
+  if (folder->empty()) return std::nullopt;
+  lastFolder_ = *folder;
+  return Narrow(lastFolder_);
 }
 
 void Win32Ui::SetTitle(const std::string& title) {

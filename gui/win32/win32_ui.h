@@ -25,12 +25,12 @@ class Win32Ui final : public Ui {
   // none that another program posts to it.
   bool Modal() const { return modalDepth_ > 0; }
 
-  void ShowMessage(const std::string& text, const std::string& caption,
-                   MessageIcon icon) override;
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
   std::optional<std::string> ChooseOpenFile(FileKind kind) override;
-  std::optional<std::string> ChooseSaveFile(FileKind kind,
-                                            const std::string& defaultExtension) override;
+  std::optional<std::string> ChooseSaveFile(FileKind kind, const std::string& defaultExtension,
+                                            const std::string& proposedName) override;
+  std::optional<std::string> ChooseFolder() override;
   void SetTitle(const std::string& title) override;
 
   void RunProgress(WaitSession& session) override;
@@ -46,7 +46,7 @@ class Win32Ui final : public Ui {
   // A box before the window is shown (the start-up notices) stands alone.
   HWND Owner() const;
   std::optional<std::string> RunChooser(FileKind kind, const std::string& defaultExtension,
-                                        bool save);
+                                        bool save, const std::string& proposedName);
 
   HINSTANCE instance_;
   HWND mainWindow_ = nullptr;
@@ -56,8 +56,10 @@ class Win32Ui final : public Ui {
     ~ModalScope() { --depth_; }
     int& depth_;
   };
-  // The chooser opens on the path chosen last, as long as the program runs.
+  // The chooser opens on the path chosen last, as long as the program runs,
+  // or with its proposed name in the folder chosen last.
   std::wstring lastFile_;
+  std::wstring lastFolder_;
 };
 
 }  // namespace mivo::win32gui

@@ -9,9 +9,9 @@
 #include <iterator>
 
 #include "tests/align/hunk_fixture.h"
-#include "tests/support/scripted_ui.h"
-#include "tests/support/process.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/process.h"
+#include "tests/support/scripted_ui.h"
 
 namespace mivo {
 namespace {
@@ -52,7 +52,7 @@ TEST(AlignDialog, BrowseButtonsKeepTheChosenPathsAndIgnoreACancel) {
   EXPECT_EQ(model.sourcePath, "/amiga/prog");
   EXPECT_EQ(model.destPath, "/amiga/prog.200");
   EXPECT_EQ(ui.openRequests, (std::vector<FileKind>{FileKind::kAny, FileKind::kAny}));
-  const ScriptedUi::SaveRequest noExtension{FileKind::kAny, ""};
+  const ScriptedUi::SaveRequest noExtension{FileKind::kAny, "", ""};
   EXPECT_EQ(ui.saveRequests, (std::vector<ScriptedUi::SaveRequest>{noExtension, noExtension}));
 }
 

@@ -1,5 +1,3 @@
-#include "shell/shell.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,12 +14,13 @@
 #include "dialogs/properties_dialog.h"
 #include "link/block_texts.h"
 #include "link/link_texts.h"
+#include "shell/shell.h"
+#include "tests/shell/shell_fixture.h"
+#include "tests/support/counting_view.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/memory_line.h"
 #include "tests/support/process.h"
 #include "tests/support/scripted_ui.h"
-#include "tests/shell/shell_fixture.h"
-#include "tests/support/counting_view.h"
 
 namespace mivo {
 namespace {
@@ -176,7 +175,8 @@ TEST(Dispatch, TheRawStreamsWarnWithThePortsRateAndDoNotProbe) {
       rig.shell->DispatchCommand(c.id);
       char expected[600];
       std::snprintf(expected, sizeof expected, c.format, static_cast<int>(rate));
-      EXPECT_EQ(rig.ui.questions, (std::vector<Shown>{{expected, "WARNING", MessageIcon::kQuestion}}));
+      EXPECT_EQ(rig.ui.questions,
+                (std::vector<Shown>{{expected, "WARNING", MessageIcon::kQuestion}}));
       EXPECT_EQ(std::string(rig.state.statusText.data()), expected);
       EXPECT_TRUE(rig.line->written().empty());  // no probe, and No sends nothing
       EXPECT_TRUE(rig.ui.openRequests.empty());
@@ -192,16 +192,26 @@ TEST(Dispatch, ConfirmationsAnsweredNoOpenNoChooserAndYesGoesOnToIt) {
     bool opens;  // an open chooser, else a save chooser
     FileKind kind;
     std::string extension;
+    std::string proposed;  // the save chooser's proposed name
   } cases[] = {
       {kCommandAdfToDisk,
        {"Please insert a empty DISK into DF0:", "Send ADF", MessageIcon::kQuestion},
-       true, FileKind::kAdf, ""},
+       true,
+       FileKind::kAdf,
+       "",
+       ""},
       {kCommandAdfFromDisk,
        {"Please insert the DISK to receive into DF0:", "Receive ADF", MessageIcon::kQuestion},
-       false, FileKind::kAdf, ".adf"},
+       false,
+       FileKind::kAdf,
+       ".adf",
+       "disk.adf"},
       {kCommandSendFile,
        {"NO PATH, the file will send to the RAM:", "SENDING TO THE RAM: ?", MessageIcon::kQuestion},
-       true, FileKind::kAny, ""},
+       true,
+       FileKind::kAny,
+       "",
+       ""},
   };
   for (const auto& c : cases) {
     for (bool yes : {false, true}) {
@@ -219,7 +229,8 @@ TEST(Dispatch, ConfirmationsAnsweredNoOpenNoChooserAndYesGoesOnToIt) {
       } else if (c.opens) {
         EXPECT_EQ(rig.ui.openRequests, (std::vector<FileKind>{c.kind}));
       } else {
-        EXPECT_EQ(rig.ui.saveRequests, (std::vector<ScriptedUi::SaveRequest>{{c.kind, c.extension}}));
+        EXPECT_EQ(rig.ui.saveRequests,
+                  (std::vector<ScriptedUi::SaveRequest>{{c.kind, c.extension, c.proposed}}));
       }
       EXPECT_EQ(rig.ui.progressRuns, 0);
       EXPECT_TRUE(rig.ui.shown.empty());
@@ -234,11 +245,12 @@ TEST(Dispatch, ACancelledChooserStartsNothing) {
     bool opens;
     FileKind kind;
     std::string extension;
+    std::string proposed;
   } cases[] = {
-      {kCommandRom, false, false, FileKind::kRom, ".rom"},
-      {kCommandReceive, false, false, FileKind::kAny, ""},
-      {kCommandSendToSer, true, true, FileKind::kAny, ""},
-      {kCommandReceiveFromSer, true, false, FileKind::kAny, ""},
+      {kCommandRom, false, false, FileKind::kRom, ".rom", "kickstart.rom"},
+      {kCommandReceive, false, false, FileKind::kAny, "", "readme"},
+      {kCommandSendToSer, true, true, FileKind::kAny, "", ""},
+      {kCommandReceiveFromSer, true, false, FileKind::kAny, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -249,12 +261,15 @@ TEST(Dispatch, ACancelledChooserStartsNothing) {
     rig.state.remotePath = "DH0:";
     rig.rows.Insert(0, "readme [FILE]");
     rig.rows.Select(0);
+    rig.state.listingState = 1;
+    rig.state.listingKind = ListingKind::kDirectory;
     if (c.asks) rig.ui.yesNoAnswers = {true};
     rig.shell->DispatchCommand(c.id);
     if (c.opens) {
       EXPECT_EQ(rig.ui.openRequests, (std::vector<FileKind>{c.kind}));
     } else {
-      EXPECT_EQ(rig.ui.saveRequests, (std::vector<ScriptedUi::SaveRequest>{{c.kind, c.extension}}));
+      EXPECT_EQ(rig.ui.saveRequests,
+                (std::vector<ScriptedUi::SaveRequest>{{c.kind, c.extension, c.proposed}}));
     }
     EXPECT_EQ(rig.ui.progressRuns, 0);
     // Receive... still cuts the path back to its directory.
@@ -269,11 +284,12 @@ TEST(Dispatch, TheDialogsOpenWithTheirModels) {
   });
   int baudRow = -2;
   rig.ui.onProperties = [&](PropertiesDialogModel& model) { baudRow = model.baudRateRow; };
-  for (int id : {kCommandAbout, kCommandProperties, kCommandSerial, kCommandAlign,
-                 kCommandFreeTest}) {
+  for (int id :
+       {kCommandAbout, kCommandProperties, kCommandSerial, kCommandAlign, kCommandFreeTest}) {
     rig.shell->DispatchCommand(id);
   }
-  EXPECT_EQ(rig.ui.dialogsRun, (Strings{"About", "Properties", "Serial port", "Align", "Free test"}));
+  EXPECT_EQ(rig.ui.dialogsRun,
+            (Strings{"About", "Properties", "Serial port", "Align", "Free test"}));
   EXPECT_EQ(baudRow, 0);
   EXPECT_TRUE(rig.ui.shown.empty());
   // Each menu command first refreshed the title.
@@ -297,8 +313,8 @@ TEST(Dispatch, UnknownIdentifiersDoNothingAndExitShutsDown) {
 TEST(Dispatch, TheTitleFollowsTheDecodingOrder) {
   const struct {
     int id, notification, listingState;
-    size_t titles;     // refreshes seen
-    size_t written;    // bytes written to the line
+    size_t titles;   // refreshes seen
+    size_t written;  // bytes written to the line
   } cases[] = {
       {kListBoxId, kNotifyDoubleClick, 0, 1, 0},  // status rows: nothing opened, title refreshed
       {kCommandSendAbort, 1, 1, 0, 4},            // another code: no refresh, the command runs

@@ -2,13 +2,13 @@
 // recorded in order. No question is expected unless its answers are scripted.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/jobs.h"
 #include "app/ui.h"
@@ -26,6 +26,7 @@ class ScriptedUi : public Ui {
   struct SaveRequest {
     FileKind kind;
     std::string defaultExtension;
+    std::string proposedName;
     bool operator==(const SaveRequest&) const = default;
   };
 
@@ -34,6 +35,8 @@ class ScriptedUi : public Ui {
   std::vector<Shown> shown;
   std::vector<FileKind> openRequests;
   std::vector<SaveRequest> saveRequests;
+  std::deque<std::optional<std::string>> folderAnswers;
+  int folderRequests = 0;
   std::vector<std::string> titles;
   std::deque<bool> yesNoAnswers;
   std::vector<Shown> questions;  // every Yes/No question asked, with the question icon
@@ -55,10 +58,14 @@ class ScriptedUi : public Ui {
     openRequests.push_back(kind);
     return Next(openAnswers);
   }
-  std::optional<std::string> ChooseSaveFile(FileKind kind,
-                                            const std::string& defaultExtension) override {
-    saveRequests.push_back({kind, defaultExtension});
+  std::optional<std::string> ChooseSaveFile(FileKind kind, const std::string& defaultExtension,
+                                            const std::string& proposedName) override {
+    saveRequests.push_back({kind, defaultExtension, proposedName});
     return Next(saveAnswers);
+  }
+  std::optional<std::string> ChooseFolder() override {
+    ++folderRequests;
+    return Next(folderAnswers);
   }
   void SetTitle(const std::string& title) override { titles.push_back(title); }
 

@@ -1,10 +1,10 @@
 // The main window on the offscreen platform: the layout of its client area,
 // the menu, the title, the double-clicks, the rows written from the worker,
 // dropped files and Exit.
+#include "gui/qt/main_window.h"
+
 #include <QAction>
 #include <QFileDialog>
-#include <QTemporaryDir>
-#include <sstream>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,15 +12,16 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QToolTip>
 #include <QTest>
 #include <QUrl>
+#include <sstream>
 #include <thread>
 
 #include "app/app_texts.h"
-#include "shell/shell.h"
 #include "gui/qt/list_rows.h"
-#include "gui/qt/main_window.h"
+#include "shell/shell.h"
 #include "tests/gui/qt/modal_driver.h"
 #include "tests/gui/qt/window_fixture.h"
 
@@ -45,12 +46,12 @@ struct ExpectedPopup {
 // the window is built from.
 const std::vector<ExpectedPopup>& ExpectedMenu() {
   static const std::vector<ExpectedPopup> menu = {
-      {"&File", {{"CMD &DRIVE", 40014}, {nullptr, 0}, {"E&xit", 40009, "Ctrl+Q"}}},
+      {"&File", {{"&CMD DRIVE", 40014}, {nullptr, 0}, {"E&xit", 40009, "Ctrl+Q"}}},
       {"&Send",
        {{"&File...", 40003, "Ctrl+S"},
         {"&Adf to Disk...", 40004},
         {nullptr, 0},
-        {"Send to &SER:", 40012},
+        {"&Send to SER:", 40012},
         {nullptr, 0},
         {"Send A&bort", 40010},
         {"Send &1024 Abort", 40011},
@@ -98,12 +99,8 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    QVERIFY(fixture_.Open());
-  }
-  void cleanup() {
-    fixture_.Close();
-  }
+  void init() { QVERIFY(fixture_.Open()); }
+  void cleanup() { fixture_.Close(); }
 
   void layoutOfAClientArea400By254() {
     SetClientSize(*fixture_.window, QSize(400, 254));
@@ -246,9 +243,8 @@ class MainWindowTest : public QObject {
     SetClientSize(*fixture_.window, QSize(400, 254));
     bool seenOk = false;
     ModalDriver driver;
-    driver.Then("the not-connected box",
-                AnswerBox("Amiga is not connected", "Connection Error", QMessageBox::Critical, "OK",
-                          &seenOk));
+    driver.Then("the not-connected box", AnswerBox("Amiga is not connected", "Connection Error",
+                                                   QMessageBox::Critical, "OK", &seenOk));
     // Right of the last button, inside the strip.
     QTest::mouseDClick(fixture_.window->clientArea(), Qt::LeftButton, {}, QPoint(405, 240));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
@@ -303,8 +299,8 @@ class MainWindowTest : public QObject {
     QMimeData data;
     data.setUrls({QUrl("https://example.org/a.adf")});
     QListWidget* list = fixture_.window->list();
-    QDragEnterEvent enter(list->viewport()->rect().center(), Qt::CopyAction, &data,
-                          Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(list->viewport()->rect().center(), Qt::CopyAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &enter);
     QVERIFY(!enter.isAccepted());
   }
@@ -331,7 +327,8 @@ class MainWindowTest : public QObject {
     QTest::addColumn<uint>("index");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("stdoutText");
-    QTest::newRow("COM3 opened") << true << 2u << "Port COM3." << "";
+    QTest::newRow("COM3 opened") << true << 2u << "Port COM3."
+                                 << "";
     QTest::newRow("no port") << false << 5u << "No Serial Port, sorry."
                              << "No Serial Port (MIVO AMIGA TRANSFERT)";
   }
@@ -376,11 +373,21 @@ class MainWindowTest : public QObject {
     const int any = static_cast<int>(mivo::FileKind::kAny);
     const int adf = static_cast<int>(mivo::FileKind::kAdf);
     const int rom = static_cast<int>(mivo::FileKind::kRom);
-    QTest::newRow("Receive...") << true << any << "" << "All File (*)" << "";
-    QTest::newRow("File...") << false << any << "" << "All File (*)" << "";
-    QTest::newRow("Adf to Disk...") << false << adf << "" << "ADF File (*.adf)" << "adf";
-    QTest::newRow("Adf from Disk...") << true << adf << ".adf" << "ADF File (*.adf)" << "adf";
-    QTest::newRow("Rom...") << true << rom << ".rom" << "ROM File (*.rom)" << "rom";
+    QTest::newRow("Receive...") << true << any << ""
+                                << "All File (*)"
+                                << "";
+    QTest::newRow("File...") << false << any << ""
+                             << "All File (*)"
+                             << "";
+    QTest::newRow("Adf to Disk...") << false << adf << ""
+                                    << "ADF File (*.adf)"
+                                    << "adf";
+    QTest::newRow("Adf from Disk...") << true << adf << ".adf"
+                                      << "ADF File (*.adf)"
+                                      << "adf";
+    QTest::newRow("Rom...") << true << rom << ".rom"
+                            << "ROM File (*.rom)"
+                            << "rom";
   }
   void choosersCarryTheirFiltersAndTheLastPath() {
     QFETCH(bool, save);
@@ -393,7 +400,7 @@ class MainWindowTest : public QObject {
     QFile(chosen).open(QIODevice::WriteOnly);
     auto run = [&] {
       const auto k = static_cast<mivo::FileKind>(kind);
-      return save ? fixture_.window->ui().ChooseSaveFile(k, extension.toStdString())
+      return save ? fixture_.window->ui().ChooseSaveFile(k, extension.toStdString(), "")
                   : fixture_.window->ui().ChooseOpenFile(k);
     };
     QStringList filters, selected;

@@ -1,0 +1,131 @@
+#include "app/connection.h"
+
+#include <cstdio>
+
+#include "app/app_texts.h"
+#include "app/navigation.h"
+#include "link/rate_search.h"
+#include "serial/serial_ops.h"
+#ifndef _WIN32
+#include "serial/port_list.h"
+#endif
+
+namespace mivo {
+namespace {
+
+std::string Formatted(const char* pattern, const std::string& text, uint32_t number) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, pattern, text.c_str(), static_cast<int>(number));
+  return buffer;
+}
+
+}  // namespace
+
+std::string RateListText(const std::vector<uint32_t>& rates) {
+  std::string list;
+  for (size_t i = 0; i < rates.size(); ++i) {
+    if (i > 0) list += i + 1 == rates.size() ? " or " : ", ";
+    list += std::to_string(rates[i]);
+  }
+  return list;
+}
+
+std::string PortName(const ProgramState& state, unsigned index) {
+  std::string name = "COM" + std::to_string(index + 1);
+  if (index < state.portTable.size() && !state.portTable[index].empty()) {
+    name += " " + state.portTable[index];
+  }
+  return name;
+}
+
+std::string CurrentPortName(const ProgramState& state) {
+  return PortName(state, state.currentPortIndex);
+}
+
+std::string PortTroubleText(const ProgramState& state, unsigned index, const OpenError& error) {
+  const std::string path = index < state.portTable.size() ? state.portTable[index] : std::string();
+#ifndef _WIN32
+  if (!path.empty()) {
+    // As "mivo ports" says it, the process that holds a busy port included.
+    const std::vector<PortInfo> rows =
+        DescribePorts(PortTable{path}, "", [&error](const std::string&) { return error; });
+    if (!rows.empty()) return PortStateText(rows.front());
+  }
+#endif
+  // The open error names the device first; the reason is what follows.
+  const std::string named = path + ": ";
+  if (!path.empty() && error.message.rfind(named, 0) == 0)
+    return error.message.substr(named.size());
+  return error.message;
+}
+
+std::string NoAnswerText(const ProgramState& state) {
+  return Formatted(state.offerRateSearch ? texts::kNoAnswerOn : texts::kNoAnswerOnCommandLine,
+                   CurrentPortName(state), GetBaudRate(state.portHandle.get()));
+}
+
+std::string NoPortText(const ProgramState& state) {
+  std::string text = texts::kNoPortOpen;
+  if (state.portError.failure != OpenFailure::kNone || !state.portError.message.empty()) {
+    text += " (" + CurrentPortName(state) + ": " +
+            PortTroubleText(state, state.currentPortIndex, state.portError) + ")";
+  }
+  text += ". ";
+  text += state.offerRateSearch ? texts::kNoPortWhatToDo : texts::kNoPortWhatToDoCommandLine;
+  return text;
+}
+
+uint32_t FindAmigaRate(ProgramState& state) {
+  uint32_t found = 0;
+  RunPortWork(state, [&state, &found] {
+    PrepareContext(state);
+    SerialPort* port = state.portHandle.get();
+    const RateSearch search = SearchBaudRates(state.context, RatesToSearch(GetBaudRate(port)));
+    if (search.found) found = search.rate;
+  });
+  return found;
+}
+
+void UseRate(ProgramState& state, uint32_t rate) {
+  SetBaudRate(state.portHandle.get(), rate);
+  state.settings.baudRate = rate;
+  state.context.newBaudRate = rate;
+}
+
+bool ProbeOrExplain(ProgramState& state, Ui& ui, const char* partText) {
+  return ProbeLink(state) || ExplainNotConnected(state, ui, partText);
+}
+
+bool ExplainNotConnected(ProgramState& state, Ui& ui, const char* partText) {
+  const std::string part = partText;
+  if (!state.portHandle) {
+    ui.ShowMessage(part + "\n\n" + NoPortText(state), texts::kConnectionErrorCaption,
+                   MessageIcon::kError);
+    return false;
+  }
+  const std::string why = part + "\n\n" + NoAnswerText(state);
+  if (!state.offerRateSearch) {
+    ui.ShowMessage(why, texts::kConnectionErrorCaption, MessageIcon::kError);
+    return false;
+  }
+  if (!ui.AskYesNo(why + "\n\n" + texts::kOfferRateSearch, texts::kConnectionErrorCaption)) {
+    return false;
+  }
+  const uint32_t before = GetBaudRate(state.portHandle.get());
+  const uint32_t found = FindAmigaRate(state);
+  if (found == 0) {
+    ui.ShowMessage(Formatted(texts::kRateNotFound, RateListText(RatesToSearch(before)), before),
+                   texts::kRateSearchCaption, MessageIcon::kError);
+    return false;
+  }
+  if (found != before) {
+    char question[128];
+    std::snprintf(question, sizeof question, texts::kRateFound, static_cast<int>(found));
+    if (!ui.AskYesNo(question, texts::kRateSearchCaption)) return false;
+    UseRate(state, found);
+  }
+  state.linkAnswer = LinkAnswer::kAnswered;
+  return true;
+}
+
+}  // namespace mivo

@@ -1,0 +1,57 @@
+// What the program tells the user when the link cannot be used, and the way
+// back: the not-connected box that names the port, its rate and what to try,
+// the search for the Amiga's rate that it offers, and why a port did not open.
+// Both windows and the command line take their words from here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/program_state.h"
+#include "app/ui.h"
+#include "serial/open_error.h"
+
+namespace mivo {
+
+// The port of `index` as the user knows it: "COM1 /dev/ttyUSB0", "COM3"
+// when the table has no device for it.
+std::string PortName(const ProgramState& state, unsigned index);
+// The same for the port the program is on (currentPortIndex).
+std::string CurrentPortName(const ProgramState& state);
+
+// Why the port of `index` did not open, as "mivo ports" says it: "busy, held
+// by minicom (pid 1234)" where the holder can be seen, "permission denied; add
+// your user to the dialout group ...", "no such device".
+std::string PortTroubleText(const ProgramState& state, unsigned index, const OpenError& error);
+
+// What to try when the probe got no answer (the port open): the port, its
+// rate, the companion, the cable, Properties... and Serial.... (the command
+// line names probe --find-rate instead).
+std::string NoAnswerText(const ProgramState& state);
+// What to do when no port is open: why the last one did not open, Serial....,
+// --demo.
+std::string NoPortText(const ProgramState& state);
+
+// The probe of a command, with the way back when it fails: `partText` (the
+// command's own not-connected text), then what NoAnswerText or NoPortText
+// say. With a port open and state.offerRateSearch, the box is a question
+// that offers to search the other rates; on Yes the search runs (behind the
+// busy wait), and a rate that answers is switched to when the user agrees
+// ("The Amiga answers at 19200 baud. Use it?"), Settings.baudRate with it.
+// A search that finds nothing says so and leaves the port at its rate. True
+// when the link answers in the end: the command goes on.
+bool ProbeOrExplain(ProgramState& state, Ui& ui, const char* partText);
+// The same after a probe that has failed already.
+bool ExplainNotConnected(ProgramState& state, Ui& ui, const char* partText);
+
+// The search on its own (the command line's probe --find-rate; the windows
+// through ProbeOrExplain): the port's own rate realigned first, then the
+// other rates of the negotiation. The port stays at its rate; the rate found,
+// or 0.
+uint32_t FindAmigaRate(ProgramState& state);
+// "9600, 19200 or 31200".
+std::string RateListText(const std::vector<uint32_t>& rates);
+// Moves the port and Settings.baudRate to `rate` (the rate the search found).
+void UseRate(ProgramState& state, uint32_t rate);
+
+}  // namespace mivo
