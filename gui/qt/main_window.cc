@@ -1,38 +1,45 @@
 #include "gui/qt/main_window.h"
 
 #include <QCloseEvent>
-#include <QHelpEvent>
-#include <QToolTip>
-#include <QDragEnterEvent>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTimer>
-#include <QUrl>
+#include <QStatusBar>
 
 #include "app/app_texts.h"
-#include "gui/qt/gui_texts.h"
 #include "gui/qt/list_rows.h"
 #include "gui/qt/qt_ui.h"
 #include "gui/qt/window_icon.h"
-#include "gui/qt/window_keys.h"
+#include "shell/status_bar.h"
 
 namespace mivo::gui {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// The local files among dropped URLs; nothing when any of them is not one.
-std::vector<std::string> LocalFiles(const QMimeData* data) {
-  std::vector<std::string> paths;
-  if (!data || !data->hasUrls()) return paths;
-  for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile()) return {};
-    paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+QString MenuText(const std::string& text, int mnemonic) {
+  return Q(MnemonicText(text, mnemonic));
+}
+
+QKeySequence Keys(const std::string& portable) {
+  return QKeySequence(Q(portable), QKeySequence::PortableText);
+}
+
+bool InMenu(int identifier) {
+  for (const MenuPopup& popup : MainMenu()) {
+    for (const MenuEntry& entry : popup.entries) {
+      if (!entry.separator && entry.id == identifier) return true;
+    }
   }
-  return paths;
+  return false;
+}
+
+// The commands that act on the selected rows.
+bool NeedsARow(int identifier) {
+  return identifier == kCommandOpen || identifier == kCommandReceive;
 }
 
 // The smallest client area: the four buttons whole (400 pixels, the width the
@@ -88,72 +95,6 @@ void ClientArea::mouseDoubleClickEvent(QMouseEvent* event) {
   QWidget::mouseDoubleClickEvent(event);
 }
 
-DropList::DropList(QWidget* parent) : QListWidget(parent) {
-  setObjectName("listBox");
-  setSortingEnabled(false);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setAcceptDrops(true);
-  setDragDropMode(QAbstractItemView::DropOnly);
-}
-
-void DropList::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onEnter) {
-    // The row with the focus frame is the one the user means, also when
-    // Tab has brought the focus here without selecting it.
-    if (selectedItems().isEmpty() && currentItem()) currentItem()->setSelected(true);
-    event->accept();
-    onEnter();
-    return;
-  }
-  QListWidget::keyPressEvent(event);
-}
-
-bool DropList::viewportEvent(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) {
-    // A row wider than the list shows whole beside the pointer; the
-    // horizontal scroll bar reaches it too.
-    auto* help = static_cast<QHelpEvent*>(event);
-    QListWidgetItem* item = itemAt(help->pos());
-    QRect text = item ? visualItemRect(item) : QRect();
-    if (item) text.setWidth(sizeHintForIndex(indexFromItem(item)).width());
-    if (item && (text.left() < 0 || text.right() >= viewport()->width())) {
-      QToolTip::showText(help->globalPos(), item->text(), viewport(), visualItemRect(item));
-    } else {
-      QToolTip::hideText();
-    }
-    return true;
-  }
-  return QListWidget::viewportEvent(event);
-}
-
-void DropList::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
-
-void DropList::dragMoveEvent(QDragMoveEvent* event) {
-  if (LocalFiles(event->mimeData()).empty()) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-}
-
-void DropList::dropEvent(QDropEvent* event) {
-  std::vector<std::string> paths = LocalFiles(event->mimeData());
-  if (paths.empty()) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-  // The sending runs modal dialogs: not inside the drop, whose source waits for it.
-  if (onFilesDropped) {
-    QTimer::singleShot(0, this, [this, paths = std::move(paths)] {
-      if (onFilesDropped) onFilesDropped(paths);
-    });
-  }
-}
-
 MainWindow::MainWindow(ProgramState& state) : state_(state) {
   setWindowTitle(QString::fromUtf8(mivo::texts::kMainWindowFirstText));
   setObjectName(QString::fromUtf8(mivo::texts::kMainWindowClass));
@@ -165,7 +106,7 @@ MainWindow::MainWindow(ProgramState& state) : state_(state) {
   setCentralWidget(client_);
   list_ = new DropList(client_);
   for (const ButtonSpec& spec : MainButtons()) {
-    auto* button = new QPushButton(WithAccessKey(spec.text), client_);
+    auto* button = new QPushButton(MenuText(spec.text, spec.mnemonic), client_);
     button->setObjectName(Q(spec.text));
     // Enter presses the button that has the focus, as Space does.
     button->setAutoDefault(true);
@@ -180,25 +121,31 @@ MainWindow::MainWindow(ProgramState& state) : state_(state) {
     setTabOrder(previous, button);
     previous = button;
   }
-  AddButtonShortcuts();
+  AddShortcuts();
 
   rows_ = std::make_unique<ListRows>(list_);
   ui_ = std::make_unique<QtUi>(this, client_, rows_.get());
   state_.context.statusList = rows_.get();
   shell_ = std::make_unique<Shell>(state_, *ui_);
   ShowCheckMarks();
+  BuildStatusBar();
 
   connect(list_, &QListWidget::itemDoubleClicked, this,
           [this] { RunCommand(kListBoxId, kNotifyDoubleClick); });
-  list_->onEnter = [this] { RunCommand(kListBoxId, kNotifyDoubleClick); };
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { ShowRowMenu(at); });
   client_->onStripDoubleClick = [this] { RunOneAtATime([this] { shell_->DoubleClickStrip(); }); };
-  list_->onFilesDropped = [this](const std::vector<std::string>& paths) { SendFiles(paths); };
+  list_->acceptsDropOn = [this](int row) { return shell_->IsDropTarget(row); };
+  list_->onFilesDropped = [this](const std::vector<std::string>& paths, int row) {
+    SendFiles(paths, row);
+  };
+  list_->onDragOut = [this](const std::vector<int>& rows) { return ReceiveForDrag(rows); };
 
   setWindowTitle(QString::fromUtf8(mivo::texts::kMainWindowTitle));
-  resize(mivo::texts::kMainWindowWidth, mivo::texts::kMainWindowHeight);
+  // The status bar comes below the client area, which keeps its size.
+  resize(mivo::texts::kMainWindowWidth,
+         mivo::texts::kMainWindowHeight + statusBar()->sizeHint().height());
   list_->setFocus();
 }
 
@@ -220,15 +167,15 @@ QPushButton* MainWindow::button(int identifier) const {
 
 void MainWindow::BuildMenu() {
   for (const MenuPopup& popup : MainMenu()) {
-    QMenu* menu = menuBar()->addMenu(WithAccessKey(popup.text));
+    QMenu* menu = menuBar()->addMenu(MenuText(popup.text, popup.mnemonic));
     for (const MenuEntry& entry : popup.entries) {
       if (entry.separator) {
         menu->addSeparator();
         continue;
       }
-      QAction* action = menu->addAction(WithAccessKey(entry.text));
+      QAction* action = menu->addAction(MenuText(entry.text, entry.mnemonic));
       action->setData(entry.id);
-      action->setShortcut(ShortcutOf(entry.id));
+      action->setShortcut(Keys(ShortcutOf(entry.id)));
       const int id = entry.id;
       if (entry.checkable) {
         action->setCheckable(true);
@@ -239,17 +186,61 @@ void MainWindow::BuildMenu() {
   }
 }
 
-// The buttons' commands have no menu item to carry their shortcuts.
-void MainWindow::AddButtonShortcuts() {
-  for (const CommandShortcut& shortcut : CommandShortcuts()) {
-    if (!IsButton(shortcut.id)) continue;
+// The keys of the commands without a menu item; Enter and Backspace only
+// while the list has the focus (elsewhere they press a button or do nothing).
+void MainWindow::AddShortcuts() {
+  for (const Shortcut& shortcut : MainShortcuts()) {
+    if (InMenu(shortcut.id)) continue;  // its item carries it
     auto* action = new QAction(this);
-    action->setShortcut(shortcut.keys);
+    QList<QKeySequence> keys{Keys(shortcut.keys)};
+    if (keys.front() == QKeySequence(Qt::Key_Return)) keys << QKeySequence(Qt::Key_Enter);
+    action->setShortcuts(keys);
     action->setData(shortcut.id);
-    addAction(action);
+    if (shortcut.onList) {
+      action->setShortcutContext(Qt::WidgetShortcut);
+      list_->addAction(action);
+    } else {
+      addAction(action);
+    }
     const int id = shortcut.id;
-    connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    connect(action, &QAction::triggered, this, [this, id] {
+      // The row with the focus frame is the one the user means, also when
+      // Tab has brought the focus to the list without selecting it.
+      if (NeedsARow(id) && list_->hasFocus() && list_->selectedItems().isEmpty() &&
+          list_->currentItem()) {
+        list_->currentItem()->setSelected(true);
+      }
+      RunCommand(id);
+    });
   }
+}
+
+void MainWindow::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setSizeGripEnabled(true);
+  for (const char* name : {"statusPort", "statusRate", "statusLink", "statusPath"}) {
+    auto* field = new QLabel(bar);
+    field->setObjectName(name);
+    statusFields_.push_back(field);
+  }
+  for (size_t i = 0; i < statusFields_.size(); ++i) {
+    const bool path = i + 1 == statusFields_.size();
+    // The path takes what is left, cut at its end when it does not fit.
+    if (path) statusFields_[i]->setMinimumWidth(1);
+    bar->addWidget(statusFields_[i], path ? 1 : 0);
+  }
+  shell_->onStatusChanged = [this](const StatusBarInfo& info) { ShowStatus(info); };
+  ShowStatus(shell_->StatusBar());
+}
+
+void MainWindow::ShowStatus(const StatusBarInfo& info) {
+  const QString texts[] = {Q(StatusPortText(info)), Q(StatusRateText(info)),
+                           Q(StatusLinkText(info)), RowDisplayText(StatusPathText(info))};
+  for (size_t i = 0; i < statusFields_.size(); ++i) {
+    statusFields_[i]->setText(texts[i]);
+    statusFields_[i]->setVisible(!texts[i].isEmpty());
+  }
+  statusFields_.back()->setToolTip(texts[3]);
 }
 
 // The menu of a row: the row under the pointer becomes the selection first,
@@ -260,29 +251,33 @@ void MainWindow::ShowRowMenu(const QPoint& at) {
   const bool chosen = !list_->selectedItems().isEmpty();
   QMenu menu(this);
   menu.setObjectName("rowMenu");
-  struct Entry {
-    const char* text;
-    int id;
-    bool needsRow;
-  };
-  const Entry entries[] = {{texts::kOpenItem, kListBoxId, true},
-                           {texts::kReceiveItem, kCommandReceive, true},
-                           {texts::kUpdateItem, kCommandUpdate, false},
-                           {texts::kParentItem, kCommandParent, false}};
-  for (const Entry& entry : entries) {
-    QAction* action = menu.addAction(QString::fromUtf8(entry.text));
+  for (const MenuEntry& entry : RowMenu()) {
+    QAction* action = menu.addAction(MenuText(entry.text, entry.mnemonic));
     action->setData(entry.id);
-    action->setEnabled(chosen || !entry.needsRow);
+    action->setShortcut(Keys(ShortcutOf(entry.id)));
+    action->setShortcutContext(Qt::WidgetShortcut);  // shown only; the window's keys act
+    action->setEnabled(chosen || !NeedsARow(entry.id));
   }
   const QPoint where = item ? list_->visualItemRect(item).center() : at;
   QAction* picked = menu.exec(list_->viewport()->mapToGlobal(where));
-  if (!picked) return;
-  const int id = picked->data().toInt();
-  if (id == kListBoxId) {
-    RunCommand(kListBoxId, kNotifyDoubleClick);
-  } else {
-    RunCommand(id);
-  }
+  if (picked) RunCommand(picked->data().toInt());
+}
+
+// Rows dragged out of the list: received into a folder of their own, the
+// files then offered to whoever takes the drop. A summary that all came is
+// not shown: the drag goes on instead.
+std::vector<std::string> MainWindow::ReceiveForDrag(const std::vector<int>& rows) {
+  auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/mivo-drag-XXXXXX");
+  std::vector<std::string> received;
+  if (!folder->isValid()) return received;
+  const std::string path = QFile::encodeName(folder->path()).toStdString();
+  RunOneAtATime([&] {
+    ui_->SetQuietInformation(true);
+    received = shell_->ReceiveRows(rows, path);
+    ui_->SetQuietInformation(false);
+  });
+  if (!received.empty()) dragFolders_.push_back(std::move(folder));
+  return received;
 }
 
 // The program state decides the check marks, not Qt's own toggling.
@@ -306,8 +301,8 @@ void MainWindow::RunCommand(int identifier, int notification) {
   if (!goOn) close();  // Exit: the shutdown has run
 }
 
-void MainWindow::SendFiles(const std::vector<std::string>& paths) {
-  RunOneAtATime([&] { shell_->SendDroppedFiles(paths); });
+void MainWindow::SendFiles(const std::vector<std::string>& paths, int row) {
+  RunOneAtATime([&] { shell_->SendDroppedFiles(paths, row); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -2,13 +2,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QClipboard>
 #include <QDateTime>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -149,7 +150,9 @@ ModalDriver::Step AnswerBox(const QString& text, const QString& caption, int ico
   return [=](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (!box) return false;
-    const bool ok = box->text() == text && box->windowTitle() == caption && box->icon() == icon;
+    // The text of the box, or that text with what to do after a blank line.
+    const bool textOk = box->text() == text || box->text().startsWith(text + "\n\n");
+    const bool ok = textOk && box->windowTitle() == caption && box->icon() == icon;
     if (!ok) {
       qWarning("message box differs: \"%s\" / \"%s\" / icon %d", qPrintable(box->text()),
                qPrintable(box->windowTitle()), static_cast<int>(box->icon()));
@@ -165,27 +168,33 @@ ModalDriver::Step TypeFileName(const QString& path) {
     if (!dialog) return false;
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     if (!name) return false;
-    // The whole path pasted into the name field (typed key by key, Qt's
-    // dialog would select every folder on the way as the user's choice),
-    // then accepted as the Open or Save button does, once the field holds it
-    // and the completer has gone (a Return could land in its popup instead).
+    // As a person does it: to the folder first, then the name typed into the
+    // field and taken as the Open or Save button takes it. (A whole path in
+    // the field makes the dialog select rows of its list on the way, and a
+    // folder selected there would be opened instead of the name taken.)
+    const QFileInfo target(path);
+    if (QDir(dialog->directory()).absolutePath() != target.absolutePath()) {
+      dialog->setDirectory(target.absolutePath());
+      QTest::qWait(100);
+    }
     name->setFocus();
     QTest::keySequence(name, QKeySequence::SelectAll);
     QTest::keyClick(name, Qt::Key_Backspace);
-    QGuiApplication::clipboard()->setText(path);
-    QTest::keySequence(name, QKeySequence::Paste);
-    if (!QTest::qWaitFor([&] { return name->text() == path; }, 3000)) {
-      qWarning("the name field reads \"%s\"", qPrintable(name->text()));
-    }
+    QTest::keyClicks(name, target.fileName());
     QTest::qWait(100);
     if (QCompleter* completer = name->completer(); completer && completer->popup()->isVisible()) {
       QTest::keyClick(completer->popup(), Qt::Key_Escape);
     }
-    // The field may still change while the dialog loads the folder in the
-    // background: the name goes in once more just before the dialog takes it.
-    // A dialog that is not ready for it yet stays up: the step then comes
-    // again at the next look.
-    name->setText(path);
+    // The dialog may still change its list and field while it loads the
+    // folder in the background: the choice is made afresh just before it is
+    // taken. A dialog that is not ready for it yet stays up: the step then
+    // comes again at the next look.
+    for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+      if (view->objectName() == "listView" || view->objectName() == "treeView") {
+        view->clearSelection();
+      }
+    }
+    name->setText(target.fileName());
     QMetaObject::invokeMethod(dialog, "accept");
     return !dialog->isVisible();
   };

@@ -67,8 +67,9 @@ QAbstractButton* FindButton(QWidget* dialog, const QString& text);
 // A mouse click on the button `text` of `dialog`; false when it has none.
 bool ClickButton(QWidget* dialog, const QString& text);
 
-// A step for a message box: checks its text, caption and icon (into
-// `*seenOk` and the test log) and presses `button`.
+// A step for a message box: checks its text (`text` alone, or followed by a
+// blank line and what to do), caption and icon (into `*seenOk` and the test
+// log) and presses `button`.
 ModalDriver::Step AnswerBox(const QString& text, const QString& caption, int icon,
                             const QString& button, bool* seenOk = nullptr);
 // A step for a Qt file dialog: types `path` into its name field and presses Return.

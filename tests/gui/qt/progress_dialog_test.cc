@@ -391,9 +391,9 @@ class ProgressDialogTest : public QObject {
     QCOMPARE(fixture_.window->list()->item(0)->text(), QString("Job"));
     // Input reaches the window again once the dialog has gone.
     ModalDriver after;
-    after.Then("the not-connected box", mivo::gui::testing::AnswerBox(
-                                           "Amiga is not connected", "Connection Error",
-                                           QMessageBox::Critical, "OK"));
+    after.Then("the not-connected box (declining the rate search)",
+               mivo::gui::testing::AnswerBox("Amiga is not connected", "Connection Error",
+                                             QMessageBox::Question, "No"));
     QTest::mouseClick(fixture_.window->button(mivo::kCommandDrive), Qt::LeftButton);
     QVERIFY2(after.WaitDone(), qPrintable(after.failure()));
   }
