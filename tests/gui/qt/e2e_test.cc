@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -336,6 +337,78 @@ class EndToEndTest : public QObject {
     QCOMPARE(ReadFile(target.toStdString()), amiga_->readMe);
   }
 
+  // Two file rows dragged out of the window with the mouse onto another
+  // program's window (a file manager's folder, as far as the drop goes): they
+  // are received first, then dropped as files, and the other program finds
+  // them whole.
+  void dragOutToAFolder() {
+    NeedWindowManager();
+    NeedXdotool();
+    QVERIFY(Open());
+    const std::vector<uint8_t> other = Pattern(3000, 13);
+    WriteFile(amiga_->StdPath("DH0/Other.bin"), other);
+    QTemporaryDir folder;
+    QProcess target;
+    target.start(MIVO_DROP_TARGET, {folder.path()});
+    QVERIFY2(target.waitForStarted(10000), qPrintable(target.errorString()));
+    QString said;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          target.waitForReadyRead(50);
+          said += QString::fromLocal8Bit(target.readAllStandardOutput());
+          return said.contains('\n');
+        },
+        15000));
+    const QStringList ready = said.trimmed().split(' ');
+    QCOMPARE(ready.value(0), QString("ready"));
+    const QPoint dropAt(ready.value(1).toInt(), ready.value(2).toInt());
+
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    QCOMPARE(Rows(list()), (QStringList{"Other.bin [FILE]", "ReadMe.txt [FILE]", "Work"}));
+    Select("Other.bin [FILE]");
+    QListWidgetItem* readMe = Item("ReadMe.txt [FILE]");
+    QVERIFY(readMe);
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list()->visualItemRect(readMe).center());
+    QCOMPARE(list()->selectedItems().size(), 2);
+    const QPoint from = list()->viewport()->mapToGlobal(list()->visualItemRect(readMe).center());
+
+    // Once the rows have become files and the drag is on, the pointer goes
+    // over the other window, waits for it to take the drop, and lets go. Each
+    // move is a call of its own with the window's events in between: moves
+    // that wait in the queue together reach the window as one.
+    const QPoint half = (from + dropAt) / 2;
+    const std::vector<QStringList> dragSteps = {
+        QStringList{"mousemove"} + At(half), QStringList{"mousemove"} + At(dropAt),
+        QStringList{"mousemove"} + At(dropAt + QPoint(3, 3)), {"sleep", "0.3"}, {"mouseup", "1"}};
+    size_t step = 0;
+    QTimer pointer;
+    pointer.setInterval(150);
+    connect(&pointer, &QTimer::timeout, this, [&] {
+      if (step < dragSteps.size() && list()->draggingOut()) Pointer(dragSteps[step++]);
+    });
+    pointer.start();
+    QVERIFY(Pointer(QStringList{"mousemove"} + At(from)));
+    QTest::qWait(100);
+    QVERIFY(Pointer({"mousedown", "1"}));
+    QTest::qWait(100);
+    QVERIFY(Pointer(QStringList{"mousemove"} + At(from + QPoint(8, 4))));
+    QTest::qWait(100);
+    QVERIFY(Pointer(QStringList{"mousemove"} + At(from + QPoint(30, 15))));
+    // The drag runs inside this wait: the receive, then the drag itself.
+    QTRY_VERIFY_WITH_TIMEOUT(step == dragSteps.size() && !list()->draggingOut(), 60000);
+    pointer.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.filePath("ReadMe.txt")) &&
+                                 QFile::exists(folder.filePath("Other.bin")),
+                             15000);
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFile(folder.filePath("ReadMe.txt").toStdString()), amiga_->readMe,
+                              5000);
+    QCOMPARE(ReadFile(folder.filePath("Other.bin").toStdString()), other);
+    target.kill();
+    target.waitForFinished(5000);
+  }
+
   // The window manager's close of the main window (what its close box sends)
   // during a receive: the job is cancelled, the program ends, and the file
   // that was there before is as it was.
@@ -440,6 +513,13 @@ class EndToEndTest : public QObject {
     }
   }
 
+  static QStringList At(const QPoint& p) { return {QString::number(p.x()), QString::number(p.y())}; }
+
+  // The mouse moved and its buttons pressed as the X server has them.
+  static bool Pointer(const QStringList& steps) {
+    return QProcess::execute("xdotool", steps) == 0;
+  }
+
   // Keys pressed on the keyboard, as the X server hands them to the window
   // with the focus; they are there to be read when this returns.
   static bool Keys(const QStringList& keys) {
@@ -481,7 +561,7 @@ class EndToEndTest : public QObject {
     return QTest::qWaitForWindowExposed(window_.get());
   }
 
-  QListWidget* list() const { return window_->list(); }
+  mivo::gui::DropList* list() const { return window_->list(); }
 
   void Click(int button) { QTest::mouseClick(window_->button(button), Qt::LeftButton); }
 
