@@ -7,7 +7,10 @@
 // program's own 800 ms and moves bigger files. With MIVO_SCREENSHOTS=DIR it
 // also writes PNGs of the main window, the progress dialog and the
 // Properties dialog into DIR.
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
@@ -74,7 +77,8 @@ struct Amiga {
   QString Path(const QString& name) const { return dir.filePath(name); }
   std::string StdPath(const QString& name) const { return Path(name).toStdString(); }
 
-  bool Start(const mivo::sim::Faults& faults = {}) {
+  // `baud`: the rate the Amiga's line runs at, as one that an earlier run moved.
+  bool Start(const mivo::sim::Faults& faults = {}, uint32_t baud = 9600) {
     namespace fs = std::filesystem;
     if (!dir.isValid()) return false;
     for (const char* folder : {"DH0/Work/src", "RAM", "pc"}) fs::create_directories(StdPath(folder));
@@ -90,6 +94,7 @@ struct Amiga {
     config.romImage = StdPath("kick.rom");
     config.adfImage = StdPath("DF0.adf");
     config.faults = faults;
+    config.baudRate = baud;
     std::string why;
     sim = mivo::sim::PtyAmiga::Start(config, &why);
     if (!sim) qWarning("no simulated Amiga: %s", why.c_str());
@@ -296,9 +301,144 @@ class EndToEndTest : public QObject {
     QCOMPARE(ReadFile(target.toStdString()), old);
   }
 
+  // A rate agreed through Properties..., then a port that cannot be opened:
+  // the link stays on its port at the agreed rate, the box says so, and the
+  // next Drive lists the volumes (it used to say "Amiga is not connected"
+  // until a restart).
+  void aBadPortAfterANewRateLeavesTheLinkWorking() {
+    QVERIFY(Open({}, 9600, {"/nonexistent/mivo-tty"}));
+    Click(mivo::kCommandDrive);
+    QCOMPARE(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}));
+    ModalDriver driver;
+    driver.Then("the Properties dialog, at 19200 baud", [](QWidget* modal) {
+      if (modal->objectName() != "propertiesDialog") return false;
+      auto* rates = modal->findChild<QComboBox*>("baudRates");
+      rates->setCurrentIndex(rates->findText("19200 baud"));
+      return ClickButton(modal, "OK");
+    });
+    ChooseMenu("Options", "Properties...");
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QTRY_VERIFY_WITH_TIMEOUT(Rows(list()).value(0).startsWith("New Parameters:"), 15000);
+    QCOMPARE(state_->settings.baudRate, 19200u);
+
+    QString said;
+    ModalDriver again;
+    again
+        .Then("the Serial port dialog, on COM 2",
+              [](QWidget* modal) {
+                if (modal->objectName() != "serialPortDialog") return false;
+                auto* ports = modal->findChild<QListWidget*>("portList");
+                ports->item(1)->setSelected(true);
+                return ClickButton(modal, "OK");
+              })
+        .Then("the box of the port that did not open", [&](QWidget* modal) {
+          auto* box = qobject_cast<QMessageBox*>(modal);
+          if (!box) return false;
+          said = box->text();
+          Shoot("invalid-port", FrameOf(box));
+          return ClickButton(box, "OK");
+        });
+    ChooseMenu("Options", "Serial....");
+    QVERIFY2(again.WaitDone(), qPrintable(again.failure()));
+    QVERIFY2(said.startsWith("Invalid Port, sorry.\n\n") &&
+                 said.contains("The link stays on COM1") && said.contains("at 19200 baud"),
+             qPrintable(said));
+
+    list()->clear();
+    Click(mivo::kCommandDrive);
+    QCOMPARE(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}));
+    QCOMPARE(StatusBarText(), "COM1 " + QString::fromStdString(amiga_->sim->DevicePath()) +
+                                  " | 19200 baud | connected | volumes");
+  }
+
+  // The Amiga still at a rate an earlier run moved it to: the not-connected
+  // box offers to look for it, the rate that answers is offered, and with it
+  // Drive lists the volumes.
+  void aRateThatNoLongerMatchesIsFoundAgain() {
+    QVERIFY(Open({}, 19200));
+    QStringList seen;
+    ModalDriver driver;
+    const auto answer = [&](const QString& button) {
+      return [&seen, button, this](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) return false;
+        seen << box->windowTitle() + ": " + box->text();
+        Shoot(seen.size() == 1 ? "not-connected" : "rate-found", FrameOf(box));
+        return ClickButton(box, button);
+      };
+    };
+    driver.Then("the not-connected box", answer("Yes")).Then("the rate found", answer("Yes"));
+    Click(mivo::kCommandDrive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(seen[0].startsWith("Connection Error: Amiga is not connected\n\n") &&
+                 seen[0].contains("at 9600 baud") &&
+                 seen[0].endsWith("Search the other baud rates for the Amiga?"),
+             qPrintable(seen[0]));
+    QCOMPARE(seen[1], QString("Baud Rate: The Amiga answers at 19200 baud. Use it?"));
+    QTRY_COMPARE(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}));
+    QCOMPARE(state_->settings.baudRate, 19200u);
+    Shoot("status-bar", FrameOf(window_.get()));
+  }
+
+  // A double-click on a file receives it: the chooser proposes the file's
+  // own name.
+  void doubleClickOnAFileReceivesIt() {
+    QVERIFY(Open());
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    const QString target = amiga_->Path("pc/ReadMe.txt");
+    QString proposed;
+    ModalDriver driver;
+    driver.Then("the save chooser", [&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (!dialog) return false;
+      if (proposed.isEmpty()) proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+      return TypeFileName(target)(modal);
+    });
+    DoubleClick("ReadMe.txt [FILE]");
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(proposed, QString("ReadMe.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    QCOMPARE(ReadFile(target.toStdString()), amiga_->readMe);
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
+  }
+
+  // Two files selected with Ctrl and received into a chosen folder, one after
+  // the other, with a summary at the end.
+  void severalFilesIntoAChosenFolder() {
+    QVERIFY(Open());
+    const std::vector<uint8_t> other = Pattern(4000, 14);
+    WriteFile(amiga_->StdPath("DH0/Other.bin"), other);
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    Select("Other.bin [FILE]");
+    QListWidgetItem* readMe = Item("ReadMe.txt [FILE]");
+    QVERIFY(readMe);
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list()->visualItemRect(readMe).center());
+    const QString into = amiga_->Path("pc");
+    QString summary;
+    ModalDriver driver;
+    driver.Then("the folder chooser", TypeFileName(into))
+        .Then("the summary", [&](QWidget* modal) {
+          auto* box = qobject_cast<QMessageBox*>(modal);
+          if (!box) return false;
+          summary = box->windowTitle() + ": " + box->text();
+          Shoot("received-summary", FrameOf(box));
+          return ClickButton(box, "OK");
+        });
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(summary, "Receive: 2 of 2 files received into " + into + ".");
+    QCOMPARE(ReadFile(amiga_->StdPath("pc/ReadMe.txt")), amiga_->readMe);
+    QCOMPARE(ReadFile(amiga_->StdPath("pc/Other.bin")), other);
+  }
+
   // The window by keys alone, each key going through the X server as the
   // keyboard's do: Tab and Space on Drive, Tab back to the list, the arrows,
-  // Enter into a folder, Backspace back, F5 to list again, Ctrl+R to receive.
+  // Enter into a folder, Backspace back, F5 to list again, Enter on a file and
+  // Ctrl+R to receive it.
   void keysAloneBrowseAndReceive() {
     NeedWindowManager();
     NeedXdotool();
@@ -331,10 +471,22 @@ class EndToEndTest : public QObject {
     const QString target = amiga_->Path("pc/ReadMe.txt");
     ModalDriver driver;
     driver.Then("the save chooser", TypeFileName(target));
-    QVERIFY(Keys({"ctrl+r"}));
+    QVERIFY(Keys({"Return"}));  // on a file: receives it
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
     QCOMPARE(ReadFile(target.toStdString()), amiga_->readMe);
+    // Ctrl+R receives the file too (here into a second name).
+    QVERIFY(Keys({"F5"}));
+    QTRY_COMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+    QVERIFY(Keys({"Down"}));
+    QTRY_COMPARE(Selected(), QString("ReadMe.txt [FILE]"));
+    const QString second = amiga_->Path("pc/ReadMe-2.txt");
+    ModalDriver byCtrlR;
+    byCtrlR.Then("the save chooser", TypeFileName(second));
+    QVERIFY(Keys({"ctrl+r"}));
+    QVERIFY2(byCtrlR.WaitDone(), qPrintable(byCtrlR.failure()));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    QCOMPARE(ReadFile(second.toStdString()), amiga_->readMe);
   }
 
   // Two file rows dragged out of the window with the mouse onto another
@@ -526,6 +678,15 @@ class EndToEndTest : public QObject {
     return QProcess::execute("xdotool", QStringList{"key", "--delay", "40"} + keys) == 0;
   }
 
+  // The status bar's fields as they read, joined by " | ".
+  QString StatusBarText() const {
+    QStringList parts;
+    for (const QLabel* field : window_->statusFields()) {
+      if (field->isVisible()) parts << field->text();
+    }
+    return parts.join(" | ");
+  }
+
   QString Selected() const {
     const QList<QListWidgetItem*> items = list()->selectedItems();
     return items.isEmpty() ? QString() : items.first()->text();
@@ -538,13 +699,16 @@ class EndToEndTest : public QObject {
     return QProcess::execute("wmctrl", {"-i", "-c", id}) == 0;
   }
 
-  // The program as `mivo-gui --demo` starts it, on this test's Amiga.
-  bool Open(const mivo::sim::Faults& faults = {}) {
+  // The program as `mivo-gui --port DEVICE` starts it, on this test's Amiga
+  // (at `amigaBaud`), with `morePorts` as COM2 and on.
+  bool Open(const mivo::sim::Faults& faults = {}, uint32_t amigaBaud = 9600,
+            const mivo::PortTable& morePorts = {}) {
     amiga_ = std::make_unique<Amiga>();
-    if (!amiga_->Start(faults)) return false;
+    if (!amiga_->Start(faults, amigaBaud)) return false;
     state_ = std::make_unique<mivo::ProgramState>();
     mivo::PortOptions options;
     options.device = amiga_->sim->DevicePath();
+    options.table = morePorts;
     std::unique_ptr<mivo::DemoAmiga> none;
     const mivo::PortOpening opening = mivo::OpenProgramPort(*state_, options, &none);
     if (!opening.opened) {
