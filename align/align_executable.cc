@@ -126,11 +126,14 @@ AlignFileResult AlignExecutable(const std::string& sourcePath, const std::string
   if (alignment == 0 || alignment % 4 != 0) return Failed();
   if (destPath.empty()) return Failed();  // no destination chosen
 
-  UniqueFd source(::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting, so that a pipe without a writer cannot hold it.
+  UniqueFd source(::open(sourcePath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat sourceInfo {};
   if (!source.valid() || ::fstat(source.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) {
     return Failed();
   }
+  const int status = ::fcntl(source.get(), F_GETFL);
+  if (status < 0 || ::fcntl(source.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return Failed();
   if (sourceInfo.st_size > static_cast<off_t>(kMaxAlignSource)) {
     return Failed(AlignStatusMessage(AlignStatus::kTooBig));
   }

@@ -44,8 +44,9 @@ std::string AmigaNameOfRow(const std::string& rowText);
 // The title for the current path, formatted into statusText and shown.
 void RefreshTitle(ProgramState& state, Ui& ui);
 
-// Lists the directory of the current path. Gives the listing's result (1, or
-// -1 when refused), which the window does not look at but the command line does.
+// Lists the directory of the current path. Gives the listing's result (1, a
+// refusal or a listing that did not end: browser/listings.h), which the window
+// does not look at but the command line does.
 int ListCurrentPath(ProgramState& state);
 
 // The double-click: probes, then (with a listing shown) appends the selected

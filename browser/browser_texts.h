@@ -7,5 +7,7 @@ namespace mivo::texts {
 inline constexpr char kFileMarker[] = " [FILE]";
 // The main window's title, with the current Amiga path for %s.
 inline constexpr char kTitleFormat[] = "VODORARAVAVIRI(v0.5)-%s";
+// The last row of a listing whose answer went past its bounds.
+inline constexpr char kListingDidNotEnd[] = "The listing did not end";
 
 }  // namespace mivo::texts

@@ -25,6 +25,10 @@ void ListingParser::Feed(const uint8_t* bytes, size_t count) {
 }
 
 void ListingParser::Emit(const ListingEntry& entry) {
+  if (rowCount_ >= kListingRowLimit) {
+    overflowed_ = true;
+    return;
+  }
   if (sink_) sink_(rowCount_, entry.Text());
   ++rowCount_;
 }
@@ -63,8 +67,10 @@ bool DirectoryListParser::Take(uint8_t byte) {
     case 0:
       return false;
     case ' ':
+      if (spaces_ < kListingEntryMax) ++spaces_;  // more would not fit anyway
       return true;
     case '\n':
+      spaces_ = 0;
       if (field_.bytes[0] != 0) {
         entry_.Truncate(kListingEntryMax - kFileMarkerLength);
         for (size_t i = 0; i < kFileMarkerLength; ++i) entry_.Append(texts::kFileMarker[i]);
@@ -74,6 +80,7 @@ bool DirectoryListParser::Take(uint8_t byte) {
       field_.count = 0;
       return true;
     default:
+      for (; spaces_ > 0; --spaces_) entry_.Append(' ');
       entry_.Append(static_cast<char>(byte));
       return true;
   }

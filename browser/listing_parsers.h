@@ -13,6 +13,9 @@ namespace mivo {
 
 // Characters an entry holds at most (its buffer is 64 bytes with the NUL).
 inline constexpr size_t kListingEntryMax = 63;
+// Entries one listing keeps at most: far more than an Amiga directory holds,
+// few enough that a peer that never stops cannot fill the memory of a list box.
+inline constexpr int kListingRowLimit = 50000;
 
 // The entry being collected. Characters beyond its room are dropped; the
 // closing ':' of a volume and the " [FILE]" of a file always keep their place,
@@ -49,6 +52,8 @@ class ListingParser {
 
   // Entries found so far; the next one goes to this row.
   int rowCount() const { return rowCount_; }
+  // True once an entry came beyond kListingRowLimit; it and those after it are dropped.
+  bool overflowed() const { return overflowed_; }
 
  protected:
   // Takes one byte; false when it ends the read.
@@ -60,6 +65,7 @@ class ListingParser {
  private:
   EntrySink sink_;
   int rowCount_ = 0;
+  bool overflowed_ = false;
 };
 
 // "DINF": lines; an entry is a name without spaces directly followed by ':'
@@ -87,7 +93,9 @@ struct EntryField {
 };
 
 // "DCMD": one line per entry, the field (first byte 0 for a directory), the
-// name, maybe spaces, "\n". Spaces are dropped; files get " [FILE]".
+// name, maybe spaces, "\n". Spaces inside the name stay, so that the entry
+// names a file that can be received; the padding after it goes (a name that
+// itself ends in a space cannot be told from its padding). Files get " [FILE]".
 class DirectoryListParser final : public ListingParser {
  public:
   using ListingParser::ListingParser;
@@ -95,6 +103,9 @@ class DirectoryListParser final : public ListingParser {
  private:
   bool Take(uint8_t byte) override;
   EntryField field_;
+  // Spaces seen since the last other character of the name: kept only when
+  // another character follows them.
+  size_t spaces_ = 0;
 };
 
 // "DDIR": records of a field, a name and one space; a "\n" after the field

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "browser/browser_texts.h"
 #include "link/command_words.h"
 #include "link/link_texts.h"
 #include "serial/serial_ops.h"
@@ -40,36 +41,94 @@ bool Request(TransferContext& context, const char* word, bool withPath) {
 
 template <typename Parser>
 int List(TransferContext& context, const char* word, bool withPath) {
-  if (!Request(context, word, withPath)) return -1;
+  if (!Request(context, word, withPath)) return kListingRefused;
   Parser parser(RowsOf(context));
-  ReceiveListing(context, parser);
-  return 1;
+  return ReceiveListing(context, parser);
 }
 
-}  // namespace
+enum class AnswerEnd { kQuiet, kCancelled, kDidNotEnd };
 
-void ReceiveListing(TransferContext& context, ListingParser& parser) {
+// While the answer flows, the next read waits for this many bytes, but never
+// longer than this after the last read: one wake-up takes several bytes
+// instead of one, and a row shows at most that much later.
+constexpr uint32_t kGatherBytes = 16;
+constexpr uint32_t kGatherMs = 20;
+
+// Takes the answer's bytes as they come and hands each read to the parser.
+// The line is looked at again at once after a read, and otherwise idles until
+// a byte comes (a few, while the answer flows), at most a slice at a time.
+AnswerEnd ReadAnswer(TransferContext& context, ListingParser& parser) {
   SerialPort* port = context.port;
-  if (!port) return;
   std::array<uint8_t, kTransferBufferSize> scratch{};
   uint8_t* buffer = context.buffer ? context.buffer : scratch.data();
   // A read never exceeds the transfer buffer, and always takes something.
   const uint32_t pieceMax =
       std::clamp<uint32_t>(context.blockLength, 1, static_cast<uint32_t>(kTransferBufferSize));
-  uint32_t noted = 0;
-  while (context.cancelRequested.load() == 0) {
-    PortWait(port, context.waitTimeMs);
+  Clock& clock = port->clock();
+  const uint32_t start = clock.NowMs();
+  // The quiet time counts from the last look that found new bytes queued (or
+  // from the start, for the first byte); bytes held back by a line error count
+  // as come all the same.
+  uint32_t lastByteAt = start;
+  uint32_t lastQueued = 0;
+  uint32_t received = 0;
+  uint32_t lastReadAt = start;
+  bool drained = false;   // the last read took every byte queued
+  bool gathered = false;  // the last wait let bytes gather: read them now
+  for (;;) {
+    if (context.cancelRequested.load() != 0) return AnswerEnd::kCancelled;
+    const uint32_t elapsed = ElapsedMs(start, clock.NowMs());
+    if (elapsed >= kListingTimeLimitMs) return AnswerEnd::kDidNotEnd;
     const LineStatus status = port->QueryStatus();
-    if (status.errors != 0) continue;  // the query has cleared them; look again later
-    if (status.queued == 0) return;
-    if (status.queued > noted) {
-      noted = status.queued;  // still arriving
-      continue;
+    const uint32_t now = clock.NowMs();
+    if (status.queued > lastQueued) lastByteAt = now;
+    lastQueued = status.queued;
+    const uint32_t sinceRead = ElapsedMs(lastReadAt, now);
+    const uint32_t silent = ElapsedMs(lastByteAt, now);
+    const bool flowing = received > 0 && sinceRead < kGatherMs;
+    // After a line error the query has cleared it; the bytes are read at the next look.
+    if (status.queued > 0 && status.errors == 0) {
+      if (received >= kListingByteLimit) return AnswerEnd::kDidNotEnd;
+      // Only new bytes gather, never a backlog, and never past the quiet time.
+      if (flowing && drained && !gathered && status.queued < kGatherBytes) {
+        gathered = true;
+        port->WaitForQueued(kGatherBytes,
+                            std::min({kGatherMs - sinceRead,
+                                      context.waitTimeMs - std::min(silent, context.waitTimeMs),
+                                      kListingTimeLimitMs - elapsed}));
+        continue;
+      }
+      const uint32_t want = std::min({status.queued, pieceMax, kListingByteLimit - received});
+      const uint32_t got = PortRead(port, buffer, want);
+      if (got > 0) {
+        received += got;
+        lastQueued = status.queued - std::min(status.queued, got);
+        lastReadAt = now;
+        drained = got >= status.queued;
+        gathered = false;
+        parser.Feed(buffer, got);
+        if (parser.overflowed()) return AnswerEnd::kDidNotEnd;
+        continue;
+      }
     }
-    noted = 0;
-    const uint32_t got = PortRead(port, buffer, std::min(status.queued, pieceMax));
-    parser.Feed(buffer, got);
+    if (silent >= context.waitTimeMs) return AnswerEnd::kQuiet;
+    const uint32_t slice =
+        std::min({kListingSliceMs, context.waitTimeMs - silent, kListingTimeLimitMs - elapsed});
+    if (flowing && status.queued == 0) {
+      port->WaitForQueued(kGatherBytes, std::min(slice, kGatherMs - sinceRead));
+    } else {
+      port->WaitForInput(status.queued, slice);
+    }
   }
+}
+
+}  // namespace
+
+int ReceiveListing(TransferContext& context, ListingParser& parser) {
+  if (!context.port) return kListingRead;
+  if (ReadAnswer(context, parser) != AnswerEnd::kDidNotEnd) return kListingRead;
+  if (StatusList* list = context.statusList) list->Insert(list->Count(), texts::kListingDidNotEnd);
+  return kListingDidNotEnd;
 }
 
 int ListVolumes(TransferContext& context) {
@@ -81,9 +140,8 @@ int ListDirectory(TransferContext& context) {
 }
 
 int ListDirectoryWith(TransferContext& context, ListingParser& parser) {
-  if (!Request(context, words::kDcmd, true)) return -1;
-  ReceiveListing(context, parser);
-  return 1;
+  if (!Request(context, words::kDcmd, true)) return kListingRefused;
+  return ReceiveListing(context, parser);
 }
 
 int ListDirectoryShort(TransferContext& context) {

@@ -1,14 +1,34 @@
-// The three listings: ask the companion, then read its free-text answer until
-// the line goes quiet and put the entries it holds into the status list from row 0.
+// The three listings: ask the companion, then read its free-text answer as it
+// arrives until the line goes quiet, and put the entries it holds into the
+// status list from row 0 the moment each one is complete.
 #pragma once
+
+#include <cstdint>
 
 #include "browser/listing_parsers.h"
 #include "link/transfer_context.h"
 
 namespace mivo {
 
-// Each gives 1 when the listing was read (also when it is empty or cut short)
-// and -1 when the companion did not acknowledge the request with "OKOK".
+// What a listing gives.
+// The listing was read: also when it is empty, or was cut short by a cancel.
+inline constexpr int kListingRead = 1;
+// The companion did not acknowledge the request with "OKOK"; the list is empty.
+inline constexpr int kListingRefused = -1;
+// The answer did not end within the bounds below: the entries up to there are
+// listed, followed by the row "The listing did not end".
+inline constexpr int kListingDidNotEnd = -2;
+
+// Bounds of one answer, against an Amiga that never stops talking: the bytes it
+// may hold, and how long it may take from the last "OKOK". The bytes are many
+// times the largest directory listing; 2 minutes hold about 3,000 entries at
+// 9,600 baud, and at 115,200 baud more than the bytes bound.
+inline constexpr uint32_t kListingByteLimit = 1024 * 1024;
+inline constexpr uint32_t kListingTimeLimitMs = 2 * 60 * 1000;
+// The longest a listing idles between two looks at the line; it wakes at once
+// for a byte, so this only bounds how long a cancel takes to be felt.
+inline constexpr uint32_t kListingSliceMs = 100;
+
 // The caller has set port, buffer and blockLength, cleared the cancel flag and
 // drained the input; statusList and waitTimeMs are taken as they stand.
 
@@ -22,9 +42,12 @@ int ListDirectoryWith(TransferContext& context, ListingParser& parser);
 // "DDIR": bare names.
 int ListDirectoryShort(TransferContext& context);
 
-// The reception shared by the three: looks at the queue every waitTimeMs, reads
-// only once it has stopped growing, at most blockLength bytes per read, and ends
-// at the first look that finds it empty (or on a cancel).
-void ReceiveListing(TransferContext& context, ListingParser& parser);
+// The reception shared by the three, after the last "OKOK": takes the bytes as
+// they arrive, at most blockLength at a time, and ends once waitTimeMs pass
+// without a byte (the first byte too may take that long), or on a cancel:
+// kListingRead. Past kListingByteLimit bytes, kListingTimeLimitMs or
+// kListingRowLimit entries it ends with kListingDidNotEnd and appends the
+// error row to the status list.
+int ReceiveListing(TransferContext& context, ListingParser& parser);
 
 }  // namespace mivo

@@ -1,7 +1,9 @@
 #include "align/aligner.h"
+#include "cli/cli_texts.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "dialogs/align_dialog.h"
+#include "files/local_file.h"
 
 namespace mivo::cli {
 namespace {
@@ -19,9 +21,11 @@ class AlignCommand final : public Command {
   void Configure(CLI::App& command) override {
     command.add_option("source", source_, "the Amiga executable to align")
         ->required()
+        ->check(LocalFileName())
         ->type_name("SOURCE");
     command.add_option("dest", dest_, "the file to write (replaced when it exists)")
         ->required()
+        ->check(LocalFileName())
         ->type_name("DEST");
     command
         .add_option("--align", alignText_,
@@ -29,6 +33,13 @@ class AlignCommand final : public Command {
         ->type_name("TEXT");
   }
   int Run(Session*, Io& io) override {
+    // A pipe or a device is refused as every command refuses it as a source.
+    const LocalFacts source = FactsOf(source_);
+    if (source.kind != LocalKind::kMissing && source.kind != LocalKind::kRegular) {
+      io.err << "mivo: " << texts::kCannotOpenLocal << NotARegularFile(source_, source.kind)
+             << "\n";
+      return kExitLocalFile;
+    }
     AlignDialogModel model = OpenAlignDialog();
     model.sourcePath = source_;
     model.destPath = dest_;

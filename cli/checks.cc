@@ -52,7 +52,9 @@ class InfoCommand final : public Command {
   }
   bool NeedsPort() const override { return false; }
   void Configure(CLI::App& command) override {
-    command.add_option("FILE", file_, "the ROM or ADF image to check")->required();
+    command.add_option("FILE", file_, "the ROM or ADF image to check")
+        ->required()
+        ->check(LocalFileName());
   }
   int Run(Session*, Io& io) override {
     std::string error;

@@ -20,9 +20,15 @@ inline constexpr char kYesNo[] = " [y/N] ";
 inline constexpr char kNoTerminalForQuestion[] =
     "write-disk writes over the floppy in DF0:; without a terminal to ask, give --yes";
 inline constexpr char kNothingWritten[] = "nothing written";
+inline constexpr char kEmptyLocalName[] = "the name is empty: give the name of a local file";
+inline constexpr char kEmptyAmigaName[] =
+    "the name is empty: give an Amiga name, such as RAM: or DH0:Work/notes.txt";
 
 // The listings, the negotiation and the raw streams.
 inline constexpr char kListingRefused[] = "the Amiga refused the listing";
+inline constexpr char kListingDidNotEnd[] =
+    "the listing did not end: the Amiga sent more than 1 MiB, 50000 entries or 2 minutes of "
+    "answer; the entries up to there are listed";
 inline constexpr char kNoAmigaDirectory[] =
     "name an Amiga directory, such as DH0: or DH0:Work ('mivo volumes' lists the volumes)";
 inline constexpr char kAmigaPathTooLong[] = "an Amiga path has at most 255 characters";

@@ -32,6 +32,11 @@ class Command {
   virtual int Run(Session* session, Io& io) = 0;
 };
 
+// The check of a name given on the command line, made while it is parsed: an
+// empty one names nothing and is a usage error before anything opens.
+CLI::Validator LocalFileName();
+CLI::Validator AmigaName();
+
 // Every command of mivo, in the order --help lists them.
 std::vector<std::unique_ptr<Command>> MakeCommands();
 

@@ -1,6 +1,23 @@
+#include "cli/cli_texts.h"
 #include "cli/command.h"
 
 namespace mivo::cli {
+
+CLI::Validator LocalFileName() {
+  return CLI::Validator(
+      [](const std::string& name) -> std::string {
+        return name.empty() ? texts::kEmptyLocalName : "";
+      },
+      "");
+}
+
+CLI::Validator AmigaName() {
+  return CLI::Validator(
+      [](const std::string& name) -> std::string {
+        return name.empty() ? texts::kEmptyAmigaName : "";
+      },
+      "");
+}
 
 std::vector<std::unique_ptr<Command>> MakeCommands() {
   std::vector<std::unique_ptr<Command>> commands;

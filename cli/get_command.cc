@@ -13,8 +13,12 @@ class GetCommand final : public Command {
            "receives it again and compares";
   }
   void Configure(CLI::App& command) override {
-    command.add_option("AMIGA_FILE", amigaFile_, "the Amiga file to receive")->required();
-    command.add_option("FILE", file_, "the local file to write")->required();
+    command.add_option("AMIGA_FILE", amigaFile_, "the Amiga file to receive")
+        ->required()
+        ->check(AmigaName());
+    command.add_option("FILE", file_, "the local file to write")
+        ->required()
+        ->check(LocalFileName());
     AddVerifyFlag(command, verify_);
   }
   int Run(Session* session, Io& io) override {

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "app/status_rows.h"
+#include "browser/listings.h"
 #include "cli/cli_texts.h"
 #include "cli/exit_codes.h"
 #include "cli/platform.h"
@@ -20,19 +20,33 @@ std::string PrintableRow(const std::string& row, bool terminal) {
   return shown;
 }
 
+void PrintedRows::Print(const std::string& text) {
+  // Flushed row by row, so that a reader of a pipe sees each as it comes.
+  out_ << PrintableRow(text, terminal_) << "\n";
+  out_.flush();
+}
+
+void PrintedRows::Insert(int row, const std::string& text) {
+  const bool appended = row >= rows_.Count();
+  rows_.Insert(row, text);
+  if (appended) Print(text);  // a listing only appends
+}
+
 int RunListing(Session& session, Io& io, const ListingStep& step) {
   ProgramState& state = session.state();
-  StatusRows rows;
+  const bool terminal = &io.out == &std::cout && StdoutIsTerminal();
+  PrintedRows rows(io.out, terminal);
   state.context.statusList = &rows;
   TerminalUi ui = ShellUi(io.err);
   int listed = 0;
   const bool probed = step(state, ui, &listed);
   state.context.statusList = nullptr;
   if (!probed) return kExitNotConnected;
-  const bool terminal = &io.out == &std::cout && StdoutIsTerminal();
-  for (const std::string& row : rows.Rows()) io.out << PrintableRow(row, terminal) << "\n";
-  io.out.flush();
-  if (listed != 1) {
+  if (listed == kListingDidNotEnd) {
+    io.err << "mivo: " << texts::kListingDidNotEnd << "\n";
+    return kExitFailed;
+  }
+  if (listed != kListingRead) {
     io.err << "mivo: " << texts::kListingRefused << "\n";
     return kExitFailed;
   }

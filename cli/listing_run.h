@@ -1,9 +1,12 @@
 // What the three listing commands share: the rows of the listing printed one
-// per line, as the list box shows them, and the exit code.
+// per line as they arrive, as the list box shows them, and the exit code.
 #pragma once
 
 #include <functional>
+#include <ostream>
+#include <string>
 
+#include "app/status_rows.h"
 #include "app/ui.h"
 #include "cli/command.h"
 
@@ -13,12 +16,35 @@ namespace mivo::cli {
 // (it has told the Ui); otherwise `listed` holds the listing's result.
 using ListingStep = std::function<bool(ProgramState& state, Ui& ui, int* listed)>;
 
-// Runs the step with the listing's rows in memory and prints them. Gives 0,
-// 3 when the Amiga is not connected, 1 when it refused the listing.
+// Runs the step and prints each row the moment the listing finds it. Gives 0,
+// 3 when the Amiga is not connected, 1 when it refused the listing or the
+// listing did not end (the rows up to there are printed, with the row that
+// says so as the list box shows it, and the reason goes to the error stream).
 int RunListing(Session& session, Io& io, const ListingStep& step);
 
 // A row as it goes to the output: on a terminal, control characters from the
 // line are shown as '?' so that they cannot drive the terminal.
 std::string PrintableRow(const std::string& row, bool terminal);
+
+// The listing's rows, printed to `out` as they are appended.
+class PrintedRows final : public StatusList {
+ public:
+  PrintedRows(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+
+  void Reset() override { rows_.Reset(); }
+  void Insert(int row, const std::string& text) override;
+  void Delete(int row) override { rows_.Delete(row); }
+  int Count() const override { return rows_.Count(); }
+  std::string Text(int row) const override { return rows_.Text(row); }
+  int Selected() const override { return rows_.Selected(); }
+  void Diagnostic(const std::string& text) override { rows_.Diagnostic(text); }
+
+ private:
+  void Print(const std::string& text);
+
+  std::ostream& out_;
+  bool terminal_;
+  StatusRows rows_;
+};
 
 }  // namespace mivo::cli

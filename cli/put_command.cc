@@ -13,8 +13,10 @@ class PutCommand final : public Command {
            "keeps the file's own name; --verify receives it back and compares";
   }
   void Configure(CLI::App& command) override {
-    command.add_option("FILE", file_, "the local file to send")->required();
-    command.add_option("AMIGA_NAME", amigaName_, "where the Amiga stores it")->required();
+    command.add_option("FILE", file_, "the local file to send")->required()->check(LocalFileName());
+    command.add_option("AMIGA_NAME", amigaName_, "where the Amiga stores it")
+        ->required()
+        ->check(AmigaName());
     AddVerifyFlag(command, verify_);
   }
   int Run(Session* session, Io& io) override {

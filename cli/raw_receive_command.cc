@@ -21,7 +21,8 @@ class RawReceiveCommand final : public Command {
   }
   void Configure(CLI::App& command) override {
     command.add_option("FILE", file_, "the local file to write (replaced once bytes arrive)")
-        ->required();
+        ->required()
+        ->check(LocalFileName());
     command.add_option("--idle-ms", idleMs_, "end after N ms without a byte (default: never)")
         ->type_name("N");
   }

@@ -15,7 +15,7 @@ class RawSendCommand final : public Command {
     return "stream FILE raw to the Amiga shell's TYPE SER: TO <FILENAME> (companion not running)";
   }
   void Configure(CLI::App& command) override {
-    command.add_option("FILE", file_, "the local file to send")->required();
+    command.add_option("FILE", file_, "the local file to send")->required()->check(LocalFileName());
   }
   int Run(Session* session, Io& io) override {
     ProgramState& state = session->state();

@@ -14,7 +14,7 @@ class ReadDiskCommand final : public Command {
            "blocks; --verify reads it again and compares";
   }
   void Configure(CLI::App& command) override {
-    command.add_option("FILE", file_, "the ADF image to write")->required();
+    command.add_option("FILE", file_, "the ADF image to write")->required()->check(LocalFileName());
     AddVerifyFlag(command, verify_);
   }
   int Run(Session* session, Io& io) override {

@@ -13,7 +13,7 @@ class RomCommand final : public Command {
            "--verify reads it again and compares";
   }
   void Configure(CLI::App& command) override {
-    command.add_option("FILE", file_, "the ROM image to write")->required();
+    command.add_option("FILE", file_, "the ROM image to write")->required()->check(LocalFileName());
     AddVerifyFlag(command, verify_);
   }
   int Run(Session* session, Io& io) override {

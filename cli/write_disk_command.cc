@@ -21,7 +21,9 @@ class WriteDiskCommand final : public Command {
            "back and compares";
   }
   void Configure(CLI::App& command) override {
-    command.add_option("FILE", file_, "the ADF image to write (901,120 bytes)")->required();
+    command.add_option("FILE", file_, "the ADF image to write (901,120 bytes)")
+        ->required()
+        ->check(LocalFileName());
     command.add_flag("--yes,-y", yes_, "do not ask before writing over the floppy");
     AddVerifyFlag(command, verify_);
   }

@@ -1,8 +1,60 @@
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
+#include "files/file_texts.h"
 #include "files/local_file.h"
 
 namespace mivo {
+
+const char* KindText(LocalKind kind) {
+  switch (kind) {
+    case LocalKind::kFolder:
+      return texts::kKindFolder;
+    case LocalKind::kPipe:
+      return texts::kKindPipe;
+    case LocalKind::kSocket:
+      return texts::kKindSocket;
+    case LocalKind::kDevice:
+      return texts::kKindDevice;
+    case LocalKind::kLink:
+      return texts::kKindLink;
+    default:
+      return texts::kKindOther;
+  }
+}
+
+std::string NotARegularFile(const std::string& path, LocalKind kind) {
+  return path + ": " + KindText(kind) + texts::kNotARegularFile;
+}
+
+bool CopyInto(const std::string& from, const std::string& to, std::string* error) {
+  auto source = LocalFile::OpenForReading(from, error);
+  if (!source) return false;
+  auto target = LocalFile::CreateAnew(to, error);
+  if (!target) return false;
+  const int64_t size = source->Size();
+  int64_t copied = 0;
+  uint8_t chunk[65536];
+  for (;;) {
+    const uint32_t n = source->Read(chunk, sizeof chunk);
+    if (n == 0) break;
+    if (target->Write(chunk, n) != n) {
+      if (error) *error = to + ": " + std::strerror(errno);
+      return false;
+    }
+    copied += n;
+  }
+  if (copied != size) {
+    if (error) *error = from + ": " + std::strerror(EIO);
+    return false;
+  }
+  if (!target->Sync() || !target->Close()) {
+    if (error) *error = to + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
 
 uint32_t PortRead(LocalFile* file, uint8_t* buffer, uint32_t count) {
   return file ? file->Read(buffer, count) : 0;

@@ -20,29 +20,77 @@ std::unique_ptr<LocalFile> Fail(const std::string& path, std::string* error) {
   return nullptr;
 }
 
+LocalKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return LocalKind::kRegular;
+  if (S_ISDIR(mode)) return LocalKind::kFolder;
+  if (S_ISFIFO(mode)) return LocalKind::kPipe;
+  if (S_ISSOCK(mode)) return LocalKind::kSocket;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return LocalKind::kDevice;
+  if (S_ISLNK(mode)) return LocalKind::kLink;
+  return LocalKind::kOther;
+}
+
 }  // namespace
+
+LocalFacts FactsOf(const std::string& path, bool followLink) {
+  struct stat info {};
+  const int rc = followLink ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+  if (rc != 0) return {};
+  LocalFacts facts;
+  facts.kind = KindOfMode(info.st_mode);
+  facts.mode = static_cast<uint32_t>(info.st_mode & 07777);
+  facts.owner = static_cast<uint32_t>(info.st_uid);
+  facts.group = static_cast<uint32_t>(info.st_gid);
+  facts.links = static_cast<uint64_t>(info.st_nlink);
+  facts.ours = info.st_uid == ::geteuid();
+  return facts;
+}
 
 LocalFile::LocalFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
 LocalFile::~LocalFile() { Close(); }
 
-std::unique_ptr<LocalFile> LocalFile::OpenForReading(const std::string& path,
-                                                     std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(path, error);
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
+// Opened without waiting: a pipe without a writer (or, for writing, without a
+// reader) and a terminal would otherwise hold the open until someone came.
+// Only a regular file goes on, and then in the ordinary blocking mode.
+std::unique_ptr<LocalFile> LocalFile::Open(const std::string& path, int flags, std::string* error) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int code = errno;
+    // A pipe without a reader turns a writer away (ENXIO): say what it is.
+    const LocalFacts facts = FactsOf(path);
+    if (facts.kind != LocalKind::kMissing && facts.kind != LocalKind::kRegular) {
+      if (error) *error = NotARegularFile(path, facts.kind);
+      return nullptr;
+    }
+    errno = code;
     return Fail(path, error);
   }
-  return std::unique_ptr<LocalFile>(new LocalFile(fd, path));
+  std::unique_ptr<LocalFile> file(new LocalFile(fd, path));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return Fail(path, error);
+  if (!S_ISREG(info.st_mode)) {
+    if (error) *error = NotARegularFile(path, KindOfMode(info.st_mode));
+    return nullptr;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return Fail(path, error);
+  return file;
+}
+
+std::unique_ptr<LocalFile> LocalFile::OpenForReading(const std::string& path, std::string* error) {
+  return Open(path, O_RDONLY, error);
 }
 
 std::unique_ptr<LocalFile> LocalFile::CreateAnew(const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Fail(path, error);
-  return std::unique_ptr<LocalFile>(new LocalFile(fd, path));
+  // Emptied only once it is known to be a regular file.
+  auto file = Open(path, O_WRONLY | O_CREAT, error);
+  if (file && ::ftruncate(file->fd_, 0) != 0) return Fail(path, error);
+  return file;
+}
+
+std::unique_ptr<LocalFile> LocalFile::CreateNew(const std::string& path, std::string* error) {
+  return Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, error);
 }
 
 uint32_t LocalFile::Read(uint8_t* buffer, uint32_t count) {
@@ -83,6 +131,20 @@ bool LocalFile::Close() {
   return rc == 0;
 }
 
+void LocalFile::TakeOwnerAndMode(const LocalFacts& old) {
+  if (fd_ < 0) return;
+  // Root may give the file back to its owner, and an owner may keep a group
+  // of theirs; otherwise the file stays this user's, as a new file is.
+  if (::fchown(fd_, old.owner, old.group) != 0) {
+    const bool groupKept = ::fchown(fd_, static_cast<uid_t>(-1), old.group) == 0;
+    (void)groupKept;
+  }
+  struct stat now {};
+  const bool kept = ::fstat(fd_, &now) == 0 && now.st_uid == old.owner && now.st_gid == old.group;
+  // Set-id bits on a file of another owner or group would hand out rights it never had.
+  ::fchmod(fd_, static_cast<mode_t>(kept ? old.mode & 07777 : old.mode & 0777));
+}
+
 bool CanCreateFile(const std::string& path, std::string* error) {
   auto fail = [&](const std::string& what, int code) {
     if (error) *error = what + ": " + std::strerror(code);
@@ -91,7 +153,10 @@ bool CanCreateFile(const std::string& path, std::string* error) {
   if (path.empty()) return fail(path, ENOENT);
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return fail(path, EISDIR);
+    if (!S_ISREG(info.st_mode)) {
+      if (error) *error = NotARegularFile(path, KindOfMode(info.st_mode));
+      return false;
+    }
     if (::access(path.c_str(), W_OK) != 0) return fail(path, errno);
     return true;
   }

@@ -8,6 +8,33 @@
 
 namespace mivo {
 
+// What a local name stands for. Only a regular file holds a transfer's bytes:
+// a pipe would block or be empty, a device or a folder would be replaced.
+enum class LocalKind { kMissing, kRegular, kFolder, kPipe, kSocket, kDevice, kLink, kOther };
+
+// What a name is and, for a regular file, what a file taking its place keeps.
+struct LocalFacts {
+  LocalKind kind = LocalKind::kMissing;
+  uint32_t mode = 0;  // the permission bits with the set-id and sticky bits
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  uint64_t links = 1;  // names of the same file (hard links)
+  bool ours = true;    // owned by the user this program runs as
+};
+
+// A symbolic link is followed unless `followLink` is false; then it is kLink.
+// kMissing also when the name cannot be looked at.
+LocalFacts FactsOf(const std::string& path, bool followLink = true);
+
+// The words for a kind in a message: "a folder", "a pipe (FIFO)"...
+const char* KindText(LocalKind kind);
+
+// "<path>: a pipe (FIFO), not a regular file", for the refusal of a name.
+std::string NotARegularFile(const std::string& path, LocalKind kind);
+
+// Every open is one that cannot block (a pipe without a writer, a terminal)
+// and takes regular files only; anything else is refused with its kind in
+// `error`.
 class LocalFile {
  public:
   // The file must exist; it is opened for reading only.
@@ -16,6 +43,10 @@ class LocalFile {
   // Creates the file, or empties an existing one, for writing.
   static std::unique_ptr<LocalFile> CreateAnew(const std::string& path,
                                                std::string* error = nullptr);
+  // Creates a file that is not there yet; anything of that name, a symbolic
+  // link too, makes it fail with EEXIST.
+  static std::unique_ptr<LocalFile> CreateNew(const std::string& path,
+                                              std::string* error = nullptr);
 
   // Opens an existing file to hold bytes against instead of storing them:
   // Write then reads as many bytes from the file and notes the first one that
@@ -36,6 +67,9 @@ class LocalFile {
   bool Sync();
   // Closes now; false when the close reports a failure of a write.
   bool Close();
+  // Gives this file the owner and group of `old` where this user may, then
+  // its mode; the set-id bits only when owner and group are both kept.
+  void TakeOwnerAndMode(const LocalFacts& old);
 
   const std::string& path() const { return path_; }
 
@@ -46,6 +80,7 @@ class LocalFile {
 
  private:
   LocalFile(int fd, std::string path);
+  static std::unique_ptr<LocalFile> Open(const std::string& path, int flags, std::string* error);
   uint32_t Compare(const uint8_t* bytes, uint32_t count);
   int fd_;
   std::string path_;
@@ -55,8 +90,9 @@ class LocalFile {
 };
 
 // True when `path` can be created, or replaced, as a file: its folder exists
-// and may be written, and it is neither a folder nor an existing file that may
-// not be written. Opens and changes nothing; the reason goes into `error`.
+// and may be written, and it is neither something else than a regular file
+// nor an existing file that may not be written. Opens and changes nothing;
+// the reason goes into `error`.
 bool CanCreateFile(const std::string& path, std::string* error = nullptr);
 
 // Local file names are UTF-8 everywhere in mivo; this is the name for
@@ -69,6 +105,11 @@ bool MayWriteFile(const std::string& path);
 
 // Puts `from` in place of `to` in one step, replacing a file that is there.
 bool MoveOver(const std::string& from, const std::string& to);
+
+// Writes the bytes of `from` into the existing file `to` in place, so that
+// every hard link to it sees them; false, with the reason in `error`, when a
+// step fails (`to` may then hold part of them).
+bool CopyInto(const std::string& from, const std::string& to, std::string* error = nullptr);
 
 // A new, empty folder under the system's temporary folder, its name starting
 // with `prefix`; empty, with the reason in `error`, when none can be made.

@@ -5,9 +5,29 @@
 #include <filesystem>
 #include <system_error>
 
+#include "link/block_engine.h"
+#include "link/block_texts.h"
+
 namespace mivo {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// What this program may take for its own part file of an earlier receive:
+// removing anything else would destroy what another user or program keeps.
+bool IsOwnLeftover(const LocalFacts& facts) {
+  return facts.kind == LocalKind::kRegular && facts.links == 1 && facts.ours;
+}
+
+std::string InTheWay(const std::string& part, const LocalFacts& facts) {
+  const char* what = facts.kind != LocalKind::kRegular ? KindText(facts.kind)
+                     : !facts.ours                     ? texts::kPartOfAnotherUser
+                                                       : texts::kPartWithLinks;
+  return FormatRow(texts::kPartInTheWay, {part, what});
+}
+
+}  // namespace
 
 bool OpenPartFile(const std::string& target, PartFile& out, std::string* error) {
   auto fail = [&](int code) {
@@ -16,6 +36,7 @@ bool OpenPartFile(const std::string& target, PartFile& out, std::string* error) 
   };
   out = PartFile{};
   out.target = target;
+  if (target.empty()) return fail(ENOENT);
   std::error_code ec;
   const fs::file_status link = fs::symlink_status(LocalPath(target), ec);
   if (fs::is_symlink(link)) {
@@ -23,28 +44,46 @@ bool OpenPartFile(const std::string& target, PartFile& out, std::string* error) 
     const fs::path real = fs::weakly_canonical(LocalPath(target), ec);
     if (!ec) out.target = Utf8Name(real);
   }
-  const fs::file_status status = fs::status(LocalPath(out.target), ec);
-  if (fs::exists(status)) {
-    if (fs::is_directory(status)) return fail(EISDIR);
+  const LocalFacts facts = FactsOf(out.target);
+  if (facts.kind != LocalKind::kMissing) {
+    if (facts.kind != LocalKind::kRegular) {
+      if (error) *error = NotARegularFile(target, facts.kind);
+      return false;
+    }
     if (!MayWriteFile(out.target)) return fail(errno);
   }
   out.part = out.target + kPartSuffix;
-  // A stale part file goes first; were it a link, creating anew would write through it.
-  fs::remove(LocalPath(out.part), ec);
-  out.file = LocalFile::CreateAnew(out.part, error);
+  const LocalFacts left = FactsOf(out.part, false);
+  if (left.kind != LocalKind::kMissing) {
+    if (!IsOwnLeftover(left)) {
+      if (error) *error = InTheWay(out.part, left);
+      return false;
+    }
+    fs::remove(LocalPath(out.part), ec);
+  }
+  out.file = LocalFile::CreateNew(out.part, error);
   return out.file != nullptr;
 }
 
 bool CommitPartFile(PartFile& partFile) {
   if (!partFile.file) return false;
+  const LocalFacts old = FactsOf(partFile.target);
+  // What became something else than a file meanwhile is not replaced either.
+  if (old.kind != LocalKind::kMissing && old.kind != LocalKind::kRegular) return false;
+  const bool hasLinks = old.kind == LocalKind::kRegular && old.links > 1;
+  if (old.kind == LocalKind::kRegular && !hasLinks) partFile.file->TakeOwnerAndMode(old);
   const bool stored = partFile.file->Sync();
   const bool closed = partFile.file->Close();
   partFile.file.reset();
   if (!stored || !closed) return false;
-  std::error_code ec;
-  const fs::file_status old = fs::status(LocalPath(partFile.target), ec);
-  if (!ec && fs::exists(old)) {
-    fs::permissions(LocalPath(partFile.part), old.permissions(), ec);  // the file keeps its old mode
+  if (hasLinks) {
+    // A rename would give one name the new bytes and leave the others the old.
+    if (!CopyInto(partFile.part, partFile.target)) return false;
+    partFile.writtenInPlace = true;
+    partFile.targetLinks = old.links;
+    std::error_code ec;
+    fs::remove(LocalPath(partFile.part), ec);
+    return true;
   }
   return MoveOver(partFile.part, partFile.target);
 }
@@ -54,6 +93,7 @@ bool KeepPartFile(PartFile& partFile) {
     partFile.file->Close();
     partFile.file.reset();
   }
+  if (!IsOwnLeftover(FactsOf(partFile.part, false))) return false;
   std::error_code ec;
   const auto size = fs::file_size(LocalPath(partFile.part), ec);
   if (ec) return false;

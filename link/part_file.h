@@ -3,6 +3,7 @@
 // cancelled never harms the file that was there before.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,15 +17,25 @@ struct PartFile {
   std::string target;  // where the file belongs, a symbolic link followed
   std::string part;    // where it is received meanwhile
   std::unique_ptr<LocalFile> file;
+  // Set by CommitPartFile when the target has other names (hard links): its
+  // bytes were then written into it instead of a new file taking its place.
+  bool writtenInPlace = false;
+  uint64_t targetLinks = 1;
 };
 
-// Creates "<target>.part" anew. False, with the reason in `error`, when the
-// target is a folder or an existing file that may not be written, or when the
-// part file cannot be created.
+// Creates "<target>.part" as a new file. False, with the reason in `error`,
+// when the target is not a regular file (a folder, a pipe, a device, also
+// behind a symbolic link), is a file that may not be written, or when the
+// part file cannot be created. A part file of an earlier receive (a regular
+// file of this user's with no other name) is replaced; anything else of that
+// name is left alone and named in `error`.
 bool OpenPartFile(const std::string& target, PartFile& out, std::string* error = nullptr);
 
-// Stores the part on the device, closes it and moves it over the target. False
-// when any step fails; the part file then stays where it is.
+// Stores the part on the device and puts its bytes in place of the target. A
+// target with one name is replaced by the part file, which takes its owner
+// (where this user may) and its mode first; a target with hard links gets the
+// bytes written into it, and the part file goes. False when any step fails;
+// the part file then stays where it is.
 bool CommitPartFile(PartFile& partFile);
 
 // Closes the part file without moving it; an empty one is removed. True when

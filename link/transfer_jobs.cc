@@ -51,6 +51,8 @@ void RunReceive(TransferJob job, TransferContext& c, JobReport& report, uint32_t
                  FormatRow(texts::kWriteFailed, report.outcome.bytes, c.totalBytes));
       report.outcome.end = TransferEnd::kFailed;
       result = -1;
+    } else if (part.writtenInPlace) {
+      AddRow(c, FormatRow(texts::kWrittenInPlace, {c.localName, std::to_string(part.targetLinks)}));
     }
   }
   if (report.outcome.end != TransferEnd::kComplete && KeepPartFile(part)) {

@@ -23,9 +23,17 @@ std::unique_ptr<LocalFile> Fail(const std::string& path, std::string* error) {
   return nullptr;
 }
 
-bool IsFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+LocalKind KindOfType(DWORD type) {
+  switch (type) {
+    case FILE_TYPE_DISK:
+      return LocalKind::kRegular;
+    case FILE_TYPE_CHAR:
+      return LocalKind::kDevice;
+    case FILE_TYPE_PIPE:
+      return LocalKind::kPipe;
+    default:
+      return LocalKind::kOther;
+  }
 }
 
 // The folder's short (8.3) name when its long one holds characters outside
@@ -43,27 +51,72 @@ std::string AsciiSpelling(const std::wstring& folder) {
 
 }  // namespace
 
+LocalFacts FactsOf(const std::string& path, bool followLink) {
+  const std::wstring wide = Widen(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  LocalFacts facts;
+  facts.mode = 0666;
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (!followLink && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      facts.kind = LocalKind::kLink;
+      return facts;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      facts.kind = LocalKind::kFolder;
+      return facts;
+    }
+    facts.kind = LocalKind::kRegular;
+    if (attributes & FILE_ATTRIBUTE_READONLY) facts.mode = 0444;
+  }
+  // A device such as NUL or COM1 may look like a file by its attributes, or
+  // have none: its handle tells what it is. Opened to ask only, no access.
+  HANDLE handle =
+      CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return facts;
+  facts.kind = KindOfType(GetFileType(handle));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (facts.kind == LocalKind::kRegular && GetFileInformationByHandle(handle, &info)) {
+    facts.links = info.nNumberOfLinks;
+  }
+  CloseHandle(handle);
+  return facts;
+}
+
 LocalFile::LocalFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
 LocalFile::~LocalFile() { Close(); }
 
-std::unique_ptr<LocalFile> LocalFile::OpenForReading(const std::string& path,
-                                                     std::string* error) {
-  if (IsFolder(path)) {
-    errno = EISDIR;
-    return Fail(path, error);
+// Only a disk file goes on: NUL, COM1 or a pipe would swallow the bytes or
+// hold the transfer.
+std::unique_ptr<LocalFile> LocalFile::Open(const std::string& path, int flags, std::string* error) {
+  const LocalFacts facts = FactsOf(path);
+  if (facts.kind == LocalKind::kFolder) {
+    if (error) *error = NotARegularFile(path, facts.kind);
+    return nullptr;
   }
-  const int fd = _wopen(Widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  const int fd =
+      _wopen(Widen(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
   if (fd < 0) return Fail(path, error);
+  const DWORD type = GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+  if (type != FILE_TYPE_DISK) {
+    _close(fd);
+    if (error) *error = NotARegularFile(path, KindOfType(type));
+    return nullptr;
+  }
   return std::unique_ptr<LocalFile>(new LocalFile(fd, path));
 }
 
+std::unique_ptr<LocalFile> LocalFile::OpenForReading(const std::string& path, std::string* error) {
+  return Open(path, _O_RDONLY, error);
+}
+
 std::unique_ptr<LocalFile> LocalFile::CreateAnew(const std::string& path, std::string* error) {
-  const int fd = _wopen(Widen(path).c_str(),
-                        _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                        _S_IREAD | _S_IWRITE);
-  if (fd < 0) return Fail(path, error);
-  return std::unique_ptr<LocalFile>(new LocalFile(fd, path));
+  return Open(path, _O_WRONLY | _O_CREAT | _O_TRUNC, error);
+}
+
+std::unique_ptr<LocalFile> LocalFile::CreateNew(const std::string& path, std::string* error) {
+  return Open(path, _O_WRONLY | _O_CREAT | _O_EXCL, error);
 }
 
 uint32_t LocalFile::Read(uint8_t* buffer, uint32_t count) {
@@ -102,16 +155,23 @@ bool LocalFile::Close() {
   return rc == 0;
 }
 
+// A file here has no owner to keep, and a read-only one is refused before a
+// transfer starts: its replacement keeps what a new file has.
+void LocalFile::TakeOwnerAndMode(const LocalFacts&) {}
+
 bool CanCreateFile(const std::string& path, std::string* error) {
   auto fail = [&](const std::string& what, int code) {
     if (error) *error = what + ": " + std::strerror(code);
     return false;
   };
   if (path.empty()) return fail(path, ENOENT);
-  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fail(path, EISDIR);
-    if (attributes & FILE_ATTRIBUTE_READONLY) return fail(path, EACCES);
+  const LocalFacts facts = FactsOf(path);
+  if (facts.kind != LocalKind::kMissing) {
+    if (facts.kind != LocalKind::kRegular) {
+      if (error) *error = NotARegularFile(path, facts.kind);
+      return false;
+    }
+    if ((facts.mode & 0222) == 0) return fail(path, EACCES);
     return true;
   }
   const auto slash = path.find_last_of("/\\");

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "app/display_text.h"
 #include "files/win32/wide_text.h"
 #include "gui/win32/dialog_procs.h"
 #include "gui/win32/resource_ids.h"
@@ -191,7 +192,8 @@ std::optional<std::string> Win32Ui::ChooseFolder() {
 }
 
 void Win32Ui::SetTitle(const std::string& title) {
-  if (mainWindow_) SetWindowTextW(mainWindow_, Widen(title).c_str());
+  // The title holds the Amiga path's own bytes.
+  if (mainWindow_) SetWindowTextW(mainWindow_, Widen(DisplayText(title)).c_str());
 }
 
 void Win32Ui::RunProgress(WaitSession& session) {

@@ -64,7 +64,14 @@ inline std::vector<ListingCase> ListingCases() {
       {"file", Listing::kDirectory, file + "Work\n", {"Work [FILE]"}},
       {"trailing spaces", Listing::kDirectory, dir + "Work    \n" + file + "Work   \n",
        {"Work", "Work [FILE]"}},
-      {"name with a space", Listing::kDirectory, file + "My File\n", {"MyFile [FILE]"}},
+      // Spaces inside a name stay, so the entry names a file that exists; the
+      // padding after it goes.
+      {"name with a space", Listing::kDirectory, file + "My File\n", {"My File [FILE]"}},
+      {"name with spaces and padding", Listing::kDirectory,
+       dir + "Old  Games 2   \n" + file + "a b c" + std::string(27, ' ') + "\n",
+       {"Old  Games 2", "a b c [FILE]"}},
+      {"name after spaces", Listing::kDirectory, dir + "  lead\n", {"  lead"}},
+      {"spaces only", Listing::kDirectory, file + "    \n", {" [FILE]"}},
       {"field only, directory", Listing::kDirectory, dir + "\n", {""}},
       {"field only, file", Listing::kDirectory, file + "\n", {" [FILE]"}},
       {"newline and NUL inside the field", Listing::kDirectory, std::string("\x02\n\0\n", 4) + "a\n",

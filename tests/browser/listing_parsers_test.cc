@@ -88,6 +88,12 @@ TEST(ListingParsers, OverLongEntriesAreCutAndKeepTheirMarker) {
        {std::string(56, 'n') + " [FILE]"}},
       {"short list", Listing::kShort, dir + longName + " " + dir + "b ",
        {std::string(63, 'n'), "b"}},
+      // Spaces inside a long name count like any other character.
+      {"file with spaces cut", Listing::kDirectory,
+       file + std::string(50, 'a') + "     " + longName + "\n",
+       {std::string(50, 'a') + "     n [FILE]"}},
+      {"directory of a name and many spaces", Listing::kDirectory,
+       dir + "a" + std::string(200, ' ') + "b\n", {"a" + std::string(62, ' ')}},
   };
   for (const auto& c : cases) {
     const auto rows = Parse(c.kind, {c.answer});
@@ -105,6 +111,29 @@ TEST(ListingParsers, AnEndlessRunWithoutTerminatorStaysInsideTheEntry) {
             std::vector<std::string>{std::string(63, 'x')});
   EXPECT_EQ(Parse(Listing::kShort, {testing::DirField() + run, " "}),
             std::vector<std::string>{std::string(63, 'x')});
+}
+
+TEST(ListingParsers, EntriesBeyondTheRowLimitAreDropped) {
+  const std::string dir = testing::DirField();
+  struct Case {
+    Listing kind;
+    std::string entry;
+  };
+  const Case cases[] = {{Listing::kVolumes, "a:\n"},
+                        {Listing::kDirectory, dir + "a\n"},
+                        {Listing::kShort, dir + "a "}};
+  for (const auto& c : cases) {
+    std::string answer;
+    for (int i = 0; i < kListingRowLimit; ++i) answer += c.entry;
+    int rows = 0;
+    auto parser = MakeParser(c.kind, [&rows](int, const std::string&) { ++rows; });
+    parser->Feed(reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
+    EXPECT_FALSE(parser->overflowed()) << testing::ListingName(c.kind);
+    parser->Feed(reinterpret_cast<const uint8_t*>(c.entry.data()), c.entry.size());
+    EXPECT_TRUE(parser->overflowed()) << testing::ListingName(c.kind);
+    EXPECT_EQ(rows, kListingRowLimit);
+    EXPECT_EQ(parser->rowCount(), kListingRowLimit);
+  }
 }
 
 }  // namespace

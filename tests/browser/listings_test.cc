@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/status_rows.h"
+#include "browser/browser_texts.h"
 #include "link/link_texts.h"
 #include "serial/serial_ops.h"
 #include "tests/browser/listing_cases.h"
@@ -29,6 +30,9 @@ struct Rig {
   TransferContext context;
   std::string pathSent;
   bool pathExpected = false;
+  // When the last "OKOK" went out: the pieces of the answer count from here.
+  uint32_t answeredAt = 0;
+  bool answered = false;
 
   Rig() {
     context.port = &line;
@@ -59,6 +63,8 @@ struct Rig {
       }
       l.Deliver(reply);
       if (reply != "OKOK") return;
+      answeredAt = l.fakeClock().now();
+      answered = true;
       for (const auto& [afterMs, bytes] : pieces) l.DeliverAfter(afterMs, bytes);
     });
   }
@@ -133,7 +139,7 @@ TEST(Listings, EveryCaseReadInSeveralPiecesGivesTheSameRows) {
     Rig rig;
     rig.context.localName = "DH0:";
     rig.rows.Insert(0, "a row of an earlier job");
-    rig.Answer({{10, answer.substr(0, cut)}, {kWaitMs + 500, answer.substr(cut)}});
+    rig.Answer({{10, answer.substr(0, cut)}, {kWaitMs + 9, answer.substr(cut)}});
     EXPECT_EQ(rig.Run(c.kind), 1);
     EXPECT_EQ(rig.rows.Rows(), expected);
     EXPECT_EQ(rig.line.Pending(), 0u);
@@ -197,14 +203,216 @@ TEST(Listings, APauseLongerThanOneWaitEndsTheListingAndLeavesTheRestQueued) {
   EXPECT_EQ(rig.line.Pending(), 8u);
 }
 
-TEST(Listings, ALineErrorCostsOneLookAndNoBytes) {
+TEST(Listings, ALineErrorDelaysTheReadAndLosesNothing) {
   Rig rig;
   rig.Answer({{10, "DF0: 880K\n"}, {200, "RAM: 0K\n"}});
-  rig.line.InjectErrors(kLineFrame, kWaitMs + 100);
-  rig.line.InjectErrors(kLineOverrun, 2 * kWaitMs + 100);
-  EXPECT_EQ(rig.Run(Listing::kVolumes), 1);
+  rig.line.InjectErrors(kLineFrame, 10);
+  rig.line.InjectErrors(kLineOverrun, 200);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"DF0:", "RAM:"}));
   EXPECT_EQ(rig.line.Pending(), 0u);
+  EXPECT_EQ(rig.line.fakeClock().now(), rig.answeredAt + 200 + kWaitMs);
+}
+
+TEST(Listings, ALineThatKeepsFailingEndsOneWaitAfterItsLastByte) {
+  // Nothing can be read while every look reports an error; the listing still
+  // ends once nothing new has come for a wait, and leaves the bytes queued.
+  Rig rig;
+  rig.Answer({{10, "DF0: 880K\n"}, {300, "RAM: 0K\n"}});
+  rig.line.OnIdle([&rig](MemoryLine& l) {
+    if (rig.answered) l.SetStickyErrors(kLineFrame);
+  });
+  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
+  EXPECT_EQ(rig.rows.Count(), 0);
+  EXPECT_EQ(rig.line.Pending(), 18u);
+  EXPECT_EQ(rig.line.fakeClock().now(), rig.answeredAt + 300 + kWaitMs);
+}
+
+TEST(Listings, EndsOneWaitAfterTheLastByteHoweverTheAnswerIsPaced) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint32_t, std::string>> pieces;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"a short answer at once", {{0, "DF0: 880K\nRAM: 0K\n"}}, {"DF0:", "RAM:"}},
+      {"first byte just under one wait after the OKOK",
+       {{kWaitMs - 1, "DF0: 880K\nRAM: 0K\n"}},
+       {"DF0:", "RAM:"}},
+      {"a pause just under one wait in the middle",
+       {{10, "DF0: 88"}, {10 + kWaitMs - 1, "0K\nRAM: 0K\n"}},
+       {"DF0:", "RAM:"}},
+      {"several pauses just under one wait",
+       {{kWaitMs - 1, "DF0:"}, {2 * kWaitMs - 2, " 880K\nR"}, {3 * kWaitMs - 3, "AM:\n"}},
+       {"DF0:", "RAM:"}},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    rig.Answer(c.pieces);
+    EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead) << c.name;
+    EXPECT_EQ(rig.rows.Rows(), c.rows) << c.name;
+    EXPECT_EQ(rig.line.Pending(), 0u) << c.name;
+    EXPECT_EQ(rig.line.fakeClock().now(), rig.answeredAt + c.pieces.back().first + kWaitMs)
+        << c.name;
+  }
+}
+
+TEST(Listings, APauseOfJustOverOneWaitEndsTheListing) {
+  const std::pair<uint32_t, uint32_t> cases[] = {{kWaitMs + 1, 0}, {10, kWaitMs + 1}};
+  for (const auto& [first, pause] : cases) {
+    Rig rig;
+    rig.Answer({{first, "DF0: 880K\n"}, {first + pause, "RAM: 0K\n"}});
+    EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
+    const size_t heard = first > kWaitMs ? 0 : 1;
+    EXPECT_EQ(rig.rows.Count(), static_cast<int>(heard)) << first;
+    EXPECT_EQ(rig.line.Pending(), heard == 0 ? 18u : 8u) << first;
+  }
+}
+
+TEST(Listings, EveryCaseDeliveredByteByByteGivesTheRowsOfOnePiece) {
+  for (const auto& c : testing::ListingCases()) {
+    SCOPED_TRACE(std::string(testing::ListingName(c.kind)) + ": " + c.name);
+    std::vector<std::pair<uint32_t, std::string>> bytes;
+    uint32_t at = 0;
+    for (char ch : c.answer) {
+      at += 1 + (at * 7) % (kWaitMs - 1);  // paces from 1 ms to just under one wait
+      bytes.emplace_back(at, std::string(1, ch));
+    }
+    Rig byByte;
+    byByte.context.localName = "DH0:";
+    byByte.Answer(bytes);
+    EXPECT_EQ(byByte.Run(c.kind), kListingRead);
+    EXPECT_EQ(byByte.rows.Rows(), c.rows);
+
+    Rig whole;
+    whole.context.localName = "DH0:";
+    whole.Answer({{10, c.answer}});
+    EXPECT_EQ(whole.Run(c.kind), kListingRead);
+    EXPECT_EQ(whole.rows.Rows(), c.rows);
+  }
+}
+
+TEST(Listings, EachRowIsListedAsSoonAsItsLineHasArrived) {
+  // What the list holds each time the PC idles: the row of a line is there
+  // before the next line begins to arrive.
+  Rig rig;
+  rig.Answer({{10, "DF0: 880K\n"}, {500, "RAM: 0K\n"}, {900, "DH0: 20M\n"}});
+  std::vector<std::pair<uint32_t, int>> seen;
+  rig.line.OnIdle([&](MemoryLine& l) { seen.emplace_back(l.fakeClock().now(), rig.rows.Count()); });
+  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
+  for (const auto& [now, count] : seen) {
+    const uint32_t since = now - rig.answeredAt;
+    const int expected = since < 10 ? 0 : since < 500 ? 1 : since < 900 ? 2 : 3;
+    EXPECT_EQ(count, expected) << "at " << since << " ms";
+  }
+  EXPECT_GT(seen.size(), 3u);
+}
+
+TEST(Listings, ACancelIsFeltWithinASliceAndKeepsWhatWasListed) {
+  Rig rig;
+  rig.Answer({{10, "DF0: 880K\n"}, {700, "RAM: 0K\n"}});
+  uint32_t cancelledAt = 0;
+  rig.line.OnIdle([&](MemoryLine& l) {
+    if (cancelledAt == 0 && l.fakeClock().now() - rig.answeredAt >= 300) {
+      cancelledAt = l.fakeClock().now();
+      rig.context.cancelRequested = 1;
+    }
+  });
+  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
+  EXPECT_EQ(rig.rows.Rows(), std::vector<std::string>{"DF0:"});
+  ASSERT_NE(cancelledAt, 0u);
+  EXPECT_LE(rig.line.fakeClock().now() - cancelledAt, kListingSliceMs);
+}
+
+// An Amiga that never stops: its answer is scheduled to go on well past the
+// bound under test.
+struct Endless {
+  const char* name;
+  Listing kind;
+  std::string line;  // repeated
+  uint32_t everyMs;  // one line this often
+  uint32_t lines;
+};
+
+TEST(Listings, AnAnswerThatDoesNotEndIsCutWithARowThatSaysSo) {
+  const std::string dir = testing::DirField();
+  const std::string padded = dir + "Some Name" + std::string(23, ' ') + "\n";  // 37 bytes
+  const Endless cases[] = {
+      // More than the bytes bound, each line a row well below the rows bound.
+      {"flood of directory lines", Listing::kDirectory, padded, 0, kListingByteLimit / 37 + 100},
+      // Tiny rows: the rows bound comes first.
+      {"flood of tiny volume rows", Listing::kVolumes, "a:\n", 0, kListingRowLimit + 100},
+      // A trickle that never pauses for a whole wait: the time bound.
+      {"trickle", Listing::kShort, dir + "x ", kWaitMs - 1,
+       kListingTimeLimitMs / (kWaitMs - 1) + 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.context.localName = "DH0:";
+    std::vector<std::pair<uint32_t, std::string>> pieces;
+    if (c.everyMs == 0) {
+      // The whole flood in pieces of 64 lines, one every millisecond.
+      std::string chunk;
+      for (int i = 0; i < 64; ++i) chunk += c.line;
+      for (uint32_t i = 0; i * 64 < c.lines; ++i) pieces.emplace_back(1 + i, chunk);
+    } else {
+      for (uint32_t i = 0; i < c.lines; ++i) pieces.emplace_back((i + 1) * c.everyMs, c.line);
+    }
+    size_t total = 0;
+    for (const auto& piece : pieces) total += piece.second.size();
+    rig.Answer(pieces);
+    EXPECT_EQ(rig.Run(c.kind), kListingDidNotEnd);
+    const auto rows = rig.rows.Rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back(), texts::kListingDidNotEnd);
+    EXPECT_LE(rows.size(), static_cast<size_t>(kListingRowLimit) + 1);
+    const size_t read = total - rig.line.Pending();
+    EXPECT_LE(read, kListingByteLimit);
+    const uint32_t spent = rig.line.fakeClock().now() - rig.answeredAt;
+    EXPECT_LE(spent, kListingTimeLimitMs);
+    if (c.kind == Listing::kDirectory) {
+      EXPECT_EQ(read, kListingByteLimit);
+      EXPECT_EQ(rows.size(), kListingByteLimit / 37 + 1);
+    } else if (c.kind == Listing::kVolumes) {
+      EXPECT_EQ(rows.size(), static_cast<size_t>(kListingRowLimit) + 1);
+    } else {
+      EXPECT_EQ(spent, kListingTimeLimitMs);
+      EXPECT_EQ(rows.size(), kListingTimeLimitMs / (kWaitMs - 1) + 1);
+    }
+  }
+}
+
+TEST(Listings, AnAnswerOfExactlyTheBoundsIsWhole) {
+  // The bytes bound is what an answer may hold: one of exactly that size that
+  // then goes quiet is a listing like any other.
+  const std::string padded = testing::DirField() + std::string(27, 'n') + "\n";  // 32 bytes
+  std::string chunk;
+  for (int i = 0; i < 1024; ++i) chunk += padded;
+  std::vector<std::pair<uint32_t, std::string>> pieces;
+  for (uint32_t i = 0; i < kListingByteLimit / chunk.size(); ++i) pieces.emplace_back(1 + i, chunk);
+  Rig rig;
+  rig.context.localName = "DH0:";
+  rig.Answer(pieces);
+  EXPECT_EQ(rig.Run(Listing::kDirectory), kListingRead);
+  EXPECT_EQ(rig.rows.Count(), static_cast<int>(kListingByteLimit / 32));
+  EXPECT_EQ(rig.line.Pending(), 0u);
+}
+
+TEST(Listings, AReaderWithItsOwnParserGetsTheBoundsToo) {
+  // A reader with its own parser: the listing still ends, and says so in the list.
+  Rig rig;
+  rig.context.localName = "DH0:";
+  std::vector<std::pair<uint32_t, std::string>> pieces;
+  for (uint32_t i = 0; i < kListingTimeLimitMs / 700 + 10; ++i) {
+    pieces.emplace_back((i + 1) * 700, testing::DirField() + "x\n");
+  }
+  rig.Answer(pieces);
+  int entries = 0;
+  DirectoryListParser parser([&entries](int, const std::string&) { ++entries; });
+  EXPECT_EQ(ListDirectoryWith(rig.context, parser), kListingDidNotEnd);
+  EXPECT_EQ(entries, static_cast<int>(kListingTimeLimitMs / 700));
+  EXPECT_EQ(rig.rows.Rows(), std::vector<std::string>{texts::kListingDidNotEnd});
 }
 
 }  // namespace

@@ -186,12 +186,23 @@ TEST_F(MivoTransfer, RefusalsAndAGarbledAnswerFailTheTransfer) {
   EXPECT_FALSE(fs::exists(dir.File("y")));
 }
 
-TEST_F(MivoTransfer, ARefusedPathFault) {
+// An Amiga that refuses every name: neither direction moves a byte, and both
+// say that the Amiga refused, not that the transfer failed.
+TEST_F(MivoTransfer, ARefusedNameMovesNothingEitherWay) {
   StartSim({"--refuse-paths"});
   WriteFile(dh0 + "/data", Pattern(10));
-  const auto run = Mivo({"get", "DH0:data", dir.File("y")});
+  auto run = Mivo({"get", "DH0:data", dir.File("y")});
   EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "Reception du fichier: DH0:data\n");
+  EXPECT_NE(run.err.find("the Amiga refused the transfer"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir.File("y")));
+  EXPECT_FALSE(fs::exists(dir.File("y.part")));
+
+  WriteFile(dir.File("x"), Pattern(30, 4));
+  run = Mivo({"put", dir.File("x"), "DH0:data"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("the Amiga refused the transfer"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(dh0 + "/data"), Pattern(10));
 }
 
 TEST_F(MivoTransfer, CtrlCCancelsAReceiveThatWaitsForASilentAmiga) {

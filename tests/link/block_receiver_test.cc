@@ -305,9 +305,7 @@ TEST_F(ReceiveBlocksTest, AnAmigaThatStopsAnsweringEndsTheReceiveAtOnce) {
 }
 
 TEST_F(ReceiveBlocksTest, AFailedWriteToTheLocalFileStopsTheReceive) {
-  file = LocalFile::CreateAnew("/dev/full");
-  ASSERT_TRUE(file);
-  context.file = file.get();
+  ReadFrom("read-only.bin", {});  // open for reading only: every write fails
   context.totalBytes = 2048;
   AmigaSender amiga(line, Pattern(2048));
   amiga.StartNow();

@@ -380,7 +380,8 @@ TEST(RawReceive, ALocalFileThatFailsEndsTheReceive) {
   {
     SCOPED_TRACE("a write fails");
     Rig rig;
-    rig.file = LocalFile::CreateAnew("/dev/full");
+    WriteFile(rig.Path(), {});
+    rig.file = LocalFile::OpenForReading(rig.Path());  // every write fails
     ASSERT_TRUE(rig.file);
     rig.context.file = rig.file.get();
     rig.context.totalBytes = kRawReceiveCap;

@@ -158,6 +158,12 @@ TEST_F(TransferJobTest, AReceiveThatGotNothingLeavesNoPartFile) {
 }
 
 TEST_F(TransferJobTest, ALocalFileThatCannotBeOpenedStopsTheJobBeforeItsWord) {
+  // Pipes without a writer or a reader: opening one must neither wait nor pass.
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::filesystem::create_symlink(fifo, dir.File("to-fifo"));
+  WriteFile(dir.File("taken"), Bytes("old"));
+  std::filesystem::create_symlink(dir.File("elsewhere"), dir.File("taken.part"));
   const struct {
     const char* name;
     TransferJob job;
@@ -168,6 +174,11 @@ TEST_F(TransferJobTest, ALocalFileThatCannotBeOpenedStopsTheJobBeforeItsWord) {
       {"file into a missing folder", TransferJob::kFileReceive, dir.File("no/x")},
       {"disk from a missing image", TransferJob::kDiskSend, dir.File("missing.adf")},
       {"file that has vanished", TransferJob::kFileSend, dir.File("vanished")},
+      {"rom into a FIFO", TransferJob::kRomDump, fifo},
+      {"file into a link to a FIFO", TransferJob::kFileReceive, dir.File("to-fifo")},
+      {"file whose part name is a link", TransferJob::kFileReceive, dir.File("taken")},
+      {"disk from a FIFO", TransferJob::kDiskSend, fifo},
+      {"file from a link to a FIFO", TransferJob::kFileSend, dir.File("to-fifo")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,6 +192,25 @@ TEST_F(TransferJobTest, ALocalFileThatCannotBeOpenedStopsTheJobBeforeItsWord) {
     EXPECT_EQ(rows.Rows(), Strings{"title"});
     EXPECT_NE(report.fileError.find(c.path), std::string::npos) << report.fileError;
   }
+}
+
+TEST_F(TransferJobTest, ATargetThatBecameAPipeMeanwhileIsNotReplaced) {
+  WriteFile(target, Bytes("old"));
+  AmigaSender amiga(line, Pattern(kRomBytes, 10));
+  amiga.SetPlan([this](uint32_t block, uint32_t) {
+    if (block == 2) {
+      std::filesystem::remove(target);
+      ::mkfifo(target.c_str(), 0644);
+    }
+    return SendAttempt{};
+  });
+  amiga.StartOnWord("RROM");
+  Run(TransferJob::kRomDump);
+  EXPECT_EQ(context.result, -1);
+  EXPECT_TRUE(std::filesystem::is_fifo(target));
+  EXPECT_EQ(ReadFile(target + ".part"), Pattern(kRomBytes, 10));
+  EXPECT_EQ(report.partFile, target + ".part");
+  EXPECT_EQ(rows.Text(1), "FAILED: cannot write the local file; 524288 of 524288 bytes received");
 }
 
 TEST_F(TransferJobTest, AReadOnlyTargetIsNotReplaced) {

@@ -11,6 +11,7 @@
 #include "shell/shell.h"
 #include "link/block_texts.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/eventually.h"
 #include "tests/support/counting_view.h"
 #include "tests/support/memory_line.h"
 
@@ -22,16 +23,7 @@ using namespace std::chrono_literals;
 
 using testing::CountingView;
 
-// Polls `done` until it holds or 20 s have passed.
-template <typename Done>
-bool Eventually(Done done) {
-  const auto until = std::chrono::steady_clock::now() + 20s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
+using testing::Eventually;
 
 // A port that notes, when it is closed, whether the worker still ran.
 class WatchedPort final : public SerialPort {

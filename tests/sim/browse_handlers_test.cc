@@ -84,7 +84,7 @@ TEST_F(BrowseHandlers, ADirectoryListingHasOneLinePerEntry) {
   EXPECT_NE(root.find(std::string("\0\0\0\x02", 4) + "S "), std::string::npos);
   // Sorted by name; a link shows as what it leads to, and only when that stays inside.
   EXPECT_EQ(Parse<DirectoryListParser>(root.substr(8)),
-            (Strings{"MyFile [FILE]", "ReadMe.txt [FILE]", "S", "Work", "in [FILE]"}));
+            (Strings{"My File [FILE]", "ReadMe.txt [FILE]", "S", "Work", "in [FILE]"}));
   EXPECT_EQ(Serve(std::string(words::kDcmd) + Path("RAM:")), "OKOKOKOK");
 }
 

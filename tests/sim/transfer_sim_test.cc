@@ -13,6 +13,7 @@
 #include "serial/posix/posix_serial_port.h"
 #include "serial/serial_ops.h"
 #include "sim/pty_amiga.h"
+#include "tests/support/eventually.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/process.h"
 #include "tests/support/sim_on_pty.h"
@@ -148,8 +149,8 @@ TEST_F(SimTransferTest, AShiftedBlockToTheAmigaIsRefusedOnceAndThenTaken) {
   EXPECT_EQ(answer(), "OKOK");
   send({sum, sum + 4});
   EXPECT_EQ(answer(), "OKOK");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(ReadFile(dir.File("dh0/f")), block);
+  // The simulated Amiga stores the file once it has sent its last answer.
+  EXPECT_TRUE(testing::Eventually([&] { return ReadFile(dir.File("dh0/f")) == block; }));
 }
 
 }  // namespace

@@ -69,6 +69,20 @@ TEST(Win32LocalFile, AFolderIsNeitherReadNorCreatedAsAFile) {
   EXPECT_TRUE(CanCreateFile(dir.File(kNames[2]), &error)) << error;
 }
 
+TEST(Win32LocalFile, ADeviceIsNeitherReadNorWrittenAsAFile) {
+  for (const char* device : {"NUL", "nul"}) {
+    SCOPED_TRACE(device);
+    std::string error;
+    EXPECT_EQ(LocalFile::OpenForReading(device, &error), nullptr);
+    EXPECT_NE(error.find("a device, not a regular file"), std::string::npos) << error;
+    EXPECT_EQ(LocalFile::CreateAnew(device, &error), nullptr);
+    EXPECT_FALSE(CanCreateFile(device, &error));
+    PartFile part;
+    EXPECT_FALSE(OpenPartFile(device, part, &error));
+    EXPECT_EQ(part.file, nullptr);
+  }
+}
+
 TEST(Win32LocalFile, ATemporaryFolderUnderANonAnsiNameIsSpelledInAscii) {
   WideTempDir dir;  // its own name holds characters outside every ANSI code page
   const std::wstring base = win32::Widen(dir.path()) + L"\\";
@@ -117,6 +131,23 @@ TEST(Win32PartFile, AnUnfinishedReceiveLeavesTheOldFileAlone) {
   EXPECT_TRUE(KeepPartFile(part));
   EXPECT_EQ(ReadWhole(target), (std::vector<uint8_t>{7, 7, 7}));
   EXPECT_EQ(ReadWhole(target + ".part"), (std::vector<uint8_t>{1, 2}));
+}
+
+TEST(Win32PartFile, ATargetWithTwoNamesIsWrittenInPlace) {
+  WideTempDir dir;
+  const std::string target = dir.File(kNames[2]);
+  const std::string other = dir.File(kNames[3]);
+  WriteWhole(target, {1, 2, 3});
+  ASSERT_TRUE(CreateHardLinkW(win32::Widen(other).c_str(), win32::Widen(target).c_str(), nullptr));
+  PartFile part;
+  ASSERT_TRUE(OpenPartFile(target, part));
+  const auto bytes = testing::Pattern(3000, 4);
+  ASSERT_EQ(part.file->Write(bytes.data(), static_cast<uint32_t>(bytes.size())), bytes.size());
+  ASSERT_TRUE(CommitPartFile(part));
+  EXPECT_TRUE(part.writtenInPlace);
+  EXPECT_EQ(ReadWhole(target), bytes);
+  EXPECT_EQ(ReadWhole(other), bytes);
+  EXPECT_FALSE(WideFileExists(target + ".part"));
 }
 
 TEST(Win32PartFile, AReadOnlyTargetIsRefused) {

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <mutex>
@@ -131,7 +132,8 @@ class FakeSession final : public mivo::WaitSession {
  public:
   bool endedBeforeShown = false;
   int attached = 0, detached = 0, cancelled = 0;
-  mivo::ProgressView* view = nullptr;
+  // Polled by the test's other thread.
+  std::atomic<mivo::ProgressView*> view{nullptr};
   bool Attach(mivo::ProgressView& v) override {
     ++attached;
     view = &v;
@@ -242,7 +244,7 @@ class ProgressDialogTest : public QObject {
         look();
         rows->Progress({901120, 901120});
         look();
-        session.view->CloseProgress();
+        session.view.load()->CloseProgress();
       });
       dialog.Run(session);
     }
@@ -329,8 +331,8 @@ class ProgressDialogTest : public QObject {
     std::thread teller([&] {
       while (!session.view) std::this_thread::sleep_for(1ms);
       std::this_thread::sleep_for(50ms);
-      session.view->CloseProgress();
-      session.view->CloseProgress();
+      session.view.load()->CloseProgress();
+      session.view.load()->CloseProgress();
     });
     dialog.Run(session);
     teller.join();
