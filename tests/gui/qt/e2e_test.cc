@@ -404,6 +404,31 @@ class EndToEndTest : public QObject {
     QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
   }
 
+  // A name with spaces inside it is listed and received as it is.
+  void receiveAFileWithSpaces() {
+    QVERIFY(Open());
+    const std::vector<uint8_t> bytes = Pattern(5000, 15);
+    WriteFile(amiga_->StdPath("DH0/My File.txt"), bytes);
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    Select("My File.txt [FILE]");
+    const QString target = amiga_->Path("pc/My File.txt");
+    QString proposed;
+    ModalDriver driver;
+    driver.Then("the save chooser", [&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (!dialog) return false;
+      if (proposed.isEmpty()) proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+      return TypeFileName(target)(modal);
+    });
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(proposed, QString("My File.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    QCOMPARE(ReadFile(target.toStdString()), bytes);
+    QCOMPARE(list()->item(0)->text(), QString("Reception du fichier: DH0:My File.txt"));
+  }
+
   // Two files selected with Ctrl and received into a chosen folder, one after
   // the other, with a summary at the end.
   void severalFilesIntoAChosenFolder() {
