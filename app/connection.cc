@@ -52,10 +52,12 @@ std::string PortTroubleText(const ProgramState& state, unsigned index, const Ope
     if (!rows.empty()) return PortStateText(rows.front());
   }
 #endif
-  // The open error names the device first; the reason is what follows.
-  const std::string named = path + ": ";
-  if (!path.empty() && error.message.rfind(named, 0) == 0)
-    return error.message.substr(named.size());
+  // The open error names the device (or the COM number) first; the reason is what follows.
+  for (const std::string& named : {path + ": ", "COM" + std::to_string(index + 1) + ": "}) {
+    if (named.size() > 2 && error.message.rfind(named, 0) == 0) {
+      return error.message.substr(named.size());
+    }
+  }
   return error.message;
 }
 
@@ -67,8 +69,8 @@ std::string NoAnswerText(const ProgramState& state) {
 std::string NoPortText(const ProgramState& state) {
   std::string text = texts::kNoPortOpen;
   if (state.portError.failure != OpenFailure::kNone || !state.portError.message.empty()) {
-    text += " (" + CurrentPortName(state) + ": " +
-            PortTroubleText(state, state.currentPortIndex, state.portError) + ")";
+    text += " (" + PortName(state, state.portErrorIndex) + ": " +
+            PortTroubleText(state, state.portErrorIndex, state.portError) + ")";
   }
   text += ". ";
   text += state.offerRateSearch ? texts::kNoPortWhatToDo : texts::kNoPortWhatToDoCommandLine;
@@ -92,19 +94,18 @@ void UseRate(ProgramState& state, uint32_t rate) {
   state.context.newBaudRate = rate;
 }
 
+std::string NotConnectedText(const ProgramState& state, const char* partText) {
+  return std::string(partText) + "\n\n" +
+         (state.portHandle ? NoAnswerText(state) : NoPortText(state));
+}
+
 bool ProbeOrExplain(ProgramState& state, Ui& ui, const char* partText) {
   return ProbeLink(state) || ExplainNotConnected(state, ui, partText);
 }
 
 bool ExplainNotConnected(ProgramState& state, Ui& ui, const char* partText) {
-  const std::string part = partText;
-  if (!state.portHandle) {
-    ui.ShowMessage(part + "\n\n" + NoPortText(state), texts::kConnectionErrorCaption,
-                   MessageIcon::kError);
-    return false;
-  }
-  const std::string why = part + "\n\n" + NoAnswerText(state);
-  if (!state.offerRateSearch) {
+  const std::string why = NotConnectedText(state, partText);
+  if (!state.portHandle || !state.offerRateSearch) {
     ui.ShowMessage(why, texts::kConnectionErrorCaption, MessageIcon::kError);
     return false;
   }

@@ -32,6 +32,10 @@ std::string NoAnswerText(const ProgramState& state);
 // --demo.
 std::string NoPortText(const ProgramState& state);
 
+// `partText` (a command's own not-connected text), then what NoAnswerText or
+// NoPortText say: the text of the box without the offer of the rate search.
+std::string NotConnectedText(const ProgramState& state, const char* partText);
+
 // The probe of a command, with the way back when it fails: `partText` (the
 // command's own not-connected text), then what NoAnswerText or NoPortText
 // say. With a port open and state.offerRateSearch, the box is a question

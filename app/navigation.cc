@@ -64,7 +64,7 @@ std::string Formatted(const char* pattern, const std::string& value) {
 
 // A listing that the Amiga refused says so in the list, which it left empty.
 void ShowRefusal(ProgramState& state, int result, const char* pattern) {
-  if (result != -1 || !state.context.statusList) return;
+  if (result != kListingRefused || !state.context.statusList) return;
   state.context.statusList->Insert(0, Formatted(pattern, state.remotePath));
 }
 
@@ -185,7 +185,9 @@ void GoToParent(ProgramState& state, Ui& ui) {
   if (state.remotePath.empty()) return;
   if (state.remotePath.back() == ':') {
     // Above a volume's root: the volume list, as Drive shows it.
-    ListDrives(state, ui);
+    state.remotePath.clear();
+    RefreshTitle(state, ui);
+    ShowVolumes(state, ui);
     return;
   }
   if (!CutToParent(state.remotePath)) return;
@@ -198,7 +200,8 @@ void UpdateListing(ProgramState& state, Ui& ui) {
   if (state.remotePath.empty()) {
     // Update brings back what the list showed before a transfer replaced it:
     // the volumes when no directory is open.
-    ListDrives(state, ui);
+    RefreshTitle(state, ui);
+    ShowVolumes(state, ui);
     return;
   }
   ListShownPath(state, ui);
@@ -217,8 +220,19 @@ bool ListDrives(ProgramState& state, Ui& ui, int* listed) {
   if (listed) *listed = result;
   state.listingState = 1;
   state.listingKind = ListingKind::kVolumes;
-  ShowRefusal(state, result, texts::kVolumesRefusedRow);
   return true;
+}
+
+void ShowVolumes(ProgramState& state, Ui& ui) {
+  int result = 0;
+  if (ListDrives(state, ui, &result)) ShowRefusal(state, result, texts::kVolumesRefusedRow);
+}
+
+void ShowShortListing(ProgramState& state, Ui& ui) {
+  int result = 0;
+  if (ListDirectoryShortHere(state, ui, &result)) {
+    ShowRefusal(state, result, texts::kListingRefusedRow);
+  }
 }
 
 bool ListDirectoryShortHere(ProgramState& state, Ui& ui, int* listed) {
@@ -232,7 +246,6 @@ bool ListDirectoryShortHere(ProgramState& state, Ui& ui, int* listed) {
   if (listed) *listed = result;
   state.listingState = 1;
   state.listingKind = ListingKind::kShort;
-  ShowRefusal(state, result, texts::kListingRefusedRow);
   return true;
 }
 

@@ -70,6 +70,11 @@ void UpdateListing(ProgramState& state, Ui& ui);
 // volumes. True when the probe succeeded; `listed` then gets the listing's result.
 bool ListDrives(ProgramState& state, Ui& ui, int* listed = nullptr);
 
+// The same for the window, whose list then says when the Amiga refused the
+// listing (the command line says it its own way).
+void ShowVolumes(ProgramState& state, Ui& ui);
+void ShowShortListing(ProgramState& state, Ui& ui);
+
 // Command 40015: the short listing, the path unchanged. True when the probe
 // succeeded; `listed` then gets the listing's result.
 bool ListDirectoryShortHere(ProgramState& state, Ui& ui, int* listed = nullptr);

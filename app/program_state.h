@@ -56,8 +56,10 @@ struct ProgramState {
   ListingKind listingKind = ListingKind::kNothing;
   // What the last probe found, for the status bar.
   LinkAnswer linkAnswer = LinkAnswer::kUnknown;
-  // Why the port of the run (or the last one tried) did not open, when none is open.
+  // Why the port of the run (or the last one tried) did not open, when none
+  // is open, and that port's index.
   OpenError portError;
+  unsigned portErrorIndex = 0;
   // Whether a failed probe offers the search of the other rates (the windows)
   // or names the command that runs it (the command line).
   bool offerRateSearch = true;

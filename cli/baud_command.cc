@@ -3,14 +3,15 @@
 #include <vector>
 
 #include "app/app_texts.h"
+#include "app/connection.h"
 #include "app/navigation.h"
 #include "app/status_rows.h"
 #include "cli/cli_texts.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/terminal_ui.h"
-#include "link/baud_rate_choices.h"
 #include "dialogs/properties_dialog.h"
+#include "link/baud_rate_choices.h"
 
 namespace mivo::cli {
 namespace {
@@ -35,8 +36,8 @@ class BaudCommand final : public Command {
     TerminalUi ui = ShellUi(io.err);
     PrepareContext(state);
     if (!ProbeLink(state)) {
-      ui.ShowMessage(mivo::texts::kNotConnectedProperties, mivo::texts::kConnectionErrorCaption,
-                     MessageIcon::kError);
+      ui.ShowMessage(NotConnectedText(state, mivo::texts::kNotConnectedProperties),
+                     mivo::texts::kConnectionErrorCaption, MessageIcon::kError);
       return kExitNotConnected;
     }
     StatusRows rows;

@@ -1,3 +1,5 @@
+#include "app/app_texts.h"
+#include "app/connection.h"
 #include "app/navigation.h"
 #include "browser/remote_path.h"
 #include "cli/cli_texts.h"
@@ -31,10 +33,7 @@ class LsCommand final : public Command {
       state.remotePath = directory_;
       PrepareContext(state);
       DrainInput(state.portHandle.get(), state.transferBuffer.data());
-      if (!ProbeLink(state)) {
-        ReportNotConnected(ui);
-        return false;
-      }
+      if (!ProbeOrExplain(state, ui, mivo::texts::kNotConnected)) return false;
       *listed = ListCurrentPath(state);
       state.listingState = 1;
       return true;

@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/app_texts.h"
+#include "app/connection.h"
 #include "app/navigation.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
@@ -43,10 +45,7 @@ class MountCommand final : public Command {
   int Serve(ProgramState& state, Io& io) {
     PrepareContext(state);
     TerminalUi ui = ShellUi(io.err);
-    if (!ProbeLink(state)) {
-      ReportNotConnected(ui);
-      return kExitNotConnected;
-    }
+    if (!ProbeOrExplain(state, ui, mivo::texts::kNotConnected)) return kExitNotConnected;
     std::string why;
     const auto cache = mount::CacheFolder::Make(&why);
     if (!cache) {

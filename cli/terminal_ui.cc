@@ -18,7 +18,17 @@ bool IsYes(std::string answer) {
 }  // namespace
 
 void TerminalUi::ShowMessage(const std::string& text, const std::string&, MessageIcon) {
-  err_ << "mivo: " << text << "\n" << std::flush;
+  // A box's paragraphs become lines of their own, each with the program's name.
+  std::string lines = "mivo: ";
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n') {
+      lines += text[i];
+      continue;
+    }
+    while (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    lines += "\nmivo: ";
+  }
+  err_ << lines << "\n" << std::flush;
 }
 
 bool TerminalUi::AskYesNo(const std::string& text, const std::string&) {

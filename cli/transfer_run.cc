@@ -6,6 +6,8 @@
 #include <ostream>
 
 #include "app/app_texts.h"
+#include "app/connection.h"
+#include "app/navigation.h"
 #include "app/status_rows.h"
 #include "cli/checks.h"
 #include "cli/cli_texts.h"
@@ -233,8 +235,9 @@ int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
   StatusRows rows;
   state.context.statusList = &rows;
   PrepareContext(state);
-  if (request.probe && !ProbeConnection(state.context)) {
-    io.err << "mivo: " << mivo::texts::kNotConnected << "\n";
+  if (request.probe && !ProbeLink(state)) {
+    ShellUi(io.err).ShowMessage(NotConnectedText(state, mivo::texts::kNotConnected),
+                                mivo::texts::kConnectionErrorCaption, MessageIcon::kError);
     state.context.statusList = nullptr;
     return kExitNotConnected;
   }

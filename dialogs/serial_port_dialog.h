@@ -22,8 +22,10 @@ struct SerialPortDialogModel {
 SerialPortDialogModel OpenSerialPortDialog(ProgramState& state, Ui& ui);
 
 // OK with the selected row (-1 none): moves the link to that port, or keeps
-// (reopens) the old one after "Invalid Port, sorry." shown through the Ui.
-// The view closes the dialog afterwards. Cancel: the view just closes it.
+// the old one, open all along and at its rate, after "Invalid Port, sorry."
+// and why that port did not open, shown through the Ui. Without a port open,
+// the current port's own row opens it again. The view closes the dialog
+// afterwards. Cancel: the view just closes it.
 void SerialPortDialogOk(SerialPortDialogModel& model, int selectedRow);
 
 }  // namespace mivo

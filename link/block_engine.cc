@@ -1,5 +1,6 @@
 #include "link/block_engine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "link/link_texts.h"
@@ -40,12 +41,39 @@ uint32_t BlockGapMs(SerialPort* port) {
   return kSlackMs + static_cast<uint32_t>((uint64_t{kGapBytes} * 10 * 1000 + rate - 1) / rate);
 }
 
+void SettleAfterStop(TransferContext& context) {
+  SerialPort* port = context.port;
+  if (!port) return;
+  constexpr uint32_t kUnknownRate = 9600;
+  uint32_t rate = port->GetBaudRate();
+  if (rate == 0) rate = kUnknownRate;
+  const uint32_t quietMs = BlockGapMs(port);
+  const uint64_t blockBytes = uint64_t{context.blockLength} + 8;
+  const uint32_t longestMs =
+      quietMs + static_cast<uint32_t>((blockBytes * 10 * 1000 + rate - 1) / rate);
+  Clock& clock = port->clock();
+  const uint32_t start = clock.NowMs();
+  uint32_t heardAt = start;
+  uint8_t scratch[256];
+  for (;;) {
+    const uint32_t queued = port->QueryStatus().queued;
+    const uint32_t now = clock.NowMs();
+    if (queued > 0) {
+      port->Read(scratch, std::min<uint32_t>(queued, sizeof scratch));
+      heardAt = now;
+    }
+    const uint32_t quiet = ElapsedMs(heardAt, now);
+    const uint32_t spent = ElapsedMs(start, now);
+    if (quiet >= quietMs || spent >= longestMs) return;
+    if (queued == 0) port->WaitForInput(0, std::min(quietMs - quiet, longestMs - spent));
+  }
+}
+
 Answer ReadAnswer(TransferContext& context, uint32_t stallMs) {
   if (context.port) context.port->DrainOutput();
   uint8_t answer[4] = {0, 0, 0, 0};
-  const BoundedRead read = ReadBounded(context.port, answer, 4,
-                                       {stallMs, &context.cancelRequested,
-                                        BlockGapMs(context.port)});
+  const BoundedRead read = ReadBounded(
+      context.port, answer, 4, {stallMs, &context.cancelRequested, BlockGapMs(context.port)});
   if (read.end == ReadEnd::kCancelled) return Answer::kCancelled;
   if (read.count == 0) return Answer::kSilent;
   if (read.count < 4) return Answer::kOther;

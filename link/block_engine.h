@@ -25,6 +25,14 @@ inline constexpr uint32_t kStallTimeoutMs = 10000;
 // cover a USB adapter's latency timer; 100 ms more cover a busy machine.
 uint32_t BlockGapMs(SerialPort* port);
 
+// After the PC has told the Amiga to stop ("TITI", "ABRT") on a cancel, what
+// the Amiga had begun to send is still on its way: the rest of a block (a
+// second at 9,600 baud), its checksum, its answer to the PC's last block.
+// Reads and drops it until the line has been quiet for BlockGapMs, at most
+// as long as a block of `blockLength` and its checksum take at the port's
+// rate, so that the next command's probe does not take it for its answer.
+void SettleAfterStop(TransferContext& context);
+
 // The block checksum: the bytes as unsigned values, summed modulo 2^32.
 uint32_t ByteSum(const uint8_t* bytes, size_t count);
 

@@ -190,6 +190,7 @@ int ReceiveBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t s
         context.statusList->Insert(
             1, FormatRow(texts::kReceiveCancel, r.received, context.totalBytes));
       }
+      SettleAfterStop(context);
       ended.end = TransferEnd::kCancelled;
       result = 1;
       break;

@@ -95,6 +95,7 @@ int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stal
     case Stop::kCancelled:
       SendCommandWord(c.port, words::kAbrt);
       if (c.statusList) c.statusList->Insert(1, FormatRow(texts::kSendAbort, sent, c.totalBytes));
+      SettleAfterStop(c);
       ended.end = TransferEnd::kCancelled;
       result = 1;
       break;

@@ -41,6 +41,7 @@ int HandshakeFailed(TransferContext& c, const Direction& way, Answer answer,
     case Answer::kCancelled:
       SendCommandWord(c.port, way.stopWord);
       if (c.statusList) c.statusList->Insert(1, FormatRow(way.cancelRow, 0, c.totalBytes));
+      SettleAfterStop(c);
       Report(outcome, TransferEnd::kCancelled);
       return 1;
     case Answer::kSilent:

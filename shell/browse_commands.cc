@@ -40,7 +40,7 @@ void RunBrowseCommand(CommandContext& c, int identifier) {
   switch (identifier) {
     case kCommandDrive:
     case kCommandCmdDrive:
-      ListDrives(c.state, c.ui);
+      ShowVolumes(c.state, c.ui);
       break;
     case kCommandParent:
       GoToParent(c.state, c.ui);
@@ -52,7 +52,7 @@ void RunBrowseCommand(CommandContext& c, int identifier) {
       UpdateListing(c.state, c.ui);
       break;
     case kCommandShortList:
-      ListDirectoryShortHere(c.state, c.ui);
+      ShowShortListing(c.state, c.ui);
       break;
     case kCommandOpen: {
       const StatusList* list = c.state.context.statusList;

@@ -12,7 +12,8 @@ inline constexpr char kBaudRateNotTaken[] =
     "--baud takes 9600, 19200, 21600, 24000, 26400, 28800 or 31200 (the rates the Amiga "
     "companion can be moved to) or a standard rate up to 115200, not %s";
 // Beside the notices of the start.
-inline constexpr char kLinkIsOn[] = "The link is on %s. The ports before it:";
+inline constexpr char kLinkIsOn[] = "The link is on %s.";
+inline constexpr char kPortsBefore[] = "The ports before it did not open:";
 inline constexpr char kNoDeviceFound[] = "No serial device was found on this machine.";
 inline constexpr char kStartupWhatToDo[] =
     "Start with --demo to try mivo without an Amiga, or with --port DEVICE to name the serial "

@@ -72,17 +72,24 @@ PortOpening OpenProgramPort(ProgramState& state, const PortOptions& options,
   } else {
     opening.scanned = true;
     OpenFirstPort(state, &error, &opening.scanErrors);
-    // The last reason that names a device (a missing COM number names none).
-    for (size_t i = opening.scanErrors.size(); i-- > 0;) {
-      if (i < state.portTable.size()) {
+    // The reason to tell: the last port that is there but did not open (busy,
+    // permission denied), else the last one with a device at all.
+    bool found = false;
+    for (bool present : {true, false}) {
+      for (size_t i = std::min(opening.scanErrors.size(), state.portTable.size()); i-- > 0;) {
+        if (present && opening.scanErrors[i].failure == OpenFailure::kNoSuchDevice) continue;
         failedIndex = static_cast<unsigned>(i);
+        error = opening.scanErrors[i];
+        found = true;
         break;
       }
+      if (found) break;
     }
   }
   opening.opened = state.portHandle != nullptr;
   if (!opening.opened) {
     state.portError = error;
+    state.portErrorIndex = failedIndex;
     const std::string device =
         failedIndex < state.portTable.size() ? state.portTable[failedIndex] : std::string();
     opening.error =
@@ -139,7 +146,9 @@ void ShowStartupNotices(const ProgramState& state, const PortOpening& opening, U
                     static_cast<int>(state.currentPortIndex + 1));
       char on[512];
       std::snprintf(on, sizeof on, texts::kLinkIsOn, CurrentPortName(state).c_str());
-      ui.ShowMessage(std::string(notice) + "\n\n" + on + ScanTrouble(state, opening),
+      const std::string before = ScanTrouble(state, opening);
+      ui.ShowMessage(std::string(notice) + "\n\n" + on +
+                         (before.empty() ? "" : std::string(" ") + texts::kPortsBefore + before),
                      texts::kStartupCaption, MessageIcon::kNone);
     }
     if (opening.rateRefused) {

@@ -153,8 +153,10 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
   if (c.showStatus) c.showStatus();
   c.runner.StartJob(WithNames(spec.job, {spec.local, spec.amiga}));
   if (c.runner.IsShutDown()) return JobEnd::kNotRun;
-  // Still running after its dialog has gone: the user cancelled it.
-  if (c.runner.worker().Running()) return JobEnd::kCancelled;
+  // The user's Cancel: the worker may still be finishing its pass, so its
+  // report is not looked at. Otherwise the job has ended and its report is
+  // final (its thread may not have returned yet).
+  if (state.context.cancelRequested.load() != 0) return JobEnd::kCancelled;
   const JobReport& report = state.jobReport;
   const int result = state.context.result;
   if (result == 1) {
@@ -223,7 +225,7 @@ bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppe
   } else {
     if (!SetSendDestination(state, c.ui, state.localFileTitle)) return false;
     destination = state.sendDestination;
-    if (ListingHolds(state, state.localFileTitle) &&
+    if (!folder.empty() && ListingHolds(state, state.localFileTitle) &&
         !c.ui.AskYesNo(Formatted(texts::kReplaceOnAmiga, DisplayText(state.localFileTitle),
                                  DisplayText(state.remotePath)),
                        texts::kReplaceOnAmigaCaption)) {

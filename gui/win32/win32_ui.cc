@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "app/display_text.h"
-#include "files/win32/wide_text.h"
 #include "gui/win32/dialog_procs.h"
 #include "gui/win32/resource_ids.h"
+#include "files/win32/wide_text.h"
 #include "gui/win32/win_texts.h"
 
 namespace mivo::win32gui {

@@ -33,7 +33,8 @@ struct Rig {
   ProgramState state;
   bool connected = true;
   std::map<std::string, std::string> directories;  // path -> DCMD answer
-  std::vector<std::string> listed;  // the paths asked for with "DCMD", and "DINF"/"DDIR"
+  std::vector<std::string> listed;             // the paths asked for with "DCMD", and "DINF"/"DDIR"
+  std::vector<std::string> titlesWhileListed;  // the title as each "DCMD" path went out
   bool pathNext = false;
 
   Rig() {
@@ -49,6 +50,7 @@ struct Rig {
         pathNext = false;
         text.pop_back();  // the NUL
         listed.push_back(text);
+        titlesWhileListed.push_back(ui.titles.empty() ? "" : ui.titles.back());
         // A directory it does not have is refused.
         if (!directories.count(text)) {
           l.Deliver("NONO");
@@ -68,7 +70,8 @@ struct Rig {
       } else if (text == words::kDdir) {
         listed.push_back("DDIR");
         l.Deliver("OKOK");
-        l.DeliverAfter(20, std::string("\0\0\0\0", 4) + "alpha " + std::string("\0\0\0\0", 4) + "beta ");
+        l.DeliverAfter(
+            20, std::string("\0\0\0\0", 4) + "alpha " + std::string("\0\0\0\0", 4) + "beta ");
       }
     });
   }
@@ -84,10 +87,11 @@ struct Rig {
     }
     ADD_FAILURE() << "no row " << text;
   }
-  void ShowListing(std::vector<std::string> entries) {
+  void ShowListing(std::vector<std::string> entries, ListingKind kind = ListingKind::kDirectory) {
     rows.Reset();
     for (size_t i = 0; i < entries.size(); ++i) rows.Insert(static_cast<int>(i), entries[i]);
     state.listingState = 1;
+    state.listingKind = kind;
   }
 };
 
@@ -118,6 +122,8 @@ TEST(Navigation, DriveListsTheVolumesAndOpeningGoesDownOneLevelAtATime) {
     OpenSelectedEntry(rig.state, rig.ui);
     EXPECT_EQ(rig.state.remotePath, step.path);
     EXPECT_EQ(rig.listed.back(), step.path);
+    // The title names the path while it is being listed, not the one before.
+    EXPECT_EQ(rig.titlesWhileListed.back(), "VODORARAVAVIRI(v0.5)-" + step.path);
     EXPECT_EQ(rig.rows.Rows(), step.rows);
     EXPECT_EQ(rig.state.listingState, 1);
   }
@@ -129,46 +135,69 @@ TEST(Navigation, DriveListsTheVolumesAndOpeningGoesDownOneLevelAtATime) {
   EXPECT_EQ(std::string(rig.state.statusText.data()), rig.ui.titles.back());
 }
 
-TEST(Navigation, ParentGoesUpAndStaysAtTheRootListingItAgain) {
+// Parent goes up one level at a time, and from a volume's root to the volume
+// list (where the Part would list the root again: a dead end).
+TEST(Navigation, ParentGoesUpAndFromAVolumesRootToTheVolumes) {
   Rig rig;
   rig.directories["DH0:"] = Dir("Work");
   rig.directories["DH0:Work"] = Dir("src");
   rig.state.remotePath = "DH0:Work/src";
   rig.state.listingState = 0;  // a job's status rows are shown
-  for (const std::string expected : {"DH0:Work", "DH0:", "DH0:"}) {
+  const struct {
+    std::string path, listed;
+    std::vector<std::string> rows;
+    ListingKind kind;
+  } steps[] = {
+      {"DH0:Work", "DH0:Work", {"src"}, ListingKind::kDirectory},
+      {"DH0:", "DH0:", {"Work"}, ListingKind::kDirectory},
+      {"", "DINF", {"DF0:", "DH0:", "RAM:"}, ListingKind::kVolumes},
+  };
+  for (const auto& step : steps) {
     GoToParent(rig.state, rig.ui);
-    EXPECT_EQ(rig.state.remotePath, expected);
-    EXPECT_EQ(rig.listed.back(), expected);
+    EXPECT_EQ(rig.state.remotePath, step.path);
+    EXPECT_EQ(rig.listed.back(), step.listed);
+    EXPECT_EQ(rig.rows.Rows(), step.rows);
     EXPECT_EQ(rig.state.listingState, 1);
+    EXPECT_EQ(ShownListing(rig.state), step.kind);
+    // The title names the path while it is listed.
+    EXPECT_EQ(rig.ui.titles.back(), "VODORARAVAVIRI(v0.5)-" + step.path);
   }
+  // Above the volumes there is nothing.
+  GoToParent(rig.state, rig.ui);
   EXPECT_EQ(rig.listed.size(), 3u);
-  EXPECT_EQ(rig.rows.Rows(), std::vector<std::string>{"Work"});
+  EXPECT_TRUE(rig.ui.shown.empty());
 }
 
-TEST(Navigation, ParentAndUpdateListNothingWithoutASeparatorOrAPath) {
+// Update brings back what a transfer's rows replaced: the directory, or the
+// volumes when no directory was open.
+TEST(Navigation, ParentListsNothingWithoutASeparatorAndUpdateWithoutAPathListsTheVolumes) {
   struct Case {
     const char* name;
     std::string path;
     void (*step)(ProgramState&, Ui&);
-    size_t listings;
+    std::vector<std::string> listed;
   };
   const Case cases[] = {
-      {"Parent without a separator", "Work", GoToParent, 0},
-      {"Parent with the empty path", "", GoToParent, 0},
-      {"Update with the empty path", "", UpdateListing, 0},
-      {"Update", "DH0:Work", UpdateListing, 1},
+      {"Parent without a separator", "Work", GoToParent, {}},
+      {"Parent with the empty path", "", GoToParent, {}},
+      {"Update with the empty path", "", UpdateListing, {"DINF"}},
+      {"Update", "DH0:Work", UpdateListing, {"DH0:Work"}},
   };
   for (const auto& c : cases) {
     Rig rig;
+    rig.directories["DH0:Work"] = Dir("src");
     rig.state.remotePath = c.path;
     c.step(rig.state, rig.ui);
     EXPECT_EQ(rig.state.remotePath, c.path) << c.name;
-    EXPECT_EQ(rig.listed.size(), c.listings) << c.name;
-    EXPECT_EQ(rig.state.listingState, c.listings ? 1 : 0) << c.name;
+    EXPECT_EQ(rig.listed, c.listed) << c.name;
+    EXPECT_EQ(rig.state.listingState, c.listed.empty() ? 0 : 1) << c.name;
   }
 }
 
-TEST(Navigation, AFailedProbeShowsTheBoxAndChangesNothing) {
+// The not-connected box keeps the Part's text first and says beside it which
+// port at which rate got no answer and what to try; with a port open it asks
+// whether to search the other rates (No here: nothing more happens).
+TEST(Navigation, AFailedProbeSaysWhatToTryAndChangesNothing) {
   struct Case {
     const char* name;
     void (*step)(ProgramState&, Ui&);
@@ -179,31 +208,53 @@ TEST(Navigation, AFailedProbeShowsTheBoxAndChangesNothing) {
       {"update", UpdateListing},
       {"receive", [](ProgramState& s, Ui& u) { ReceiveSelectedEntry(s, u, nullptr); }},
       {"short listing", [](ProgramState& s, Ui& u) { ListDirectoryShortHere(s, u); }},
+      {"drive", [](ProgramState& s, Ui& u) { ListDrives(s, u); }},
   };
+  const std::string asked =
+      "Amiga is not connected\n\nNo answer from the Amiga on COM1 /dev/ttyUSB7 at 9600 baud. Is "
+      "the companion running on the Amiga? Is the cable in? Try Properties... or Serial.... in "
+      "the Options menu.\n\nSearch the other baud rates for the Amiga?";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
     rig.connected = false;
+    rig.state.portTable = {"/dev/ttyUSB7"};
     rig.ShowListing({"Work", "readme [FILE]"});
-    rig.Select("Work");
+    rig.Select(std::string(c.name) == "receive" ? "readme [FILE]" : "Work");
     rig.state.remotePath = "DH0:Work/src";
+    rig.ui.yesNoAnswers = {false};
     c.step(rig.state, rig.ui);
-    EXPECT_EQ(rig.state.remotePath, "DH0:Work/src");
+    if (std::string(c.name) == "drive") {
+      EXPECT_EQ(rig.state.remotePath, "");  // Drive empties the path before it probes
+    } else {
+      EXPECT_EQ(rig.state.remotePath, "DH0:Work/src");
+    }
     EXPECT_EQ(rig.state.listingState, 1);
     EXPECT_TRUE(rig.listed.empty());
-    ASSERT_EQ(rig.ui.shown.size(), 1u);
-    EXPECT_EQ(rig.ui.shown[0].text, texts::kNotConnected);
-    EXPECT_EQ(rig.ui.shown[0].caption, texts::kConnectionErrorCaption);
+    EXPECT_TRUE(rig.ui.shown.empty());
+    ASSERT_EQ(rig.ui.questions.size(), 1u);
+    EXPECT_EQ(rig.ui.questions[0].text, asked);
+    EXPECT_EQ(rig.ui.questions[0].caption, texts::kConnectionErrorCaption);
     EXPECT_TRUE(rig.ui.saveRequests.empty());
+    EXPECT_EQ(rig.state.linkAnswer, LinkAnswer::kSilent);
   }
-  // Drive empties the path before it probes.
+}
+
+// Without a port the box says so, why the port did not open, and what to do.
+TEST(Navigation, WithoutAPortTheBoxNamesTheReasonAndTheDemo) {
   Rig rig;
-  rig.connected = false;
-  rig.state.remotePath = "DH0:Work";
-  EXPECT_FALSE(ListDrives(rig.state, rig.ui));
-  EXPECT_EQ(rig.state.remotePath, "");
-  EXPECT_EQ(rig.state.listingState, 0);
-  EXPECT_EQ(rig.ui.shown.size(), 1u);
+  rig.state.context.port = nullptr;
+  rig.state.portHandle.reset();
+  rig.state.portTable = {"/dev/ttyS0"};
+  rig.state.portError = {OpenFailure::kNoSuchDevice, "/dev/ttyS0: no such device"};
+  UpdateListing(rig.state, rig.ui);
+  ASSERT_EQ(rig.ui.shown.size(), 1u);
+  EXPECT_EQ(rig.ui.shown[0].text,
+            "Amiga is not connected\n\nNo serial port is open (COM1 /dev/ttyS0: no such device). "
+            "Choose one with Serial.... in the Options menu, or start with --demo to try mivo "
+            "without an Amiga.");
+  EXPECT_TRUE(rig.ui.questions.empty());
+  EXPECT_EQ(rig.state.linkAnswer, LinkAnswer::kNoPort);
 }
 
 TEST(Navigation, OpeningWithoutAListingOrWithAnEmptyEntryListsNothing) {
@@ -240,26 +291,30 @@ TEST(Navigation, OpeningWithoutAListingOrWithAnEmptyEntryListsNothing) {
   }
 }
 
-TEST(Navigation, ReceiveAsksForTheFileAndCutsThePathBackWhateverTheChooserDid) {
+TEST(Navigation, ReceiveAsksForTheFileUnderItsOwnNameAndCutsThePathBack) {
   struct Case {
-    std::string path, entry, asked, after;
+    std::string path, entry, asked, after, proposed;
+    ListingKind kind = ListingKind::kDirectory;
   };
   const Case cases[] = {
-      {"DH0:Work", "readme [FILE]", "DH0:Work/readme", "DH0:Work"},
-      {"DH0:", "readme [FILE]", "DH0:readme", "DH0:"},
-      {"DH0:Work", "src", "DH0:Work/src", "DH0:Work"},
-      {"", "DF0:", "/DF0:", "/DF0:"},
+      {"DH0:Work", "readme [FILE]", "DH0:Work/readme", "DH0:Work", "readme"},
+      {"DH0:", "readme [FILE]", "DH0:readme", "DH0:", "readme"},
+      // Once the listing keeps the spaces inside a name, the name survives the cut.
+      {"DH0:", "My File [FILE]", "DH0:My File", "DH0:", "My File"},
+      // A name the PC's files cannot hold is proposed with '_' in its place.
+      {"DH0:", "a*b?c\\ [FILE]", "DH0:a*b?c\\", "DH0:", "a_b_c_"},
+      // The short listing does not tell files from folders: its names are taken.
+      {"DH0:", "alpha", "DH0:alpha", "DH0:", "alpha", ListingKind::kShort},
   };
   for (const auto& c : cases) {
     for (bool chosen : {true, false}) {
       SCOPED_TRACE(c.path + " + " + c.entry + (chosen ? ", file chosen" : ", chooser cancelled"));
       Rig rig;
-      rig.state.listingState = 0;  // not consulted
-      rig.rows.Insert(0, c.entry);
+      rig.ShowListing({c.entry}, c.kind);
       rig.rows.Select(0);
       rig.state.remotePath = c.path;
       rig.ui.saveAnswers.push_back(chosen ? std::optional<std::string>("/tmp/local.bin")
-                                      : std::nullopt);
+                                          : std::nullopt);
       std::vector<std::pair<std::string, std::string>> jobs;
       ReceiveSelectedEntry(rig.state, rig.ui, [&jobs](ProgramState& s, const std::string& local) {
         jobs.emplace_back(s.remotePath, local);
@@ -267,9 +322,10 @@ TEST(Navigation, ReceiveAsksForTheFileAndCutsThePathBackWhateverTheChooserDid) {
       ASSERT_EQ(rig.ui.saveRequests.size(), 1u);
       EXPECT_EQ(rig.ui.saveRequests[0].kind, FileKind::kAny);
       EXPECT_EQ(rig.ui.saveRequests[0].defaultExtension, "");
+      EXPECT_EQ(rig.ui.saveRequests[0].proposedName, c.proposed);
       if (chosen) {
-        EXPECT_EQ(jobs, (std::vector<std::pair<std::string, std::string>>{
-                            {c.asked, "/tmp/local.bin"}}));
+        EXPECT_EQ(jobs,
+                  (std::vector<std::pair<std::string, std::string>>{{c.asked, "/tmp/local.bin"}}));
       } else {
         EXPECT_TRUE(jobs.empty());
       }
@@ -279,7 +335,63 @@ TEST(Navigation, ReceiveAsksForTheFileAndCutsThePathBackWhateverTheChooserDid) {
   }
 }
 
-TEST(Navigation, ARefusedListingStillCountsAsAListing) {
+// Receive... with nothing it can receive selected says what to select,
+// before it probes, instead of ending silently.
+TEST(Navigation, ReceiveWithoutAFileSelectedSaysWhatToSelect) {
+  const struct {
+    const char* name;
+    std::vector<std::string> rows;
+    int selected;
+    int listingState;
+    ListingKind kind;
+    std::string text;
+  } cases[] = {
+      {"nothing selected",
+       {"Work", "readme [FILE]"},
+       -1,
+       1,
+       ListingKind::kDirectory,
+       texts::kNothingSelected},
+      {"a folder",
+       {"Work", "readme [FILE]"},
+       0,
+       1,
+       ListingKind::kDirectory,
+       "Work is a folder. Double-click it (or press Enter) to open it, then select a file in it."},
+      {"a volume",
+       {"DF0:", "DH0:"},
+       1,
+       1,
+       ListingKind::kVolumes,
+       "DH0: is a volume. Double-click it (or press Enter) to open it, then select a file in it."},
+      {"a status row",
+       {"Reception de la ROM", "DONE: 524288 octets recu sur 524288"},
+       0,
+       0,
+       ListingKind::kDirectory,
+       texts::kNoListingShown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.ShowListing(c.rows, c.kind);
+    rig.state.listingState = c.listingState;
+    rig.rows.Select(c.selected);
+    rig.state.remotePath = "DH0:";
+    bool started = false;
+    ReceiveSelectedEntry(rig.state, rig.ui,
+                         [&](ProgramState&, const std::string&) { started = true; });
+    EXPECT_EQ(rig.ui.shown, (std::vector<ScriptedUi::Shown>{
+                                {c.text, texts::kReceiveCaption, MessageIcon::kInformation}}));
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(rig.ui.saveRequests.empty());
+    EXPECT_TRUE(rig.line->written().empty()) << "not even the probe";
+    EXPECT_EQ(rig.state.remotePath, "DH0:");
+  }
+}
+
+// A listing the Amiga refused still counts as one, and says so in the list.
+TEST(Navigation, ARefusedListingStillCountsAsAListingAndSaysSo) {
   Rig rig;
   rig.rows.Insert(0, "Reception de la ROM");
   rig.state.remotePath = "DH0:Gone";
@@ -288,6 +400,9 @@ TEST(Navigation, ARefusedListingStillCountsAsAListing) {
   UpdateListing(rig.state, rig.ui);
   EXPECT_EQ(rig.state.listingState, 1);
   EXPECT_EQ(rig.listed, (std::vector<std::string>{"DH0:Gone", "DH0:Gone"}));
+  EXPECT_EQ(rig.rows.Rows(),
+            std::vector<std::string>{"The Amiga refused to list DH0:Gone: it is not a folder, or "
+                                     "it is gone. Parent goes back."});
   EXPECT_TRUE(rig.ui.shown.empty());
 }
 
@@ -335,7 +450,8 @@ TEST(Navigation, StepsThatWouldOverflowAreRefusedWithAMessage) {
     rig.state.remotePath = deep;
     rig.ui.saveAnswers.push_back("/tmp/x");
     bool started = false;
-    ReceiveSelectedEntry(rig.state, rig.ui, [&](ProgramState&, const std::string&) { started = true; });
+    ReceiveSelectedEntry(rig.state, rig.ui,
+                         [&](ProgramState&, const std::string&) { started = true; });
     refused(rig, texts::kPathTooLongToReceive, deep);
     EXPECT_FALSE(started);
     EXPECT_TRUE(rig.ui.saveRequests.empty());

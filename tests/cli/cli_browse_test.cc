@@ -146,7 +146,14 @@ TEST_F(MivoBrowse, WithoutTheCompanionTheListingsSayNotConnected) {
   const auto run = sim.Mivo(Fast({"volumes"}));
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "mivo: Amiga is not connected\n");
+  // The Part's text first, then on a line of its own what to try.
+  EXPECT_EQ(
+      run.err.rfind("mivo: Amiga is not connected\nmivo: No answer from the Amiga on COM1 ", 0), 0u)
+      << run.err;
+  EXPECT_NE(run.err.find(" at 9600 baud. Is the companion running on the Amiga? Is the cable in? "
+                         "'mivo probe --find-rate' looks for it at the other rates.\n"),
+            std::string::npos)
+      << run.err;
 }
 
 // An Amiga on a bare pseudo-terminal that answers the probe and then never

@@ -64,7 +64,10 @@ TEST(MivoBaud, ANewRateHoldsForTheRunsThatGiveIt) {
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.err,
             "mivo: Amiga is not connected. The Properties must be: RTS/CTS, 9600 baud, 8bits, "
-            "1stop, non parity\n");
+            "1stop, non parity\nmivo: No answer from the Amiga on COM1 " +
+                sim.device() +
+                " at 9600 baud. Is the companion running on the Amiga? Is the cable in? 'mivo "
+                "probe --find-rate' looks for it at the other rates.\n");
   EXPECT_EQ(run.out, "");
 
   run = sim.Mivo({"--baud", "19200", "--wait-ms", "20", "baud", "9600"});

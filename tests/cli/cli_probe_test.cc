@@ -53,6 +53,42 @@ TEST(MivoProbe, SimulatedCompanionThatIsNotRunning) {
   EXPECT_EQ(probe.out, "Amiga is not connected\n");
 }
 
+// --find-rate looks for an Amiga that an earlier run moved to another rate,
+// and names the --baud that reaches it; where nothing answers it says so.
+TEST(MivoProbe, FindRateNamesTheRateThatAnswers) {
+  const struct {
+    std::vector<std::string> sim;
+    int exitCode;
+    std::string out;
+  } cases[] = {
+      {{"--baud", "19200"},
+       0,
+       "Amiga is not connected\nThe Amiga answers at 19200 baud: give --baud 19200 to the mivo "
+       "commands that follow\n"},
+      {{"--baud", "31200"},
+       0,
+       "Amiga is not connected\nThe Amiga answers at 31200 baud: give --baud 31200 to the mivo "
+       "commands that follow\n"},
+      {{"--silent"},
+       3,
+       "Amiga is not connected\nThe Amiga answered at none of 9600, 19200, 21600, 24000, "
+       "26400, 28800 or 31200 baud\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sim.front());
+    TempDir dir;
+    std::vector<std::string> args = {MIVO_SIM_BINARY, "--path-file", dir.File("device")};
+    args.insert(args.end(), c.sim.begin(), c.sim.end());
+    BackgroundProcess sim(args);
+    const std::string device = testing::WaitForFileLine(dir.File("device"));
+    ASSERT_FALSE(device.empty());
+    const auto probe = RunProcess(
+        {MIVO_BINARY, "--port", device, "--wait-ms", "200", "probe", "--find-rate"}, 60000);
+    EXPECT_EQ(probe.exitCode, c.exitCode) << probe.err;
+    EXPECT_EQ(probe.out, c.out);
+  }
+}
+
 TEST(MivoProbe, APortThatCannotBeOpenedSaysWhy) {
   const auto probe = RunProcess({MIVO_BINARY, "--port", "/dev/mivo-missing", "probe"});
   EXPECT_EQ(probe.exitCode, 3);

@@ -1,5 +1,6 @@
 // The Properties, Serial port, free test and About dialogs as their views see them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -176,17 +177,62 @@ TEST(SerialPortDialog, NoRowOnAnotherPortMovesToTheLastChoiceCom1First) {
   EXPECT_EQ(rig.state.currentPortIndex, 3u);
 }
 
-TEST(SerialPortDialog, APortThatDoesNotOpenKeepsTheOldOneReopenedAfterTheMessage) {
-  PortRig rig(0);
-  rig.state.portTable[3] = "/nonexistent/tty-for-mivo";
-  rig.state.portHandle->SetBaudRate(31200);
+// A port that does not open leaves the link on the old port, open all along
+// and at the rate it had (a rate agreed with the Amiga survives), and the
+// message says why beside the Part's text, as "mivo ports" would.
+TEST(SerialPortDialog, APortThatDoesNotOpenKeepsTheOldOneOpenAtItsRateAndSaysWhy) {
+  const struct {
+    const char* name;
+    unsigned row;
+    bool busy;  // held by another opener; else a device that does not exist
+  } cases[] = {{"missing", 3, false}, {"busy", 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PortRig rig(0);
+    if (!c.busy) rig.state.portTable[c.row] = "/nonexistent/tty-for-mivo";
+    OpenError error;
+    std::unique_ptr<SerialPort> holder =
+        c.busy ? OpenSerialPort(c.row, rig.state.portTable, &error) : nullptr;
+    ASSERT_EQ(holder != nullptr, c.busy) << error.message;
+    rig.state.portHandle->SetBaudRate(19200);
+    SerialPort* before = rig.state.portHandle.get();
+    SerialPortDialogModel model = OpenSerialPortDialog(rig.state, rig.ui);
+    SerialPortDialogOk(model, static_cast<int>(c.row));
+    EXPECT_EQ(rig.state.currentPortIndex, 0u);
+    EXPECT_EQ(rig.state.portHandle.get(), before) << "never closed";
+    EXPECT_EQ(rig.state.context.port, before);
+    EXPECT_EQ(rig.state.portHandle->GetBaudRate(), 19200u);
+    ASSERT_EQ(rig.ui.shown.size(), 1u);
+    const std::string text = rig.ui.shown[0].text;
+    const std::string device = rig.state.portTable[c.row];
+    const std::string why = c.busy ? "busy, held by " : "no such device";
+    EXPECT_EQ(text.rfind("Invalid Port, sorry.\n\nCOM" + std::to_string(c.row + 1) + " " + device +
+                             ": " + why,
+                         0),
+              0u)
+        << text;
+    if (c.busy) {
+      EXPECT_NE(text.find("(pid " + std::to_string(getpid()) + ")"), std::string::npos) << text;
+    }
+    EXPECT_NE(text.find("\nThe link stays on COM1 " + rig.state.portTable[0] + " at 19200 baud."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(rig.ui.shown[0].caption, "MIVO AMIGA TRANSFERT");
+  }
+}
+
+// When the old port could not be kept either (no port is open), choosing its
+// own row opens it again instead of doing nothing.
+TEST(SerialPortDialog, WithoutAPortTheCurrentRowOpensItAgain) {
+  PortRig rig(1);
+  rig.state.context.port = nullptr;
+  rig.state.portHandle.reset();
   SerialPortDialogModel model = OpenSerialPortDialog(rig.state, rig.ui);
-  SerialPortDialogOk(model, 3);
-  EXPECT_EQ(rig.state.currentPortIndex, 0u);
+  SerialPortDialogOk(model, 1);
   ASSERT_NE(rig.state.portHandle, nullptr);
-  EXPECT_EQ(rig.state.portHandle->GetBaudRate(), 9600u);
-  EXPECT_EQ(rig.ui.shown, (std::vector<ScriptedUi::Shown>{
-                              {"Invalid Port, sorry.", "MIVO AMIGA TRANSFERT", MessageIcon::kNone}}));
+  EXPECT_EQ(rig.state.currentPortIndex, 1u);
+  EXPECT_EQ(rig.state.context.port, rig.state.portHandle.get());
+  EXPECT_TRUE(rig.ui.shown.empty());
 }
 
 struct FreeTestRig {
@@ -229,6 +275,24 @@ TEST(FreeTestDialog, SentGoesOutAt115200AndReadsOnlyWhatIsWaiting) {
     EXPECT_EQ(rig.line->QueuedBytes(), c.left);
     EXPECT_EQ(rig.state.settings.baudRate, 9600u);  // the Settings are not touched
   }
+}
+
+// Once the dialog has closed, the port runs at the link's rate again, so that
+// the next command reaches the Amiga (the Part leaves it at 115,200).
+TEST(FreeTestDialog, ClosingPutsThePortBackToTheRateItHad) {
+  for (uint32_t rate : {9600u, 28800u}) {
+    FreeTestRig rig;
+    rig.line->SetBaudRate(rate);
+    FreeTestDialogModel model = OpenFreeTestDialog(rig.state);
+    FreeTestSent(model, "one");
+    FreeTestSent(model, "two");
+    EXPECT_EQ(rig.line->GetBaudRate(), 115200u);
+    CloseFreeTestDialog(model);
+    EXPECT_EQ(rig.line->GetBaudRate(), rate);
+  }
+  ProgramState none;
+  FreeTestDialogModel model = OpenFreeTestDialog(none);
+  CloseFreeTestDialog(model);  // without a port: nothing to put back
 }
 
 TEST(FreeTestDialog, WithoutAPortSentDoesNothingHarmful) {

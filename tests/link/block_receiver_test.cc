@@ -234,14 +234,53 @@ TEST_F(ReceiveBlocksTest, AnOverflowAloneIsNoLineError) {
   EXPECT_EQ(line.WrittenText(), "OKOKOKOK");
 }
 
-TEST_F(ReceiveBlocksTest, CancelBeforeTheStartSendsTitiAndReadsNothing) {
+TEST_F(ReceiveBlocksTest, CancelBeforeTheStartSendsTitiAndStoresNothing) {
   context.cancelRequested = 1;
   const auto data = Pattern(2500);
   EXPECT_EQ(Receive(data), 1);
   EXPECT_EQ(line.WrittenText(), "TITI");
-  EXPECT_EQ(line.Arrived(), 1024u);  // the first block is still waiting, unread
+  // The first block, which the Amiga had sent already, is dropped after the
+  // "TITI", not left for the next command to read.
+  EXPECT_EQ(line.Pending(), 0u);
+  EXPECT_TRUE(Stored("in.bin").empty());
   EXPECT_EQ(rows.Rows(), (Strings{"title", "CANCEL: 0 octets recu sur 2500"}));
   EXPECT_EQ(outcome.end, TransferEnd::kCancelled);
+}
+
+// What the Amiga still sends after a cancel is read and dropped until the line
+// has been quiet for a block's gap, but never for longer than a whole block
+// takes: an Amiga that does not stop cannot hold the program.
+TEST(SettleAfterStop, DropsWhatIsOnItsWayUntilTheLineIsQuietAndNoLonger) {
+  const uint32_t gap = 234;     // BlockGapMs at 9,600 baud: 128 byte times and 100 ms
+  const uint32_t block = 1075;  // 1,032 bytes at 9,600 baud
+  const struct {
+    const char* name;
+    uint32_t pieces;  // 100 bytes every 100 ms
+    bool endless;     // a byte at every look, for ever
+    uint32_t leastMs, mostMs;
+  } cases[] = {
+      {"nothing comes", 0, false, gap, gap},
+      {"the rest of a block", 8, false, 700 + gap, 700 + gap},
+      {"an Amiga that does not stop", 0, true, gap + block, gap + block + 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryLine line;
+    TransferContext context;
+    context.port = &line;
+    context.blockLength = 1024;
+    for (uint32_t i = 0; i < c.pieces; ++i) line.DeliverAfter(100 * i, Pattern(100, i));
+    if (c.endless) line.OnIdle([](MemoryLine& l) { l.DeliverAfter(5, std::string("x")); });
+    const uint32_t start = line.fakeClock().NowMs();
+    SettleAfterStop(context);
+    const uint32_t took = line.fakeClock().NowMs() - start;
+    EXPECT_GE(took, c.leastMs);
+    EXPECT_LE(took, c.mostMs);
+    if (!c.endless) {
+      EXPECT_EQ(line.Pending(), 0u);
+    }
+    EXPECT_TRUE(line.written().empty());
+  }
 }
 
 TEST_F(ReceiveBlocksTest, CancelDuringTheTransferEndsAfterThePass) {

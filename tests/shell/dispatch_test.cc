@@ -106,7 +106,18 @@ struct LineRig {
   }
 };
 
+// Every probing command keeps its own not-connected text first and says
+// beside it what to do: without a port, how to get one (Serial...., --demo);
+// with a silent Amiga, which port at which rate and what to try, as a
+// question that offers the rate search (answered No here).
 TEST(Dispatch, EveryProbingCommandRefusesWithItsBoxWhenTheAmigaDoesNotAnswer) {
+  const std::string noPort =
+      "\n\nNo serial port is open. Choose one with Serial.... in the Options menu, or start with "
+      "--demo to try mivo without an Amiga.";
+  const std::string silent =
+      "\n\nNo answer from the Amiga on COM1 at 9600 baud. Is the companion running on the Amiga? "
+      "Is the cable in? Try Properties... or Serial.... in the Options menu.\n\nSearch the other "
+      "baud rates for the Amiga?";
   const struct {
     int id;
     int notification;
@@ -131,11 +142,22 @@ TEST(Dispatch, EveryProbingCommandRefusesWithItsBoxWhenTheAmigaDoesNotAnswer) {
       LineRig rig(withPort);
       rig.state.remotePath = "DH0:Work";
       rig.state.listingState = 1;
+      rig.state.listingKind = ListingKind::kDirectory;
       rig.rows.Insert(0, "src");
-      rig.rows.Select(0);
+      rig.rows.Insert(1, "readme [FILE]");
+      rig.rows.Select(c.id == kCommandReceive ? 1 : 0);
+      if (withPort) rig.ui.yesNoAnswers = {false};
       EXPECT_TRUE(rig.shell->DispatchCommand(c.id, c.notification));
-      EXPECT_EQ(rig.ui.shown, (std::vector<Shown>{c.box}));
-      EXPECT_TRUE(rig.ui.questions.empty());
+      if (withPort) {
+        EXPECT_TRUE(rig.ui.shown.empty());
+        EXPECT_EQ(
+            rig.ui.questions,
+            (std::vector<Shown>{{c.box.text + silent, c.box.caption, MessageIcon::kQuestion}}));
+      } else {
+        EXPECT_EQ(rig.ui.shown,
+                  (std::vector<Shown>{{c.box.text + noPort, c.box.caption, c.box.icon}}));
+        EXPECT_TRUE(rig.ui.questions.empty());
+      }
       EXPECT_TRUE(rig.ui.openRequests.empty());
       EXPECT_TRUE(rig.ui.saveRequests.empty());
       EXPECT_TRUE(rig.ui.dialogsRun.empty());
@@ -406,9 +428,9 @@ TEST_F(ShellOnSim, DriveOpensAndParentBrowseWithTheTitleFollowingThePath) {
   EXPECT_EQ(state.remotePath, "DH0:");
   EXPECT_EQ(ui.titles.back(), std::string(kTitleBase) + "DH0:");
   Select("Work");
-  shell->DoubleClickStrip();  // no title refresh follows
+  shell->DoubleClickStrip();  // no refresh after it, but the title names what is listed
   EXPECT_EQ(state.remotePath, "DH0:Work");
-  EXPECT_EQ(ui.titles.back(), std::string(kTitleBase) + "DH0:");
+  EXPECT_EQ(ui.titles.back(), std::string(kTitleBase) + "DH0:Work");
   shell->DispatchCommand(kCommandParent);
   EXPECT_EQ(state.remotePath, "DH0:");
   EXPECT_EQ(ui.titles.back(), std::string(kTitleBase) + "DH0:");
@@ -475,6 +497,10 @@ TEST_F(ShellOnSim, DroppedFilesGoOneAfterTheOtherToTheCurrentDirectory) {
   EXPECT_TRUE(ui.openRequests.empty());  // no chooser for dropped files
   EXPECT_EQ(testing::ReadFile(dir.File("DH0/Work/a.txt")), testing::Pattern(100, 1));
   EXPECT_EQ(testing::ReadFile(dir.File("DH0/Work/b.txt")), testing::Pattern(2000, 2));
+  // The directory shown is listed again at the end, so that the new files show.
+  EXPECT_EQ(state.listingState, 1);
+  EXPECT_TRUE(Shows("a.txt [FILE]"));
+  EXPECT_TRUE(Shows("b.txt [FILE]"));
 
   // Without a path the RAM: question comes for each; No stops the rest.
   state.remotePath.clear();

@@ -1,12 +1,15 @@
 // The port of a run and the notices of the start.
+#include "shell/startup.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sstream>
 
 #include "app/app_texts.h"
-#include "shell/shell.h"
-#include "shell/startup.h"
 #include "app/status_rows.h"
+#include "serial/open_port.h"
+#include "shell/shell.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/scripted_ui.h"
 
@@ -28,7 +31,10 @@ TEST(Startup, TheScanTakesTheFirstPortThatOpensAndNamesItAboveCom1) {
       {{a.slavePath(), b.slavePath()}, 0, {}},
       {{kMissing, kMissing, a.slavePath(), b.slavePath()},
        2,
-       {{"Port COM3.", "MIVO AMIGA TRANSFERT", MessageIcon::kNone}}},
+       {{"Port COM3.\n\nThe link is on COM3 " + a.slavePath() +
+             ". The ports before it did not open:\nCOM1 " + kMissing + ": no such device\nCOM2 " +
+             kMissing + ": no such device",
+         "MIVO AMIGA TRANSFERT", MessageIcon::kNone}}},
   };
   for (const auto& c : cases) {
     ProgramState state;
@@ -61,15 +67,77 @@ TEST(Startup, WithoutAPortTheStandardOutputTextComesFirstThenTheNotice) {
   EXPECT_FALSE(opening.opened);
   EXPECT_EQ(state.currentPortIndex, 5u);  // COM6 is not tried
   EXPECT_EQ(out.str(), "No Serial Port (MIVO AMIGA TRANSFERT)");
-  EXPECT_EQ(ui.shown, (std::vector<Shown>{{"No Serial Port, sorry.", "MIVO AMIGA TRANSFERT",
-                                           MessageIcon::kNone}}));
+  std::string ports;
+  for (int com = 1; com <= 5; ++com) {
+    ports += "\nCOM" + std::to_string(com) + " " + kMissing + ": no such device";
+  }
+  EXPECT_EQ(ui.shown, (std::vector<Shown>{{"No Serial Port, sorry.\n" + ports +
+                                               "\n\nStart with --demo to try mivo without an "
+                                               "Amiga, or with --port DEVICE to name the serial "
+                                               "device; Serial.... in the Options menu tries "
+                                               "another port.",
+                                           "MIVO AMIGA TRANSFERT", MessageIcon::kNone}}));
   // The program runs on: every probing command reports the Amiga as not connected.
   StatusRows rows;
   state.context.statusList = &rows;
   Shell shell(state, ui);
   shell.DispatchCommand(kCommandDrive);
-  EXPECT_EQ(ui.shown.back(),
-            (Shown{"Amiga is not connected", "Connection Error", MessageIcon::kError}));
+  EXPECT_EQ(ui.shown.back().text,
+            "Amiga is not connected\n\nNo serial port is open (COM5 " + std::string(kMissing) +
+                ": no such device). Choose one with Serial.... in the Options menu, or start "
+                "with --demo to try mivo without an Amiga.");
+}
+
+// The notices name each port and why it did not open, as "mivo ports" does:
+// a busy one with the process that holds it; a machine without any serial
+// device says so and what to do.
+TEST(Startup, TheNoticesNameEachPortAndItsReason) {
+  testing::PtyPair busy, free;
+  OpenError error;
+  std::unique_ptr<SerialPort> holder = OpenPortByName(busy.slavePath(), &error);
+  ASSERT_NE(holder, nullptr) << error.message;
+  {
+    ProgramState state;
+    ScriptedUi ui;
+    std::ostringstream out;
+    PortOptions options;
+    options.table = PortTable{busy.slavePath(), free.slavePath()};
+    const PortOpening opening = OpenProgramPort(state, options, nullptr);
+    ShowStartupNotices(state, opening, ui, out);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    const std::string expected = "Port COM2.\n\nThe link is on COM2 " + free.slavePath() +
+                                 ". The ports before it did not open:\nCOM1 " + busy.slavePath() +
+                                 ": busy, held by ";
+    EXPECT_EQ(ui.shown[0].text.rfind(expected, 0), 0u) << ui.shown[0].text;
+    EXPECT_NE(ui.shown[0].text.find("(pid " + std::to_string(getpid()) + ")"), std::string::npos)
+        << ui.shown[0].text;
+  }
+  {
+    ProgramState state;
+    ScriptedUi ui;
+    std::ostringstream out;
+    PortOptions options;
+    options.table = PortTable{};
+    const PortOpening opening = OpenProgramPort(state, options, nullptr);
+    ShowStartupNotices(state, opening, ui, out);
+    EXPECT_EQ(ui.shown, (std::vector<Shown>{{"No Serial Port, sorry.\n\nNo serial device was "
+                                             "found on this machine.\n\nStart with --demo to "
+                                             "try mivo without an Amiga, or with --port DEVICE to "
+                                             "name the serial device; Serial.... in the Options "
+                                             "menu tries another port.",
+                                             "MIVO AMIGA TRANSFERT", MessageIcon::kNone}}));
+  }
+  {
+    // A port named with --port that is busy: the failure names its holder too.
+    ProgramState state;
+    PortOptions options;
+    options.device = busy.slavePath();
+    const PortOpening opening = OpenProgramPort(state, options, nullptr);
+    EXPECT_EQ(StartupFailureText(opening).rfind(
+                  "cannot open the serial port " + busy.slavePath() + ": busy, held by ", 0),
+              0u)
+        << StartupFailureText(opening);
+  }
 }
 
 TEST(Startup, ANamedDeviceSitsAtCom1AtTheGivenRate) {
@@ -134,10 +202,10 @@ TEST(Startup, BaudTakesTheCompanionsRatesAndTheStandardOnes) {
     const char* typed;
     uint32_t rate;  // 0: refused
   } cases[] = {
-      {"9600", 9600},     {"21600", 21600}, {"31200", 31200}, {"115200", 115200},
-      {"57600", 57600},   {"14400", 14400}, {"300", 300},     {"0", 0},
-      {"9601", 0},        {"230400", 0},    {"4000000", 0},   {"fast", 0},
-      {"", 0},            {"-9600", 0},     {"19200x", 0},    {"99999999999", 0},
+      {"9600", 9600},   {"21600", 21600}, {"31200", 31200}, {"115200", 115200},
+      {"57600", 57600}, {"14400", 14400}, {"300", 300},     {"0", 0},
+      {"9601", 0},      {"230400", 0},    {"4000000", 0},   {"fast", 0},
+      {"", 0},          {"-9600", 0},     {"19200x", 0},    {"99999999999", 0},
   };
   for (const auto& c : cases) {
     uint32_t rate = 0;

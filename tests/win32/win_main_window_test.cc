@@ -2,19 +2,20 @@
 // of its controls, menu 101 against the shell's menu, and a listing from the
 // simulated Amiga through the window's own dispatch.
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "app/app_texts.h"
-#include "shell/shell.h"
-#include "gui/win32/main_window.h"
-#include "tests/win32/demo_window.h"
-#include "tests/win32/wine_rig.h"
 #include "files/local_file.h"
 #include "files/win32/wide_text.h"
+#include "gui/win32/main_window.h"
+#include "shell/shell.h"
+#include "tests/win32/demo_window.h"
+#include "tests/win32/wine_rig.h"
 
 namespace mivo {
 namespace {
@@ -57,7 +58,6 @@ class Win32MainWindow : public testing::DemoWindow {
       if (client.right == width && client.bottom == height) return;
     }
   }
-
 };
 
 TEST_F(Win32MainWindow, ClassTitleAndOuterSize) {
@@ -206,6 +206,55 @@ TEST_F(Win32MainWindow, AFileDroppedOnTheWindowGoesToTheAmigaDirectoryShown) {
   }
   EXPECT_NE(std::find(rows.begin(), rows.end(), "dropped.txt [FILE]"), rows.end())
       << ::testing::PrintToString(rows);
+}
+
+// The main window closed while a transfer runs behind its progress dialog:
+// the job is cancelled, its end awaited with the worker's rows served, the
+// port closed, and the program told to end.
+HWND closedWindow = nullptr;
+bool closedDuringTheJob = false;
+
+void CALLBACK CloseOnceTheDialogShows(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND popup = GetLastActivePopup(closedWindow);
+  if (popup == closedWindow || !IsWindowVisible(popup)) return;
+  KillTimer(nullptr, timer);
+  closedDuringTheJob = true;
+  PostMessageW(closedWindow, WM_CLOSE, 0, 0);  // as the window manager's close does
+}
+
+TEST_F(Win32MainWindow, ClosingTheWindowDuringATransferCancelsItAndEnds) {
+  testing::WideTempDir dir;
+  const std::string path = dir.File("big.bin");
+  {
+    auto file = LocalFile::CreateAnew(path);
+    ASSERT_NE(file, nullptr);
+    const std::vector<uint8_t> piece(1 << 20, 0x5A);
+    for (int i = 0; i < 32; ++i) ASSERT_EQ(file->Write(piece.data(), piece.size()), piece.size());
+  }
+  Command(kCommandDrive);
+  window_->state().remotePath = "RAM:";
+  closedWindow = window_->window();
+  closedDuringTheJob = false;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, CloseOnceTheDialogShows);
+  ASSERT_NE(timer, 0u);
+
+  const std::wstring wide = win32::Widen(path);
+  const size_t bytes = sizeof(DROPFILES) + (wide.size() + 2) * sizeof(wchar_t);
+  HGLOBAL drop = GlobalAlloc(GHND, bytes);
+  ASSERT_NE(drop, nullptr);
+  auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
+  files->pFiles = sizeof(DROPFILES);
+  files->fWide = TRUE;
+  wide.copy(reinterpret_cast<wchar_t*>(files + 1), wide.size());
+  GlobalUnlock(drop);
+  SendMessageW(window_->window(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  KillTimer(nullptr, timer);
+
+  ASSERT_TRUE(closedDuringTheJob) << "the transfer ended before the close came";
+  EXPECT_EQ(window_->state().portHandle, nullptr) << "the port is closed once the job has ended";
+  EXPECT_EQ(GetLastActivePopup(window_->window()), window_->window()) << "no dialog left";
+  MSG quit;
+  EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The views of the five dialogs: what they show from their models, and that
 // the user's input reaches the models (against a pseudo-terminal or the
 // simulated Amiga where the model talks to the line).
+#include "gui/qt/dialog_views.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,7 +13,6 @@
 #include <QTest>
 
 #include "app/program_state.h"
-#include "gui/qt/dialog_views.h"
 #include "gui/qt/main_window.h"
 #include "serial/posix/posix_serial_port.h"
 #include "sim/pty_amiga.h"
@@ -64,16 +65,15 @@ class DialogViewsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    QVERIFY(fixture_.Open());
-  }
+  void init() { QVERIFY(fixture_.Open()); }
   void cleanup() {
     fixture_.Close();
     amiga_.reset();
   }
 
   void propertiesShowsTheSettings() {
-    mivo::PropertiesDialogModel model = mivo::OpenPropertiesDialog(*fixture_.state, fixture_.window->ui());
+    mivo::PropertiesDialogModel model =
+        mivo::OpenPropertiesDialog(*fixture_.state, fixture_.window->ui());
     mivo::gui::PropertiesView view(model, fixture_.window.get());
     view.show();
     QCOMPARE(view.windowTitle(), QString("Properties"));
@@ -95,7 +95,8 @@ class DialogViewsTest : public QObject {
   void propertiesOkNegotiatesTheChosenRate() {
     QVERIFY(StartAmiga());
     fixture_.state->settings.waitTimeMs = 100;
-    mivo::PropertiesDialogModel model = mivo::OpenPropertiesDialog(*fixture_.state, fixture_.window->ui());
+    mivo::PropertiesDialogModel model =
+        mivo::OpenPropertiesDialog(*fixture_.state, fixture_.window->ui());
     mivo::gui::PropertiesView view(model, fixture_.window.get());
     ModalDriver driver;
     QVERIFY(RunModal(view, driver, [&] {
@@ -110,13 +111,15 @@ class DialogViewsTest : public QObject {
     QCOMPARE(fixture_.state->settings.baudRate, 28800u);
     QCOMPARE(fixture_.state->settings.waitTimeMs, 150u);
     QCOMPARE(fixture_.state->portHandle->GetBaudRate(), 28800u);
-    mivo::PropertiesDialogModel again = mivo::OpenPropertiesDialog(*fixture_.state, fixture_.window->ui());
+    mivo::PropertiesDialogModel again =
+        mivo::OpenPropertiesDialog(*fixture_.state, fixture_.window->ui());
     mivo::gui::PropertiesView next(again, fixture_.window.get());
     QCOMPARE(next.findChild<QComboBox*>("baudRates")->currentText(), QString("28800 baud"));
   }
 
   void propertiesCancelChangesNothing() {
-    mivo::PropertiesDialogModel model = mivo::OpenPropertiesDialog(*fixture_.state, fixture_.window->ui());
+    mivo::PropertiesDialogModel model =
+        mivo::OpenPropertiesDialog(*fixture_.state, fixture_.window->ui());
     mivo::gui::PropertiesView view(model, fixture_.window.get());
     ModalDriver driver;
     QVERIFY(RunModal(view, driver, [&] {
@@ -131,12 +134,15 @@ class DialogViewsTest : public QObject {
   // goes back to the last choice (COM1), which does not open here.
   void serialPortShowsItsCaptionAndNoSelection() {
     fixture_.state->currentPortIndex = 1;
-    mivo::SerialPortDialogModel model = mivo::OpenSerialPortDialog(*fixture_.state, fixture_.window->ui());
+    mivo::SerialPortDialogModel model =
+        mivo::OpenSerialPortDialog(*fixture_.state, fixture_.window->ui());
     mivo::gui::SerialPortView view(model, fixture_.window.get());
     bool seenOk = false;
     ModalDriver driver;
-    driver.Then("Invalid Port", AnswerBox("Invalid Port, sorry.", "MIVO AMIGA TRANSFERT",
-                                          QMessageBox::NoIcon, "OK", &seenOk));
+    driver.Then("Invalid Port",
+                AnswerBox("Invalid Port, sorry.\n\nCOM1: no serial device at this number\nNo "
+                          "port is open.",
+                          "MIVO AMIGA TRANSFERT", QMessageBox::NoIcon, "OK", &seenOk));
     QVERIFY(RunModal(view, driver, [&] {
       QCOMPARE(view.windowTitle(), QString("Change Port (Current:COM2)"));
       auto* ports = view.findChild<QListWidget*>("portList");

@@ -243,8 +243,11 @@ class MainWindowTest : public QObject {
     SetClientSize(*fixture_.window, QSize(400, 254));
     bool seenOk = false;
     ModalDriver driver;
-    driver.Then("the not-connected box", AnswerBox("Amiga is not connected", "Connection Error",
-                                                   QMessageBox::Critical, "OK", &seenOk));
+    driver.Then("the not-connected box",
+                AnswerBox("Amiga is not connected\n\nNo serial port is open. Choose one with "
+                          "Serial.... in the Options menu, or start with --demo to try mivo "
+                          "without an Amiga.",
+                          "Connection Error", QMessageBox::Critical, "OK", &seenOk));
     // Right of the last button, inside the strip.
     QTest::mouseDClick(fixture_.window->clientArea(), Qt::LeftButton, {}, QPoint(405, 240));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
@@ -280,8 +283,11 @@ class MainWindowTest : public QObject {
     data->setUrls({QUrl::fromLocalFile(QCoreApplication::applicationFilePath())});
     bool seenOk = false;
     ModalDriver driver;
-    driver.Then("the send box", AnswerBox("Amiga is not connected.", "Connection Error",
-                                          QMessageBox::Critical, "OK", &seenOk));
+    driver.Then("the send box",
+                AnswerBox("Amiga is not connected.\n\nNo serial port is open. Choose one with "
+                          "Serial.... in the Options menu, or start with --demo to try mivo "
+                          "without an Amiga.",
+                          "Connection Error", QMessageBox::Critical, "OK", &seenOk));
     QListWidget* list = fixture_.window->list();
     const QPoint at = list->viewport()->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
@@ -327,9 +333,13 @@ class MainWindowTest : public QObject {
     QTest::addColumn<uint>("index");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("stdoutText");
-    QTest::newRow("COM3 opened") << true << 2u << "Port COM3."
+    QTest::newRow("COM3 opened") << true << 2u << "Port COM3.\n\nThe link is on COM3."
                                  << "";
-    QTest::newRow("no port") << false << 5u << "No Serial Port, sorry."
+    QTest::newRow("no port") << false << 5u
+                             << "No Serial Port, sorry.\n\nNo serial device was found on this "
+                                "machine.\n\nStart with --demo to try mivo without an Amiga, or "
+                                "with --port DEVICE to name the serial device; Serial.... in the "
+                                "Options menu tries another port."
                              << "No Serial Port (MIVO AMIGA TRANSFERT)";
   }
   void startupNotices() {

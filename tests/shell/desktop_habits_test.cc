@@ -1,0 +1,358 @@
+// What a desktop user expects of the main window, decided in the shell for
+// both programs: a file opened is received, several files go into one
+// folder, a drop onto a folder goes into it, a failed transfer says why and
+// what to do, and the status bar follows the port, its rate and the path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_texts.h"
+#include "shell/shell.h"
+#include "tests/shell/shell_fixture.h"
+#include "tests/support/counting_view.h"
+#include "tests/support/file_bytes.h"
+
+namespace mivo {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+using Shown = testing::ScriptedUi::Shown;
+
+class DesktopHabits : public ShellOnSim {
+ protected:
+  // DH0: listed, as after Drive and a double-click on it.
+  void ShowDh0() {
+    state.remotePath = "DH0:";
+    shell->DispatchCommand(kCommandUpdate);
+    ASSERT_EQ(state.listingState, 1);
+  }
+  int RowOf(const std::string& text) const {
+    const Strings all = rows.Rows();
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (all[i] == text) return static_cast<int>(i);
+    }
+    ADD_FAILURE() << "no row " << text;
+    return -1;
+  }
+};
+
+// The double-click on a file, Enter on it and the row menu's Open receive it
+// as Receive... does, the chooser proposing the file's own name; on a folder
+// they open it.
+TEST_F(DesktopHabits, OpeningAFileReceivesItAndOpeningAFolderListsIt) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const struct {
+    const char* name;
+    int id;
+    int notification;
+  } ways[] = {{"double-click", kListBoxId, kNotifyDoubleClick},
+              {"Enter or Open", kCommandOpen, kNotifyCommand}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    ASSERT_NO_FATAL_FAILURE(ShowDh0());
+    Select("readme [FILE]");
+    const std::string local = dir.File(std::string("got-") + way.name);
+    ui.saveAnswers = {local};
+    ui.saveRequests.clear();
+    const int progressBefore = ui.progressRuns;
+    shell->DispatchCommand(way.id, way.notification);
+    EXPECT_EQ(ui.progressRuns, progressBefore + 1);
+    ASSERT_EQ(ui.saveRequests.size(), 1u);
+    EXPECT_EQ(ui.saveRequests[0].proposedName, "readme");
+    EXPECT_EQ(testing::ReadFile(local), testing::Pattern(3000, 7));
+    EXPECT_EQ(state.remotePath, "DH0:");  // cut back to the directory
+    EXPECT_EQ(rows.Rows().front(), "Reception du fichier: DH0:readme");
+
+    ASSERT_NO_FATAL_FAILURE(ShowDh0());
+    Select("Work");
+    shell->DispatchCommand(way.id, way.notification);
+    EXPECT_EQ(state.remotePath, "DH0:Work");
+    EXPECT_EQ(ui.progressRuns, progressBefore + 1);
+    EXPECT_EQ(ui.titles.back(), "VODORARAVAVIRI(v0.5)-DH0:Work");
+  }
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// Several files selected go into one chosen folder one after another, each
+// behind its own progress dialog, and a summary says what came and what did
+// not: an existing file is replaced only when the user agrees, a file the
+// Amiga does not have is named with the reason.
+TEST_F(DesktopHabits, SeveralFilesGoIntoOneFolderWithASummary) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  testing::WriteFile(dir.File("DH0/second"), testing::Pattern(1500, 4));
+  testing::WriteFile(dir.File("DH0/third"), testing::Pattern(10, 5));
+  fs::create_directories(dir.File("into"));
+  testing::WriteFile(dir.File("into/third"), {1, 2, 3});
+  ASSERT_NO_FATAL_FAILURE(ShowDh0());
+  rows.Insert(rows.Count(), "ghost [FILE]");  // gone from the Amiga since it was listed
+  rows.SelectRows({RowOf("Work"), RowOf("readme [FILE]"), RowOf("second [FILE]"),
+                   RowOf("third [FILE]"), RowOf("ghost [FILE]")});
+  ui.folderAnswers = {dir.File("into")};
+  ui.yesNoAnswers = {false};  // "third" is not replaced
+  shell->DispatchCommand(kCommandReceive);
+  EXPECT_EQ(ui.folderRequests, 1);
+  EXPECT_TRUE(ui.saveRequests.empty());
+  EXPECT_EQ(ui.progressRuns, 3);  // readme, second, ghost: the folder is left out
+  EXPECT_EQ(ui.questions,
+            (std::vector<Shown>{{"third already exists in " + dir.File("into") + ". Replace it?",
+                                 "Receive", MessageIcon::kQuestion}}));
+  EXPECT_EQ(testing::ReadFile(dir.File("into/readme")), testing::Pattern(3000, 7));
+  EXPECT_EQ(testing::ReadFile(dir.File("into/second")), testing::Pattern(1500, 4));
+  EXPECT_EQ(testing::ReadFile(dir.File("into/third")), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(fs::exists(dir.File("into/ghost")));
+  EXPECT_EQ(ui.shown, (std::vector<Shown>{{"2 of 4 files received into " + dir.File("into") +
+                                               ".\nthird: not replaced\nghost: REFUSED: the "
+                                               "Amiga did not send DH0:ghost",
+                                           "Receive", MessageIcon::kError}}));
+  EXPECT_EQ(state.remotePath, "DH0:");
+
+  // The same without a folder chosen starts nothing.
+  ASSERT_NO_FATAL_FAILURE(ShowDh0());
+  rows.SelectRows({RowOf("readme [FILE]"), RowOf("second [FILE]")});
+  ui.folderAnswers = {std::nullopt};
+  ui.shown.clear();
+  shell->DispatchCommand(kCommandReceive);
+  EXPECT_EQ(ui.progressRuns, 3);
+  EXPECT_TRUE(ui.shown.empty());
+
+  // Given the folder (a drag out of the window), no chooser is asked and the
+  // paths of what came are given back.
+  ASSERT_NO_FATAL_FAILURE(ShowDh0());
+  fs::create_directories(dir.File("dragged"));
+  const Strings got =
+      shell->ReceiveRows({RowOf("readme [FILE]"), RowOf("second [FILE]")}, dir.File("dragged"));
+  EXPECT_EQ(got, (Strings{dir.File("dragged/readme"), dir.File("dragged/second")}));
+  EXPECT_EQ(ui.folderRequests, 2);
+  EXPECT_EQ(ui.shown.back(), (Shown{"2 of 2 files received into " + dir.File("dragged") + ".",
+                                    "Receive", MessageIcon::kInformation}));
+}
+
+// The main window closed during the first of several files: that transfer is
+// cancelled, the others do not start, and nothing more is shown.
+TEST_F(DesktopHabits, ClosingTheWindowDuringSeveralFilesEndsThemAll) {
+  sim::SimConfig config;
+  config.faults.stallAfterBlocks = 1;
+  config.faults.stallMs = 3000;
+  ASSERT_NO_FATAL_FAILURE(Start(config));
+  testing::WriteFile(dir.File("DH0/second"), testing::Pattern(1500, 4));
+  fs::create_directories(dir.File("into"));
+  ASSERT_NO_FATAL_FAILURE(ShowDh0());
+  rows.SelectRows({RowOf("readme [FILE]"), RowOf("second [FILE]")});
+  ui.folderAnswers = {dir.File("into")};
+  int runs = 0;
+  ui.onProgress = [&](WaitSession& session) {
+    ++runs;
+    testing::CountingView view;
+    session.Attach(view);
+    shell->Shutdown();  // the close box, while the first file comes
+    session.Detach(view);
+  };
+  shell->DispatchCommand(kCommandReceive);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(shell->IsShutDown());
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_FALSE(fs::exists(dir.File("into/readme")));
+  EXPECT_FALSE(fs::exists(dir.File("into/second")));
+}
+
+// A drop onto a folder row goes into that folder; onto a file row, or beside
+// the rows, into the directory shown, which is then listed again so that the
+// new file shows. A name that the listing shown holds is replaced only when
+// the user agrees.
+TEST_F(DesktopHabits, ADropGoesIntoTheFolderItLandsOnAndAsksBeforeReplacing) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  testing::WriteFile(dir.File("new.txt"), testing::Pattern(700, 1));
+  testing::WriteFile(dir.File("readme"), testing::Pattern(50, 2));
+  ASSERT_NO_FATAL_FAILURE(ShowDh0());
+  EXPECT_TRUE(shell->IsDropTarget(RowOf("Work")));
+  EXPECT_FALSE(shell->IsDropTarget(RowOf("readme [FILE]")));
+  EXPECT_FALSE(shell->IsDropTarget(-1));
+
+  shell->SendDroppedFiles({dir.File("new.txt")}, RowOf("Work"));
+  EXPECT_EQ(testing::ReadFile(dir.File("DH0/Work/new.txt")), testing::Pattern(700, 1));
+  EXPECT_FALSE(fs::exists(dir.File("DH0/new.txt")));
+  EXPECT_EQ(state.remotePath, "DH0:");
+
+  ASSERT_NO_FATAL_FAILURE(ShowDh0());
+  shell->SendDroppedFiles({dir.File("new.txt")}, RowOf("readme [FILE]"));
+  EXPECT_EQ(testing::ReadFile(dir.File("DH0/new.txt")), testing::Pattern(700, 1));
+  EXPECT_EQ(state.listingState, 1);  // listed again
+  EXPECT_TRUE(Shows("new.txt [FILE]"));
+  EXPECT_TRUE(ui.questions.empty());
+
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replaced" : "kept");
+    ASSERT_NO_FATAL_FAILURE(ShowDh0());
+    ui.yesNoAnswers = {replace};
+    ui.questions.clear();
+    shell->SendDroppedFiles({dir.File("readme")});
+    EXPECT_EQ(ui.questions, (std::vector<Shown>{{"readme already exists in DH0:. Replace it?",
+                                                 "Send", MessageIcon::kQuestion}}));
+    EXPECT_EQ(testing::ReadFile(dir.File("DH0/readme")),
+              replace ? testing::Pattern(50, 2) : testing::Pattern(3000, 7));
+  }
+
+  // From the volume list a drop onto a volume goes into its root.
+  shell->DispatchCommand(kCommandDrive);
+  ASSERT_TRUE(shell->IsDropTarget(RowOf("RAM:")));
+  shell->SendDroppedFiles({dir.File("new.txt")}, RowOf("RAM:"));
+  EXPECT_EQ(testing::ReadFile(dir.File("RAM/new.txt")), testing::Pattern(700, 1));
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// A transfer that fails says why in the list and in a box, with what to do;
+// a refusal, which leaves only the title in the list, gets its own row.
+TEST_F(DesktopHabits, AFailedTransferSaysWhyInARowAndABox) {
+  sim::SimConfig config;
+  config.faults.refusePaths = true;
+  ASSERT_NO_FATAL_FAILURE(Start(config));
+  testing::WriteFile(dir.File("up.bin"), testing::Pattern(100, 3));
+  const struct {
+    const char* name;
+    int id;
+    std::string local;
+    Strings rows;
+    std::string box;
+  } cases[] = {
+      {"refused receive",
+       kCommandReceive,
+       dir.File("got"),
+       {"Reception du fichier: DH0:readme", "REFUSED: the Amiga did not send DH0:readme"},
+       "The Amiga refused to send DH0:readme. Is the name right? Update lists the folder again."},
+      {"refused send",
+       kCommandSendFile,
+       dir.File("up.bin"),
+       {"Envoie du fichier: " + dir.File("up.bin") + " dans DH0:up.bin",
+        "REFUSED: the Amiga did not take DH0:up.bin"},
+       "The Amiga refused to take DH0:up.bin. Is its disk full or write-protected, or the "
+       "folder gone?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(ShowDh0());
+    Select("readme [FILE]");
+    ui.saveAnswers = {c.local};
+    ui.openAnswers = {c.local};
+    ui.shown.clear();
+    shell->DispatchCommand(c.id);
+    EXPECT_EQ(rows.Rows(), c.rows);
+    EXPECT_EQ(ui.shown, (std::vector<Shown>{{c.box, "Transfer failed", MessageIcon::kError}}));
+  }
+  {
+    SCOPED_TRACE("local file");
+    ASSERT_NO_FATAL_FAILURE(ShowDh0());
+    Select("readme [FILE]");
+    ui.saveAnswers = {dir.File("no/such/folder/got")};
+    ui.shown.clear();
+    shell->DispatchCommand(kCommandReceive);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(
+        ui.shown[0].text.rfind("Cannot open the local file " + dir.File("no/such/folder/"), 0), 0u)
+        << ui.shown[0].text;
+    EXPECT_EQ(ui.shown[0].caption, "Transfer failed");
+  }
+}
+
+// The ROM and the floppy: the save chooser proposes kickstart.rom, and for a
+// floppy the volume selected in the volume list or disk.adf.
+TEST_F(DesktopHabits, TheRomAndFloppyChoosersProposeANameOfTheirOwn) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  shell->DispatchCommand(kCommandDrive);
+  rows.Insert(rows.Count(), "Workbench2.1:");
+  const struct {
+    int id;
+    std::string selected;  // empty: none
+    std::string proposed;
+  } cases[] = {
+      {kCommandRom, "", "kickstart.rom"},
+      {kCommandAdfFromDisk, "", "disk.adf"},
+      {kCommandAdfFromDisk, "DF0:", "disk.adf"},
+      {kCommandAdfFromDisk, "Workbench2.1:", "Workbench2.1.adf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proposed);
+    rows.Select(c.selected.empty() ? -1 : RowOf(c.selected));
+    ui.saveRequests.clear();
+    ui.saveAnswers = {std::nullopt};
+    if (c.id == kCommandAdfFromDisk) ui.yesNoAnswers = {true};
+    shell->DispatchCommand(c.id);
+    ASSERT_EQ(ui.saveRequests.size(), 1u);
+    EXPECT_EQ(ui.saveRequests[0].proposedName, c.proposed);
+  }
+}
+
+// The status bar: the port and its rate, whether the Amiga answered and the
+// path shown, told to the view each time it changes and only then.
+TEST_F(DesktopHabits, TheStatusBarFollowsThePortTheLinkAndThePath) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  state.portTable = {"/dev/ttyUSB0"};
+  std::vector<StatusBarInfo> told;
+  shell->onStatusChanged = [&told](const StatusBarInfo& info) { told.push_back(info); };
+  shell->DispatchCommand(kCommandAbout);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], (StatusBarInfo{"COM1", "/dev/ttyUSB0", 9600, LinkAnswer::kUnknown, ""}));
+  EXPECT_EQ(StatusBarText(told[0]),
+            "COM1 /dev/ttyUSB0  |  9600 baud  |  not tried yet  |  volumes");
+
+  shell->DispatchCommand(kCommandDrive);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1].link, LinkAnswer::kAnswered);
+  shell->DispatchCommand(kCommandAbout);
+  EXPECT_EQ(told.size(), 2u) << "nothing changed";
+
+  Select("DH0:");
+  shell->DispatchCommand(kListBoxId, kNotifyDoubleClick);
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(told[2].amigaPath, "DH0:");
+  EXPECT_EQ(StatusBarText(told[2]), "COM1 /dev/ttyUSB0  |  9600 baud  |  connected  |  DH0:");
+
+  // A job tells the view before it starts, so the bar is right while it runs:
+  // the path names the file being received.
+  Select("readme [FILE]");
+  ui.saveAnswers = {dir.File("got")};
+  size_t toldWhenTheJobRan = 0;
+  ui.onProgress = [&](WaitSession& session) {
+    toldWhenTheJobRan = told.size();
+    BlockUntilEnded(session);
+  };
+  shell->DispatchCommand(kCommandReceive);
+  EXPECT_EQ(toldWhenTheJobRan, 4u);
+  ASSERT_EQ(told.size(), 5u);
+  EXPECT_EQ(told[3].amigaPath, "DH0:readme");
+  EXPECT_EQ(told[4].amigaPath, "DH0:");
+
+  // A port that does not answer any more.
+  shell->runner().RunBlocking([this] { state.portHandle->SetBaudRate(19200); });
+  ui.yesNoAnswers = {false};
+  shell->DispatchCommand(kCommandUpdate);
+  EXPECT_EQ(told.back().baudRate, 19200u);
+  EXPECT_EQ(told.back().link, LinkAnswer::kSilent);
+  EXPECT_EQ(StatusLinkText(told.back()), "not connected");
+
+  StatusBarInfo none;
+  none.portName = "COM6";
+  none.link = LinkAnswer::kNoPort;
+  EXPECT_EQ(StatusBarText(none), "no serial port  |  volumes");
+}
+
+// A directory entry keeps the spaces inside its name, so that a file named
+// "My File" can be received.
+TEST_F(DesktopHabits, AFileWithSpacesInItsNameIsListedAndReceived) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  testing::WriteFile(dir.File("DH0/My File"), testing::Pattern(2100, 8));
+  ASSERT_NO_FATAL_FAILURE(ShowDh0());
+  ASSERT_TRUE(Shows("My File [FILE]"));
+  Select("My File [FILE]");
+  ui.saveAnswers = {dir.File("got")};
+  shell->DispatchCommand(kListBoxId, kNotifyDoubleClick);
+  EXPECT_EQ(ui.saveRequests.back().proposedName, "My File");
+  EXPECT_EQ(testing::ReadFile(dir.File("got")), testing::Pattern(2100, 8));
+  EXPECT_EQ(rows.Rows().front(), "Reception du fichier: DH0:My File");
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+}  // namespace
+}  // namespace mivo
