@@ -1,9 +1,15 @@
-// The main window's keys and the menu of a row, on the offscreen platform
-// against the built-in simulated Amiga: Tab goes round the list and the
-// buttons, every key runs its command, and the menu of a row runs what it names.
+// The desktop habits of the main window, on the offscreen platform against
+// the built-in simulated Amiga: Tab goes round the list and the buttons, every
+// key runs its command, the menu of a row runs what it names, the status bar
+// follows the port, the link and the path, and files dragged over the list
+// light up the row that takes them.
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QUrl>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -36,7 +42,7 @@ void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 
 }  // namespace
 
-class WindowKeysTest : public QObject {
+class DesktopHabitsTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -190,8 +196,84 @@ class WindowKeysTest : public QObject {
     QCOMPARE(Rows(list()), rows);
   }
 
+  // Below the client area, which keeps the size it has without it: the port
+  // with its device, the rate, whether the Amiga answered, the path shown.
+  void statusBarFollowsTheLinkAndThePath() {
+    const QWidget* client = window_->clientArea();
+    const QRect clientInWindow(client->mapTo(window_.get(), QPoint(0, 0)), client->size());
+    QVERIFY(window_->statusBar()->geometry().top() >= clientInWindow.bottom());
+    QCOMPARE(window_->height() - window_->statusBar()->height(), clientInWindow.bottom() + 1);
+    QCOMPARE(Status(), (QStringList{"COM1 the simulated Amiga", "9600 baud", "not tried yet",
+                                    "volumes"}));
+    OpenDh0();
+    QCOMPARE(Status(), (QStringList{"COM1 the simulated Amiga", "9600 baud", "connected", "DH0:"}));
+    list()->setCurrentRow(1);  // S
+    Press(Qt::Key_Return);
+    QCOMPARE(Status().value(3), QString("DH0:S"));
+  }
+
+  // Files dragged over the list light up a folder or volume row, never a
+  // file row; leaving the list puts the light out.
+  void draggedFilesLightUpTheRowThatTakesThem() {
+    OpenDh0();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QCoreApplication::applicationFilePath())});
+    const auto moveOver = [&](int row) {
+      const QPoint at = list()->visualItemRect(list()->item(row)).center();
+      QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(list()->viewport(), &move);
+      return move.isAccepted();
+    };
+    const QPoint first = list()->visualItemRect(list()->item(0)).center();
+    QDragEnterEvent enter(first, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list()->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(window_->list()->dropRow(), -1);  // ReadMe.txt [FILE]
+    QVERIFY(moveOver(1));
+    QCOMPARE(window_->list()->dropRow(), 1);  // S
+    const QImage lit = list()->viewport()->grab().toImage();
+    QVERIFY(moveOver(0));
+    QCOMPARE(window_->list()->dropRow(), -1);
+    QVERIFY(moveOver(1));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(list()->viewport(), &leave);
+    QCOMPARE(window_->list()->dropRow(), -1);
+    // The lit row is painted in the selection's colour, the others are not.
+    const QColor highlight = list()->palette().color(QPalette::Highlight);
+    const auto tinted = [&](const QImage& image, int row) {
+      const QPoint at = list()->visualItemRect(list()->item(row)).topLeft() + QPoint(2, 2);
+      const QColor c = image.pixelColor(at);
+      const QColor base = list()->palette().color(QPalette::Base);
+      return qAbs(c.blue() - base.blue()) + qAbs(c.red() - base.red()) > 10 &&
+             qAbs(c.hue() - highlight.hue()) < 30;
+    };
+    QVERIFY(tinted(lit, 1));
+    QVERIFY(!tinted(lit, 0));
+  }
+
+  // Several rows at once: Selected() is the one last clicked among them.
+  void severalRowsSelected() {
+    OpenDh0();
+    mivo::StatusList* rows = state_->context.statusList;
+    list()->item(1)->setSelected(true);
+    list()->setCurrentRow(0, QItemSelectionModel::Select);
+    QCOMPARE(rows->SelectedRows(), (std::vector<int>{0, 1}));
+    QCOMPARE(rows->Selected(), 0);
+    list()->setCurrentRow(1, QItemSelectionModel::Select);
+    QCOMPARE(rows->Selected(), 1);
+    list()->clearSelection();
+    QCOMPARE(rows->SelectedRows(), std::vector<int>{});
+    QCOMPARE(rows->Selected(), -1);
+  }
+
  private:
   QListWidget* list() const { return window_->list(); }
+
+  QStringList Status() const {
+    QStringList fields;
+    for (const QLabel* field : window_->statusFields()) fields << field->text();
+    return fields;
+  }
 
   void OpenDh0() {
     QTest::mouseClick(window_->button(mivo::kCommandDrive), Qt::LeftButton);
@@ -207,5 +289,5 @@ class WindowKeysTest : public QObject {
   std::unique_ptr<MainWindow> window_;
 };
 
-QTEST_MAIN(WindowKeysTest)
-#include "window_keys_test.moc"
+QTEST_MAIN(DesktopHabitsTest)
+#include "desktop_habits_test.moc"
