@@ -8,6 +8,7 @@
 // also writes PNGs of the main window, the progress dialog and the
 // Properties dialog into DIR.
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
+#include <sstream>
 
 #include "shell/shell.h"
 #include "gui/qt/main_window.h"
@@ -38,6 +40,7 @@
 using mivo::gui::MainWindow;
 using mivo::gui::testing::AnswerBox;
 using mivo::gui::testing::ClickButton;
+using mivo::gui::testing::FindButton;
 using mivo::gui::testing::ModalDriver;
 using mivo::gui::testing::TypeFileName;
 using mivo::testing::Pattern;
@@ -155,6 +158,55 @@ class EndToEndTest : public QObject {
     Click(mivo::kCommandParent);
     QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
     QCOMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+  }
+
+  // While a folder is listed the title already names it and the busy cursor
+  // shows; both until the listing's end, when the cursor goes back.
+  void aListingShowsItsPathAndTheBusyCursorUntilItsEnd() {
+    QVERIFY(Open());
+    for (int i = 0; i < 60; ++i) {
+      WriteFile(amiga_->StdPath("DH0/Work/file" + QString::number(i) + ".txt"), Pattern(10, i));
+    }
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    QStringList busyTitles;
+    QTimer look;
+    look.setInterval(10);
+    connect(&look, &QTimer::timeout, this, [&] {
+      const QCursor* cursor = QApplication::overrideCursor();
+      if (cursor && cursor->shape() == Qt::WaitCursor) busyTitles << window_->windowTitle();
+    });
+    look.start();
+    DoubleClick("Work");
+    look.stop();
+    QVERIFY2(busyTitles.contains("VODORARAVAVIRI(v0.5)-DH0:Work"), qPrintable(busyTitles.join(", ")));
+    QCOMPARE(list()->count(), 62);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+  }
+
+  // A file dropped onto a folder row goes into that folder.
+  void aFileDroppedOntoAFolderRowGoesIntoIt() {
+    QVERIFY(Open());
+    const QString local = amiga_->Path("pc/into.bin");
+    WriteFile(local.toStdString(), Pattern(6000, 16));
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    QListWidgetItem* work = Item("Work");
+    QVERIFY(work);
+    const QPoint at = list()->visualItemRect(work).center();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(local)});
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list()->viewport(), &enter);
+    QCOMPARE(list()->dropRow(), list()->row(work));
+    Shoot("drop-onto-folder", FrameOf(window_.get()));
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list()->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFile(amiga_->StdPath("DH0/Work/into.bin")), Pattern(6000, 16),
+                              20000);
+    QTRY_VERIFY(!window_->shell().runner().worker().Running());
+    QVERIFY(!QFile::exists(amiga_->Path("DH0/into.bin")));
   }
 
   void receiveAFile() {
@@ -625,6 +677,145 @@ class EndToEndTest : public QObject {
     QCOMPARE(ReadFile(target.toStdString()), old);
   }
 
+  // Every failure says what to do in a box of its own, with its caption and
+  // icon; each is shot as the user sees it.
+  void failuresSayWhatToDo_data() {
+    QTest::addColumn<int>("scenario");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("begins");
+    QTest::newRow("no-port") << 0 << "Connection Error" << int(QMessageBox::Critical)
+                             << "Amiga is not connected\n\nNo serial port is open";
+    QTest::newRow("rate-not-found") << 1 << "Baud Rate" << int(QMessageBox::Critical)
+                                    << "The Amiga answered at none of ";
+    QTest::newRow("refused-receive") << 2 << "Transfer failed" << int(QMessageBox::Critical)
+                                     << "The Amiga refused to send DH0:ReadMe.txt.";
+    QTest::newRow("refused-send") << 3 << "Transfer failed" << int(QMessageBox::Critical)
+                                  << "The Amiga refused to take DH0:upload.bin.";
+    QTest::newRow("line-gone") << 4 << "Transfer failed" << int(QMessageBox::Critical)
+                               << "Reception du fichier: DH0:ReadMe.txt\nFAILED: ";
+    QTest::newRow("replace-on-amiga") << 5 << "Send" << int(QMessageBox::Question)
+                                      << "ReadMe.txt already exists in DH0:. Replace it?";
+    QTest::newRow("replace-local") << 6 << "Receive" << int(QMessageBox::Question)
+                                   << "ReadMe.txt already exists in ";
+    QTest::newRow("folder-not-file") << 7 << "Receive" << int(QMessageBox::Information)
+                                     << "Work";
+    QTest::newRow("startup-no-port") << 8 << "MIVO AMIGA TRANSFERT" << int(QMessageBox::NoIcon)
+                                     << "No Serial Port, sorry.\n\n";
+  }
+  void failuresSayWhatToDo() {
+    QFETCH(int, scenario);
+    QFETCH(QString, caption);
+    QFETCH(int, icon);
+    QFETCH(QString, begins);
+    if (scenario == 4 && !Full() && ShotFolder().isEmpty()) {
+      QSKIP("the line gone: ten seconds of silence before the transfer gives up (full form)");
+    }
+    mivo::sim::Faults faults;
+    faults.silent = scenario == 1;
+    faults.refusePaths = scenario == 2 || scenario == 3;
+    faults.hangUpAfterBlocks = scenario == 4 ? 2 : 0;
+    if (scenario == 0 || scenario == 8) {
+      QVERIFY(OpenWithoutAPort());
+    } else {
+      QVERIFY(Open(faults));
+    }
+    const QString local = amiga_ ? amiga_->Path("pc/ReadMe.txt") : QString();
+    if (scenario == 3) WriteFile(amiga_->StdPath("pc/upload.bin"), Pattern(3000, 17));
+    if (scenario == 5 || scenario == 6) WriteFile(local.toStdString(), Pattern(100, 18));
+    if (scenario >= 2 && scenario <= 7) {
+      Click(mivo::kCommandDrive);
+      DoubleClick("DH0:");
+    }
+    QString seen;
+    int seenIcon = -1;
+    QString seenCaption;
+    const QString name = QTest::currentDataTag();
+    const auto shoot = [&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box || box->windowTitle() != caption) return false;
+      seen = box->text();
+      seenIcon = box->icon();
+      seenCaption = box->windowTitle();
+      QTest::qWait(50);  // drawn
+      Shoot("message-" + name, FrameOf(box));
+      return ClickButton(box, FindButton(box, "No") ? "No" : "OK");
+    };
+    const auto declineAnyOther = [](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      return box && ClickButton(box, FindButton(box, "No") ? "No" : "OK");
+    };
+    ModalDriver driver(30000);
+    switch (scenario) {
+      case 0:
+        driver.Then("the box", shoot);
+        Click(mivo::kCommandDrive);
+        break;
+      case 1:
+        driver
+            .Then("the offer to search",
+                  [](QWidget* modal) {
+                    auto* box = qobject_cast<QMessageBox*>(modal);
+                    return box && ClickButton(box, "Yes");
+                  })
+            .Then("the box", shoot);
+        Click(mivo::kCommandDrive);
+        break;
+      case 2:
+        Select("ReadMe.txt [FILE]");
+        driver.Then("the save chooser", TypeFileName(local)).Then("the box", shoot);
+        Click(mivo::kCommandReceive);
+        break;
+      case 3:
+        driver.Then("the open chooser", TypeFileName(amiga_->Path("pc/upload.bin")))
+            .Then("the box", shoot);
+        ChooseMenu("Send", "File...");
+        break;
+      case 4:
+        Select("ReadMe.txt [FILE]");
+        driver.Then("the save chooser", TypeFileName(local)).Then("the box", shoot);
+        Click(mivo::kCommandReceive);
+        break;
+      case 5:
+        driver.Then("the box", shoot);
+        window_->SendFiles({local.toStdString()});
+        break;
+      case 6: {
+        Select("ReadMe.txt [FILE]");
+        QListWidgetItem* work = Item("Work");
+        QVERIFY(work);
+        WriteFile(amiga_->StdPath("DH0/Other.bin"), Pattern(200, 19));
+        Click(mivo::kCommandUpdate);
+        Select("Other.bin [FILE]");
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list()->visualItemRect(Item("ReadMe.txt [FILE]")).center());
+        driver.Then("the folder chooser", TypeFileName(amiga_->Path("pc")))
+            .Then("the box", shoot)
+            .Then("the summary", declineAnyOther);
+        Click(mivo::kCommandReceive);
+        break;
+      }
+      case 7:
+        Select("Work");
+        driver.Then("the box", shoot);
+        Click(mivo::kCommandReceive);
+        break;
+      case 8: {
+        driver.Then("the box", shoot);
+        mivo::PortOpening opening;
+        opening.scanned = true;
+        std::ostringstream out;
+        mivo::ShowStartupNotices(*state_, opening, window_->ui(), out);
+        break;
+      }
+    }
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(seenCaption, caption);
+    QCOMPARE(seenIcon, icon);
+    QVERIFY2(seen.startsWith(begins), qPrintable(seen));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+  }
+
   // The tool dialogs open from their menu items and close with Cancel, OK or
   // Escape; each is shot as the user sees it.
   void toolDialogsFromTheMenu_data() {
@@ -722,6 +913,16 @@ class EndToEndTest : public QObject {
   static bool CloseByWindowManager(QWidget* window) {
     const QString id = "0x" + QString::number(window->winId(), 16);
     return QProcess::execute("wmctrl", {"-i", "-c", id}) == 0;
+  }
+
+  // The program as it starts on a machine without a serial port.
+  bool OpenWithoutAPort() {
+    state_ = std::make_unique<mivo::ProgramState>();
+    state_->currentPortIndex = 5;
+    window_ = std::make_unique<MainWindow>(*state_);
+    window_->move(40, 40);
+    window_->show();
+    return QTest::qWaitForWindowExposed(window_.get());
   }
 
   // The program as `mivo-gui --port DEVICE` starts it, on this test's Amiga
