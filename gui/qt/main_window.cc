@@ -221,6 +221,9 @@ void MainWindow::BuildStatusBar() {
   for (const char* name : {"statusPort", "statusRate", "statusLink", "statusPath"}) {
     auto* field = new QLabel(bar);
     field->setObjectName(name);
+    // Fields of their own, as a status bar's parts are told apart.
+    field->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    field->setContentsMargins(4, 0, 4, 0);
     statusFields_.push_back(field);
   }
   for (size_t i = 0; i < statusFields_.size(); ++i) {

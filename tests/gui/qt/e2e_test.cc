@@ -52,17 +52,22 @@ namespace {
 bool Full() { return qEnvironmentVariableIntValue("MIVO_E2E_FULL") == 1; }
 QString ShotFolder() { return qEnvironmentVariable("MIVO_SCREENSHOTS"); }
 
-// Everything on screen within `rect`, as a person sees it.
-void Shoot(const QString& name, const QRect& rect) {
+// Everything on screen within the frames of `widgets`, as a person sees it,
+// once they are up and drawn.
+void Shoot(const QString& name, std::initializer_list<const QWidget*> widgets) {
   const QString folder = ShotFolder();
   if (folder.isEmpty()) return;
   QDir().mkpath(folder);
+  for (const QWidget* widget : widgets) {
+    QVERIFY(QTest::qWaitForWindowExposed(const_cast<QWidget*>(widget)));
+  }
+  QTest::qWait(200);  // what the windows were just told is on the screen too
+  QRect rect;
+  for (const QWidget* widget : widgets) rect = rect.united(widget->frameGeometry());
   QScreen* screen = QGuiApplication::primaryScreen();
   const QPixmap shot = screen->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height());
   QVERIFY2(shot.save(folder + "/" + name + ".png"), qPrintable(folder + "/" + name));
 }
-
-QRect FrameOf(const QWidget* widget) { return widget->frameGeometry(); }
 
 QStringList Rows(const QListWidget* list) {
   QStringList rows;
@@ -149,7 +154,7 @@ class EndToEndTest : public QObject {
     DoubleClick("DH0:");
     QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
     QCOMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
-    Shoot("main-window", FrameOf(window_.get()));
+    Shoot("main-window", {window_.get()});
 
     DoubleClick("Work");
     QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:Work"));
@@ -199,7 +204,7 @@ class EndToEndTest : public QObject {
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list()->viewport(), &enter);
     QCOMPARE(list()->dropRow(), list()->row(work));
-    Shoot("drop-onto-folder", FrameOf(window_.get()));
+    Shoot("drop-onto-folder", {window_.get()});
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list()->viewport(), &drop);
     QVERIFY(drop.isAccepted());
@@ -343,7 +348,7 @@ class EndToEndTest : public QObject {
           }
           QTest::qWait(200);  // let the bar catch up with the row
           seenDetail = modal->findChild<QLabel*>("progressDetail")->text();
-          Shoot("progress-dialog", FrameOf(window_.get()).united(FrameOf(modal)));
+          Shoot("progress-dialog", {window_.get(), modal});
           return ClickButton(modal, "Cancel");
         });
     Click(mivo::kCommandReceive);
@@ -387,7 +392,7 @@ class EndToEndTest : public QObject {
           auto* box = qobject_cast<QMessageBox*>(modal);
           if (!box) return false;
           said = box->text();
-          Shoot("invalid-port", FrameOf(box));
+          Shoot("invalid-port", {box});
           return ClickButton(box, "OK");
         });
     ChooseMenu("Options", "Serial....");
@@ -415,7 +420,7 @@ class EndToEndTest : public QObject {
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box) return false;
         seen << box->windowTitle() + ": " + box->text();
-        Shoot(seen.size() == 1 ? "not-connected" : "rate-found", FrameOf(box));
+        Shoot(seen.size() == 1 ? "not-connected" : "rate-found", {box});
         return ClickButton(box, button);
       };
     };
@@ -430,7 +435,7 @@ class EndToEndTest : public QObject {
     QCOMPARE(seen[1], QString("Baud Rate: The Amiga answers at 19200 baud. Use it?"));
     QTRY_COMPARE(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}));
     QCOMPARE(state_->settings.baudRate, 19200u);
-    Shoot("status-bar", FrameOf(window_.get()));
+    Shoot("status-bar", {window_.get()});
   }
 
   // A double-click on a file receives it: the chooser proposes the file's
@@ -502,7 +507,7 @@ class EndToEndTest : public QObject {
           auto* box = qobject_cast<QMessageBox*>(modal);
           if (!box) return false;
           summary = box->windowTitle() + ": " + box->text();
-          Shoot("received-summary", FrameOf(box));
+          Shoot("received-summary", {box});
           return ClickButton(box, "OK");
         });
     Click(mivo::kCommandReceive);
@@ -737,8 +742,7 @@ class EndToEndTest : public QObject {
       seen = box->text();
       seenIcon = box->icon();
       seenCaption = box->windowTitle();
-      QTest::qWait(50);  // drawn
-      Shoot("message-" + name, FrameOf(box));
+      Shoot("message-" + name, {box});
       return ClickButton(box, FindButton(box, "No") ? "No" : "OK");
     };
     const auto declineAnyOther = [](QWidget* modal) {
@@ -842,7 +846,7 @@ class EndToEndTest : public QObject {
     driver.Then(dialog, [&](QWidget* modal) {
       if (modal->objectName() != dialog) return false;
       seenCaption = modal->windowTitle();
-      Shoot(dialog, FrameOf(modal));
+      Shoot(dialog, {modal});
       QTest::keyClick(modal, Qt::Key_Escape);
       return true;
     });
@@ -860,7 +864,7 @@ class EndToEndTest : public QObject {
       for (const QLabel* label : modal->findChildren<QLabel*>()) {
         if (label->isVisible()) labels << label->text();
       }
-      Shoot("properties-dialog", FrameOf(modal));
+      Shoot("properties-dialog", {modal});
       return ClickButton(modal, "Cancel");
     });
     ChooseMenu("Options", "Properties...");
