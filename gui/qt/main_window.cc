@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -27,6 +28,38 @@ QString MenuText(const std::string& text, int mnemonic) {
 QKeySequence Keys(const std::string& portable) {
   return QKeySequence(Q(portable), QKeySequence::PortableText);
 }
+
+// A field of the status bar, told apart from the others by its frame. Where
+// the bar is too narrow its text is cut with "..." (whole in its tip), so that
+// a long device or path never makes the window wider; `shortest` pixels it
+// keeps (0: all of it).
+class StatusField final : public QLabel {
+ public:
+  StatusField(const char* name, Qt::TextElideMode elide, int shortest, QWidget* parent)
+      : QLabel(parent), elide_(elide), shortest_(shortest) {
+    setObjectName(name);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setContentsMargins(4, 0, 4, 0);
+  }
+  QSize minimumSizeHint() const override {
+    QSize hint = QLabel::minimumSizeHint();
+    if (shortest_ > 0) hint.setWidth(std::min(hint.width(), shortest_));
+    return hint;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QFrame::paintEvent(event);  // the frame
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), elide_, area.width()));
+  }
+
+ private:
+  Qt::TextElideMode elide_;
+  int shortest_;
+};
 
 bool InMenu(int identifier) {
   for (const MenuPopup& popup : MainMenu()) {
@@ -218,20 +251,13 @@ void MainWindow::AddShortcuts() {
 void MainWindow::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setSizeGripEnabled(true);
-  for (const char* name : {"statusPort", "statusRate", "statusLink", "statusPath"}) {
-    auto* field = new QLabel(bar);
-    field->setObjectName(name);
-    // Fields of their own, as a status bar's parts are told apart.
-    field->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    field->setContentsMargins(4, 0, 4, 0);
-    statusFields_.push_back(field);
-  }
-  for (size_t i = 0; i < statusFields_.size(); ++i) {
-    const bool path = i + 1 == statusFields_.size();
-    // The path takes what is left, cut at its end when it does not fit.
-    if (path) statusFields_[i]->setMinimumWidth(1);
-    bar->addWidget(statusFields_[i], path ? 1 : 0);
-  }
+  // A long device name gives way first, then the middle of a long path; the
+  // rate and the link always show whole.
+  statusFields_ = {new StatusField("statusPort", Qt::ElideRight, 60, bar),
+                   new StatusField("statusRate", Qt::ElideNone, 0, bar),
+                   new StatusField("statusLink", Qt::ElideNone, 0, bar),
+                   new StatusField("statusPath", Qt::ElideMiddle, 100, bar)};
+  for (QLabel* field : statusFields_) bar->addWidget(field, field == statusFields_.back() ? 1 : 0);
   shell_->onStatusChanged = [this](const StatusBarInfo& info) { ShowStatus(info); };
   ShowStatus(shell_->StatusBar());
 }
@@ -241,9 +267,9 @@ void MainWindow::ShowStatus(const StatusBarInfo& info) {
                            Q(StatusLinkText(info)), RowDisplayText(StatusPathText(info))};
   for (size_t i = 0; i < statusFields_.size(); ++i) {
     statusFields_[i]->setText(texts[i]);
+    statusFields_[i]->setToolTip(texts[i]);
     statusFields_[i]->setVisible(!texts[i].isEmpty());
   }
-  statusFields_.back()->setToolTip(texts[3]);
 }
 
 // The menu of a row: the row under the pointer becomes the selection first,

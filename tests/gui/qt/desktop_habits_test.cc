@@ -212,6 +212,25 @@ class DesktopHabitsTest : public QObject {
     QCOMPARE(Status().value(3), QString("DH0:S"));
   }
 
+  // A long device name in a window made as small as it goes: the device is cut
+  // in its field (whole in its tip), the rate, the link and the path still
+  // show whole.
+  void aLongDeviceNameGivesWayToThePath() {
+    const QString device = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    state_->portTable[0] = device.toStdString();
+    QTest::mouseClick(window_->button(mivo::kCommandDrive), Qt::LeftButton);
+    QTRY_COMPARE(Status().value(0), "COM1 " + device);
+    window_->resize(window_->minimumSizeHint());
+    QTest::qWait(50);
+    const std::vector<QLabel*> fields = window_->statusFields();
+    QVERIFY(fields[0]->width() < fields[0]->sizeHint().width());
+    for (size_t i = 1; i < fields.size(); ++i) {
+      QVERIFY2(fields[i]->width() >= fields[i]->sizeHint().width(),
+               qPrintable(fields[i]->objectName() + " " + QString::number(fields[i]->width())));
+    }
+    QCOMPARE(fields[0]->toolTip(), "COM1 " + device);
+  }
+
   // Files dragged over the list light up a folder or volume row, never a
   // file row; leaving the list puts the light out.
   void draggedFilesLightUpTheRowThatTakesThem() {

@@ -137,12 +137,14 @@ class EndToEndTest : public QObject {
     const mivo::PortOpening opening = mivo::OpenProgramPort(*state_, options, &demo_);
     QVERIFY2(opening.opened, opening.error.c_str());
     window_ = std::make_unique<MainWindow>(*state_);
+    window_->move(40, 40);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     Click(mivo::kCommandDrive);
     QCOMPARE(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}));
     DoubleClick("DH0:");
     QVERIFY2(Rows(list()).contains("ReadMe.txt [FILE]"), qPrintable(Rows(list()).join(", ")));
+    Shoot("demo-window", {window_.get()});
   }
 
   void volumesDirectoriesAndBack() {
