@@ -541,7 +541,7 @@ class EndToEndTest : public QObject {
     QTRY_COMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
     QVERIFY(Keys({"Down", "Down"}));
     QTRY_COMPARE(Selected(), QString("Work"));
-    QVERIFY(Keys({"Return"}));
+    QVERIFY(Keys({"KP_Enter"}));  // the keypad's
     QTRY_COMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:Work"));
     QTRY_COMPARE(Rows(list()), (QStringList{"notes.txt [FILE]", "src"}));
     QVERIFY(Keys({"BackSpace"}));
