@@ -69,6 +69,16 @@ void Shoot(const QString& name, std::initializer_list<const QWidget*> widgets) {
   QVERIFY2(shot.save(folder + "/" + name + ".png"), qPrintable(folder + "/" + name));
 }
 
+// `step` on a save chooser, once the name the chooser proposed is noted.
+ModalDriver::Step NotingTheProposedName(ModalDriver::Step step, QString* proposed) {
+  return [step, proposed](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog) return false;
+    if (proposed->isEmpty()) *proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+    return step(modal);
+  };
+}
+
 QStringList Rows(const QListWidget* list) {
   QStringList rows;
   for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
@@ -449,12 +459,7 @@ class EndToEndTest : public QObject {
     const QString target = amiga_->Path("pc/ReadMe.txt");
     QString proposed;
     ModalDriver driver;
-    driver.Then("the save chooser", [&](QWidget* modal) {
-      auto* dialog = qobject_cast<QFileDialog*>(modal);
-      if (!dialog) return false;
-      if (proposed.isEmpty()) proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
-      return TypeFileName(target)(modal);
-    });
+    driver.Then("the save chooser", NotingTheProposedName(TypeFileName(target), &proposed));
     DoubleClick("ReadMe.txt [FILE]");
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QCOMPARE(proposed, QString("ReadMe.txt"));
@@ -474,12 +479,7 @@ class EndToEndTest : public QObject {
     const QString target = amiga_->Path("pc/My File.txt");
     QString proposed;
     ModalDriver driver;
-    driver.Then("the save chooser", [&](QWidget* modal) {
-      auto* dialog = qobject_cast<QFileDialog*>(modal);
-      if (!dialog) return false;
-      if (proposed.isEmpty()) proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
-      return TypeFileName(target)(modal);
-    });
+    driver.Then("the save chooser", NotingTheProposedName(TypeFileName(target), &proposed));
     Click(mivo::kCommandReceive);
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QCOMPARE(proposed, QString("My File.txt"));
@@ -497,10 +497,7 @@ class EndToEndTest : public QObject {
     Click(mivo::kCommandDrive);
     DoubleClick("DH0:");
     Select("Other.bin [FILE]");
-    QListWidgetItem* readMe = Item("ReadMe.txt [FILE]");
-    QVERIFY(readMe);
-    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      list()->visualItemRect(readMe).center());
+    SelectAlso("ReadMe.txt [FILE]");
     const QString into = amiga_->Path("pc");
     QString summary;
     ModalDriver driver;
@@ -603,12 +600,9 @@ class EndToEndTest : public QObject {
     DoubleClick("DH0:");
     QCOMPARE(Rows(list()), (QStringList{"Other.bin [FILE]", "ReadMe.txt [FILE]", "Work"}));
     Select("Other.bin [FILE]");
-    QListWidgetItem* readMe = Item("ReadMe.txt [FILE]");
-    QVERIFY(readMe);
-    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      list()->visualItemRect(readMe).center());
-    QCOMPARE(list()->selectedItems().size(), 2);
-    const QPoint from = list()->viewport()->mapToGlobal(list()->visualItemRect(readMe).center());
+    SelectAlso("ReadMe.txt [FILE]");
+    const QPoint from =
+        list()->viewport()->mapToGlobal(list()->visualItemRect(Item("ReadMe.txt [FILE]")).center());
 
     // Once the rows have become files and the drag is on, the pointer goes
     // over the other window, waits for it to take the drop, and lets go. Each
@@ -793,8 +787,7 @@ class EndToEndTest : public QObject {
         WriteFile(amiga_->StdPath("DH0/Other.bin"), Pattern(200, 19));
         Click(mivo::kCommandUpdate);
         Select("Other.bin [FILE]");
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          list()->visualItemRect(Item("ReadMe.txt [FILE]")).center());
+        SelectAlso("ReadMe.txt [FILE]");
         driver.Then("the folder chooser", TypeFileName(amiga_->Path("pc")))
             .Then("the box", shoot)
             .Then("the summary", declineAnyOther);
@@ -977,6 +970,17 @@ class EndToEndTest : public QObject {
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
                       list()->visualItemRect(item).center());
     QVERIFY(item->isSelected());
+  }
+
+  // A Ctrl+click: the row joins those selected.
+  void SelectAlso(const QString& text) {
+    QListWidgetItem* item = Item(text);
+    QVERIFY(item);
+    const int before = list()->selectedItems().size();
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list()->visualItemRect(item).center());
+    QVERIFY(item->isSelected());
+    QCOMPARE(list()->selectedItems().size(), before + 1);
   }
 
   // A person's double-click: the first click, then the second.
