@@ -28,4 +28,3 @@ inline constexpr char kAdfFilter[] = "ADF File (*.adf)";
 inline constexpr char kRomFilter[] = "ROM File (*.rom)";
 
 }  // namespace mivo::gui::texts
-

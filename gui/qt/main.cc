@@ -4,11 +4,11 @@
 #include <iostream>
 #include <memory>
 
-#include "shell/startup.h"
 #include "gui/qt/gui_options.h"
 #include "gui/qt/main_window.h"
 #include "gui/qt/stop_signals.h"
 #include "gui/qt/window_icon.h"
+#include "shell/startup.h"
 
 int main(int argc, char** argv) {
   QCoreApplication::setApplicationName("mivo-gui");

@@ -21,9 +21,7 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-QString MenuText(const std::string& text, int mnemonic) {
-  return Q(MnemonicText(text, mnemonic));
-}
+QString MenuText(const std::string& text, int mnemonic) { return Q(MnemonicText(text, mnemonic)); }
 
 QKeySequence Keys(const std::string& portable) {
   return QKeySequence(Q(portable), QKeySequence::PortableText);

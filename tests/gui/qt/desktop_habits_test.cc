@@ -7,13 +7,13 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
-#include <QMimeData>
-#include <QStatusBar>
-#include <QUrl>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include "gui/qt/main_window.h"
 #include "shell/shell.h"
@@ -158,10 +158,10 @@ class DesktopHabitsTest : public QObject {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("rows");
-    QTest::newRow("Open") << "Open" << "VODORARAVAVIRI(v0.5)-DH0:S"
-                          << QStringList{"Startup-Sequence [FILE]"};
-    QTest::newRow("Update") << "Update" << "VODORARAVAVIRI(v0.5)-DH0:"
-                            << QStringList{"ReadMe.txt [FILE]", "S"};
+    QTest::newRow("Open") << "Open"
+                          << "VODORARAVAVIRI(v0.5)-DH0:S" << QStringList{"Startup-Sequence [FILE]"};
+    QTest::newRow("Update") << "Update"
+                            << "VODORARAVAVIRI(v0.5)-DH0:" << QStringList{"ReadMe.txt [FILE]", "S"};
   }
   void rowMenuRunsWhatItNames() {
     QFETCH(QString, item);
@@ -203,8 +203,8 @@ class DesktopHabitsTest : public QObject {
     const QRect clientInWindow(client->mapTo(window_.get(), QPoint(0, 0)), client->size());
     QVERIFY(window_->statusBar()->geometry().top() >= clientInWindow.bottom());
     QCOMPARE(window_->height() - window_->statusBar()->height(), clientInWindow.bottom() + 1);
-    QCOMPARE(Status(), (QStringList{"COM1 the simulated Amiga", "9600 baud", "not tried yet",
-                                    "volumes"}));
+    QCOMPARE(Status(),
+             (QStringList{"COM1 the simulated Amiga", "9600 baud", "not tried yet", "volumes"}));
     OpenDh0();
     QCOMPARE(Status(), (QStringList{"COM1 the simulated Amiga", "9600 baud", "connected", "DH0:"}));
     list()->setCurrentRow(1);  // S

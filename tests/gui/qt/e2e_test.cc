@@ -11,28 +11,28 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
-#include <QUrl>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 #include <filesystem>
 #include <sstream>
 
-#include "shell/shell.h"
 #include "gui/qt/main_window.h"
+#include "shell/shell.h"
 #include "sim/pty_amiga.h"
 #include "tests/gui/qt/modal_driver.h"
 #include "tests/support/file_bytes.h"
@@ -196,7 +196,8 @@ class EndToEndTest : public QObject {
     look.start();
     DoubleClick("Work");
     look.stop();
-    QVERIFY2(busyTitles.contains("VODORARAVAVIRI(v0.5)-DH0:Work"), qPrintable(busyTitles.join(", ")));
+    QVERIFY2(busyTitles.contains("VODORARAVAVIRI(v0.5)-DH0:Work"),
+             qPrintable(busyTitles.join(", ")));
     QCOMPARE(list()->count(), 62);
     QVERIFY(QApplication::overrideCursor() == nullptr);
   }
@@ -501,14 +502,13 @@ class EndToEndTest : public QObject {
     const QString into = amiga_->Path("pc");
     QString summary;
     ModalDriver driver;
-    driver.Then("the folder chooser", TypeFileName(into))
-        .Then("the summary", [&](QWidget* modal) {
-          auto* box = qobject_cast<QMessageBox*>(modal);
-          if (!box) return false;
-          summary = box->windowTitle() + ": " + box->text();
-          Shoot("received-summary", {box});
-          return ClickButton(box, "OK");
-        });
+    driver.Then("the folder chooser", TypeFileName(into)).Then("the summary", [&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box) return false;
+      summary = box->windowTitle() + ": " + box->text();
+      Shoot("received-summary", {box});
+      return ClickButton(box, "OK");
+    });
     Click(mivo::kCommandReceive);
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QCOMPARE(summary, "Receive: 2 of 2 files received into " + into + ".");
@@ -610,8 +610,11 @@ class EndToEndTest : public QObject {
     // that wait in the queue together reach the window as one.
     const QPoint half = (from + dropAt) / 2;
     const std::vector<QStringList> dragSteps = {
-        QStringList{"mousemove"} + At(half), QStringList{"mousemove"} + At(dropAt),
-        QStringList{"mousemove"} + At(dropAt + QPoint(3, 3)), {"sleep", "0.3"}, {"mouseup", "1"}};
+        QStringList{"mousemove"} + At(half),
+        QStringList{"mousemove"} + At(dropAt),
+        QStringList{"mousemove"} + At(dropAt + QPoint(3, 3)),
+        {"sleep", "0.3"},
+        {"mouseup", "1"}};
     size_t step = 0;
     QTimer pointer;
     pointer.setInterval(150);
@@ -629,9 +632,9 @@ class EndToEndTest : public QObject {
     // The drag runs inside this wait: the receive, then the drag itself.
     QTRY_VERIFY_WITH_TIMEOUT(step == dragSteps.size() && !list()->draggingOut(), 60000);
     pointer.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.filePath("ReadMe.txt")) &&
-                                 QFile::exists(folder.filePath("Other.bin")),
-                             15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFile::exists(folder.filePath("ReadMe.txt")) && QFile::exists(folder.filePath("Other.bin")),
+        15000);
     QTRY_COMPARE_WITH_TIMEOUT(ReadFile(folder.filePath("ReadMe.txt").toStdString()), amiga_->readMe,
                               5000);
     QCOMPARE(ReadFile(folder.filePath("Other.bin").toStdString()), other);
@@ -687,8 +690,8 @@ class EndToEndTest : public QObject {
     QTest::addColumn<QString>("begins");
     QTest::newRow("no-port") << 0 << "Connection Error" << int(QMessageBox::Critical)
                              << "Amiga is not connected\n\nNo serial port is open";
-    QTest::newRow("rate-not-found") << 1 << "Baud Rate" << int(QMessageBox::Critical)
-                                    << "The Amiga answered at none of ";
+    QTest::newRow("rate-not-found")
+        << 1 << "Baud Rate" << int(QMessageBox::Critical) << "The Amiga answered at none of ";
     QTest::newRow("refused-receive") << 2 << "Transfer failed" << int(QMessageBox::Critical)
                                      << "The Amiga refused to send DH0:ReadMe.txt.";
     QTest::newRow("refused-send") << 3 << "Transfer failed" << int(QMessageBox::Critical)
@@ -697,12 +700,11 @@ class EndToEndTest : public QObject {
                                << "Reception du fichier: DH0:ReadMe.txt\nFAILED: ";
     QTest::newRow("replace-on-amiga") << 5 << "Send" << int(QMessageBox::Question)
                                       << "ReadMe.txt already exists in DH0:. Replace it?";
-    QTest::newRow("replace-local") << 6 << "Receive" << int(QMessageBox::Question)
-                                   << "ReadMe.txt already exists in ";
-    QTest::newRow("folder-not-file") << 7 << "Receive" << int(QMessageBox::Information)
-                                     << "Work";
-    QTest::newRow("startup-no-port") << 8 << "MIVO AMIGA TRANSFERT" << int(QMessageBox::NoIcon)
-                                     << "No Serial Port, sorry.\n\n";
+    QTest::newRow("replace-local")
+        << 6 << "Receive" << int(QMessageBox::Question) << "ReadMe.txt already exists in ";
+    QTest::newRow("folder-not-file") << 7 << "Receive" << int(QMessageBox::Information) << "Work";
+    QTest::newRow("startup-no-port")
+        << 8 << "MIVO AMIGA TRANSFERT" << int(QMessageBox::NoIcon) << "No Serial Port, sorry.\n\n";
   }
   void failuresSayWhatToDo() {
     QFETCH(int, scenario);
@@ -880,12 +882,12 @@ class EndToEndTest : public QObject {
     }
   }
 
-  static QStringList At(const QPoint& p) { return {QString::number(p.x()), QString::number(p.y())}; }
+  static QStringList At(const QPoint& p) {
+    return {QString::number(p.x()), QString::number(p.y())};
+  }
 
   // The mouse moved and its buttons pressed as the X server has them.
-  static bool Pointer(const QStringList& steps) {
-    return QProcess::execute("xdotool", steps) == 0;
-  }
+  static bool Pointer(const QStringList& steps) { return QProcess::execute("xdotool", steps) == 0; }
 
   // Keys pressed on the keyboard, as the X server hands them to the window
   // with the focus; they are there to be read when this returns.

@@ -13,8 +13,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QToolTip>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 #include <sstream>
 #include <thread>
@@ -135,8 +135,8 @@ class MainWindowTest : public QObject {
     QVERIFY2(client.width() >= 400 && client.height() >= 100,
              qPrintable(QString("%1x%2").arg(client.width()).arg(client.height())));
     const QRect area = fixture_.window->clientArea()->rect();
-    for (const int id : {mivo::kCommandDrive, mivo::kCommandParent, mivo::kCommandReceive,
-                         mivo::kCommandUpdate}) {
+    for (const int id :
+         {mivo::kCommandDrive, mivo::kCommandParent, mivo::kCommandReceive, mivo::kCommandUpdate}) {
       QVERIFY(area.contains(fixture_.window->button(id)->geometry()));
     }
     QVERIFY(fixture_.window->list()->height() >= 72);

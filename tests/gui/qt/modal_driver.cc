@@ -1,10 +1,10 @@
 #include "tests/gui/qt/modal_driver.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QDateTime>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
+#include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -69,8 +69,10 @@ void ModalDriver::Look() {
     if (!modal || modal->objectName() == "progressDialog") {
       stepSince_ = NowMs();
     } else if (NowMs() - stepSince_ > stepTimeoutMs_) {
-      Fail(QString("a dialog stayed up: %1 \"%2\"")
-               .arg(modal->metaObject()->className(), modal->windowTitle()));
+      const auto* box = qobject_cast<QMessageBox*>(modal);
+      Fail(QString("a dialog stayed up: %1 \"%2\"%3")
+               .arg(modal->metaObject()->className(), modal->windowTitle(),
+                    box ? " saying \"" + box->text() + "\"" : QString()));
     }
     return;
   }
@@ -140,9 +142,15 @@ QAbstractButton* FindButton(QWidget* dialog, const QString& text) {
 
 bool ClickButton(QWidget* dialog, const QString& text) {
   QAbstractButton* button = FindButton(dialog, text);
-  if (!button) return false;
+  // A dialog just shown may not be laid out yet: its buttons have no size to
+  // click in, and the click would go nowhere. The step comes again.
+  if (!button || button->rect().isEmpty()) return false;
+  bool clicked = false;
+  const QMetaObject::Connection noting =
+      QObject::connect(button, &QAbstractButton::clicked, [&clicked] { clicked = true; });
   QTest::mouseClick(button, Qt::LeftButton);
-  return true;
+  QObject::disconnect(noting);
+  return clicked;
 }
 
 ModalDriver::Step AnswerBox(const QString& text, const QString& caption, int icon,

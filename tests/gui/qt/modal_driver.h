@@ -64,7 +64,8 @@ void CloseAllModals();
 
 // The button of `dialog` whose text is `text` (mnemonics ignored), or null.
 QAbstractButton* FindButton(QWidget* dialog, const QString& text);
-// A mouse click on the button `text` of `dialog`; false when it has none.
+// A mouse click on the button `text` of `dialog`; false when it has none or
+// the click did not reach it (a dialog not laid out yet).
 bool ClickButton(QWidget* dialog, const QString& text);
 
 // A step for a message box: checks its text (`text` alone, or followed by a

@@ -2,10 +2,12 @@
 // list box: a job that completes, one cancelled with the Cancel button, the
 // Escape key or the close box, one that ends before its dialog shows, and the
 // close of the main window while a job runs.
+#include "gui/qt/progress_dialog.h"
+
 #include <QCursor>
 #include <QLabel>
-#include <QMessageBox>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -17,10 +19,9 @@
 
 #include "app/jobs.h"
 #include "app/status_rows.h"
-#include "gui/qt/main_window.h"
 #include "gui/qt/gui_texts.h"
 #include "gui/qt/list_rows.h"
-#include "gui/qt/progress_dialog.h"
+#include "gui/qt/main_window.h"
 #include "gui/qt/stop_signals.h"
 #include "tests/gui/qt/modal_driver.h"
 #include "tests/gui/qt/window_fixture.h"
