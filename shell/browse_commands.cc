@@ -10,7 +10,7 @@ namespace {
 // around the chooser and the job.
 void ReceiveSelected(CommandContext& c) {
   ReceiveSelectedEntry(c.state, c.ui, [&c](ProgramState& state, const std::string& local) {
-    RunTransfer(c, {FileReceiveJob, local, state.remotePath, false, false});
+    RunTransfer(c, {FileReceiveJob, local, state.remotePath, false});
   });
 }
 

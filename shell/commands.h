@@ -42,10 +42,9 @@ enum class JobEnd {
 // One transfer job and what its failure is told with.
 struct TransferSpec {
   JobProcedure job;
-  std::string local;    // the local file (the job's own copy is made)
-  std::string amiga;    // the Amiga file of a file transfer, or empty
-  bool sends = false;   // bytes go to the Amiga
-  bool floppy = false;  // the floppy in DF0: (a refusal names no file)
+  std::string local;   // the local file (the job's own copy is made)
+  std::string amiga;   // the Amiga file of a file transfer, or empty
+  bool sends = false;  // bytes go to the Amiga
 };
 
 // Starts the job behind the progress dialog and waits for it. A failure

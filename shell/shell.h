@@ -89,11 +89,12 @@ class Shell {
   std::vector<std::string> ReceiveRows(const std::vector<int>& rows,
                                        const std::optional<std::string>& folder = std::nullopt);
 
-  // The status bar as it stands now.
+  // The status bar as it stands now (the view shows it once as it starts).
   StatusBarInfo StatusBar() const;
-  // Called on the user-interface thread whenever StatusBar() has changed: at
-  // the end of every command, after a probe, when a job starts, when the
-  // port or its rate changes. The view shows the new data.
+  // Called on the user-interface thread when StatusBar() differs from what it
+  // told last: looked at before every job starts and at the end of every
+  // command (a probe, a listing, a dialog, a port change may have changed
+  // it). The view shows the new data.
   std::function<void(const StatusBarInfo&)> onStatusChanged;
 
   // The shutdown (WM_CLOSE, WM_DESTROY, Exit): see JobRunner::Shutdown. Call

@@ -33,8 +33,6 @@ inline constexpr char kRefusedReceive[] =
     "The Amiga refused to send %s. Is the name right? Update lists the folder again.";
 inline constexpr char kRefusedSend[] =
     "The Amiga refused to take %s. Is its disk full or write-protected, or the folder gone?";
-inline constexpr char kRefusedDisk[] =
-    "The Amiga refused the floppy transfer. Is a disk in DF0:, and not write-protected?";
 inline constexpr char kCannotOpenLocalFile[] = "Cannot open the local file %s. Choose another.";
 inline constexpr char kTransferDidNotComplete[] =
     "The transfer did not complete. Is the companion still running on the Amiga? Update or Drive "

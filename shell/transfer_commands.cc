@@ -179,8 +179,7 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
           list->Count(),
           Formatted(spec.sends ? texts::kRefusedSendRow : texts::kRefusedReceiveRow, spec.amiga));
     }
-    box = spec.floppy ? std::string(texts::kRefusedDisk)
-                      : Formatted(spec.sends ? texts::kRefusedSend : texts::kRefusedReceive, amiga);
+    box = Formatted(spec.sends ? texts::kRefusedSend : texts::kRefusedReceive, amiga);
     line = LastRow(list);
   } else {
     box = RowsText(list) + "\n\n" + texts::kTransferDidNotComplete;
@@ -233,7 +232,7 @@ bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppe
     }
   }
   state.context.diskMode = 0;
-  const JobEnd end = RunTransfer(c, {FileSendJob, *local, destination, true, false});
+  const JobEnd end = RunTransfer(c, {FileSendJob, *local, destination, true});
   if (end == JobEnd::kComplete && !intoRow && !folder.empty() && intoShown) *intoShown = true;
   return end == JobEnd::kComplete || end == JobEnd::kFailed;
 }
@@ -261,7 +260,7 @@ void RunFileJobCommand(CommandContext& c, int identifier) {
   if (identifier == kCommandAdfToDisk && !ImageFitForFloppy(c, *local)) return;
   if (identifier == kCommandRom) state.context.totalBytes = kRomBytes;
   if (identifier == kCommandReceiveFromSer) state.context.diskMode = 0;
-  RunTransfer(c, {command->job, *local, {}, command->sends, command->probe});
+  RunTransfer(c, {command->job, *local, {}, command->sends});
   if (command->stopAfterwards) state.context.cancelRequested = 1;
 }
 
@@ -299,7 +298,7 @@ std::vector<std::string> ReceiveFiles(CommandContext& c, const std::vector<std::
       continue;
     }
     std::string why;
-    const JobEnd end = RunTransfer(c, {FileReceiveJob, local, amiga, false, false}, true, &why);
+    const JobEnd end = RunTransfer(c, {FileReceiveJob, local, amiga, false}, true, &why);
     if (end == JobEnd::kComplete) {
       received.push_back(local);
       continue;

@@ -9,15 +9,15 @@
 #include <memory>
 #include <thread>
 
-#include "shell/shell.h"
 #include "dialogs/dialog_texts.h"
 #include "dialogs/free_test_dialog.h"
-#include "gui/win32/main_window.h"
-#include "tests/win32/demo_window.h"
-#include "gui/win32/resource_ids.h"
 #include "files/local_file.h"
 #include "files/win32/wide_text.h"
+#include "gui/win32/main_window.h"
+#include "gui/win32/resource_ids.h"
+#include "shell/shell.h"
 #include "tests/align/hunk_fixture.h"
+#include "tests/win32/demo_window.h"
 #include "tests/win32/wine_rig.h"
 
 namespace mivo {
@@ -146,6 +146,7 @@ TEST_F(Win32Dialogs, APortThatDoesNotOpenSaysSoAndTheOldOneStays) {
   // The test prefix maps COM4 to a device that is not there (wine_prefix.sh).
   std::string said;
   std::string boxCaption;
+  SerialPort* before = window_->state().portHandle.get();
   {
     User user(window_->window(), [&](HWND dialog) {
       SendDlgItemMessageW(dialog, IDC_PORTS, LB_SETCURSEL, 3, 0);
@@ -162,17 +163,21 @@ TEST_F(Win32Dialogs, APortThatDoesNotOpenSaysSoAndTheOldOneStays) {
     });
     Command(kCommandSerial);
   }
-  EXPECT_EQ(said, texts::kInvalidPort);
+  // The Part's text first, then why that port did not open and where the link stays.
+  EXPECT_EQ(said.rfind(std::string(texts::kInvalidPort) + "\n\nCOM4", 0), 0u) << said;
+  EXPECT_NE(said.find("\nThe link stays on COM1 "), std::string::npos) << said;
   EXPECT_EQ(boxCaption, texts::kPortCaption);
-  ASSERT_NE(window_->state().portHandle, nullptr) << "the old port opened again";
+  EXPECT_EQ(window_->state().portHandle.get(), before) << "the old port stayed open";
   EXPECT_EQ(window_->state().currentPortIndex, 0u);
   Command(kCommandDrive);  // and the simulated Amiga still answers on it
   EXPECT_EQ(SendMessageW(window_->listBox(), LB_GETCOUNT, 0, 0), 3);
 }
 
-TEST_F(Win32Dialogs, FreeTestSentGoesOutAt115200AndStaysOpen) {
+TEST_F(Win32Dialogs, FreeTestSentGoesOutAt115200AndTheRateComesBackOnClose) {
   std::string shownBack;
   bool openAfterSent = false;
+  uint32_t rateAfterSent = 0;
+  const uint32_t rateBefore = GetBaudRate(window_->state().portHandle.get());
   {
     User user(window_->window(), [&](HWND dialog) {
       SetDlgItemTextW(dialog, IDC_FREE_TEXT, L"hello amiga");
@@ -180,13 +185,16 @@ TEST_F(Win32Dialogs, FreeTestSentGoesOutAt115200AndStaysOpen) {
                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_FREE_SENT)));
       shownBack = WindowText(GetDlgItem(dialog, IDC_FREE_TEXT));
       openAfterSent = IsWindowVisible(dialog) != 0;
+      rateAfterSent = GetBaudRate(window_->state().portHandle.get());
       Press(dialog, IDOK);
     });
     Command(kCommandFreeTest);
   }
   EXPECT_TRUE(openAfterSent);
   EXPECT_EQ(shownBack, "hello amiga");
-  EXPECT_EQ(GetBaudRate(window_->state().portHandle.get()), kFreeTestBaudRate);
+  EXPECT_EQ(rateAfterSent, kFreeTestBaudRate);
+  // Once closed, the link's rate again.
+  EXPECT_EQ(GetBaudRate(window_->state().portHandle.get()), rateBefore);
 }
 
 // The choosers' file name field (Wine's and Windows' templates).

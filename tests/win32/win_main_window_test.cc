@@ -40,6 +40,22 @@ void Pump(DWORD ms) {
   }
 }
 
+// Drops the file `path` onto `window` as the shell hands a drop over:
+// DROPFILES and the wide names. Returns once the window has handled it.
+bool DropFile(HWND window, const std::string& path) {
+  const std::wstring wide = win32::Widen(path);
+  const size_t bytes = sizeof(DROPFILES) + (wide.size() + 2) * sizeof(wchar_t);
+  HGLOBAL drop = GlobalAlloc(GHND, bytes);
+  if (!drop) return false;
+  auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
+  files->pFiles = sizeof(DROPFILES);
+  files->fWide = TRUE;
+  wide.copy(reinterpret_cast<wchar_t*>(files + 1), wide.size());
+  GlobalUnlock(drop);
+  SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  return true;
+}
+
 class Win32MainWindow : public testing::DemoWindow {
  protected:
   // Resizes the window so that its client area is width x height.
@@ -183,17 +199,7 @@ TEST_F(Win32MainWindow, AFileDroppedOnTheWindowGoesToTheAmigaDirectoryShown) {
   Command(kCommandDrive);
   window_->state().remotePath = "RAM:";
 
-  // What the shell hands over for a drop: DROPFILES and the wide names.
-  const std::wstring wide = win32::Widen(path);
-  const size_t bytes = sizeof(DROPFILES) + (wide.size() + 2) * sizeof(wchar_t);
-  HGLOBAL drop = GlobalAlloc(GHND, bytes);
-  ASSERT_NE(drop, nullptr);
-  auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
-  files->pFiles = sizeof(DROPFILES);
-  files->fWide = TRUE;
-  wide.copy(reinterpret_cast<wchar_t*>(files + 1), wide.size());
-  GlobalUnlock(drop);
-  SendMessageW(window_->window(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  ASSERT_TRUE(DropFile(window_->window(), path));
 
   Command(kCommandUpdate);  // lists RAM: again
   std::vector<std::string> rows;
@@ -238,16 +244,7 @@ TEST_F(Win32MainWindow, ClosingTheWindowDuringATransferCancelsItAndEnds) {
   const UINT_PTR timer = SetTimer(nullptr, 0, 20, CloseOnceTheDialogShows);
   ASSERT_NE(timer, 0u);
 
-  const std::wstring wide = win32::Widen(path);
-  const size_t bytes = sizeof(DROPFILES) + (wide.size() + 2) * sizeof(wchar_t);
-  HGLOBAL drop = GlobalAlloc(GHND, bytes);
-  ASSERT_NE(drop, nullptr);
-  auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
-  files->pFiles = sizeof(DROPFILES);
-  files->fWide = TRUE;
-  wide.copy(reinterpret_cast<wchar_t*>(files + 1), wide.size());
-  GlobalUnlock(drop);
-  SendMessageW(window_->window(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  ASSERT_TRUE(DropFile(window_->window(), path));
   KillTimer(nullptr, timer);
 
   ASSERT_TRUE(closedDuringTheJob) << "the transfer ended before the close came";
