@@ -4,6 +4,8 @@
 #include <QCursor>
 #include <QEvent>
 #include <QMetaObject>
+#include <QWidget>
+#include <QWindow>
 
 namespace mivo::gui {
 
@@ -28,16 +30,34 @@ bool IsUserInput(const QEvent* event) {
   }
 }
 
+InputOnlyTo::InputOnlyTo(QWidget* open) : open_(open) { qApp->installEventFilter(this); }
+
+InputOnlyTo::~InputOnlyTo() { qApp->removeEventFilter(this); }
+
+bool InputOnlyTo::eventFilter(QObject* watched, QEvent* event) {
+  if (IsUserInput(event) && !Open(watched)) return true;
+  return QObject::eventFilter(watched, event);
+}
+
+// Input comes to the native window first, then to the widget under it.
+bool InputOnlyTo::Open(QObject* target) const {
+  if (!open_) return false;
+  if (auto* window = qobject_cast<QWindow*>(target)) return window == open_->windowHandle();
+  auto* widget = qobject_cast<QWidget*>(target);
+  return widget && (widget == open_ || open_->isAncestorOf(widget));
+}
+
 BusyWait::BusyWait() = default;
 
 void BusyWait::Run(WaitSession& session) {
   ended_ = false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  qApp->installEventFilter(this);
-  if (session.Attach(*this)) ended_ = true;
-  if (!ended_) loop_.exec();
-  session.Detach(*this);
-  qApp->removeEventFilter(this);
+  {
+    InputOnlyTo nowhere(nullptr);
+    if (session.Attach(*this)) ended_ = true;
+    if (!ended_) loop_.exec();
+    session.Detach(*this);
+  }
   QApplication::restoreOverrideCursor();
 }
 
@@ -49,11 +69,6 @@ void BusyWait::Ended() {
   if (ended_) return;
   ended_ = true;
   loop_.quit();
-}
-
-bool BusyWait::eventFilter(QObject* watched, QEvent* event) {
-  if (IsUserInput(event)) return true;
-  return QObject::eventFilter(watched, event);
 }
 
 }  // namespace mivo::gui

@@ -7,9 +7,28 @@
 #include <QEventLoop>
 #include <QObject>
 
+class QWidget;
+
 #include "app/ui.h"
 
 namespace mivo::gui {
+
+// While it lives, the user's mouse and keys reach only `open` (and its
+// children): the rest of the program looks as it did but takes no input.
+// Closes from the window manager are not input and still arrive.
+class InputOnlyTo final : public QObject {
+ public:
+  explicit InputOnlyTo(QWidget* open);
+  ~InputOnlyTo() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool Open(QObject* target) const;
+
+  QWidget* open_;
+};
 
 class BusyWait final : public QObject, public ProgressView {
  public:
@@ -18,9 +37,6 @@ class BusyWait final : public QObject, public ProgressView {
   void Run(WaitSession& session);
   // From any thread.
   void CloseProgress() override;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Ended();

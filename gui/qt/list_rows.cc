@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QMetaObject>
 #include <QThread>
+#include <algorithm>
 
 #include "app/display_text.h"
 
@@ -65,14 +66,23 @@ std::string ListRows::Text(int row) const {
 }
 
 int ListRows::Selected() const {
-  int selected = -1;
   // The selection, not the current row: a list that only has the focus has
-  // a current row but nothing the user chose.
-  OnListThread([this, &selected] {
-    const QList<QListWidgetItem*> items = list_->selectedItems();
-    if (!items.isEmpty()) selected = list_->row(items.first());
+  // a current row but nothing the user chose. Of several, the one last
+  // clicked when it is among them, else the top one.
+  const std::vector<int> rows = SelectedRows();
+  if (rows.empty()) return -1;
+  int current = -1;
+  OnListThread([this, &current] { current = list_->currentRow(); });
+  return std::find(rows.begin(), rows.end(), current) != rows.end() ? current : rows.front();
+}
+
+std::vector<int> ListRows::SelectedRows() const {
+  std::vector<int> rows;
+  OnListThread([this, &rows] {
+    for (const QListWidgetItem* item : list_->selectedItems()) rows.push_back(list_->row(item));
   });
-  return selected;
+  std::sort(rows.begin(), rows.end());
+  return rows;
 }
 
 void ListRows::Progress(const ProgressFigures& figures) {

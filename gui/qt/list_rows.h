@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "link/status_list.h"
 
@@ -26,6 +27,7 @@ class ListRows final : public StatusList {
   // name in Latin-1 goes back to the Amiga unchanged).
   std::string Text(int row) const override;
   int Selected() const override;
+  std::vector<int> SelectedRows() const override;
   // The figures go to the sink on the GUI thread, in order with the rows.
   void Progress(const ProgressFigures& figures) override;
 

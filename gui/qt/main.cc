@@ -4,10 +4,11 @@
 #include <iostream>
 #include <memory>
 
-#include "shell/startup.h"
 #include "gui/qt/gui_options.h"
 #include "gui/qt/main_window.h"
 #include "gui/qt/stop_signals.h"
+#include "gui/qt/window_icon.h"
+#include "shell/startup.h"
 
 int main(int argc, char** argv) {
   QCoreApplication::setApplicationName("mivo-gui");
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName("mivo-gui");
+  QApplication::setWindowIcon(mivo::gui::ProgramIcon());
 
   // The simulated Amiga outlives the program state whose port talks to it.
   std::unique_ptr<mivo::DemoAmiga> demo;

@@ -1,33 +1,86 @@
 #include "gui/qt/main_window.h"
 
 #include <QCloseEvent>
-#include <QDragEnterEvent>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
-#include <QTimer>
-#include <QUrl>
+#include <QStatusBar>
 
 #include "app/app_texts.h"
 #include "gui/qt/list_rows.h"
 #include "gui/qt/qt_ui.h"
+#include "gui/qt/window_icon.h"
+#include "shell/status_bar.h"
 
 namespace mivo::gui {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// The local files among dropped URLs; nothing when any of them is not one.
-std::vector<std::string> LocalFiles(const QMimeData* data) {
-  std::vector<std::string> paths;
-  if (!data || !data->hasUrls()) return paths;
-  for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile()) return {};
-    paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+QString MenuText(const std::string& text, int mnemonic) { return Q(MnemonicText(text, mnemonic)); }
+
+QKeySequence Keys(const std::string& portable) {
+  return QKeySequence(Q(portable), QKeySequence::PortableText);
+}
+
+// A field of the status bar, told apart from the others by its frame. Where
+// the bar is too narrow its text is cut with "..." (whole in its tip), so that
+// a long device or path never makes the window wider; `shortest` pixels it
+// keeps (0: all of it).
+class StatusField final : public QLabel {
+ public:
+  StatusField(const char* name, Qt::TextElideMode elide, int shortest, QWidget* parent)
+      : QLabel(parent), elide_(elide), shortest_(shortest) {
+    setObjectName(name);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setContentsMargins(4, 0, 4, 0);
   }
-  return paths;
+  QSize minimumSizeHint() const override {
+    QSize hint = QLabel::minimumSizeHint();
+    if (shortest_ > 0) hint.setWidth(std::min(hint.width(), shortest_));
+    return hint;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QFrame::paintEvent(event);  // the frame
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), elide_, area.width()));
+  }
+
+ private:
+  Qt::TextElideMode elide_;
+  int shortest_;
+};
+
+bool InMenu(int identifier) {
+  for (const MenuPopup& popup : MainMenu()) {
+    for (const MenuEntry& entry : popup.entries) {
+      if (!entry.separator && entry.id == identifier) return true;
+    }
+  }
+  return false;
+}
+
+// The commands that act on the selected rows.
+bool NeedsARow(int identifier) {
+  return identifier == kCommandOpen || identifier == kCommandReceive;
+}
+
+// The smallest client area: the four buttons whole (400 pixels, the width the
+// layout is made for) and a few rows of the list above the strip.
+QSize MinimumClientSize() {
+  constexpr int kTall = 1000;
+  constexpr int kListRows = 72;
+  const MainLayout layout = LayoutMainWindow(0, kTall);
+  const Rect& last = layout.buttons[std::size(layout.buttons) - 1];
+  return {last.x + last.width, kTall - layout.listBox.height + kListRows};
 }
 
 }  // namespace
@@ -73,73 +126,58 @@ void ClientArea::mouseDoubleClickEvent(QMouseEvent* event) {
   QWidget::mouseDoubleClickEvent(event);
 }
 
-DropList::DropList(QWidget* parent) : QListWidget(parent) {
-  setObjectName("listBox");
-  setSortingEnabled(false);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setAcceptDrops(true);
-  setDragDropMode(QAbstractItemView::DropOnly);
-}
-
-void DropList::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
-
-void DropList::dragMoveEvent(QDragMoveEvent* event) {
-  if (LocalFiles(event->mimeData()).empty()) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-}
-
-void DropList::dropEvent(QDropEvent* event) {
-  std::vector<std::string> paths = LocalFiles(event->mimeData());
-  if (paths.empty()) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-  // The sending runs modal dialogs: not inside the drop, whose source waits for it.
-  if (onFilesDropped) {
-    QTimer::singleShot(0, this, [this, paths = std::move(paths)] {
-      if (onFilesDropped) onFilesDropped(paths);
-    });
-  }
-}
-
 MainWindow::MainWindow(ProgramState& state) : state_(state) {
-  setWindowTitle(QString::fromUtf8(texts::kMainWindowFirstText));
-  setObjectName(QString::fromUtf8(texts::kMainWindowClass));
+  setWindowTitle(QString::fromUtf8(mivo::texts::kMainWindowFirstText));
+  setObjectName(QString::fromUtf8(mivo::texts::kMainWindowClass));
   BuildMenu();
 
+  setWindowIcon(ProgramIcon());
   client_ = new ClientArea(this);
+  client_->setMinimumSize(MinimumClientSize());
   setCentralWidget(client_);
   list_ = new DropList(client_);
   for (const ButtonSpec& spec : MainButtons()) {
-    auto* button = new QPushButton(Q(spec.text), client_);
+    auto* button = new QPushButton(MenuText(spec.text, spec.mnemonic), client_);
     button->setObjectName(Q(spec.text));
-    button->setAutoDefault(false);
+    // Enter presses the button that has the focus, as Space does.
+    button->setAutoDefault(true);
     buttons_.push_back(button);
     const int id = spec.id;
     connect(button, &QPushButton::clicked, this, [this, id] { RunCommand(id); });
   }
   client_->SetControls(list_, buttons_);
+  // Tab goes from the list through the four buttons and back.
+  QWidget* previous = list_;
+  for (QPushButton* button : buttons_) {
+    setTabOrder(previous, button);
+    previous = button;
+  }
+  AddShortcuts();
 
   rows_ = std::make_unique<ListRows>(list_);
   ui_ = std::make_unique<QtUi>(this, client_, rows_.get());
   state_.context.statusList = rows_.get();
   shell_ = std::make_unique<Shell>(state_, *ui_);
   ShowCheckMarks();
+  BuildStatusBar();
 
   connect(list_, &QListWidget::itemDoubleClicked, this,
           [this] { RunCommand(kListBoxId, kNotifyDoubleClick); });
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ShowRowMenu(at); });
   client_->onStripDoubleClick = [this] { RunOneAtATime([this] { shell_->DoubleClickStrip(); }); };
-  list_->onFilesDropped = [this](const std::vector<std::string>& paths) { SendFiles(paths); };
+  list_->acceptsDropOn = [this](int row) { return shell_->IsDropTarget(row); };
+  list_->onFilesDropped = [this](const std::vector<std::string>& paths, int row) {
+    SendFiles(paths, row);
+  };
+  list_->onDragOut = [this](const std::vector<int>& rows) { return ReceiveForDrag(rows); };
 
-  setWindowTitle(QString::fromUtf8(texts::kMainWindowTitle));
-  resize(texts::kMainWindowWidth, texts::kMainWindowHeight);
+  setWindowTitle(QString::fromUtf8(mivo::texts::kMainWindowTitle));
+  // The status bar comes below the client area, which keeps its size.
+  resize(mivo::texts::kMainWindowWidth,
+         mivo::texts::kMainWindowHeight + statusBar()->sizeHint().height());
+  list_->setFocus();
 }
 
 MainWindow::~MainWindow() {
@@ -160,14 +198,15 @@ QPushButton* MainWindow::button(int identifier) const {
 
 void MainWindow::BuildMenu() {
   for (const MenuPopup& popup : MainMenu()) {
-    QMenu* menu = menuBar()->addMenu(Q(popup.text));
+    QMenu* menu = menuBar()->addMenu(MenuText(popup.text, popup.mnemonic));
     for (const MenuEntry& entry : popup.entries) {
       if (entry.separator) {
         menu->addSeparator();
         continue;
       }
-      QAction* action = menu->addAction(Q(entry.text));
+      QAction* action = menu->addAction(MenuText(entry.text, entry.mnemonic));
       action->setData(entry.id);
+      action->setShortcut(Keys(ShortcutOf(entry.id)));
       const int id = entry.id;
       if (entry.checkable) {
         action->setCheckable(true);
@@ -176,6 +215,96 @@ void MainWindow::BuildMenu() {
       connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
     }
   }
+}
+
+// The keys of the commands without a menu item; Enter and Backspace only
+// while the list has the focus (elsewhere they press a button or do nothing).
+void MainWindow::AddShortcuts() {
+  for (const Shortcut& shortcut : MainShortcuts()) {
+    if (InMenu(shortcut.id)) continue;  // its item carries it
+    auto* action = new QAction(this);
+    QList<QKeySequence> keys{Keys(shortcut.keys)};
+    if (keys.front() == QKeySequence(Qt::Key_Return)) keys << QKeySequence(Qt::Key_Enter);
+    action->setShortcuts(keys);
+    action->setData(shortcut.id);
+    if (shortcut.onList) {
+      action->setShortcutContext(Qt::WidgetShortcut);
+      list_->addAction(action);
+    } else {
+      addAction(action);
+    }
+    const int id = shortcut.id;
+    connect(action, &QAction::triggered, this, [this, id] {
+      // The row with the focus frame is the one the user means, also when
+      // Tab has brought the focus to the list without selecting it.
+      if (NeedsARow(id) && list_->hasFocus() && list_->selectedItems().isEmpty() &&
+          list_->currentItem()) {
+        list_->currentItem()->setSelected(true);
+      }
+      RunCommand(id);
+    });
+  }
+}
+
+void MainWindow::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setSizeGripEnabled(true);
+  // A long device name gives way first, then the middle of a long path; the
+  // rate and the link always show whole.
+  statusFields_ = {new StatusField("statusPort", Qt::ElideRight, 60, bar),
+                   new StatusField("statusRate", Qt::ElideNone, 0, bar),
+                   new StatusField("statusLink", Qt::ElideNone, 0, bar),
+                   new StatusField("statusPath", Qt::ElideMiddle, 100, bar)};
+  for (QLabel* field : statusFields_) bar->addWidget(field, field == statusFields_.back() ? 1 : 0);
+  shell_->onStatusChanged = [this](const StatusBarInfo& info) { ShowStatus(info); };
+  ShowStatus(shell_->StatusBar());
+}
+
+void MainWindow::ShowStatus(const StatusBarInfo& info) {
+  const QString texts[] = {Q(StatusPortText(info)), Q(StatusRateText(info)),
+                           Q(StatusLinkText(info)), RowDisplayText(StatusPathText(info))};
+  for (size_t i = 0; i < statusFields_.size(); ++i) {
+    statusFields_[i]->setText(texts[i]);
+    statusFields_[i]->setToolTip(texts[i]);
+    statusFields_[i]->setVisible(!texts[i].isEmpty());
+  }
+}
+
+// The menu of a row: the row under the pointer becomes the selection first,
+// as a left click would make it.
+void MainWindow::ShowRowMenu(const QPoint& at) {
+  QListWidgetItem* item = list_->itemAt(at);
+  if (item && !item->isSelected()) list_->setCurrentItem(item);
+  const bool chosen = !list_->selectedItems().isEmpty();
+  QMenu menu(this);
+  menu.setObjectName("rowMenu");
+  for (const MenuEntry& entry : RowMenu()) {
+    QAction* action = menu.addAction(MenuText(entry.text, entry.mnemonic));
+    action->setData(entry.id);
+    action->setShortcut(Keys(ShortcutOf(entry.id)));
+    action->setShortcutContext(Qt::WidgetShortcut);  // shown only; the window's keys act
+    action->setEnabled(chosen || !NeedsARow(entry.id));
+  }
+  const QPoint where = item ? list_->visualItemRect(item).center() : at;
+  QAction* picked = menu.exec(list_->viewport()->mapToGlobal(where));
+  if (picked) RunCommand(picked->data().toInt());
+}
+
+// Rows dragged out of the list: received into a folder of their own, the
+// files then offered to whoever takes the drop. A summary that all came is
+// not shown: the drag goes on instead.
+std::vector<std::string> MainWindow::ReceiveForDrag(const std::vector<int>& rows) {
+  auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/mivo-drag-XXXXXX");
+  std::vector<std::string> received;
+  if (!folder->isValid()) return received;
+  const std::string path = QFile::encodeName(folder->path()).toStdString();
+  RunOneAtATime([&] {
+    ui_->SetQuietInformation(true);
+    received = shell_->ReceiveRows(rows, path);
+    ui_->SetQuietInformation(false);
+  });
+  if (!received.empty()) dragFolders_.push_back(std::move(folder));
+  return received;
 }
 
 // The program state decides the check marks, not Qt's own toggling.
@@ -199,8 +328,8 @@ void MainWindow::RunCommand(int identifier, int notification) {
   if (!goOn) close();  // Exit: the shutdown has run
 }
 
-void MainWindow::SendFiles(const std::vector<std::string>& paths) {
-  RunOneAtATime([&] { shell_->SendDroppedFiles(paths); });
+void MainWindow::SendFiles(const std::vector<std::string>& paths, int row) {
+  RunOneAtATime([&] { shell_->SendDroppedFiles(paths, row); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -1,5 +1,6 @@
 #include "gui/qt/progress_dialog.h"
 
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
@@ -8,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_texts.h"
+#include "gui/qt/busy_wait.h"
 #include "gui/qt/gui_texts.h"
 #include "gui/qt/list_rows.h"
 
@@ -24,7 +26,11 @@ ProgressDialog::ProgressDialog(QWidget* clientArea, ListRows* rows)
     : QDialog(clientArea ? clientArea->window() : nullptr), clientArea_(clientArea), rows_(rows) {
   setObjectName("progressDialog");
   setWindowTitle(QString::fromUtf8(mivo::texts::kProgressCaption));
-  setModal(true);
+  // Modal to the user but not to Qt: Qt keeps a close that the window
+  // manager sends to a window under a modal dialog from ever reaching it, and
+  // the main window's close box must cancel the job and end the program. Run
+  // keeps every other input away from the main window instead.
+  setWindowModality(Qt::NonModal);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
 
@@ -73,8 +79,16 @@ void ProgressDialog::Run(WaitSession& session) {
   meter_ = ProgressMeter{};
   if (rows_) rows_->SetProgressSink([this](const ProgressFigures& f) { ShowFigures(f); });
   if (session.Attach(*this)) ended_ = true;
-  // A close that the job posts meanwhile is carried out inside exec().
-  if (!ended_) exec();
+  if (!ended_) {
+    InputOnlyTo onlyHere(this);
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    raise();
+    activateWindow();
+    // A close that the job posts meanwhile is carried out inside the loop.
+    if (!ended_) loop.exec();
+  }
   session.Detach(*this);
   if (rows_) rows_->SetProgressSink(nullptr);
   session_ = nullptr;

@@ -72,6 +72,7 @@ QWidget* QtUi::Owner() const {
 }
 
 void QtUi::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
+  if (quietInformation_ && icon == MessageIcon::kInformation) return;
   QMessageBox box(QtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::Ok, Owner());
   box.exec();

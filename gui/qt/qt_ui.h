@@ -35,6 +35,10 @@ class QtUi final : public Ui {
   void RunAboutDialog(const AboutDialogModel& model) override;
   void RunAlignDialog(AlignDialogModel& model) override;
 
+  // While set, a message with the information icon is not shown (the summary
+  // of a receive that a drag out of the window follows); failures still are.
+  void SetQuietInformation(bool quiet) { quietInformation_ = quiet; }
+
  private:
   std::optional<std::string> Choose(bool save, FileKind kind, const std::string& defaultExtension,
                                     const std::string& proposedName);
@@ -47,6 +51,7 @@ class QtUi final : public Ui {
   // or with its proposed name in the folder chosen last.
   QString lastPath_;
   QString lastFolder_;
+  bool quietInformation_ = false;
 };
 
 // The chooser's filter for a kind of file: "All File (*)", "ADF File (*.adf)",

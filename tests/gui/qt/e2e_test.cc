@@ -7,24 +7,32 @@
 // program's own 800 ms and moves bigger files. With MIVO_SCREENSHOTS=DIR it
 // also writes PNGs of the main window, the progress dialog and the
 // Properties dialog into DIR.
+#include <QComboBox>
+#include <QCursor>
 #include <QDir>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
-#include <QUrl>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 #include <filesystem>
+#include <sstream>
 
-#include "shell/shell.h"
 #include "gui/qt/main_window.h"
+#include "shell/shell.h"
 #include "sim/pty_amiga.h"
 #include "tests/gui/qt/modal_driver.h"
 #include "tests/support/file_bytes.h"
@@ -32,6 +40,7 @@
 using mivo::gui::MainWindow;
 using mivo::gui::testing::AnswerBox;
 using mivo::gui::testing::ClickButton;
+using mivo::gui::testing::FindButton;
 using mivo::gui::testing::ModalDriver;
 using mivo::gui::testing::TypeFileName;
 using mivo::testing::Pattern;
@@ -43,17 +52,32 @@ namespace {
 bool Full() { return qEnvironmentVariableIntValue("MIVO_E2E_FULL") == 1; }
 QString ShotFolder() { return qEnvironmentVariable("MIVO_SCREENSHOTS"); }
 
-// Everything on screen within `rect`, as a person sees it.
-void Shoot(const QString& name, const QRect& rect) {
+// Everything on screen within the frames of `widgets`, as a person sees it,
+// once they are up and drawn.
+void Shoot(const QString& name, std::initializer_list<const QWidget*> widgets) {
   const QString folder = ShotFolder();
   if (folder.isEmpty()) return;
   QDir().mkpath(folder);
+  for (const QWidget* widget : widgets) {
+    QVERIFY(QTest::qWaitForWindowExposed(const_cast<QWidget*>(widget)));
+  }
+  QTest::qWait(200);  // what the windows were just told is on the screen too
+  QRect rect;
+  for (const QWidget* widget : widgets) rect = rect.united(widget->frameGeometry());
   QScreen* screen = QGuiApplication::primaryScreen();
   const QPixmap shot = screen->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height());
   QVERIFY2(shot.save(folder + "/" + name + ".png"), qPrintable(folder + "/" + name));
 }
 
-QRect FrameOf(const QWidget* widget) { return widget->frameGeometry(); }
+// `step` on a save chooser, once the name the chooser proposed is noted.
+ModalDriver::Step NotingTheProposedName(ModalDriver::Step step, QString* proposed) {
+  return [step, proposed](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog) return false;
+    if (proposed->isEmpty()) *proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+    return step(modal);
+  };
+}
 
 QStringList Rows(const QListWidget* list) {
   QStringList rows;
@@ -71,7 +95,8 @@ struct Amiga {
   QString Path(const QString& name) const { return dir.filePath(name); }
   std::string StdPath(const QString& name) const { return Path(name).toStdString(); }
 
-  bool Start(const mivo::sim::Faults& faults = {}) {
+  // `baud`: the rate the Amiga's line runs at, as one that an earlier run moved.
+  bool Start(const mivo::sim::Faults& faults = {}, uint32_t baud = 9600) {
     namespace fs = std::filesystem;
     if (!dir.isValid()) return false;
     for (const char* folder : {"DH0/Work/src", "RAM", "pc"}) fs::create_directories(StdPath(folder));
@@ -87,6 +112,7 @@ struct Amiga {
     config.romImage = StdPath("kick.rom");
     config.adfImage = StdPath("DF0.adf");
     config.faults = faults;
+    config.baudRate = baud;
     std::string why;
     sim = mivo::sim::PtyAmiga::Start(config, &why);
     if (!sim) qWarning("no simulated Amiga: %s", why.c_str());
@@ -121,12 +147,14 @@ class EndToEndTest : public QObject {
     const mivo::PortOpening opening = mivo::OpenProgramPort(*state_, options, &demo_);
     QVERIFY2(opening.opened, opening.error.c_str());
     window_ = std::make_unique<MainWindow>(*state_);
+    window_->move(40, 40);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     Click(mivo::kCommandDrive);
     QCOMPARE(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}));
     DoubleClick("DH0:");
     QVERIFY2(Rows(list()).contains("ReadMe.txt [FILE]"), qPrintable(Rows(list()).join(", ")));
+    Shoot("demo-window", {window_.get()});
   }
 
   void volumesDirectoriesAndBack() {
@@ -138,7 +166,7 @@ class EndToEndTest : public QObject {
     DoubleClick("DH0:");
     QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
     QCOMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
-    Shoot("main-window", FrameOf(window_.get()));
+    Shoot("main-window", {window_.get()});
 
     DoubleClick("Work");
     QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:Work"));
@@ -147,6 +175,56 @@ class EndToEndTest : public QObject {
     Click(mivo::kCommandParent);
     QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
     QCOMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+  }
+
+  // While a folder is listed the title already names it and the busy cursor
+  // shows; both until the listing's end, when the cursor goes back.
+  void aListingShowsItsPathAndTheBusyCursorUntilItsEnd() {
+    QVERIFY(Open());
+    for (int i = 0; i < 60; ++i) {
+      WriteFile(amiga_->StdPath("DH0/Work/file" + QString::number(i) + ".txt"), Pattern(10, i));
+    }
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    QStringList busyTitles;
+    QTimer look;
+    look.setInterval(10);
+    connect(&look, &QTimer::timeout, this, [&] {
+      const QCursor* cursor = QApplication::overrideCursor();
+      if (cursor && cursor->shape() == Qt::WaitCursor) busyTitles << window_->windowTitle();
+    });
+    look.start();
+    DoubleClick("Work");
+    look.stop();
+    QVERIFY2(busyTitles.contains("VODORARAVAVIRI(v0.5)-DH0:Work"),
+             qPrintable(busyTitles.join(", ")));
+    QCOMPARE(list()->count(), 62);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+  }
+
+  // A file dropped onto a folder row goes into that folder.
+  void aFileDroppedOntoAFolderRowGoesIntoIt() {
+    QVERIFY(Open());
+    const QString local = amiga_->Path("pc/into.bin");
+    WriteFile(local.toStdString(), Pattern(6000, 16));
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    QListWidgetItem* work = Item("Work");
+    QVERIFY(work);
+    const QPoint at = list()->visualItemRect(work).center();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(local)});
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list()->viewport(), &enter);
+    QCOMPARE(list()->dropRow(), list()->row(work));
+    Shoot("drop-onto-folder", {window_.get()});
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list()->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFile(amiga_->StdPath("DH0/Work/into.bin")), Pattern(6000, 16),
+                              20000);
+    QTRY_VERIFY(!window_->shell().runner().worker().Running());
+    QVERIFY(!QFile::exists(amiga_->Path("DH0/into.bin")));
   }
 
   void receiveAFile() {
@@ -283,7 +361,7 @@ class EndToEndTest : public QObject {
           }
           QTest::qWait(200);  // let the bar catch up with the row
           seenDetail = modal->findChild<QLabel*>("progressDetail")->text();
-          Shoot("progress-dialog", FrameOf(window_.get()).united(FrameOf(modal)));
+          Shoot("progress-dialog", {window_.get(), modal});
           return ClickButton(modal, "Cancel");
         });
     Click(mivo::kCommandReceive);
@@ -291,6 +369,452 @@ class EndToEndTest : public QObject {
     QVERIFY2(seenDetail.startsWith("3072 of "), qPrintable(seenDetail));
     QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
     QCOMPARE(ReadFile(target.toStdString()), old);
+  }
+
+  // A rate agreed through Properties..., then a port that cannot be opened:
+  // the link stays on its port at the agreed rate, the box says so, and the
+  // next Drive lists the volumes (it used to say "Amiga is not connected"
+  // until a restart).
+  void aBadPortAfterANewRateLeavesTheLinkWorking() {
+    QVERIFY(Open({}, 9600, {"/nonexistent/mivo-tty"}));
+    Click(mivo::kCommandDrive);
+    QCOMPARE(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}));
+    ModalDriver driver;
+    driver.Then("the Properties dialog, at 19200 baud", [](QWidget* modal) {
+      if (modal->objectName() != "propertiesDialog") return false;
+      auto* rates = modal->findChild<QComboBox*>("baudRates");
+      rates->setCurrentIndex(rates->findText("19200 baud"));
+      return ClickButton(modal, "OK");
+    });
+    ChooseMenu("Options", "Properties...");
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QTRY_VERIFY_WITH_TIMEOUT(Rows(list()).value(0).startsWith("New Parameters:"), 15000);
+    QCOMPARE(state_->settings.baudRate, 19200u);
+
+    QString said;
+    ModalDriver again;
+    again
+        .Then("the Serial port dialog, on COM 2",
+              [](QWidget* modal) {
+                if (modal->objectName() != "serialPortDialog") return false;
+                auto* ports = modal->findChild<QListWidget*>("portList");
+                ports->item(1)->setSelected(true);
+                return ClickButton(modal, "OK");
+              })
+        .Then("the box of the port that did not open", [&](QWidget* modal) {
+          auto* box = qobject_cast<QMessageBox*>(modal);
+          if (!box) return false;
+          said = box->text();
+          Shoot("invalid-port", {box});
+          return ClickButton(box, "OK");
+        });
+    ChooseMenu("Options", "Serial....");
+    QVERIFY2(again.WaitDone(), qPrintable(again.failure()));
+    QVERIFY2(said.startsWith("Invalid Port, sorry.\n\n") &&
+                 said.contains("The link stays on COM1") && said.contains("at 19200 baud"),
+             qPrintable(said));
+
+    list()->clear();
+    Click(mivo::kCommandDrive);
+    QCOMPARE(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}));
+    QCOMPARE(StatusBarText(), "COM1 " + QString::fromStdString(amiga_->sim->DevicePath()) +
+                                  " | 19200 baud | connected | volumes");
+  }
+
+  // The Amiga still at a rate an earlier run moved it to: the not-connected
+  // box offers to look for it, the rate that answers is offered, and with it
+  // Drive lists the volumes.
+  void aRateThatNoLongerMatchesIsFoundAgain() {
+    QVERIFY(Open({}, 19200));
+    QStringList seen;
+    ModalDriver driver;
+    const auto answer = [&](const QString& button) {
+      return [&seen, button, this](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) return false;
+        seen << box->windowTitle() + ": " + box->text();
+        Shoot(seen.size() == 1 ? "not-connected" : "rate-found", {box});
+        return ClickButton(box, button);
+      };
+    };
+    driver.Then("the not-connected box", answer("Yes")).Then("the rate found", answer("Yes"));
+    Click(mivo::kCommandDrive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(seen[0].startsWith("Connection Error: Amiga is not connected\n\n") &&
+                 seen[0].contains("at 9600 baud") &&
+                 seen[0].endsWith("Search the other baud rates for the Amiga?"),
+             qPrintable(seen[0]));
+    QCOMPARE(seen[1], QString("Baud Rate: The Amiga answers at 19200 baud. Use it?"));
+    QTRY_COMPARE(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}));
+    QCOMPARE(state_->settings.baudRate, 19200u);
+    Shoot("status-bar", {window_.get()});
+  }
+
+  // A double-click on a file receives it: the chooser proposes the file's
+  // own name.
+  void doubleClickOnAFileReceivesIt() {
+    QVERIFY(Open());
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    const QString target = amiga_->Path("pc/ReadMe.txt");
+    QString proposed;
+    ModalDriver driver;
+    driver.Then("the save chooser", NotingTheProposedName(TypeFileName(target), &proposed));
+    DoubleClick("ReadMe.txt [FILE]");
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(proposed, QString("ReadMe.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    QCOMPARE(ReadFile(target.toStdString()), amiga_->readMe);
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
+  }
+
+  // A name with spaces inside it is listed and received as it is.
+  void receiveAFileWithSpaces() {
+    QVERIFY(Open());
+    const std::vector<uint8_t> bytes = Pattern(5000, 15);
+    WriteFile(amiga_->StdPath("DH0/My File.txt"), bytes);
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    Select("My File.txt [FILE]");
+    const QString target = amiga_->Path("pc/My File.txt");
+    QString proposed;
+    ModalDriver driver;
+    driver.Then("the save chooser", NotingTheProposedName(TypeFileName(target), &proposed));
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(proposed, QString("My File.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    QCOMPARE(ReadFile(target.toStdString()), bytes);
+    QCOMPARE(list()->item(0)->text(), QString("Reception du fichier: DH0:My File.txt"));
+  }
+
+  // Two files selected with Ctrl and received into a chosen folder, one after
+  // the other, with a summary at the end.
+  void severalFilesIntoAChosenFolder() {
+    QVERIFY(Open());
+    const std::vector<uint8_t> other = Pattern(4000, 14);
+    WriteFile(amiga_->StdPath("DH0/Other.bin"), other);
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    Select("Other.bin [FILE]");
+    SelectAlso("ReadMe.txt [FILE]");
+    const QString into = amiga_->Path("pc");
+    QString summary;
+    ModalDriver driver;
+    driver.Then("the folder chooser", TypeFileName(into)).Then("the summary", [&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box) return false;
+      summary = box->windowTitle() + ": " + box->text();
+      Shoot("received-summary", {box});
+      return ClickButton(box, "OK");
+    });
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(summary, "Receive: 2 of 2 files received into " + into + ".");
+    QCOMPARE(ReadFile(amiga_->StdPath("pc/ReadMe.txt")), amiga_->readMe);
+    QCOMPARE(ReadFile(amiga_->StdPath("pc/Other.bin")), other);
+  }
+
+  // The window by keys alone, each key going through the X server as the
+  // keyboard's do: Tab and Space on Drive, Tab back to the list, the arrows,
+  // Enter into a folder, Backspace back, F5 to list again, Enter on a file and
+  // Ctrl+R to receive it.
+  void keysAloneBrowseAndReceive() {
+    NeedWindowManager();
+    NeedXdotool();
+    QVERIFY(Open());
+    window_->activateWindow();
+    QTRY_VERIFY(window_->isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list()));
+    QVERIFY(Keys({"Tab"}));
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget*>(window_->button(mivo::kCommandDrive)));
+    QVERIFY(Keys({"space"}));
+    QTRY_COMPARE(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}));
+    QVERIFY(Keys({"shift+Tab", "Home", "Down"}));
+    QTRY_COMPARE(Selected(), QString("DH0:"));
+    QVERIFY(Keys({"Return"}));
+    QTRY_COMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+    QVERIFY(Keys({"Down", "Down"}));
+    QTRY_COMPARE(Selected(), QString("Work"));
+    QVERIFY(Keys({"KP_Enter"}));  // the keypad's
+    QTRY_COMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:Work"));
+    QTRY_COMPARE(Rows(list()), (QStringList{"notes.txt [FILE]", "src"}));
+    QVERIFY(Keys({"BackSpace"}));
+    QTRY_COMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
+    QTRY_COMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+    list()->clear();
+    QVERIFY(Keys({"F5"}));
+    QTRY_COMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+    QVERIFY(Keys({"Down"}));
+    QTRY_COMPARE(Selected(), QString("ReadMe.txt [FILE]"));
+    const QString target = amiga_->Path("pc/ReadMe.txt");
+    ModalDriver driver;
+    driver.Then("the save chooser", TypeFileName(target));
+    QVERIFY(Keys({"Return"}));  // on a file: receives it
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    QCOMPARE(ReadFile(target.toStdString()), amiga_->readMe);
+    // Ctrl+R receives the file too (here into a second name).
+    QVERIFY(Keys({"F5"}));
+    QTRY_COMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+    QVERIFY(Keys({"Down"}));
+    QTRY_COMPARE(Selected(), QString("ReadMe.txt [FILE]"));
+    const QString second = amiga_->Path("pc/ReadMe-2.txt");
+    ModalDriver byCtrlR;
+    byCtrlR.Then("the save chooser", TypeFileName(second));
+    QVERIFY(Keys({"ctrl+r"}));
+    QVERIFY2(byCtrlR.WaitDone(), qPrintable(byCtrlR.failure()));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    QCOMPARE(ReadFile(second.toStdString()), amiga_->readMe);
+  }
+
+  // Two file rows dragged out of the window with the mouse onto another
+  // program's window (a file manager's folder, as far as the drop goes): they
+  // are received first, then dropped as files, and the other program finds
+  // them whole.
+  void dragOutToAFolder() {
+    NeedWindowManager();
+    NeedXdotool();
+    QVERIFY(Open());
+    const std::vector<uint8_t> other = Pattern(3000, 13);
+    WriteFile(amiga_->StdPath("DH0/Other.bin"), other);
+    QTemporaryDir folder;
+    QProcess target;
+    target.start(MIVO_DROP_TARGET, {folder.path()});
+    QVERIFY2(target.waitForStarted(10000), qPrintable(target.errorString()));
+    QString said;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          target.waitForReadyRead(50);
+          said += QString::fromLocal8Bit(target.readAllStandardOutput());
+          return said.contains('\n');
+        },
+        15000));
+    const QStringList ready = said.trimmed().split(' ');
+    QCOMPARE(ready.value(0), QString("ready"));
+    const QPoint dropAt(ready.value(1).toInt(), ready.value(2).toInt());
+
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    QCOMPARE(Rows(list()), (QStringList{"Other.bin [FILE]", "ReadMe.txt [FILE]", "Work"}));
+    Select("Other.bin [FILE]");
+    SelectAlso("ReadMe.txt [FILE]");
+    const QPoint from =
+        list()->viewport()->mapToGlobal(list()->visualItemRect(Item("ReadMe.txt [FILE]")).center());
+
+    // Once the rows have become files and the drag is on, the pointer goes
+    // over the other window, waits for it to take the drop, and lets go. Each
+    // move is a call of its own with the window's events in between: moves
+    // that wait in the queue together reach the window as one.
+    const QPoint half = (from + dropAt) / 2;
+    const std::vector<QStringList> dragSteps = {
+        QStringList{"mousemove"} + At(half),
+        QStringList{"mousemove"} + At(dropAt),
+        QStringList{"mousemove"} + At(dropAt + QPoint(3, 3)),
+        {"sleep", "0.3"},
+        {"mouseup", "1"}};
+    size_t step = 0;
+    QTimer pointer;
+    pointer.setInterval(150);
+    connect(&pointer, &QTimer::timeout, this, [&] {
+      if (step < dragSteps.size() && list()->draggingOut()) Pointer(dragSteps[step++]);
+    });
+    pointer.start();
+    QVERIFY(Pointer(QStringList{"mousemove"} + At(from)));
+    QTest::qWait(100);
+    QVERIFY(Pointer({"mousedown", "1"}));
+    QTest::qWait(100);
+    QVERIFY(Pointer(QStringList{"mousemove"} + At(from + QPoint(8, 4))));
+    QTest::qWait(100);
+    QVERIFY(Pointer(QStringList{"mousemove"} + At(from + QPoint(30, 15))));
+    // The drag runs inside this wait: the receive, then the drag itself.
+    QTRY_VERIFY_WITH_TIMEOUT(step == dragSteps.size() && !list()->draggingOut(), 60000);
+    pointer.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFile::exists(folder.filePath("ReadMe.txt")) && QFile::exists(folder.filePath("Other.bin")),
+        15000);
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFile(folder.filePath("ReadMe.txt").toStdString()), amiga_->readMe,
+                              5000);
+    QCOMPARE(ReadFile(folder.filePath("Other.bin").toStdString()), other);
+    target.kill();
+    target.waitForFinished(5000);
+  }
+
+  // The window manager's close of the main window (what its close box sends)
+  // during a receive: the job is cancelled, the program ends, and the file
+  // that was there before is as it was.
+  void closeDuringATransferEndsTheProgram() {
+    NeedWindowManager();
+    mivo::sim::Faults faults;
+    faults.stallAfterBlocks = 3;
+    QVERIFY(Open(faults));
+    bool ended = false;
+    window_->onClosed = [&ended] { ended = true; };
+    const QString target = amiga_->Path("pc/old.txt");
+    const std::vector<uint8_t> old = Pattern(777, 8);
+    WriteFile(target.toStdString(), old);
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+    Select("ReadMe.txt [FILE]");
+    bool closeSent = false;
+    ModalDriver driver;
+    driver.Then("the save chooser", TypeFileName(target))
+        .Then("the question whether to replace it",
+              [](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                return box && ClickButton(box, "Yes");
+              })
+        .Then("the progress dialog with the first blocks", [&](QWidget* modal) {
+          if (modal->objectName() != "progressDialog" || list()->count() < 2) return false;
+          closeSent = CloseByWindowManager(window_.get());
+          return true;
+        });
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QVERIFY(closeSent);
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+    QVERIFY(window_->shell().IsShutDown());
+    QVERIFY(!window_->shell().runner().worker().Running());
+    QVERIFY(!window_->isVisible());
+    QCOMPARE(ReadFile(target.toStdString()), old);
+  }
+
+  // Every failure says what to do in a box of its own, with its caption and
+  // icon; each is shot as the user sees it.
+  void failuresSayWhatToDo_data() {
+    QTest::addColumn<int>("scenario");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("begins");
+    QTest::newRow("no-port") << 0 << "Connection Error" << int(QMessageBox::Critical)
+                             << "Amiga is not connected\n\nNo serial port is open";
+    QTest::newRow("rate-not-found")
+        << 1 << "Baud Rate" << int(QMessageBox::Critical) << "The Amiga answered at none of ";
+    QTest::newRow("refused-receive") << 2 << "Transfer failed" << int(QMessageBox::Critical)
+                                     << "The Amiga refused to send DH0:ReadMe.txt.";
+    QTest::newRow("refused-send") << 3 << "Transfer failed" << int(QMessageBox::Critical)
+                                  << "The Amiga refused to take DH0:upload.bin.";
+    QTest::newRow("line-gone") << 4 << "Transfer failed" << int(QMessageBox::Critical)
+                               << "Reception du fichier: DH0:ReadMe.txt\nFAILED: ";
+    QTest::newRow("replace-on-amiga") << 5 << "Send" << int(QMessageBox::Question)
+                                      << "ReadMe.txt already exists in DH0:. Replace it?";
+    QTest::newRow("replace-local")
+        << 6 << "Receive" << int(QMessageBox::Question) << "ReadMe.txt already exists in ";
+    QTest::newRow("folder-not-file") << 7 << "Receive" << int(QMessageBox::Information) << "Work";
+    QTest::newRow("startup-no-port")
+        << 8 << "MIVO AMIGA TRANSFERT" << int(QMessageBox::NoIcon) << "No Serial Port, sorry.\n\n";
+  }
+  void failuresSayWhatToDo() {
+    QFETCH(int, scenario);
+    QFETCH(QString, caption);
+    QFETCH(int, icon);
+    QFETCH(QString, begins);
+    if (scenario == 4 && !Full() && ShotFolder().isEmpty()) {
+      QSKIP("the line gone: ten seconds of silence before the transfer gives up (full form)");
+    }
+    mivo::sim::Faults faults;
+    faults.silent = scenario == 1;
+    faults.refusePaths = scenario == 2 || scenario == 3;
+    faults.hangUpAfterBlocks = scenario == 4 ? 2 : 0;
+    if (scenario == 0 || scenario == 8) {
+      QVERIFY(OpenWithoutAPort());
+    } else {
+      QVERIFY(Open(faults));
+    }
+    const QString local = amiga_ ? amiga_->Path("pc/ReadMe.txt") : QString();
+    if (scenario == 3) WriteFile(amiga_->StdPath("pc/upload.bin"), Pattern(3000, 17));
+    if (scenario == 5 || scenario == 6) WriteFile(local.toStdString(), Pattern(100, 18));
+    if (scenario >= 2 && scenario <= 7) {
+      Click(mivo::kCommandDrive);
+      DoubleClick("DH0:");
+    }
+    QString seen;
+    int seenIcon = -1;
+    QString seenCaption;
+    const QString name = QTest::currentDataTag();
+    const auto shoot = [&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box || box->windowTitle() != caption) return false;
+      seen = box->text();
+      seenIcon = box->icon();
+      seenCaption = box->windowTitle();
+      Shoot("message-" + name, {box});
+      return ClickButton(box, FindButton(box, "No") ? "No" : "OK");
+    };
+    const auto declineAnyOther = [](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      return box && ClickButton(box, FindButton(box, "No") ? "No" : "OK");
+    };
+    ModalDriver driver(30000);
+    switch (scenario) {
+      case 0:
+        driver.Then("the box", shoot);
+        Click(mivo::kCommandDrive);
+        break;
+      case 1:
+        driver
+            .Then("the offer to search",
+                  [](QWidget* modal) {
+                    auto* box = qobject_cast<QMessageBox*>(modal);
+                    return box && ClickButton(box, "Yes");
+                  })
+            .Then("the box", shoot);
+        Click(mivo::kCommandDrive);
+        break;
+      case 2:
+        Select("ReadMe.txt [FILE]");
+        driver.Then("the save chooser", TypeFileName(local)).Then("the box", shoot);
+        Click(mivo::kCommandReceive);
+        break;
+      case 3:
+        driver.Then("the open chooser", TypeFileName(amiga_->Path("pc/upload.bin")))
+            .Then("the box", shoot);
+        ChooseMenu("Send", "File...");
+        break;
+      case 4:
+        Select("ReadMe.txt [FILE]");
+        driver.Then("the save chooser", TypeFileName(local)).Then("the box", shoot);
+        Click(mivo::kCommandReceive);
+        break;
+      case 5:
+        driver.Then("the box", shoot);
+        window_->SendFiles({local.toStdString()});
+        break;
+      case 6: {
+        Select("ReadMe.txt [FILE]");
+        QListWidgetItem* work = Item("Work");
+        QVERIFY(work);
+        WriteFile(amiga_->StdPath("DH0/Other.bin"), Pattern(200, 19));
+        Click(mivo::kCommandUpdate);
+        Select("Other.bin [FILE]");
+        SelectAlso("ReadMe.txt [FILE]");
+        driver.Then("the folder chooser", TypeFileName(amiga_->Path("pc")))
+            .Then("the box", shoot)
+            .Then("the summary", declineAnyOther);
+        Click(mivo::kCommandReceive);
+        break;
+      }
+      case 7:
+        Select("Work");
+        driver.Then("the box", shoot);
+        Click(mivo::kCommandReceive);
+        break;
+      case 8: {
+        driver.Then("the box", shoot);
+        mivo::PortOpening opening;
+        opening.scanned = true;
+        std::ostringstream out;
+        mivo::ShowStartupNotices(*state_, opening, window_->ui(), out);
+        break;
+      }
+    }
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(seenCaption, caption);
+    QCOMPARE(seenIcon, icon);
+    QVERIFY2(seen.startsWith(begins), qPrintable(seen));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
   }
 
   // The tool dialogs open from their menu items and close with Cancel, OK or
@@ -319,7 +843,7 @@ class EndToEndTest : public QObject {
     driver.Then(dialog, [&](QWidget* modal) {
       if (modal->objectName() != dialog) return false;
       seenCaption = modal->windowTitle();
-      Shoot(dialog, FrameOf(modal));
+      Shoot(dialog, {modal});
       QTest::keyClick(modal, Qt::Key_Escape);
       return true;
     });
@@ -337,7 +861,7 @@ class EndToEndTest : public QObject {
       for (const QLabel* label : modal->findChildren<QLabel*>()) {
         if (label->isVisible()) labels << label->text();
       }
-      Shoot("properties-dialog", FrameOf(modal));
+      Shoot("properties-dialog", {modal});
       return ClickButton(modal, "Cancel");
     });
     ChooseMenu("Options", "Properties...");
@@ -346,13 +870,72 @@ class EndToEndTest : public QObject {
   }
 
  private:
-  // The program as `mivo-gui --demo` starts it, on this test's Amiga.
-  bool Open(const mivo::sim::Faults& faults = {}) {
+  static void NeedWindowManager() {
+    if (qEnvironmentVariable("MIVO_WINDOW_MANAGER").isEmpty()) {
+      QSKIP("needs a window manager: run through with_window_manager.sh");
+    }
+  }
+
+  static void NeedXdotool() {
+    if (QStandardPaths::findExecutable("xdotool").isEmpty()) {
+      QSKIP("needs xdotool (scripts/setup installs it)");
+    }
+  }
+
+  static QStringList At(const QPoint& p) {
+    return {QString::number(p.x()), QString::number(p.y())};
+  }
+
+  // The mouse moved and its buttons pressed as the X server has them.
+  static bool Pointer(const QStringList& steps) { return QProcess::execute("xdotool", steps) == 0; }
+
+  // Keys pressed on the keyboard, as the X server hands them to the window
+  // with the focus; they are there to be read when this returns.
+  static bool Keys(const QStringList& keys) {
+    return QProcess::execute("xdotool", QStringList{"key", "--delay", "40"} + keys) == 0;
+  }
+
+  // The status bar's fields as they read, joined by " | ".
+  QString StatusBarText() const {
+    QStringList parts;
+    for (const QLabel* field : window_->statusFields()) {
+      if (field->isVisible()) parts << field->text();
+    }
+    return parts.join(" | ");
+  }
+
+  QString Selected() const {
+    const QList<QListWidgetItem*> items = list()->selectedItems();
+    return items.isEmpty() ? QString() : items.first()->text();
+  }
+
+  // Asks the window manager to close `window`, as its close box does
+  // (WM_DELETE_WINDOW); wmctrl returns once the request is sent.
+  static bool CloseByWindowManager(QWidget* window) {
+    const QString id = "0x" + QString::number(window->winId(), 16);
+    return QProcess::execute("wmctrl", {"-i", "-c", id}) == 0;
+  }
+
+  // The program as it starts on a machine without a serial port.
+  bool OpenWithoutAPort() {
+    state_ = std::make_unique<mivo::ProgramState>();
+    state_->currentPortIndex = 5;
+    window_ = std::make_unique<MainWindow>(*state_);
+    window_->move(40, 40);
+    window_->show();
+    return QTest::qWaitForWindowExposed(window_.get());
+  }
+
+  // The program as `mivo-gui --port DEVICE` starts it, on this test's Amiga
+  // (at `amigaBaud`), with `morePorts` as COM2 and on.
+  bool Open(const mivo::sim::Faults& faults = {}, uint32_t amigaBaud = 9600,
+            const mivo::PortTable& morePorts = {}) {
     amiga_ = std::make_unique<Amiga>();
-    if (!amiga_->Start(faults)) return false;
+    if (!amiga_->Start(faults, amigaBaud)) return false;
     state_ = std::make_unique<mivo::ProgramState>();
     mivo::PortOptions options;
     options.device = amiga_->sim->DevicePath();
+    options.table = morePorts;
     std::unique_ptr<mivo::DemoAmiga> none;
     const mivo::PortOpening opening = mivo::OpenProgramPort(*state_, options, &none);
     if (!opening.opened) {
@@ -369,7 +952,7 @@ class EndToEndTest : public QObject {
     return QTest::qWaitForWindowExposed(window_.get());
   }
 
-  QListWidget* list() const { return window_->list(); }
+  mivo::gui::DropList* list() const { return window_->list(); }
 
   void Click(int button) { QTest::mouseClick(window_->button(button), Qt::LeftButton); }
 
@@ -391,6 +974,17 @@ class EndToEndTest : public QObject {
     QVERIFY(item->isSelected());
   }
 
+  // A Ctrl+click: the row joins those selected.
+  void SelectAlso(const QString& text) {
+    QListWidgetItem* item = Item(text);
+    QVERIFY(item);
+    const int before = list()->selectedItems().size();
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list()->visualItemRect(item).center());
+    QVERIFY(item->isSelected());
+    QCOMPARE(list()->selectedItems().size(), before + 1);
+  }
+
   // A person's double-click: the first click, then the second.
   void DoubleClick(const QString& text) {
     QListWidgetItem* item = Item(text);
@@ -405,7 +999,7 @@ class EndToEndTest : public QObject {
     QMenuBar* bar = window_->menuBar();
     QAction* popupAction = nullptr;
     for (QAction* action : bar->actions()) {
-      if (action->text() == popup) popupAction = action;
+      if (QString(action->text()).remove('&') == popup) popupAction = action;
     }
     QVERIFY(popupAction);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(popupAction).center());
@@ -413,7 +1007,7 @@ class EndToEndTest : public QObject {
     QTRY_VERIFY(menu->isVisible());
     QAction* itemAction = nullptr;
     for (QAction* action : menu->actions()) {
-      if (action->text() == item) itemAction = action;
+      if (QString(action->text()).remove('&') == item) itemAction = action;
     }
     QVERIFY(itemAction);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(itemAction).center());

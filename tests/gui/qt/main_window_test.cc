@@ -11,8 +11,10 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 #include <sstream>
 #include <thread>
@@ -32,40 +34,42 @@ namespace {
 struct ExpectedItem {
   const char* text;  // nullptr: a separator
   int id;
+  const char* shortcut = "";
 };
 struct ExpectedPopup {
   const char* text;
   std::vector<ExpectedItem> items;
 };
 
-// The menu as the program's users know it, written out here on purpose
-// rather than taken from the table the window is built from.
+// The menu as the program's users know it, with its access keys and
+// shortcuts, written out here on purpose rather than taken from the tables
+// the window is built from.
 const std::vector<ExpectedPopup>& ExpectedMenu() {
   static const std::vector<ExpectedPopup> menu = {
-      {"File", {{"CMD DRIVE", 40014}, {nullptr, 0}, {"Exit", 40009}}},
-      {"Send",
-       {{"File...", 40003},
-        {"Adf to Disk...", 40004},
+      {"&File", {{"&CMD DRIVE", 40014}, {nullptr, 0}, {"E&xit", 40009, "Ctrl+Q"}}},
+      {"&Send",
+       {{"&File...", 40003, "Ctrl+S"},
+        {"&Adf to Disk...", 40004},
         {nullptr, 0},
-        {"Send to SER:", 40012},
+        {"&Send to SER:", 40012},
         {nullptr, 0},
-        {"Send Abort", 40010},
-        {"Send 1024 Abort", 40011},
+        {"Send A&bort", 40010},
+        {"Send &1024 Abort", 40011},
         {nullptr, 0},
-        {"Align File...", 40018},
+        {"A&lign File...", 40018},
         {nullptr, 0},
-        {"Free Test...", 40019}}},
-      {"Receive",
-       {{"Adf from Disk...", 40006},
-        {"Rom...", 40007},
+        {"Free &Test...", 40019}}},
+      {"&Receive",
+       {{"&Adf from Disk...", 40006},
+        {"&Rom...", 40007},
         {nullptr, 0},
-        {"Receive from SER:", 40013}}},
-      {"Options",
-       {{"Properties...", 40008},
-        {"Serial....", 40017},
+        {"Receive from &SER:", 40013}}},
+      {"&Options",
+       {{"&Properties...", 40008},
+        {"&Serial....", 40017},
         {nullptr, 0},
-        {"Verify after transfer", 40020}}},
-      {"Help", {{"About...", 40001}}},
+        {"&Verify after transfer", 40020}}},
+      {"&Help", {{"&About...", 40001}}},
   };
   return menu;
 }
@@ -122,11 +126,67 @@ class MainWindowTest : public QObject {
     CheckLayout(*fixture_.window, width, height);
   }
 
+  // Made smaller than it may be, the client area keeps the four buttons whole
+  // and a few rows of the list.
+  void minimumSizeKeepsTheFourButtons() {
+    fixture_.window->resize(120, 60);
+    QTest::qWait(50);
+    const QSize client = fixture_.window->clientArea()->size();
+    QVERIFY2(client.width() >= 400 && client.height() >= 100,
+             qPrintable(QString("%1x%2").arg(client.width()).arg(client.height())));
+    const QRect area = fixture_.window->clientArea()->rect();
+    for (const int id :
+         {mivo::kCommandDrive, mivo::kCommandParent, mivo::kCommandReceive, mivo::kCommandUpdate}) {
+      QVERIFY(area.contains(fixture_.window->button(id)->geometry()));
+    }
+    QVERIFY(fixture_.window->list()->height() >= 72);
+  }
+
+  // The icon in the sizes a desktop asks for, drawn (not empty).
+  void windowCarriesTheProgramIcon() {
+    const QIcon icon = fixture_.window->windowIcon();
+    QVERIFY(!icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const int size : {16, 32, 48, 256}) QVERIFY(sizes.contains(QSize(size, size)));
+    const QImage image = icon.pixmap(32, 32).toImage();
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) drawn += qAlpha(image.pixel(x, y)) > 0;
+    }
+    QVERIFY2(drawn > 32 * 32 / 4, qPrintable(QString::number(drawn)));
+  }
+
+  // A row wider than the list: the horizontal scroll bar reaches its end, and
+  // the pointer over it shows it whole; a short row shows no tip.
+  void longRowsAreReadable() {
+    SetClientSize(*fixture_.window, QSize(420, 254));
+    QListWidget* list = fixture_.window->list();
+    const QString longRow =
+        "DH0:Work/Projects/Amiga/Sources/An/Unusually/Deep/Folder/With/A/Long/Name [FILE]";
+    list->addItem("Short");
+    list->addItem(longRow);
+    list->doItemsLayout();
+    QTRY_VERIFY(list->horizontalScrollBar()->maximum() > 0);
+    auto tipAt = [&](int row) {
+      QToolTip::hideText();  // goes after a moment
+      if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000)) return QString("stuck");
+      const QPoint at = list->visualItemRect(list->item(row)).center();
+      QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+      QApplication::sendEvent(list->viewport(), &help);
+      QTest::qWait(400);  // long enough for a tip that was hidden to have gone
+      return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tipAt(1), longRow);
+    QCOMPARE(tipAt(0), QString());
+  }
+
   void buttonsCarryTheirTexts() {
-    QCOMPARE(fixture_.window->button(mivo::kCommandDrive)->text(), QString("Drive"));
-    QCOMPARE(fixture_.window->button(mivo::kCommandParent)->text(), QString("Parent"));
-    QCOMPARE(fixture_.window->button(mivo::kCommandReceive)->text(), QString("Receive..."));
-    QCOMPARE(fixture_.window->button(mivo::kCommandUpdate)->text(), QString("Update"));
+    // With their access keys: Alt+D, Alt+P, Alt+C (Alt+R opens the Receive
+    // menu) and Alt+U.
+    QCOMPARE(fixture_.window->button(mivo::kCommandDrive)->text(), QString("&Drive"));
+    QCOMPARE(fixture_.window->button(mivo::kCommandParent)->text(), QString("&Parent"));
+    QCOMPARE(fixture_.window->button(mivo::kCommandReceive)->text(), QString("Re&ceive..."));
+    QCOMPARE(fixture_.window->button(mivo::kCommandUpdate)->text(), QString("&Update"));
   }
 
   void titleAfterCreation() {
@@ -153,6 +213,7 @@ class MainWindowTest : public QObject {
         QVERIFY(!item->isSeparator());
         QCOMPARE(item->text(), QString(want.text));
         QCOMPARE(item->data().toInt(), want.id);
+        QCOMPARE(item->shortcut().toString(), QString(want.shortcut));
         QVERIFY(item->isEnabled());
         // Only "Verify after transfer" carries a check mark, off at start.
         QCOMPARE(item->isCheckable(), want.id == mivo::kCommandVerify);

@@ -1,14 +1,15 @@
 #include "tests/gui/qt/modal_driver.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QClipboard>
-#include <QDateTime>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
+#include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -23,6 +24,15 @@ qint64 NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 QString Plain(QString text) { return text.remove('&'); }
 
 }  // namespace
+
+QWidget* ActiveDialog() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  // The progress dialog keeps the user to itself without being modal to Qt.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && widget->objectName() == "progressDialog") return widget;
+  }
+  return nullptr;
+}
 
 ModalDriver::ModalDriver(int stepTimeoutMs) : stepTimeoutMs_(stepTimeoutMs) {
   timer_.setInterval(kLookMs);
@@ -55,23 +65,25 @@ void ModalDriver::Look() {
   if (steps_.empty()) {
     // Every step has acted: a dialog that still stays up is one no step
     // closed, and the test would wait for it for ever.
-    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* modal = ActiveDialog();
     if (!modal || modal->objectName() == "progressDialog") {
       stepSince_ = NowMs();
     } else if (NowMs() - stepSince_ > stepTimeoutMs_) {
-      Fail(QString("a dialog stayed up: %1 \"%2\"")
-               .arg(modal->metaObject()->className(), modal->windowTitle()));
+      const auto* box = qobject_cast<QMessageBox*>(modal);
+      Fail(QString("a dialog stayed up: %1 \"%2\"%3")
+               .arg(modal->metaObject()->className(), modal->windowTitle(),
+                    box ? " saying \"" + box->text() + "\"" : QString()));
     }
     return;
   }
   if (NowMs() - stepSince_ > stepTimeoutMs_) {
-    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* modal = ActiveDialog();
     Fail(QString("timed out waiting for: %1 (modal up: %2 \"%3\")")
              .arg(steps_.front().what, modal ? modal->metaObject()->className() : "none",
                   modal ? modal->windowTitle() : ""));
     return;
   }
-  QWidget* modal = QApplication::activeModalWidget();
+  QWidget* modal = ActiveDialog();
   if (!modal || !modal->isVisible()) {
     lastActed_ = nullptr;
     return;
@@ -88,7 +100,7 @@ void ModalDriver::Look() {
 
 void ModalDriver::Act(QPointer<QWidget> modal) {
   actionPending_ = false;
-  if (steps_.empty() || !modal || modal != QApplication::activeModalWidget()) return;
+  if (steps_.empty() || !modal || modal != ActiveDialog()) return;
   Entry entry = std::move(steps_.front());
   steps_.pop_front();
   QPointer<QWidget> before = lastActed_;
@@ -109,7 +121,7 @@ void ModalDriver::Act(QPointer<QWidget> modal) {
 
 void CloseAllModals() {
   for (int round = 0; round < 20; ++round) {
-    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* modal = ActiveDialog();
     if (!modal) return;
     if (auto* dialog = qobject_cast<QDialog*>(modal)) {
       dialog->reject();
@@ -130,9 +142,15 @@ QAbstractButton* FindButton(QWidget* dialog, const QString& text) {
 
 bool ClickButton(QWidget* dialog, const QString& text) {
   QAbstractButton* button = FindButton(dialog, text);
-  if (!button) return false;
+  // A dialog just shown may not be laid out yet: its buttons have no size to
+  // click in, and the click would go nowhere. The step comes again.
+  if (!button || button->rect().isEmpty()) return false;
+  bool clicked = false;
+  const QMetaObject::Connection noting =
+      QObject::connect(button, &QAbstractButton::clicked, [&clicked] { clicked = true; });
   QTest::mouseClick(button, Qt::LeftButton);
-  return true;
+  QObject::disconnect(noting);
+  return clicked;
 }
 
 ModalDriver::Step AnswerBox(const QString& text, const QString& caption, int icon,
@@ -140,7 +158,9 @@ ModalDriver::Step AnswerBox(const QString& text, const QString& caption, int ico
   return [=](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (!box) return false;
-    const bool ok = box->text() == text && box->windowTitle() == caption && box->icon() == icon;
+    // The text of the box, or that text with what to do after a blank line.
+    const bool textOk = box->text() == text || box->text().startsWith(text + "\n\n");
+    const bool ok = textOk && box->windowTitle() == caption && box->icon() == icon;
     if (!ok) {
       qWarning("message box differs: \"%s\" / \"%s\" / icon %d", qPrintable(box->text()),
                qPrintable(box->windowTitle()), static_cast<int>(box->icon()));
@@ -156,27 +176,33 @@ ModalDriver::Step TypeFileName(const QString& path) {
     if (!dialog) return false;
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     if (!name) return false;
-    // The whole path pasted into the name field (typed key by key, Qt's
-    // dialog would select every folder on the way as the user's choice),
-    // then accepted as the Open or Save button does, once the field holds it
-    // and the completer has gone (a Return could land in its popup instead).
+    // As a person does it: to the folder first, then the name typed into the
+    // field and taken as the Open or Save button takes it. (A whole path in
+    // the field makes the dialog select rows of its list on the way, and a
+    // folder selected there would be opened instead of the name taken.)
+    const QFileInfo target(path);
+    if (QDir(dialog->directory()).absolutePath() != target.absolutePath()) {
+      dialog->setDirectory(target.absolutePath());
+      QTest::qWait(100);
+    }
     name->setFocus();
     QTest::keySequence(name, QKeySequence::SelectAll);
     QTest::keyClick(name, Qt::Key_Backspace);
-    QGuiApplication::clipboard()->setText(path);
-    QTest::keySequence(name, QKeySequence::Paste);
-    if (!QTest::qWaitFor([&] { return name->text() == path; }, 3000)) {
-      qWarning("the name field reads \"%s\"", qPrintable(name->text()));
-    }
+    QTest::keyClicks(name, target.fileName());
     QTest::qWait(100);
     if (QCompleter* completer = name->completer(); completer && completer->popup()->isVisible()) {
       QTest::keyClick(completer->popup(), Qt::Key_Escape);
     }
-    // The field may still change while the dialog loads the folder in the
-    // background: the name goes in once more just before the dialog takes it.
-    // A dialog that is not ready for it yet stays up: the step then comes
-    // again at the next look.
-    name->setText(path);
+    // The dialog may still change its list and field while it loads the
+    // folder in the background: the choice is made afresh just before it is
+    // taken. A dialog that is not ready for it yet stays up: the step then
+    // comes again at the next look.
+    for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+      if (view->objectName() == "listView" || view->objectName() == "treeView") {
+        view->clearSelection();
+      }
+    }
+    name->setText(target.fileName());
     QMetaObject::invokeMethod(dialog, "accept");
     return !dialog->isVisible();
   };

@@ -55,16 +55,22 @@ class ModalDriver final : public QObject {
   QString failure_;
 };
 
+// The modal widget that is up, or the progress dialog, which keeps the user
+// to itself without being modal to Qt; null when neither is up.
+QWidget* ActiveDialog();
+
 // Closes every modal widget that is up (reject, then close), innermost first.
 void CloseAllModals();
 
 // The button of `dialog` whose text is `text` (mnemonics ignored), or null.
 QAbstractButton* FindButton(QWidget* dialog, const QString& text);
-// A mouse click on the button `text` of `dialog`; false when it has none.
+// A mouse click on the button `text` of `dialog`; false when it has none or
+// the click did not reach it (a dialog not laid out yet).
 bool ClickButton(QWidget* dialog, const QString& text);
 
-// A step for a message box: checks its text, caption and icon (into
-// `*seenOk` and the test log) and presses `button`.
+// A step for a message box: checks its text (`text` alone, or followed by a
+// blank line and what to do), caption and icon (into `*seenOk` and the test
+// log) and presses `button`.
 ModalDriver::Step AnswerBox(const QString& text, const QString& caption, int icon,
                             const QString& button, bool* seenOk = nullptr);
 // A step for a Qt file dialog: types `path` into its name field and presses Return.

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -368,6 +369,38 @@ class ProgressDialogTest : public QObject {
     QVERIFY(canvas.paints > paintsBefore);
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+  }
+
+  // While the dialog is up the main window takes neither clicks nor keys
+  // (here Drive or F5 would show the not-connected box), while the dialog's
+  // own Cancel still works.
+  void mainWindowTakesNoInputDuringAJob() {
+    bool tried = false;
+    ModalDriver driver;
+    driver.Then("the progress dialog", [&](QWidget* modal) {
+      if (modal->objectName() != "progressDialog" || fixture_.window->list()->count() < 2) {
+        return false;
+      }
+      QTest::mouseClick(fixture_.window->button(mivo::kCommandDrive), Qt::LeftButton);
+      QTest::keyClick(fixture_.window->list(), Qt::Key_F5);
+      QTest::keyClick(fixture_.window->list(), Qt::Key_D, Qt::AltModifier);
+      QTest::qWait(100);
+      tried = true;
+      return ClickButton(modal, "Cancel");
+    });
+    fixture_.window->shell().runner().StartJob(TestJob(log_, "Job", 0, 20, true));
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QVERIFY(tried);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QTRY_VERIFY(log_.Has("Job ended"));
+    QCOMPARE(fixture_.window->list()->item(0)->text(), QString("Job"));
+    // Input reaches the window again once the dialog has gone.
+    ModalDriver after;
+    after.Then("the not-connected box (declining the rate search)",
+               mivo::gui::testing::AnswerBox("Amiga is not connected", "Connection Error",
+                                             QMessageBox::Question, "No"));
+    QTest::mouseClick(fixture_.window->button(mivo::kCommandDrive), Qt::LeftButton);
+    QVERIFY2(after.WaitDone(), qPrintable(after.failure()));
   }
 
   // The close of the main window during a job: the job is cancelled, its last
