@@ -49,6 +49,12 @@ using mivo::testing::WriteFile;
 
 namespace {
 
+// Answers a question box with Yes.
+bool SayYes(QWidget* modal) {
+  auto* box = qobject_cast<QMessageBox*>(modal);
+  return box && ClickButton(box, "Yes");
+}
+
 bool Full() { return qEnvironmentVariableIntValue("MIVO_E2E_FULL") == 1; }
 QString ShotFolder() { return qEnvironmentVariable("MIVO_SCREENSHOTS"); }
 
@@ -349,11 +355,7 @@ class EndToEndTest : public QObject {
     QString seenDetail;
     ModalDriver driver;
     driver.Then("the save chooser", TypeFileName(target))
-        .Then("the question whether to replace it",
-              [](QWidget* modal) {
-                auto* box = qobject_cast<QMessageBox*>(modal);
-                return box && ClickButton(box, "Yes");
-              })
+        .Then("the question whether to replace it", SayYes)
         .Then("the progress dialog after three blocks", [&](QWidget* modal) {
           if (modal->objectName() != "progressDialog") return false;
           if (list()->count() < 2 || !list()->item(1)->text().startsWith("3072 octets")) {
@@ -661,11 +663,7 @@ class EndToEndTest : public QObject {
     bool closeSent = false;
     ModalDriver driver;
     driver.Then("the save chooser", TypeFileName(target))
-        .Then("the question whether to replace it",
-              [](QWidget* modal) {
-                auto* box = qobject_cast<QMessageBox*>(modal);
-                return box && ClickButton(box, "Yes");
-              })
+        .Then("the question whether to replace it", SayYes)
         .Then("the progress dialog with the first blocks", [&](QWidget* modal) {
           if (modal->objectName() != "progressDialog" || list()->count() < 2) return false;
           closeSent = CloseByWindowManager(window_.get());
