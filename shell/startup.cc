@@ -135,8 +135,11 @@ std::string ScanTrouble(const ProgramState& state, const PortOpening& opening) {
   std::string lines;
   for (size_t i = 0; i < opening.scanErrors.size() && i < state.portTable.size(); ++i) {
     const auto index = static_cast<unsigned>(i);
-    lines +=
-        "\n" + PortName(state, index) + ": " + PortTroubleText(state, index, opening.scanErrors[i]);
+    // Appended piece by piece: "\n" + a temporary trips GCC 12's -Wrestrict at -O3.
+    lines += '\n';
+    lines += PortName(state, index);
+    lines += ": ";
+    lines += PortTroubleText(state, index, opening.scanErrors[i]);
   }
   return lines;
 }
