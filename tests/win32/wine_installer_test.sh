@@ -122,7 +122,8 @@ for program in mivo.exe mivo-win.exe; do
     while read -r dll; do
       case $dll in
         kernel32.dll | user32.dll | gdi32.dll | comdlg32.dll | shell32.dll | winmm.dll | \
-          msvcrt.dll | bcrypt.dll | advapi32.dll | setupapi.dll | ws2_32.dll) ;;
+          msvcrt.dll | bcrypt.dll | advapi32.dll | setupapi.dll | ws2_32.dll | ole32.dll | \
+          comctl32.dll) ;;
         *) fail "$program needs $dll" ;;
       esac
     done
