@@ -26,7 +26,7 @@ constexpr int kStartX = 20;
 constexpr int kStartY = 20;
 // The list keeps at least this height (pixels at 96 DPI) when the window is
 // made as small as it goes: a few rows above the buttons.
-constexpr int kMinimumListHeight = 48;
+constexpr int kMinimumListHeight = 64;
 // Room around a status field's text (pixels at 96 DPI).
 constexpr int kStatusPadding = 16;
 

@@ -39,6 +39,12 @@ class DemoWindow : public ::testing::Test {
   void Command(int identifier) {
     SendMessageW(window_->window(), WM_COMMAND, MAKEWPARAM(identifier, BN_CLICKED), 0);
   }
+  // The status bar's height: the layout takes the client area above it.
+  int StatusHeight() const {
+    RECT status;
+    GetWindowRect(window_->statusBar(), &status);
+    return status.bottom - status.top;
+  }
 
   std::unique_ptr<win32gui::MainWindow> window_;
 };

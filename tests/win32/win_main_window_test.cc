@@ -95,12 +95,6 @@ class Win32MainWindow : public testing::DemoWindow {
       if (client.right == width && client.bottom == height) return;
     }
   }
-  // The status bar's height: the layout takes the client area above it.
-  int StatusHeight() const {
-    RECT status;
-    GetWindowRect(window_->statusBar(), &status);
-    return status.bottom - status.top;
-  }
 };
 
 TEST_F(Win32MainWindow, ClassTitleAndOuterSize) {
@@ -178,7 +172,7 @@ TEST_F(Win32MainWindow, TheWindowGoesNoSmallerThanKeepsTheFourButtonsInView) {
     EXPECT_LE(button.bottom, above) << i;
   }
   const RECT list = ChildRect(window_->window(), window_->listBox());
-  EXPECT_GE(list.bottom - list.top, 48) << "a few rows stay in view";
+  EXPECT_GE(list.bottom - list.top, 64) << "a few rows stay in view";
 }
 
 TEST_F(Win32MainWindow, AMoveToA150PercentMonitorScalesTheLayoutAndTheFont) {
