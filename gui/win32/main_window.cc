@@ -21,6 +21,14 @@ using win32::Widen;
 
 static_assert(IDA_OPEN_SELECTED == kCommandOpen, "Enter runs the shell's Open");
 
+// Files dropped through OLE, sent once the drop has returned; lParam: a
+// DroppedFiles the handler takes over.
+constexpr UINT kDroppedFilesMessage = WM_APP + 4;
+struct DroppedFiles {
+  std::vector<std::string> paths;
+  int row = -1;
+};
+
 // The created controls start here and are moved by the layout at once.
 constexpr int kStartX = 20;
 constexpr int kStartY = 20;
@@ -57,7 +65,12 @@ MainWindow::~MainWindow() {
   shell_.reset();
   state_.context.port = nullptr;
   state_.portHandle.reset();
+  if (dropTarget_) {
+    RevokeDragDrop(window_);
+    dropTarget_->Release();
+  }
   if (window_) DestroyWindow(window_);
+  if (oleStarted_) OleUninitialize();
 }
 
 bool MainWindow::RegisterWindowClass(HINSTANCE instance) {
@@ -165,6 +178,11 @@ LRESULT MainWindow::Handle(UINT message, WPARAM first, LPARAM second) {
       }
       DropFiles(reinterpret_cast<HDROP>(first));
       return 0;
+    case kDroppedFilesMessage: {
+      const std::unique_ptr<DroppedFiles> dropped(reinterpret_cast<DroppedFiles*>(second));
+      if (shell_ && !ui_.Modal() && !closed_) shell_->SendDroppedFiles(dropped->paths, dropped->row);
+      return 0;
+    }
     case WM_INITMENUPOPUP:
       ShowCheckMarks();
       return 0;
@@ -243,6 +261,27 @@ bool MainWindow::OnCreate() {
   ShowStatus(shell_->StatusBar());
   Layout();
   DragAcceptFiles(window_, TRUE);
+  // Dragged from Explorer: the folder row under the pointer lights up.
+  oleStarted_ = SUCCEEDED(OleInitialize(nullptr));
+  if (oleStarted_) {
+    dropTarget_ = new ListDropTarget(
+        rows_,
+        [this](POINT screen) {
+          ScreenToClient(window_, &screen);
+          return DropRowAt(screen);
+        },
+        [this] { return shell_ && !ui_.Modal() && !closed_; },
+        [this](std::vector<std::string> paths, int row) {
+          auto* dropped = new DroppedFiles{std::move(paths), row};
+          if (!PostMessageW(window_, kDroppedFilesMessage, 0, reinterpret_cast<LPARAM>(dropped))) {
+            delete dropped;
+          }
+        });
+    if (FAILED(RegisterDragDrop(window_, dropTarget_))) {
+      dropTarget_->Release();
+      dropTarget_ = nullptr;
+    }
+  }
   return true;
 }
 
@@ -333,13 +372,7 @@ void MainWindow::LimitSize(MINMAXINFO& limits) const {
 }
 
 void MainWindow::DropFiles(HDROP drop) {
-  std::vector<std::string> paths;
-  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-  for (UINT i = 0; i < count; ++i) {
-    std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
-    path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
-    paths.push_back(win32::Narrow(path));
-  }
+  const std::vector<std::string> paths = DroppedPaths(drop);
   POINT at{};
   const bool inClient = DragQueryPoint(drop, &at) != FALSE;
   DragFinish(drop);

@@ -2,8 +2,8 @@
 // the list box and the four buttons laid out by the shell's layout at the
 // monitor's DPI in the dialog font above a status bar (port, rate, link,
 // Amiga path), every WM_COMMAND handed to the shell's dispatch. Files dropped
-// on a folder row are sent into that folder, anywhere else into the Amiga
-// directory shown. A row has a context menu (Open, Receive..., Update,
+// on a folder row are sent into that folder (the row lights up while files
+// are dragged over it), anywhere else into the Amiga directory shown. A row has a context menu (Open, Receive..., Update,
 // Parent); several rows can be selected for one receive. The keyboard
 // reaches everything: Tab through the list and the buttons, Alt and a
 // button's underlined letter, and the accelerators (F5, Backspace, Enter,
@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "gui/win32/dpi.h"
+#include "gui/win32/drop_target.h"
 #include "gui/win32/list_box_rows.h"
 #include "gui/win32/win32_ui.h"
 #include "shell/shell.h"
@@ -50,6 +51,9 @@ class MainWindow {
   HWND listBox() const { return rows_.listBox(); }
   HWND button(int index) const { return buttons_[index]; }
   HWND statusBar() const { return statusBar_; }
+  // What OLE hands files dragged over the window to; null when OLE could not
+  // be started (files then arrive as WM_DROPFILES only).
+  IDropTarget* dropTarget() const { return dropTarget_; }
   ListBoxRows& rows() { return rows_; }
   Shell* shell() { return shell_.get(); }
   ProgramState& state() { return state_; }
@@ -96,6 +100,8 @@ class MainWindow {
   HWND window_ = nullptr;
   HWND buttons_[4] = {};
   HWND statusBar_ = nullptr;
+  ListDropTarget* dropTarget_ = nullptr;  // registered with OLE, which holds it too
+  bool oleStarted_ = false;
   HACCEL accelerators_ = nullptr;
   UINT dpi_ = kDefaultDpi;
   std::unique_ptr<DialogFont> font_;

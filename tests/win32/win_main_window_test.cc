@@ -58,14 +58,13 @@ POINT BelowTheRows(win32gui::MainWindow& window) {
   return at;
 }
 
-// Drops the file `path` onto `window` at `at` (client coordinates) as the
-// shell hands a drop over: DROPFILES and the wide names. Returns once the
-// window has handled it.
-bool DropFile(HWND window, const std::string& path, POINT at) {
+// The file `path` as the shell hands a drop over: DROPFILES and the wide
+// names, the drop point `at` in client coordinates.
+HGLOBAL DropHandle(const std::string& path, POINT at) {
   const std::wstring wide = win32::Widen(path);
   const size_t bytes = sizeof(DROPFILES) + (wide.size() + 2) * sizeof(wchar_t);
   HGLOBAL drop = GlobalAlloc(GHND, bytes);
-  if (!drop) return false;
+  if (!drop) return nullptr;
   auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
   files->pFiles = sizeof(DROPFILES);
   files->pt = at;
@@ -73,9 +72,62 @@ bool DropFile(HWND window, const std::string& path, POINT at) {
   files->fWide = TRUE;
   wide.copy(reinterpret_cast<wchar_t*>(files + 1), wide.size());
   GlobalUnlock(drop);
+  return drop;
+}
+
+// Drops the file `path` onto `window` at `at` (client coordinates) as
+// WM_DROPFILES. Returns once the window has handled it.
+bool DropFile(HWND window, const std::string& path, POINT at) {
+  HGLOBAL drop = DropHandle(path, at);
+  if (!drop) return false;
   SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
   return true;
 }
+
+// A file as Explorer offers it to an OLE drop: CF_HDROP in global memory.
+// Lives on the stack; the references are not counted.
+class FileData final : public IDataObject {
+ public:
+  explicit FileData(std::string path) : path_(std::move(path)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDataObject)) {
+      *object = static_cast<IDataObject*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = DropHandle(path_, {0, 0});
+    medium->pUnkForRelease = nullptr;
+    return medium->hGlobal ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+    return format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) ? S_OK
+                                                                          : DV_E_FORMATETC;
+  }
+  HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
+    out->ptd = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+    return OLE_E_ADVISENOTSUPPORTED;
+  }
+  HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override {
+    return OLE_E_ADVISENOTSUPPORTED;
+  }
+
+ private:
+  std::string path_;
+};
 
 class Win32MainWindow : public testing::DemoWindow {
  protected:
@@ -787,6 +839,65 @@ TEST_F(Win32ServedFolder, AFileDroppedOnAFolderRowGoesIntoThatFolder) {
   ASSERT_TRUE(DropFile(window_->window(), path, at));
   EXPECT_EQ(LocalText(served_.File("Sub\\dropped.txt")), "into Sub\n");
   EXPECT_FALSE(testing::WideFileExists(served_.File("dropped.txt")));
+}
+
+// The screen point in the middle of `row` of the list.
+POINTL OverRow(HWND list, int row) {
+  RECT rect;
+  SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
+  POINT at{rect.left + 5, (rect.top + rect.bottom) / 2};
+  ClientToScreen(list, &at);
+  return {at.x, at.y};
+}
+
+TEST_F(Win32ServedFolder, FilesDraggedOverAFolderRowLightItUpAndADropGoesIntoIt) {
+  MakeFolder("Sub");
+  Put("here.txt", "already here\n");
+  ServeAndOpenDh0();
+  IDropTarget* target = window_->dropTarget();
+  ASSERT_NE(target, nullptr) << "OLE did not start";
+  const std::string path = pc_.File("dragged.txt");
+  {
+    auto file = LocalFile::CreateAnew(path);
+    ASSERT_NE(file, nullptr);
+    const uint8_t text[] = "dragged into Sub\n";
+    ASSERT_EQ(file->Write(text, sizeof text - 1), sizeof text - 1);
+  }
+  win32gui::ListBoxRows& rows = window_->rows();
+  const int sub = RowOf(rows, "Sub");
+  const int here = RowOf(rows, "here.txt [FILE]");
+  ASSERT_GE(sub, 0);
+  ASSERT_GE(here, 0);
+  rows.SelectOnly(here);  // the user's own selection
+  HWND list = window_->listBox();
+  FileData data(path);
+  DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+
+  // Over a file row: a drop would go into the directory shown; nothing lights up.
+  ASSERT_EQ(target->DragEnter(&data, MK_LBUTTON, OverRow(list, here), &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+  EXPECT_EQ(rows.SelectedRows(), std::vector<int>{here});
+  effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  target->DragOver(MK_LBUTTON, OverRow(list, sub), &effect);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+  EXPECT_EQ(rows.SelectedRows(), std::vector<int>{sub}) << "the folder row lights up";
+  target->DragOver(MK_LBUTTON, OverRow(list, here), &effect);
+  EXPECT_EQ(rows.SelectedRows(), std::vector<int>{here}) << "and goes out again";
+  target->DragOver(MK_LBUTTON, OverRow(list, sub), &effect);
+  target->DragLeave();
+  EXPECT_EQ(rows.SelectedRows(), std::vector<int>{here}) << "the selection is the user's again";
+
+  effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  target->DragEnter(&data, MK_LBUTTON, OverRow(list, sub), &effect);
+  ASSERT_EQ(target->Drop(&data, 0, OverRow(list, sub), &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+  EXPECT_EQ(rows.SelectedRows(), std::vector<int>{here});
+  // The send runs once the drop has returned, from the window's messages.
+  for (int i = 0; i < 100 && !testing::WideFileExists(served_.File("Sub\\dragged.txt")); ++i) {
+    Pump(50);
+  }
+  EXPECT_EQ(LocalText(served_.File("Sub\\dragged.txt")), "dragged into Sub\n");
+  EXPECT_FALSE(testing::WideFileExists(served_.File("dragged.txt")));
 }
 
 }  // namespace

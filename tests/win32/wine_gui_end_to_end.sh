@@ -210,7 +210,10 @@ wait "$program_pid" || code=$?
 program_pid=
 [ "$code" -eq 0 ] || fail "mivo-win.exe ended with $code"
 cmp -s "$work/closed-before" "$work/pc/closed.rom" || fail "the close during the dump changed the old file"
-leftover=$(find "$work/pc" -maxdepth 1 -name '*closed*' ! -name closed.rom)
-[ -z "$leftover" ] || fail "the close during the dump left $leftover"
+# What had come is kept beside it (closed.rom.part), the ROM's first bytes.
+if [ -e "$work/pc/closed.rom.part" ]; then
+  cmp -s -n "$(stat -c %s "$work/pc/closed.rom.part")" "$work/pc/closed.rom.part" "$work/rom.bin" ||
+    fail "the part kept after the close is not the ROM's beginning"
+fi
 echo "wine gui end to end: listing, status bar, ROM dump, the way back from a moved rate, Cancel," \
   "receives of a named file, a folder, a gone file, three files and a Latin-1 file, and the close"
