@@ -129,6 +129,27 @@ class FileData final : public IDataObject {
   std::string path_;
 };
 
+// The texts of a control that has them by number: `countMessage` gives how
+// many, `textMessage` each.
+std::vector<std::string> NumberedTexts(HWND control, UINT countMessage, UINT textMessage) {
+  std::vector<std::string> texts;
+  const int count = static_cast<int>(SendMessageW(control, countMessage, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[256] = {};
+    SendMessageW(control, textMessage, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    texts.push_back(win32::Narrow(text));
+  }
+  return texts;
+}
+
+// The rows of the main list as it shows them.
+std::vector<std::string> ListRows(HWND list) { return NumberedTexts(list, LB_GETCOUNT, LB_GETTEXT); }
+
+// The status bar's fields, left to right.
+std::vector<std::string> StatusFields(HWND bar) {
+  return NumberedTexts(bar, SB_GETPARTS, SB_GETTEXTW);
+}
+
 class Win32MainWindow : public testing::DemoWindow {
  protected:
   // Resizes the window so that its client area is width x height.
@@ -308,27 +329,8 @@ TEST_F(Win32MainWindow, DriveListsTheVolumesOfTheSimulatedAmiga) {
   // The listing runs on the worker behind the busy wait; its rows reach the
   // list box through the window's own message loop.
   Command(kCommandDrive);
-  HWND list = window_->listBox();
-  std::vector<std::string> rows;
-  const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
-    wchar_t text[128] = {};
-    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    rows.push_back(win32::Narrow(text));
-  }
-  EXPECT_EQ(rows, (std::vector<std::string>{"DF0:", "DH0:", "RAM:"}));
+  EXPECT_EQ(ListRows(window_->listBox()), (std::vector<std::string>{"DF0:", "DH0:", "RAM:"}));
   EXPECT_TRUE(IsWindowEnabled(window_->window())) << "the busy wait gives the window back";
-}
-
-std::vector<std::string> ListRows(HWND list) {
-  std::vector<std::string> rows;
-  const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
-    wchar_t text[256] = {};
-    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    rows.push_back(win32::Narrow(text));
-  }
-  return rows;
 }
 
 TEST_F(Win32MainWindow, AFileDroppedOnTheWindowGoesToTheAmigaDirectoryShown) {
@@ -394,17 +396,6 @@ TEST_F(Win32MainWindow, ClosingTheWindowDuringATransferCancelsItAndEnds) {
   EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
 }
 
-// The status bar's fields, left to right.
-std::vector<std::string> StatusFields(HWND bar) {
-  std::vector<std::string> fields;
-  const int parts = static_cast<int>(SendMessageW(bar, SB_GETPARTS, 0, 0));
-  for (int i = 0; i < parts; ++i) {
-    wchar_t text[256] = {};
-    SendMessageW(bar, SB_GETTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    fields.push_back(win32::Narrow(text));
-  }
-  return fields;
-}
 
 // The row whose bytes are `bytes`, or -1.
 int RowOf(win32gui::ListBoxRows& rows, const std::string& bytes) {
