@@ -32,10 +32,16 @@ std::string RateListText(const std::vector<uint32_t>& rates) {
 
 std::string PortName(const ProgramState& state, unsigned index) {
   std::string name = "COM" + std::to_string(index + 1);
-  if (index < state.portTable.size() && !state.portTable[index].empty()) {
-    name += " " + state.portTable[index];
-  }
+  const std::string device = PortDevice(state, index);
+  if (!device.empty()) name += " " + device;
   return name;
+}
+
+std::string PortDevice(const ProgramState& state, unsigned index) {
+  if (index >= state.portTable.size()) return {};
+  // On Windows the table names COM ports: "COM4 COM4" would say it twice.
+  const std::string& device = state.portTable[index];
+  return device == "COM" + std::to_string(index + 1) ? std::string() : device;
 }
 
 std::string CurrentPortName(const ProgramState& state) {

@@ -16,6 +16,9 @@ namespace mivo {
 // The port of `index` as the user knows it: "COM1 /dev/ttyUSB0", "COM3"
 // when the table has no device for it.
 std::string PortName(const ProgramState& state, unsigned index);
+// The device of the port of `index` when the table has one that is not just
+// that COM name, else empty.
+std::string PortDevice(const ProgramState& state, unsigned index);
 // The same for the port the program is on (currentPortIndex).
 std::string CurrentPortName(const ProgramState& state);
 

@@ -1,5 +1,6 @@
 #include "shell/status_bar.h"
 
+#include "app/connection.h"
 #include "app/display_text.h"
 #include "shell/shell_texts.h"
 
@@ -10,9 +11,7 @@ StatusBarInfo ReadStatusBar(const ProgramState& state) {
   info.portName = "COM" + std::to_string(state.currentPortIndex + 1);
   SerialPort* port = state.portHandle.get();
   if (port) {
-    if (state.currentPortIndex < state.portTable.size()) {
-      info.device = state.portTable[state.currentPortIndex];
-    }
+    info.device = PortDevice(state, state.currentPortIndex);
     info.baudRate = port->GetBaudRate();
     info.link = state.linkAnswer;
   } else {

@@ -1,5 +1,8 @@
 #include "gui/win32/dialog_procs.h"
 
+#include <commctrl.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "dialogs/serial_port_dialog.h"
 #include "gui/win32/resource_ids.h"
 #include "files/win32/wide_text.h"
+#include "gui/win32/win_texts.h"
 
 namespace mivo::win32gui {
 namespace {
@@ -61,6 +65,53 @@ class DialogView final : public ProgressView {
   HWND dialog_;
 };
 
+// The bar moves on its own while nothing says how far the job is.
+void ShowMarquee(HWND bar, bool on) {
+  const LONG_PTR style = GetWindowLongPtrW(bar, GWL_STYLE);
+  const LONG_PTR wanted =
+      on ? (style | PBS_MARQUEE) : (style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
+  if (wanted != style) SetWindowLongPtrW(bar, GWL_STYLE, wanted);
+  SendMessageW(bar, PBM_SETMARQUEE, on ? TRUE : FALSE, 0);
+}
+
+std::string Figures(const char* format, uint64_t first, uint64_t second = 0) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, static_cast<unsigned long long>(first),
+                static_cast<unsigned long long>(second));
+  return text;
+}
+
+// "Starting..." and the moving bar until the first bytes have moved; then the
+// share done, the bytes, the rate and the time left.
+void ShowFigures(HWND dialog, ProgressDialogData& data, const ProgressFigures& figures) {
+  if (!data.moved && figures.bytes == 0 && figures.phase == ProgressPhase::kTransfer) return;
+  data.moved = true;
+  const double now = static_cast<double>(GetTickCount64() - data.shownAt) / 1000.0;
+  const ProgressReading reading = data.meter.Read(figures, now);
+  HWND bar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
+  if (reading.totalKnown) {
+    ShowMarquee(bar, false);
+    SendMessageW(bar, PBM_SETRANGE32, 0, 100);
+    SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(reading.percent), 0);
+    SetText(dialog, IDC_PROGRESS_FIGURES,
+            Figures(win32gui::texts::kBytesOfTotal, reading.bytes, reading.total));
+  } else {
+    ShowMarquee(bar, true);  // no total (a raw receive): the bar only shows that bytes move
+    SetText(dialog, IDC_PROGRESS_FIGURES, Figures(win32gui::texts::kBytesOnly, reading.bytes));
+  }
+  std::string rate;
+  if (reading.rateKnown) {
+    rate = RateText(reading.bytesPerSecond);
+    if (reading.totalKnown) {
+      char left[64];
+      std::snprintf(left, sizeof left, win32gui::texts::kTimeLeft,
+                    DurationText(reading.secondsLeft).c_str());
+      rate += "   " + std::string(left);
+    }
+  }
+  SetText(dialog, IDC_PROGRESS_RATE, rate);
+}
+
 }  // namespace
 
 INT_PTR CALLBACK ProgressDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
@@ -71,8 +122,23 @@ INT_PTR CALLBACK ProgressDialog(HWND dialog, UINT message, WPARAM first, LPARAM 
       // 60 pixels in from there.
       RECT box;
       GetWindowRect(dialog, &box);
-      MoveWindow(dialog, box.left + texts::kProgressOffset, box.top + texts::kProgressOffset,
-                 box.right - box.left, box.bottom - box.top, FALSE);
+      MoveWindow(dialog, box.left + mivo::texts::kProgressOffset,
+                 box.top + mivo::texts::kProgressOffset, box.right - box.left, box.bottom - box.top,
+                 FALSE);
+      // Every job starts afresh: nothing of the one before shows.
+      data->shownAt = GetTickCount64();
+      SetText(dialog, IDC_PROGRESS_FIGURES, win32gui::texts::kStarting);
+      SetText(dialog, IDC_PROGRESS_RATE, "");
+      ShowMarquee(GetDlgItem(dialog, IDC_PROGRESS_BAR), true);
+      if (data->rows) {
+        data->rows->SetProgressSink([dialog, data](const ProgressFigures& figures) {
+          ShowFigures(dialog, *data, figures);
+        });
+      }
+      // The main window takes its close box and the window manager's close
+      // while the job runs (a close cancels the job and ends the program);
+      // its commands stay refused until the dialog has gone.
+      if (HWND owner = GetWindow(dialog, GW_OWNER)) EnableWindow(owner, TRUE);
       data->view = std::make_unique<DialogView>(dialog);
       data->attached = true;
       if (data->session->Attach(*data->view)) EndDialog(dialog, 0);

@@ -7,16 +7,23 @@
 
 #include <memory>
 
+#include "app/progress_meter.h"
 #include "app/ui.h"
 #include "dialogs/align_dialog.h"
+#include "gui/win32/list_box_rows.h"
 
 namespace mivo::win32gui {
 
 struct ProgressDialogData {
   WaitSession* session = nullptr;
   HINSTANCE instance = nullptr;
+  // The job's figures come through the list; null: the dialog shows none.
+  ListBoxRows* rows = nullptr;
   std::unique_ptr<ProgressView> view;  // made when the dialog is up
   bool attached = false;
+  ProgressMeter meter;
+  ULONGLONG shownAt = 0;  // GetTickCount64 when the dialog came up
+  bool moved = false;     // some bytes have moved: the figures show
 };
 
 struct AlignDialogData {

@@ -1,10 +1,13 @@
 // The main window of mivo-win.exe: class "MivoAmigaBrowserFrame", menu 101,
 // the list box and the four buttons laid out by the shell's layout at the
-// monitor's DPI in the dialog font, every WM_COMMAND handed to the shell's
-// dispatch; files dropped on it are sent to the Amiga directory shown. The
-// keyboard reaches everything: Tab through the list and the buttons, Alt and
-// a button's underlined letter, and the accelerators (F5, Backspace, Enter,
-// Ctrl+R, Ctrl+S).
+// monitor's DPI in the dialog font above a status bar (port, rate, link,
+// Amiga path), every WM_COMMAND handed to the shell's dispatch. Files dropped
+// on a folder row are sent into that folder (the row lights up while files
+// are dragged over it), anywhere else into the Amiga directory shown. A row has a context menu (Open, Receive..., Update,
+// Parent); several rows can be selected for one receive. The keyboard
+// reaches everything: Tab through the list and the buttons, Alt and a
+// button's underlined letter, and the accelerators (F5, Backspace, Enter,
+// Ctrl+R, Ctrl+S, Ctrl+Q).
 #pragma once
 
 #include <windows.h>
@@ -14,6 +17,7 @@
 #include <memory>
 
 #include "gui/win32/dpi.h"
+#include "gui/win32/drop_target.h"
 #include "gui/win32/list_box_rows.h"
 #include "gui/win32/win32_ui.h"
 #include "shell/shell.h"
@@ -46,6 +50,12 @@ class MainWindow {
   UINT dpi() const { return dpi_; }
   HWND listBox() const { return rows_.listBox(); }
   HWND button(int index) const { return buttons_[index]; }
+  HWND statusBar() const { return statusBar_; }
+  // What OLE hands files dragged over the window to; null when OLE could not
+  // be started (files then arrive as WM_DROPFILES only).
+  IDropTarget* dropTarget() const { return dropTarget_; }
+  ListBoxRows& rows() { return rows_; }
+  Shell* shell() { return shell_.get(); }
   ProgramState& state() { return state_; }
   Win32Ui& ui() { return ui_; }
 
@@ -55,6 +65,13 @@ class MainWindow {
   bool OnCreate();
   void ShowCheckMarks();
   void Layout();
+  // The smallest outer size that keeps the four buttons and a few rows in view.
+  void LimitSize(MINMAXINFO& limits) const;
+  // The status bar's fields as the shell has them now.
+  void ShowStatus(const StatusBarInfo& info);
+  // The context menu of a row at `screen` (-1, -1: from the keyboard, at the
+  // row with the focus rectangle).
+  void ShowRowMenu(LPARAM screen);
   // The dialog font at the window's DPI, given to the list box and the buttons.
   void ApplyFont();
   void OnDpiChanged(UINT dpi, const RECT& suggested);
@@ -66,6 +83,9 @@ class MainWindow {
   void Close();
   // Local files dropped onto the window.
   void DropFiles(HDROP drop);
+  // The row under `client` (client coordinates of the main window) that a
+  // drop goes into, or -1 (the directory shown).
+  int DropRowAt(POINT client) const;
 
   HINSTANCE instance_;
   PortOptions options_;
@@ -79,6 +99,9 @@ class MainWindow {
   std::unique_ptr<Shell> shell_;
   HWND window_ = nullptr;
   HWND buttons_[4] = {};
+  HWND statusBar_ = nullptr;
+  ListDropTarget* dropTarget_ = nullptr;  // registered with OLE, which holds it too
+  bool oleStarted_ = false;
   HACCEL accelerators_ = nullptr;
   UINT dpi_ = kDefaultDpi;
   std::unique_ptr<DialogFont> font_;

@@ -11,8 +11,14 @@
 #define IDD_FREE_TEST 111
 #define IDR_ACCELERATORS 120
 
-// Enter in the main window: opens the selected entry (no menu item has it).
-#define IDA_OPEN_SELECTED 40100
+// Enter in the main window: opens or receives the selected entry, the
+// shell's Open command (no menu item has it).
+#define IDA_OPEN_SELECTED 40021
+
+// The progress dialog's bar and its two lines of figures.
+#define IDC_PROGRESS_BAR 1020
+#define IDC_PROGRESS_FIGURES 1021
+#define IDC_PROGRESS_RATE 1022
 
 #define IDC_BUFFER_LENGTHS 1004
 #define IDC_BAUD_RATES 1005

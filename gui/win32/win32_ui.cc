@@ -5,11 +5,13 @@
 #include <shobjidl.h>
 
 #include <optional>
+#include <vector>
 
 #include "app/display_text.h"
-#include "gui/win32/dialog_procs.h"
-#include "gui/win32/resource_ids.h"
 #include "files/win32/wide_text.h"
+#include "gui/win32/dialog_procs.h"
+#include "gui/win32/list_box_rows.h"
+#include "gui/win32/resource_ids.h"
 #include "gui/win32/win_texts.h"
 
 namespace mivo::win32gui {
@@ -127,6 +129,45 @@ class PostingView final : public ProgressView {
   DWORD thread_;
 };
 
+// While a job runs the main window stays enabled, so that its close box
+// works (the close cancels the job); its buttons and menus are greyed, as
+// they take no command meanwhile.
+class CommandsGreyed {
+ public:
+  explicit CommandsGreyed(HWND window) : window_(window) {
+    if (!window_) return;
+    for (HWND child = GetWindow(window_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      wchar_t name[16] = {};
+      GetClassNameW(child, name, 16);
+      if (lstrcmpiW(name, L"Button") == 0 && IsWindowEnabled(child)) {
+        EnableWindow(child, FALSE);
+        buttons_.push_back(child);
+      }
+    }
+    SetMenuBar(MF_GRAYED);
+  }
+  ~CommandsGreyed() {
+    if (!window_ || !IsWindow(window_)) return;
+    for (HWND button : buttons_) EnableWindow(button, TRUE);
+    SetMenuBar(MF_ENABLED);
+  }
+  CommandsGreyed(const CommandsGreyed&) = delete;
+  CommandsGreyed& operator=(const CommandsGreyed&) = delete;
+
+ private:
+  void SetMenuBar(UINT state) {
+    HMENU bar = GetMenu(window_);
+    if (!bar) return;
+    for (int i = 0, count = GetMenuItemCount(bar); i < count; ++i) {
+      EnableMenuItem(bar, static_cast<UINT>(i), MF_BYPOSITION | state);
+    }
+    DrawMenuBar(window_);
+  }
+
+  HWND window_;
+  std::vector<HWND> buttons_;
+};
+
 }  // namespace
 
 HWND Win32Ui::Owner() const {
@@ -198,14 +239,20 @@ void Win32Ui::SetTitle(const std::string& title) {
 
 void Win32Ui::RunProgress(WaitSession& session) {
   const ModalScope modal(modalDepth_);
-  ProgressDialogData data{&session, instance_, nullptr, false};
+  const CommandsGreyed greyed(mainWindow_);
+  ProgressDialogData data;
+  data.session = &session;
+  data.instance = instance_;
+  data.rows = rows_;
   DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_PROGRESS), mainWindow_, ProgressDialog,
                   reinterpret_cast<LPARAM>(&data));
+  if (rows_) rows_->SetProgressSink(nullptr);
   if (data.attached) session.Detach(*data.view);
 }
 
 void Win32Ui::RunBusy(WaitSession& session) {
   const ModalScope modal(modalDepth_);
+  const ModalScope busy(busyDepth_);
   PostingView view(GetCurrentThreadId());
   // No input reaches the main window meanwhile; it still repaints, and the
   // worker's list calls are served by the loop below.

@@ -11,6 +11,8 @@
 
 namespace mivo::win32gui {
 
+class ListBoxRows;
+
 // Posted to the user-interface thread when a wait's work has ended.
 inline constexpr UINT kWaitEndedMessage = WM_APP + 1;
 
@@ -19,11 +21,16 @@ class Win32Ui final : public Ui {
   explicit Win32Ui(HINSTANCE instance) : instance_(instance) {}
   void SetMainWindow(HWND window) { mainWindow_ = window; }
   HWND mainWindow() const { return mainWindow_; }
+  // The main list, whose figures feed the progress dialog's bar.
+  void SetRows(ListBoxRows* rows) { rows_ = rows; }
   HINSTANCE instance() const { return instance_; }
   // True while a wait, a dialog, a message box or a chooser of this Ui is up:
   // the main window then takes no commands (one command at a time), also
   // none that another program posts to it.
   bool Modal() const { return modalDepth_ > 0; }
+  // True during a busy wait (a listing, the probe, a hold-back): the main
+  // window shows the busy cursor.
+  bool Busy() const { return busyDepth_ > 0; }
 
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
@@ -50,7 +57,9 @@ class Win32Ui final : public Ui {
 
   HINSTANCE instance_;
   HWND mainWindow_ = nullptr;
+  ListBoxRows* rows_ = nullptr;
   int modalDepth_ = 0;
+  int busyDepth_ = 0;
   struct ModalScope {
     explicit ModalScope(int& depth) : depth_(depth) { ++depth_; }
     ~ModalScope() { --depth_; }

@@ -9,17 +9,24 @@ inline constexpr wchar_t kAllFilter[] = L"All File (*)\0*\0";
 inline constexpr wchar_t kAdfFilter[] = L"ADF File (*.adf)\0*.adf\0";
 inline constexpr wchar_t kRomFilter[] = L"ROM File (*.rom)\0*.rom\0";
 
-// The buttons' access keys, in the order of their creation: Alt and the
-// letter underlined in the text ("&Drive", "&Parent", "Re&ceive...", "&Update").
-// The menu bar's are F, S, R, O and H.
-inline constexpr char kButtonAccessKeys[] = "DPcU";
+// The progress dialog's lines under its bar: the figures (numbers as %llu),
+// then the rate and the time left.
+inline constexpr char kStarting[] = "Starting...";
+inline constexpr char kBytesOfTotal[] = "%llu of %llu bytes";
+inline constexpr char kBytesOnly[] = "%llu bytes";
+inline constexpr char kTimeLeft[] = "%s left";
+
+// The name Windows gives the key that the shortcuts call "Return".
+inline constexpr char kReturnKey[] = "Return";
+inline constexpr char kEnterKey[] = "Enter";
 
 inline constexpr char kNeedsWindowsNt[] = "Required Windows NT";
 inline constexpr char kRegisterCaption[] = "MivoAmigaTransfert";
 inline constexpr char kProgramName[] = "mivo-win";
 inline constexpr char kUsage[] =
     "Usage: mivo-win [--port COMn] [--baud RATE] [--demo]\n"
-    "  --port COMn   the serial port to use as COM1 (default: the first of COM1 to COM5 that opens)\n"
+    "  --port COMn   the serial port to use as COM1 (default: the first of COM1 to COM5 that "
+    "opens)\n"
     "  --baud RATE   the rate the port opens at (default 9600)\n"
     "  --demo        talk to a simulated Amiga inside the program\n";
 

@@ -241,20 +241,28 @@ TEST(Navigation, AFailedProbeSaysWhatToTryAndChangesNothing) {
 }
 
 // Without a port the box says so, why the port did not open, and what to do.
+// A port that Windows names as the program does is named once.
 TEST(Navigation, WithoutAPortTheBoxNamesTheReasonAndTheDemo) {
-  Rig rig;
-  rig.state.context.port = nullptr;
-  rig.state.portHandle.reset();
-  rig.state.portTable = {"/dev/ttyS0"};
-  rig.state.portError = {OpenFailure::kNoSuchDevice, "/dev/ttyS0: no such device"};
-  UpdateListing(rig.state, rig.ui);
-  ASSERT_EQ(rig.ui.shown.size(), 1u);
-  EXPECT_EQ(rig.ui.shown[0].text,
-            "Amiga is not connected\n\nNo serial port is open (COM1 /dev/ttyS0: no such device). "
-            "Choose one with Serial.... in the Options menu, or start with --demo to try mivo "
-            "without an Amiga.");
-  EXPECT_TRUE(rig.ui.questions.empty());
-  EXPECT_EQ(rig.state.linkAnswer, LinkAnswer::kNoPort);
+  const struct {
+    const char* device;
+    const char* named;
+  } cases[] = {{"/dev/ttyS0", "COM1 /dev/ttyS0"}, {"COM1", "COM1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    Rig rig;
+    rig.state.context.port = nullptr;
+    rig.state.portHandle.reset();
+    rig.state.portTable = {c.device};
+    rig.state.portError = {OpenFailure::kNoSuchDevice, std::string(c.device) + ": no such device"};
+    UpdateListing(rig.state, rig.ui);
+    ASSERT_EQ(rig.ui.shown.size(), 1u);
+    EXPECT_EQ(rig.ui.shown[0].text,
+              "Amiga is not connected\n\nNo serial port is open (" + std::string(c.named) +
+                  ": no such device). Choose one with Serial.... in the Options menu, or start "
+                  "with --demo to try mivo without an Amiga.");
+    EXPECT_TRUE(rig.ui.questions.empty());
+    EXPECT_EQ(rig.state.linkAnswer, LinkAnswer::kNoPort);
+  }
 }
 
 TEST(Navigation, OpeningWithoutAListingOrWithAnEmptyEntryListsNothing) {

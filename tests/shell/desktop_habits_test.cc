@@ -296,6 +296,10 @@ TEST_F(DesktopHabits, TheStatusBarFollowsThePortTheLinkAndThePath) {
   EXPECT_EQ(told[0], (StatusBarInfo{"COM1", "/dev/ttyUSB0", 9600, LinkAnswer::kUnknown, ""}));
   EXPECT_EQ(StatusBarText(told[0]),
             "COM1 /dev/ttyUSB0  |  9600 baud  |  not tried yet  |  volumes");
+  // Windows names its ports as the program does: the name once.
+  state.portTable = {"COM1"};
+  EXPECT_EQ(StatusBarText(shell->StatusBar()), "COM1  |  9600 baud  |  not tried yet  |  volumes");
+  state.portTable = {"/dev/ttyUSB0"};
 
   shell->DispatchCommand(kCommandDrive);
   ASSERT_EQ(told.size(), 2u);

@@ -1,15 +1,18 @@
 // The fixture of the Win32 window tests: mivo-win's main window, shown, with
-// the simulated Amiga of --demo at COM1 and a short wait time.
+// the simulated Amiga of --demo at COM1 and a short wait time; and the user
+// that works a dialog or message box from a thread of its own.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
-#include "gui/win32/main_window.h"
 #include "files/win32/wide_text.h"
+#include "gui/win32/main_window.h"
 
 namespace mivo::testing {
 
@@ -36,6 +39,12 @@ class DemoWindow : public ::testing::Test {
   void Command(int identifier) {
     SendMessageW(window_->window(), WM_COMMAND, MAKEWPARAM(identifier, BN_CLICKED), 0);
   }
+  // The status bar's height: the layout takes the client area above it.
+  int StatusHeight() const {
+    RECT status;
+    GetWindowRect(window_->statusBar(), &status);
+    return status.bottom - status.top;
+  }
 
   std::unique_ptr<win32gui::MainWindow> window_;
 };
@@ -44,6 +53,68 @@ inline std::string WindowText(HWND window) {
   wchar_t text[256] = {};
   GetWindowTextW(window, text, 256);
   return win32::Narrow(text);
+}
+
+struct DialogSearch {
+  HWND owner;
+  HWND skip;            // a dialog already up that is not the one awaited
+  std::string caption;  // empty: any
+  HWND found = nullptr;
+};
+
+inline BOOL CALLBACK FindOwnedDialog(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<DialogSearch*>(data);
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (std::wstring(name) == L"#32770" && GetWindow(window, GW_OWNER) == search->owner &&
+      window != search->skip && IsWindowVisible(window) &&
+      (search->caption.empty() || WindowText(window) == search->caption)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The user: waits up to 20 s for a dialog owned by `owner` (other than
+// `skip`, with `caption` when given) and hands it to `act`, which works its
+// controls and presses its buttons.
+class User {
+ public:
+  User(HWND owner, std::function<void(HWND dialog)> act, HWND skip = nullptr,
+       std::string caption = {})
+      : thread_([owner, skip, caption = std::move(caption), act = std::move(act)] {
+          for (int i = 0; i < 2000; ++i) {
+            DialogSearch search{owner, skip, caption};
+            EnumWindows(FindOwnedDialog, reinterpret_cast<LPARAM>(&search));
+            if (search.found) {
+              act(search.found);
+              return;
+            }
+            Sleep(10);
+          }
+        }) {}
+  ~User() { thread_.join(); }
+  User(const User&) = delete;
+  User& operator=(const User&) = delete;
+
+ private:
+  std::thread thread_;
+};
+
+inline void Press(HWND dialog, int id) {
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// The message box's text: its static control with identifier 0xFFFF.
+inline std::string MessageText(HWND box) {
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t name[16] = {};
+    GetClassNameW(child, name, 16);
+    const std::string text = WindowText(child);
+    if (std::wstring(name) == L"Static" && !text.empty()) return text;
+  }
+  return {};
 }
 
 }  // namespace mivo::testing

@@ -4,14 +4,26 @@
 // sees; exits 1 when a step does not come true within 20 seconds.
 //   gui_driver find | command ID | rows N | row TEXT | window TITLE | gone TITLE |
 //              press TITLE ID | choose TITLE ID TEXT | save-as PATH | keys KEYS |
-//              focus NAME | clear | close ...
+//              focus NAME | clear | close | title TEXT | status TEXT |
+//              select TEXT | unselect | selected TEXT | double-click TEXT | right-click TEXT |
+//              menu | text TITLE | yes-to TITLE ...
 // KEYS: keys typed one after the other, separated by commas, each a name
 // with optional modifiers: "tab", "shift+tab", "down", "enter", "back", "f5",
 // "alt+d", "ctrl+r", "space", "escape". NAME: the control that must have the
 // keyboard focus: "list" or a button's identifier. clear empties the list box
 // (so that a listing's rows can be told from the ones before). choose selects
 // the row TEXT in the list box ID of the window TITLE, printing its rows.
+// save-as fills the file chooser (save, open or folder) with PATH and
+// presses OK, printing the name it proposed first. title waits for the main
+// window's title; status for a field of its status bar, printing them all.
+// select adds the row TEXT of the main list to the selection, unselect
+// empties it, selected waits until the row TEXT alone is selected. double-click and right-click click the row TEXT with the mouse;
+// menu waits for a popup menu. text prints the text of
+// the window TITLE (a message box); yes-to presses Yes in the box of that
+// title (* for any) that has a Yes button.
 #include <windows.h>
+// after windows.h
+#include <commctrl.h>
 
 #include <cctype>
 #include <cstdio>
@@ -118,6 +130,120 @@ bool TypeKey(const std::string& spec) {
   return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
 
+// What a chooser's name field holds. With visual styles the field is a
+// ComboBoxEx, whose text is its inner edit field's.
+// A control's text. GetWindowText does not read another program's edit
+// fields; WM_GETTEXT does.
+std::string ControlText(HWND control) {
+  wchar_t text[2048] = {};
+  SendMessageW(control, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text));
+  return Narrow(text);
+}
+
+BOOL CALLBACK ReadEditText(HWND child, LPARAM data) {
+  wchar_t name[32] = {};
+  GetClassNameW(child, name, 32);
+  if (std::wstring(name) != L"Edit") return TRUE;
+  *reinterpret_cast<std::string*>(data) = ControlText(child);
+  return FALSE;
+}
+
+std::string NameFieldText(HWND field) {
+  std::string found = ControlText(field);
+  if (found.empty()) EnumChildWindows(field, ReadEditText, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// The row `text` of the main list, or -1.
+int RowOf(HWND list, const std::string& text) {
+  const std::vector<std::string> rows = Rows(list);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i] == text) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The mouse: `button` (left or right) clicked `clicks` times at the middle of
+// the row `row` of `list`, as the user's hand would, through the input queue.
+bool ClickRow(HWND list, int row, bool right, int clicks) {
+  RECT rect;
+  if (SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row),
+                   reinterpret_cast<LPARAM>(&rect)) == LB_ERR) {
+    return false;
+  }
+  POINT at{rect.left + 12, (rect.top + rect.bottom) / 2};
+  ClientToScreen(list, &at);
+  SetForegroundWindow(GetAncestor(list, GA_ROOT));
+  if (!SetCursorPos(at.x, at.y)) return false;
+  Sleep(50);
+  for (int i = 0; i < clicks; ++i) {
+    INPUT press[2] = {};
+    press[0].type = press[1].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+    press[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+    if (SendInput(2, press, sizeof(INPUT)) != 2) return false;
+    Sleep(30);
+  }
+  return true;
+}
+
+// The texts of a window's static controls, one a line: a message box's text.
+std::string StaticTexts(HWND window) {
+  std::string texts;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t name[32] = {};
+    GetClassNameW(child, name, 32);
+    const std::string text = ControlText(child);
+    if (std::wstring(name) == L"Static" && !text.empty()) texts += text + "\n";
+  }
+  return texts;
+}
+
+// The status bar's fields. Its messages carry pointers that no other process
+// may hand it: they point into a buffer made in the program's own memory.
+std::vector<std::string> StatusFields() {
+  std::vector<std::string> fields;
+  HWND bar = FindWindowExW(MainWindow(), nullptr, L"msctls_statusbar32", nullptr);
+  DWORD id = 0;
+  if (!bar || !GetWindowThreadProcessId(bar, &id)) return fields;
+  HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id);
+  if (!process) return fields;
+  constexpr SIZE_T kBytes = 1024 * sizeof(wchar_t);
+  void* remote = VirtualAllocEx(process, nullptr, kBytes, MEM_COMMIT, PAGE_READWRITE);
+  const LRESULT parts = remote ? SendMessageW(bar, SB_GETPARTS, 0, 0) : 0;
+  for (LRESULT i = 0; i < parts; ++i) {
+    wchar_t text[1024] = {};
+    const LRESULT length = LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, static_cast<WPARAM>(i), 0));
+    if (length > 0 && length < 1024) {
+      SendMessageW(bar, SB_GETTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote));
+      ReadProcessMemory(process, remote, text, static_cast<SIZE_T>(length) * sizeof(wchar_t),
+                        nullptr);
+    }
+    fields.push_back(Narrow(text));
+  }
+  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  return fields;
+}
+
+struct YesSearch {
+  std::wstring title;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindYes(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<YesSearch*>(data);
+  wchar_t title[256] = {};
+  GetWindowTextW(window, title, 256);
+  if (IsWindowVisible(window) && (search->title == L"*" || search->title == title) &&
+      GetDlgItem(window, IDYES)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // The control of the main window that has the keyboard focus.
 HWND FocusedControl() {
   GUITHREADINFO info{};
@@ -133,8 +259,10 @@ void Command(HWND window, int id) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+// Wide arguments, so that names beyond ASCII ("Données") arrive whole.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(Narrow(argv[i]));
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& step = args[i];
     auto next = [&]() -> std::string { return i + 1 < args.size() ? args[++i] : std::string(); };
@@ -201,6 +329,8 @@ int main(int argc, char** argv) {
       }
       HWND field = GetDlgItem(search.found, kFileNameCombo);
       if (!field) field = GetDlgItem(search.found, kFileNameEdit);
+      const std::string proposed = NameFieldText(field);
+      std::printf("proposed: %s\n", proposed.c_str());
       SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Widen(path).c_str()));
       Command(search.found, IDOK);
     } else if (step == "keys") {
@@ -227,6 +357,88 @@ int main(int argc, char** argv) {
       SendMessageW(GetDlgItem(MainWindow(), 0), LB_RESETCONTENT, 0, 0);
     } else if (step == "close") {
       PostMessageW(MainWindow(), WM_CLOSE, 0, 0);  // also while a dialog is up
+    } else if (step == "title") {
+      const std::string title = next();
+      if (!WaitFor([&] {
+            wchar_t text[512] = {};
+            GetWindowTextW(MainWindow(), text, 512);
+            return Narrow(text) == title;
+          })) {
+        return Fail(step + " " + title);
+      }
+      std::printf("title: %s\n", title.c_str());
+    } else if (step == "status") {
+      const std::string field = next();
+      const bool shown = WaitFor([&] {
+        for (const std::string& text : StatusFields()) {
+          if (text == field) return true;
+        }
+        return false;
+      });
+      std::string fields;
+      for (const std::string& text : StatusFields()) {
+        if (!fields.empty()) fields += " | ";
+        fields += text;
+      }
+      std::printf("status: %s\n", fields.c_str());
+      if (!shown) return Fail(step + " " + field);
+    } else if (step == "select" || step == "double-click" || step == "right-click") {
+      const std::string text = next();
+      HWND list = GetDlgItem(MainWindow(), 0);
+      if (!WaitFor([&] { return RowOf(list, text) >= 0 && IsWindowEnabled(MainWindow()); })) {
+        return Fail(step + " " + text);
+      }
+      const int row = RowOf(list, text);
+      if (step == "select") {
+        SendMessageW(list, LB_SETSEL, TRUE, row);
+      } else if (!ClickRow(list, row, step == "right-click", step == "double-click" ? 2 : 1)) {
+        return Fail(step + " " + text);
+      }
+    } else if (step == "selected") {
+      // Waits until the selection of the main list is the row TEXT alone.
+      const std::string text = next();
+      HWND list = GetDlgItem(MainWindow(), 0);
+      auto alone = [&] {
+        const int row = RowOf(list, text);
+        return row >= 0 && SendMessageW(list, LB_GETSELCOUNT, 0, 0) == 1 &&
+               SendMessageW(list, LB_GETSEL, static_cast<WPARAM>(row), 0) > 0;
+      };
+      if (!WaitFor(alone)) {
+        for (int row = 0; row < static_cast<int>(Rows(list).size()); ++row) {
+          if (SendMessageW(list, LB_GETSEL, static_cast<WPARAM>(row), 0) > 0) {
+            std::printf("selected: %s\n", Rows(list)[static_cast<size_t>(row)].c_str());
+          }
+        }
+        return Fail(step + " " + text);
+      }
+      std::printf("selected: %s\n", text.c_str());
+    } else if (step == "unselect") {
+      SendMessageW(GetDlgItem(MainWindow(), 0), LB_SETSEL, FALSE, -1);
+    } else if (step == "menu") {
+      HWND menu = nullptr;
+      if (!WaitFor([&] {
+            menu = FindWindowW(L"#32768", nullptr);
+            return menu && IsWindowVisible(menu);
+          })) {
+        return Fail(step);
+      }
+      std::printf("menu shown\n");
+    } else if (step == "text") {
+      const std::string title = next();
+      if (!WaitFor([&] { return TopWindow(title) && IsWindowVisible(TopWindow(title)); })) {
+        return Fail(step + " " + title);
+      }
+      std::printf("%s", StaticTexts(TopWindow(title)).c_str());
+    } else if (step == "yes-to") {
+      YesSearch search{Widen(next())};
+      if (!WaitFor([&] {
+            search.found = nullptr;
+            EnumWindows(FindYes, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+          })) {
+        return Fail(step + " " + Narrow(search.title));
+      }
+      Command(search.found, IDYES);
     } else {
       std::printf("gui_driver: unknown step %s\n", step.c_str());
       return 2;

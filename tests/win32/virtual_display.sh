@@ -21,3 +21,17 @@ set_display_dpi() {
     </dev/null >/dev/null 2>&1
   wineserver -k </dev/null >/dev/null 2>&1 || true
 }
+
+# A window manager on the display (openbox), as on a desktop: the windows get
+# frames with a close box, and the window manager's close reaches mivo-win.exe,
+# which runs managed (wine_prefix.sh). Sets wm_pid (the caller's cleanup
+# kills it); fails when it does not come up.
+start_window_manager() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 200); do
+    wmctrl -m >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  return 1
+}

@@ -34,9 +34,12 @@ struct Template {
 
 const std::vector<Template>& Templates() {
   static const std::vector<Template> templates = {
-      {IDD_PROGRESS, "Operation en cours...", 163, 54,
-       {{"Button", IDCANCEL, "Cancel", 49, 33, 50, 14},
-        {"Static", IDC_NONE, "Cancel pour Annuler", 7, 7, 149, 15}}},
+      {IDD_PROGRESS, "Operation en cours...", 163, 82,
+       {{"Button", IDCANCEL, "Cancel", 49, 61, 50, 14},
+        {"Static", IDC_NONE, "Cancel pour Annuler", 7, 7, 149, 15},
+        {"msctls_progress32", IDC_PROGRESS_BAR, "", 7, 23, 149, 10},
+        {"Static", IDC_PROGRESS_FIGURES, "Starting...", 7, 37, 149, 9},
+        {"Static", IDC_PROGRESS_RATE, "", 7, 47, 149, 9}}},
       {IDD_PROPERTIES, "Properties", 186, 118,
        {{"Button", IDOK, "OK", 72, 97, 50, 14, true, true},
         {"Button", IDCANCEL, "Cancel", 129, 97, 50, 14},

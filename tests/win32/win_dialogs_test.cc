@@ -25,50 +25,9 @@ namespace {
 
 using testing::WindowText;
 
-struct DialogSearch {
-  HWND owner;
-  HWND skip;  // a dialog already up that is not the one awaited
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK FindOwnedDialog(HWND window, LPARAM data) {
-  auto* search = reinterpret_cast<DialogSearch*>(data);
-  wchar_t name[16] = {};
-  GetClassNameW(window, name, 16);
-  if (std::wstring(name) == L"#32770" && GetWindow(window, GW_OWNER) == search->owner &&
-      window != search->skip && IsWindowVisible(window)) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// The user: waits up to 10 s for a dialog owned by `owner` (other than
-// `skip`) and hands it to `act`, which works its controls and presses its buttons.
-class User {
- public:
-  User(HWND owner, std::function<void(HWND dialog)> act, HWND skip = nullptr)
-      : thread_([owner, skip, act = std::move(act)] {
-          for (int i = 0; i < 1000; ++i) {
-            DialogSearch search{owner, skip};
-            EnumWindows(FindOwnedDialog, reinterpret_cast<LPARAM>(&search));
-            if (search.found) {
-              act(search.found);
-              return;
-            }
-            Sleep(10);
-          }
-        }) {}
-  ~User() { thread_.join(); }
-
- private:
-  std::thread thread_;
-};
-
-void Press(HWND dialog, int id) {
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
+using testing::MessageText;
+using testing::Press;
+using testing::User;
 
 using Win32Dialogs = testing::DemoWindow;
 
@@ -129,17 +88,6 @@ TEST_F(Win32Dialogs, SerialPortShowsTheCurrentPortAndFivePorts) {
   EXPECT_EQ(first, "COM 1");
   EXPECT_NE(window_->state().portHandle, nullptr);
   EXPECT_EQ(window_->state().currentPortIndex, 0u);
-}
-
-// The message box's text: its static control with identifier 0xFFFF.
-std::string MessageText(HWND box) {
-  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    wchar_t name[16] = {};
-    GetClassNameW(child, name, 16);
-    const std::string text = WindowText(child);
-    if (std::wstring(name) == L"Static" && !text.empty()) return text;
-  }
-  return {};
 }
 
 TEST_F(Win32Dialogs, APortThatDoesNotOpenSaysSoAndTheOldOneStays) {

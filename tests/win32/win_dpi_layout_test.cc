@@ -78,12 +78,19 @@ class DpiWindow : public testing::DemoWindow {
     SetWindowPos(window, nullptr, 0, 0, width + (outer.right - outer.left) - client.right,
                  height + (outer.bottom - outer.top) - client.bottom, SWP_NOMOVE | SWP_NOZORDER);
   }
-  // Every control whole inside the client area, none over another, every
-  // button's text inside its face, the list at least a few rows high.
+  // Every control whole inside the client area above the status bar, none
+  // over another, every button's text inside its face, the list at least a
+  // few rows high, the status bar's text inside it.
   void ExpectNothingClipped(const std::string& where) {
     HWND window = window_->window();
     RECT client;
     GetClientRect(window, &client);
+    const RECT status = ChildRect(window, window_->statusBar());
+    EXPECT_EQ(status.left, 0) << where;
+    EXPECT_EQ(status.right, client.right) << where;
+    EXPECT_EQ(status.bottom, client.bottom) << where;
+    EXPECT_GE(status.bottom - status.top, TextSize(window_->statusBar(), L"COM1 Ag").cy) << where;
+    client.bottom = status.top;
     const RECT list = ChildRect(window, window_->listBox());
     EXPECT_TRUE(Inside(list, client)) << where;
     const int rowHeight =
@@ -120,13 +127,15 @@ TEST_F(DpiWindow, RunsAtTheDisplaysDpiWithItsOuterSizeScaled) {
 }
 
 TEST_F(DpiWindow, TheLayoutIsTheShellsScaledAndNothingIsClipped) {
-  // 400 by 254 at 96 DPI: the list box 400 by 226, the buttons 90 by 20 at
-  // y 229 and x 10, 110, 210, 310; at another DPI the same in its pixels.
-  SetClientSize(Scaled(400), Scaled(254));
+  // 400 by 254 above the status bar at 96 DPI: the list box 400 by 226, the
+  // buttons 90 by 20 at y 229 and x 10, 110, 210, 310; at another DPI the
+  // same in its pixels.
+  SetClientSize(Scaled(400), Scaled(254) + StatusHeight());
   RECT client;
   GetClientRect(window_->window(), &client);
   ASSERT_EQ(client.right, Scaled(400));
-  ASSERT_EQ(client.bottom, Scaled(254));
+  ASSERT_EQ(client.bottom, Scaled(254) + StatusHeight());
+  client.bottom -= StatusHeight();
   const RECT list = ChildRect(window_->window(), window_->listBox());
   EXPECT_EQ(list.left, 0);
   EXPECT_EQ(list.top, 0);
@@ -152,6 +161,9 @@ TEST_F(DpiWindow, TheLayoutIsTheShellsScaledAndNothingIsClipped) {
   ExpectNothingClipped("400 by 254 at 96 DPI");
   SetClientSize(Scaled(640), Scaled(480));
   ExpectNothingClipped("640 by 480 at 96 DPI");
+  // As small as the window goes.
+  SetClientSize(1, 1);
+  ExpectNothingClipped("the smallest size");
 }
 
 }  // namespace

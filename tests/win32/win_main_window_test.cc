@@ -1,19 +1,27 @@
 // The real Win32 main window under Wine (on a virtual X display): the layout
-// of its controls, menu 101 against the shell's menu, and a listing from the
-// simulated Amiga through the window's own dispatch.
+// of its controls and status bar, menu 101 and the keys against the shell's,
+// listings, receives and drops on simulated Amigas through the window's own
+// dispatch, the row menu, the progress dialog and the busy wait.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <windows.h>
+// after windows.h
+#include <commctrl.h>
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/app_texts.h"
+#include "app/navigation_texts.h"
 #include "files/local_file.h"
 #include "files/win32/wide_text.h"
 #include "gui/win32/main_window.h"
+#include "gui/win32/resource_ids.h"
 #include "shell/shell.h"
+#include "shell/shell_texts.h"
+#include "sim/in_process_amiga.h"
 #include "tests/win32/demo_window.h"
 #include "tests/win32/wine_rig.h"
 
@@ -25,16 +33,6 @@ RECT ChildRect(HWND parent, HWND child) {
   GetWindowRect(child, &rect);
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
   return rect;
-}
-
-// A menu item's or button's text as the shell names it: without the access
-// key's '&' and the accelerator after a tab.
-std::string Plain(const std::string& text) {
-  std::string plain;
-  for (char c : text.substr(0, text.find('\t'))) {
-    if (c != '&') plain += c;
-  }
-  return plain;
 }
 
 // Serves the window's messages for `ms`.
@@ -50,20 +48,106 @@ void Pump(DWORD ms) {
   }
 }
 
-// Drops the file `path` onto `window` as the shell hands a drop over:
-// DROPFILES and the wide names. Returns once the window has handled it.
-bool DropFile(HWND window, const std::string& path) {
+// A point of the list below its rows, in the main window's client
+// coordinates: a drop there goes into the directory shown.
+POINT BelowTheRows(win32gui::MainWindow& window) {
+  RECT list;
+  GetClientRect(window.listBox(), &list);
+  POINT at{list.left + 5, list.bottom - 5};
+  MapWindowPoints(window.listBox(), window.window(), &at, 1);
+  return at;
+}
+
+// The file `path` as the shell hands a drop over: DROPFILES and the wide
+// names, the drop point `at` in client coordinates.
+HGLOBAL DropHandle(const std::string& path, POINT at) {
   const std::wstring wide = win32::Widen(path);
   const size_t bytes = sizeof(DROPFILES) + (wide.size() + 2) * sizeof(wchar_t);
   HGLOBAL drop = GlobalAlloc(GHND, bytes);
-  if (!drop) return false;
+  if (!drop) return nullptr;
   auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
   files->pFiles = sizeof(DROPFILES);
+  files->pt = at;
+  files->fNC = FALSE;
   files->fWide = TRUE;
   wide.copy(reinterpret_cast<wchar_t*>(files + 1), wide.size());
   GlobalUnlock(drop);
+  return drop;
+}
+
+// Drops the file `path` onto `window` at `at` (client coordinates) as
+// WM_DROPFILES. Returns once the window has handled it.
+bool DropFile(HWND window, const std::string& path, POINT at) {
+  HGLOBAL drop = DropHandle(path, at);
+  if (!drop) return false;
   SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
   return true;
+}
+
+// A file as Explorer offers it to an OLE drop: CF_HDROP in global memory.
+// Lives on the stack; the references are not counted.
+class FileData final : public IDataObject {
+ public:
+  explicit FileData(std::string path) : path_(std::move(path)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDataObject)) {
+      *object = static_cast<IDataObject*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = DropHandle(path_, {0, 0});
+    medium->pUnkForRelease = nullptr;
+    return medium->hGlobal ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+    return format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) ? S_OK
+                                                                          : DV_E_FORMATETC;
+  }
+  HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
+    out->ptd = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+    return OLE_E_ADVISENOTSUPPORTED;
+  }
+  HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override {
+    return OLE_E_ADVISENOTSUPPORTED;
+  }
+
+ private:
+  std::string path_;
+};
+
+// The texts of a control that has them by number: `countMessage` gives how
+// many, `textMessage` each.
+std::vector<std::string> NumberedTexts(HWND control, UINT countMessage, UINT textMessage) {
+  std::vector<std::string> texts;
+  const int count = static_cast<int>(SendMessageW(control, countMessage, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[256] = {};
+    SendMessageW(control, textMessage, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    texts.push_back(win32::Narrow(text));
+  }
+  return texts;
+}
+
+// The rows of the main list as it shows them.
+std::vector<std::string> ListRows(HWND list) { return NumberedTexts(list, LB_GETCOUNT, LB_GETTEXT); }
+
+// The status bar's fields, left to right.
+std::vector<std::string> StatusFields(HWND bar) {
+  return NumberedTexts(bar, SB_GETPARTS, SB_GETTEXTW);
 }
 
 class Win32MainWindow : public testing::DemoWindow {
@@ -99,12 +183,18 @@ TEST_F(Win32MainWindow, ClassTitleAndOuterSize) {
   EXPECT_TRUE(GetClassLongPtrW(window, GCL_STYLE) & CS_DBLCLKS);
 }
 
-TEST_F(Win32MainWindow, AClientAreaOf400By254PutsTheButtonsAt229) {
-  SetClientSize(400, 254);
+TEST_F(Win32MainWindow, AClientAreaOf400By254AboveTheStatusBarPutsTheButtonsAt229) {
+  ASSERT_GT(StatusHeight(), 0);
+  SetClientSize(400, 254 + StatusHeight());
   RECT client;
   GetClientRect(window_->window(), &client);
   ASSERT_EQ(client.right, 400);
-  ASSERT_EQ(client.bottom, 254);
+  ASSERT_EQ(client.bottom, 254 + StatusHeight());
+  const RECT status = ChildRect(window_->window(), window_->statusBar());
+  EXPECT_EQ(status.left, 0);
+  EXPECT_EQ(status.top, 254);
+  EXPECT_EQ(status.right, 400);
+  EXPECT_EQ(status.bottom, client.bottom);
 
   const RECT list = ChildRect(window_->window(), window_->listBox());
   EXPECT_EQ(list.left, 0);
@@ -122,20 +212,40 @@ TEST_F(Win32MainWindow, AClientAreaOf400By254PutsTheButtonsAt229) {
 }
 
 TEST_F(Win32MainWindow, TheButtonsKeepTheirPlacesFromTheLeftAfterAResize) {
-  for (const auto& [width, height] : {std::pair{600, 400}, std::pair{300, 200}}) {
+  for (const auto& [width, height] : {std::pair{600, 400}, std::pair{430, 200}}) {
     SetClientSize(width, height);
     RECT client;
     GetClientRect(window_->window(), &client);
+    ASSERT_EQ(client.right, width);
+    const int above = client.bottom - StatusHeight();
     for (int i = 0; i < 4; ++i) {
       const RECT button = ChildRect(window_->window(), window_->button(i));
       EXPECT_EQ(button.left, 10 + 100 * i) << width;
-      EXPECT_EQ(button.top, client.bottom - 25) << width;
+      EXPECT_EQ(button.top, above - 25) << width;
     }
     // The list box takes the layout's height, not a multiple of its rows'.
     const RECT list = ChildRect(window_->window(), window_->listBox());
     EXPECT_EQ(list.right - list.left, client.right) << width;
-    EXPECT_EQ(list.bottom - list.top, client.bottom - 28) << width;
+    EXPECT_EQ(list.bottom - list.top, above - 28) << width;
+    EXPECT_EQ(ChildRect(window_->window(), window_->statusBar()).top, above) << width;
   }
+}
+
+TEST_F(Win32MainWindow, TheWindowGoesNoSmallerThanKeepsTheFourButtonsInView) {
+  SetWindowPos(window_->window(), nullptr, 0, 0, 120, 80, SWP_NOMOVE | SWP_NOZORDER);
+  Pump(20);
+  RECT client;
+  GetClientRect(window_->window(), &client);
+  EXPECT_EQ(client.right, 400) << "the last button ends at 400";
+  const int above = client.bottom - StatusHeight();
+  for (int i = 0; i < 4; ++i) {
+    const RECT button = ChildRect(window_->window(), window_->button(i));
+    EXPECT_LE(button.right, client.right) << i;
+    EXPECT_GE(button.top, 0) << i;
+    EXPECT_LE(button.bottom, above) << i;
+  }
+  const RECT list = ChildRect(window_->window(), window_->listBox());
+  EXPECT_GE(list.bottom - list.top, 64) << "a few rows stay in view";
 }
 
 TEST_F(Win32MainWindow, AMoveToA150PercentMonitorScalesTheLayoutAndTheFont) {
@@ -159,22 +269,24 @@ TEST_F(Win32MainWindow, AMoveToA150PercentMonitorScalesTheLayoutAndTheFont) {
   EXPECT_EQ(outer.bottom - outer.top, 450);
   RECT client;
   GetClientRect(window, &client);
+  const int above = client.bottom - StatusHeight();
   for (int i = 0; i < 4; ++i) {
     const RECT button = ChildRect(window, window_->button(i));
     EXPECT_EQ(button.left, 15 + 150 * i) << i;
-    EXPECT_EQ(button.top, client.bottom - 38) << i;  // 25 pixels at 96 DPI, rounded
+    EXPECT_EQ(button.top, above - 38) << i;  // 25 pixels at 96 DPI, rounded
     EXPECT_EQ(button.right - button.left, 135) << i;
     EXPECT_EQ(button.bottom - button.top, 30) << i;
   }
-  EXPECT_EQ(ChildRect(window, window_->listBox()).bottom, client.bottom - 42);
+  EXPECT_EQ(ChildRect(window, window_->listBox()).bottom, above - 42);
   EXPECT_NEAR(fontHeight(), heightAt96 * 3 / 2, 1);
 }
 
-TEST_F(Win32MainWindow, TheButtonsCarryTheirTextsAndIdentifiers) {
+TEST_F(Win32MainWindow, TheButtonsCarryTheirTextsMnemonicsAndIdentifiers) {
   const std::vector<ButtonSpec>& buttons = MainButtons();
   ASSERT_EQ(buttons.size(), 4u);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(Plain(testing::WindowText(window_->button(i))), buttons[i].text);
+    EXPECT_EQ(testing::WindowText(window_->button(i)),
+              MnemonicText(buttons[i].text, buttons[i].mnemonic));
     EXPECT_EQ(GetDlgCtrlID(window_->button(i)), buttons[i].id);
   }
   EXPECT_EQ(GetDlgCtrlID(window_->listBox()), kListBoxId);
@@ -188,7 +300,7 @@ TEST_F(Win32MainWindow, Menu101IsTheShellsMenu) {
   for (size_t p = 0; p < popups.size(); ++p) {
     wchar_t text[64] = {};
     GetMenuStringW(bar, static_cast<UINT>(p), text, 64, MF_BYPOSITION);
-    EXPECT_EQ(Plain(win32::Narrow(text)), popups[p].text);
+    EXPECT_EQ(win32::Narrow(text), MnemonicText(popups[p].text, popups[p].mnemonic));
     HMENU popup = GetSubMenu(bar, static_cast<int>(p));
     ASSERT_NE(popup, nullptr) << popups[p].text;
     const auto& entries = popups[p].entries;
@@ -202,9 +314,13 @@ TEST_F(Win32MainWindow, Menu101IsTheShellsMenu) {
       EXPECT_FALSE(state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)) << entries[e].text;
       EXPECT_EQ(static_cast<int>(GetMenuItemID(popup, static_cast<int>(e))), entries[e].id)
           << entries[e].text;
+      // The shell's mnemonic, and after a tab the shortcut where it has one.
       wchar_t item[64] = {};
       GetMenuStringW(popup, static_cast<UINT>(e), item, 64, MF_BYPOSITION);
-      EXPECT_EQ(Plain(win32::Narrow(item)), entries[e].text);
+      std::string expected = MnemonicText(entries[e].text, entries[e].mnemonic);
+      if (!ShortcutOf(entries[e].id).empty())
+        expected.append("\t").append(ShortcutOf(entries[e].id));
+      EXPECT_EQ(win32::Narrow(item), expected);
     }
   }
 }
@@ -213,28 +329,8 @@ TEST_F(Win32MainWindow, DriveListsTheVolumesOfTheSimulatedAmiga) {
   // The listing runs on the worker behind the busy wait; its rows reach the
   // list box through the window's own message loop.
   Command(kCommandDrive);
-  HWND list = window_->listBox();
-  std::vector<std::string> rows;
-  const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
-    wchar_t text[128] = {};
-    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    rows.push_back(win32::Narrow(text));
-  }
-  EXPECT_EQ(rows, (std::vector<std::string>{"DF0:", "DH0:", "RAM:"}));
+  EXPECT_EQ(ListRows(window_->listBox()), (std::vector<std::string>{"DF0:", "DH0:", "RAM:"}));
   EXPECT_TRUE(IsWindowEnabled(window_->window())) << "the busy wait gives the window back";
-}
-
-
-std::vector<std::string> ListRows(HWND list) {
-  std::vector<std::string> rows;
-  const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
-    wchar_t text[256] = {};
-    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    rows.push_back(win32::Narrow(text));
-  }
-  return rows;
 }
 
 TEST_F(Win32MainWindow, AFileDroppedOnTheWindowGoesToTheAmigaDirectoryShown) {
@@ -251,7 +347,7 @@ TEST_F(Win32MainWindow, AFileDroppedOnTheWindowGoesToTheAmigaDirectoryShown) {
     }
     Command(kCommandDrive);
     window_->state().remotePath = "RAM:";
-    DropFile(window_->window(), path);
+    DropFile(window_->window(), path, BelowTheRows(*window_));
 
     Command(kCommandUpdate);  // lists RAM: again
     const std::vector<std::string> rows = ListRows(window_->listBox());
@@ -290,7 +386,7 @@ TEST_F(Win32MainWindow, ClosingTheWindowDuringATransferCancelsItAndEnds) {
   const UINT_PTR timer = SetTimer(nullptr, 0, 20, CloseOnceTheDialogShows);
   ASSERT_NE(timer, 0u);
 
-  ASSERT_TRUE(DropFile(window_->window(), path));
+  ASSERT_TRUE(DropFile(window_->window(), path, BelowTheRows(*window_)));
   KillTimer(nullptr, timer);
 
   ASSERT_TRUE(closedDuringTheJob) << "the transfer ended before the close came";
@@ -298,6 +394,501 @@ TEST_F(Win32MainWindow, ClosingTheWindowDuringATransferCancelsItAndEnds) {
   EXPECT_EQ(GetLastActivePopup(window_->window()), window_->window()) << "no dialog left";
   MSG quit;
   EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+}
+
+
+// The row whose bytes are `bytes`, or -1.
+int RowOf(win32gui::ListBoxRows& rows, const std::string& bytes) {
+  for (int row = 0; row < rows.Count(); ++row) {
+    if (rows.Text(row) == bytes) return row;
+  }
+  return -1;
+}
+
+// A key as the message loop hands it to the window; true when it was one of
+// the window's.
+bool PressKey(win32gui::MainWindow& window, HWND to, WPARAM key) {
+  MSG message{to, WM_KEYDOWN, key, 0, GetTickCount(), {}};
+  return window.HandleKey(message);
+}
+
+TEST_F(Win32MainWindow, TheStatusBarShowsThePortItsRateTheLinkAndThePath) {
+  HWND bar = window_->statusBar();
+  const std::string port = std::string("COM1 ") + texts::kDemoPortName;
+  EXPECT_EQ(StatusFields(bar),
+            (std::vector<std::string>{port, "9600 baud", "not tried yet", "volumes"}));
+  Command(kCommandDrive);
+  EXPECT_EQ(StatusFields(bar),
+            (std::vector<std::string>{port, "9600 baud", "connected", "volumes"}));
+  window_->rows().SelectOnly(1);  // DH0:
+  Command(kCommandOpen);
+  EXPECT_EQ(StatusFields(bar), (std::vector<std::string>{port, "9600 baud", "connected", "DH0:"}));
+  // The fields stand side by side, each as wide as its text needs.
+  std::vector<int> rights(4);
+  ASSERT_EQ(SendMessageW(bar, SB_GETPARTS, 4, reinterpret_cast<LPARAM>(rights.data())), 4);
+  EXPECT_LT(rights[0], rights[1]);
+  EXPECT_LT(rights[1], rights[2]);
+  EXPECT_EQ(rights[3], -1) << "the path takes the rest";
+}
+
+TEST_F(Win32MainWindow, EnterOpensTheSelectedFolderAndBackspaceGoesBackUp) {
+  Command(kCommandDrive);
+  HWND list = window_->listBox();
+  EXPECT_FALSE(PressKey(*window_, list, 'X'));
+  // With nothing selected Enter does nothing.
+  ASSERT_TRUE(PressKey(*window_, list, VK_RETURN));
+  EXPECT_EQ(ListRows(list), (std::vector<std::string>{"DF0:", "DH0:", "RAM:"}));
+  window_->rows().SelectOnly(1);
+  ASSERT_TRUE(PressKey(*window_, list, VK_RETURN));
+  EXPECT_EQ(ListRows(list), (std::vector<std::string>{"ReadMe.txt [FILE]", "S"}));
+  EXPECT_EQ(testing::WindowText(window_->window()), "VODORARAVAVIRI(v0.5)-DH0:");
+  ASSERT_TRUE(PressKey(*window_, list, VK_BACK));
+  EXPECT_EQ(ListRows(list), (std::vector<std::string>{"DF0:", "DH0:", "RAM:"}));
+}
+
+TEST_F(Win32MainWindow, TheAcceleratorsAreTheShellsShortcuts) {
+  HACCEL table = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_ACCELERATORS));
+  ASSERT_NE(table, nullptr);
+  std::vector<ACCEL> keys(static_cast<size_t>(CopyAcceleratorTableW(table, nullptr, 0)));
+  CopyAcceleratorTableW(table, keys.data(), static_cast<int>(keys.size()));
+  struct Key {
+    const char* name;
+    WORD key;
+    BYTE modifiers;
+  };
+  const Key named[] = {{"F5", VK_F5, 0},          {"Backspace", VK_BACK, 0},
+                       {"Return", VK_RETURN, 0},  {"Ctrl+R", 'R', FCONTROL},
+                       {"Ctrl+S", 'S', FCONTROL}, {"Ctrl+Q", 'Q', FCONTROL}};
+  EXPECT_EQ(keys.size(), MainShortcuts().size());
+  for (const Shortcut& shortcut : MainShortcuts()) {
+    const Key* key = nullptr;
+    for (const Key& candidate : named) {
+      if (shortcut.keys == candidate.name) key = &candidate;
+    }
+    ASSERT_NE(key, nullptr) << shortcut.keys;
+    const auto found = std::find_if(keys.begin(), keys.end(), [&](const ACCEL& accel) {
+      return accel.key == key->key && (accel.fVirt & ~FNOINVERT) == (FVIRTKEY | key->modifiers);
+    });
+    ASSERT_NE(found, keys.end()) << shortcut.keys;
+    EXPECT_EQ(found->cmd, shortcut.id) << shortcut.keys;
+  }
+}
+
+TEST_F(Win32MainWindow, ALongRowCanBeScrolledToAndANewListingForgetsIt) {
+  Command(kCommandDrive);
+  HWND list = window_->listBox();
+  RECT client;
+  GetClientRect(list, &client);
+  EXPECT_LE(SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0), client.right);
+  const std::string row = "DH0:" + std::string(120, 'W') + " [FILE]";
+  window_->rows().Insert(-1, row);
+  HDC dc = GetDC(list);
+  HGDIOBJ before =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  const std::wstring wide = win32::Widen(row);
+  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+  SelectObject(dc, before);
+  ReleaseDC(list, dc);
+  ASSERT_GT(size.cx, client.right);
+  EXPECT_GE(SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0), size.cx);
+  window_->rows().Delete(window_->rows().Count() - 1);
+  EXPECT_LE(SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0), client.right);
+  window_->rows().Insert(-1, row);
+  Command(kCommandDrive);
+  EXPECT_LE(SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0), client.right);
+}
+
+// A wait whose work ends only when the test says so.
+class HeldSession final : public WaitSession {
+ public:
+  bool Attach(ProgressView& view) override {
+    view_ = &view;
+    return false;
+  }
+  void Detach(ProgressView&) override { view_ = nullptr; }
+  void Cancel() override {}
+  ProgressView* view_ = nullptr;
+};
+
+struct ProgressSeen {
+  std::string figures;
+  bool marquee = false;
+  int position = 0;
+};
+
+struct ProgressRun {
+  win32gui::ListBoxRows* rows = nullptr;
+  HeldSession* session = nullptr;
+  std::vector<ProgressFigures> feed;  // what the job reports, in order
+  std::vector<ProgressSeen> seen;     // the dialog before the feed, then after each
+};
+ProgressRun* progressRun = nullptr;
+
+ProgressSeen SeeProgress(HWND dialog) {
+  HWND bar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
+  return {testing::WindowText(GetDlgItem(dialog, IDC_PROGRESS_FIGURES)),
+          (GetWindowLongW(bar, GWL_STYLE) & PBS_MARQUEE) != 0,
+          static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0))};
+}
+
+void CALLBACK FeedTheProgressDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND dialog = FindWindowW(nullptr, win32::Widen(texts::kProgressCaption).c_str());
+  if (!dialog || !progressRun->session->view_) return;
+  KillTimer(nullptr, timer);
+  progressRun->seen.push_back(SeeProgress(dialog));
+  for (const ProgressFigures& figures : progressRun->feed) {
+    progressRun->rows->Progress(figures);
+    progressRun->seen.push_back(SeeProgress(dialog));
+  }
+  progressRun->session->view_->CloseProgress();
+}
+
+TEST_F(Win32MainWindow, TheProgressDialogStartsAfreshForEveryJobAndFollowsTheFigures) {
+  ProgressRun run;
+  progressRun = &run;
+  run.rows = &window_->rows();
+  run.feed = {{0, 1000}, {500, 1000}, {1000, 1000}};
+  for (int job = 0; job < 2; ++job) {
+    HeldSession session;
+    run.session = &session;
+    run.seen.clear();
+    ASSERT_NE(SetTimer(nullptr, 0, 20, FeedTheProgressDialog), 0u);
+    window_->ui().RunProgress(session);
+    ASSERT_EQ(run.seen.size(), 4u) << job;
+    // "Starting..." and a moving bar, also after the first figures say nothing has moved.
+    for (int i : {0, 1}) {
+      EXPECT_EQ(run.seen[i].figures, "Starting...") << job << " " << i;
+      EXPECT_TRUE(run.seen[i].marquee) << job << " " << i;
+    }
+    EXPECT_EQ(run.seen[2].figures, "500 of 1000 bytes") << job;
+    EXPECT_FALSE(run.seen[2].marquee) << job;
+    EXPECT_EQ(run.seen[2].position, 50) << job;
+    EXPECT_EQ(run.seen[3].figures, "1000 of 1000 bytes") << job;
+    EXPECT_EQ(run.seen[3].position, 100) << job;
+  }
+  // A raw receive has no total: the bytes, and the bar only moves.
+  run.feed = {{4096, 0}};
+  HeldSession session;
+  run.session = &session;
+  run.seen.clear();
+  ASSERT_NE(SetTimer(nullptr, 0, 20, FeedTheProgressDialog), 0u);
+  window_->ui().RunProgress(session);
+  ASSERT_EQ(run.seen.size(), 2u);
+  EXPECT_EQ(run.seen[1].figures, "4096 bytes");
+  EXPECT_TRUE(run.seen[1].marquee);
+  // Figures after the dialog has gone reach nothing.
+  window_->rows().Progress({10, 100});
+  progressRun = nullptr;
+}
+
+// What the window showed while a listing ran behind the busy wait.
+struct BusySeen {
+  HWND window = nullptr;
+  win32gui::Win32Ui* ui = nullptr;
+  std::vector<std::string> titles;
+  bool waitCursor = false;
+};
+BusySeen* busySeen = nullptr;
+
+void CALLBACK LookAtTheBusyWindow(HWND, UINT, UINT_PTR, DWORD) {
+  if (!busySeen->ui->Busy()) return;
+  busySeen->titles.push_back(testing::WindowText(busySeen->window));
+  // As the mouse moving over the list would ask.
+  SendMessageW(busySeen->window, WM_SETCURSOR, reinterpret_cast<WPARAM>(busySeen->window),
+               MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  if (GetCursor() == LoadCursorA(nullptr, IDC_WAIT)) busySeen->waitCursor = true;
+}
+
+TEST_F(Win32MainWindow, WhileAListingRunsTheTitleShowsItsPathAndTheCursorIsBusy) {
+  window_->state().settings.waitTimeMs = 300;  // a listing ends one wait after its last byte
+  LoadContext(window_->state());
+  Command(kCommandDrive);
+  window_->rows().SelectOnly(1);  // DH0:
+  BusySeen seen;
+  seen.window = window_->window();
+  seen.ui = &window_->ui();
+  busySeen = &seen;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, LookAtTheBusyWindow);
+  ASSERT_NE(timer, 0u);
+  Command(kCommandOpen);
+  KillTimer(nullptr, timer);
+  busySeen = nullptr;
+  EXPECT_NE(std::find(seen.titles.begin(), seen.titles.end(), "VODORARAVAVIRI(v0.5)-DH0:"),
+            seen.titles.end())
+      << ::testing::PrintToString(seen.titles);
+  EXPECT_TRUE(seen.waitCursor);
+  EXPECT_FALSE(window_->ui().Busy());
+  SendMessageW(window_->window(), WM_SETCURSOR, reinterpret_cast<WPARAM>(window_->window()),
+               MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_NE(GetCursor(), LoadCursorA(nullptr, IDC_WAIT)) << "the busy cursor goes with the wait";
+}
+
+TEST_F(Win32MainWindow, TheRowMenuSelectsTheRowClickedAndRunsWhatIsChosen) {
+  Command(kCommandDrive);
+  window_->rows().SelectOnly(1);
+  Command(kCommandOpen);  // DH0: holds ReadMe.txt and S
+  HWND list = window_->listBox();
+  ASSERT_EQ(ListRows(list), (std::vector<std::string>{"ReadMe.txt [FILE]", "S"}));
+  window_->rows().SelectOnly(0);
+  RECT row;
+  SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row));
+  POINT at{row.left + 5, (row.top + row.bottom) / 2};
+  ClientToScreen(list, &at);
+  std::vector<std::string> items;
+  HWND window = window_->window();
+  std::thread user([&items, window] {
+    // The menu is up: its items, then Open by its mnemonic.
+    for (int i = 0; i < 1000; ++i) {
+      HWND menu = FindWindowW(L"#32768", nullptr);
+      if (menu && IsWindowVisible(menu)) {
+        HMENU popup = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+        for (int e = 0; e < GetMenuItemCount(popup); ++e) {
+          wchar_t text[64] = {};
+          GetMenuStringW(popup, static_cast<UINT>(e), text, 64, MF_BYPOSITION);
+          items.push_back(win32::Narrow(text));
+        }
+        PostMessageW(window, WM_CHAR, 'o', 0);
+        return;
+      }
+      Sleep(10);
+    }
+  });
+  SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(at.x, at.y));
+  user.join();
+  EXPECT_EQ(items, (std::vector<std::string>{"&Open\tEnter", "&Receive...\tCtrl+R", "&Update\tF5",
+                                             "&Parent\tBackspace"}));
+  // The right-click selected S alone; Open listed it.
+  EXPECT_EQ(ListRows(list), (std::vector<std::string>{"Startup-Sequence [FILE]"}));
+  EXPECT_EQ(testing::WindowText(window), "VODORARAVAVIRI(v0.5)-DH0:S");
+}
+
+// The main window on a simulated Amiga whose DH0: is a folder of the test's.
+class Win32ServedFolder : public Win32MainWindow {
+ protected:
+  void TearDown() override {
+    window_.reset();
+    amiga_.reset();
+    Win32MainWindow::TearDown();
+  }
+  // A file of `text` at `name` (UTF-8, '\\' between folders) in DH0:.
+  void Put(const std::string& name, const std::string& text) {
+    auto file = LocalFile::CreateAnew(served_.File(name));
+    ASSERT_NE(file, nullptr) << name;
+    const auto size = static_cast<uint32_t>(text.size());
+    ASSERT_EQ(file->Write(reinterpret_cast<const uint8_t*>(text.data()), size), size);
+  }
+  void MakeFolder(const std::string& name) {
+    ASSERT_TRUE(CreateDirectoryW(win32::Widen(served_.File(name)).c_str(), nullptr)) << name;
+  }
+  // Serves the folder, lists the volumes and opens DH0:.
+  void ServeAndOpenDh0() {
+    sim::SimConfig config;
+    config.volumes = {{"DH0", served_.path()}};
+    amiga_ = sim::InProcessAmiga::Start(config);
+    ASSERT_NE(amiga_, nullptr);
+    window_->state().context.port = nullptr;
+    window_->state().portHandle = amiga_->OpenPort();
+    Command(kCommandDrive);
+    ASSERT_EQ(ListRows(window_->listBox()), std::vector<std::string>{"DH0:"});
+    window_->rows().SelectOnly(0);
+    Command(kCommandOpen);
+  }
+  std::string LocalText(const std::string& path) {
+    auto file = LocalFile::OpenForReading(path);
+    if (!file) return "(missing)";
+    std::string text(static_cast<size_t>(file->Size()), '\0');
+    file->Read(reinterpret_cast<uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
+    return text;
+  }
+
+  testing::WideTempDir served_;
+  testing::WideTempDir pc_;
+  std::unique_ptr<sim::InProcessAmiga> amiga_;
+};
+
+// The field of a file chooser that takes the name.
+HWND NameField(HWND chooser) {
+  for (int id : {1148, 1152}) {
+    if (HWND field = GetDlgItem(chooser, id)) return field;
+  }
+  return nullptr;
+}
+
+TEST_F(Win32ServedFolder, ALatin1FolderOpensAndItsLatin1FileIsReceivedByItsOwnBytes) {
+  // On Windows the simulated Amiga names "é" (U+00E9) by its Latin-1 byte 0xE9.
+  MakeFolder("Données");
+  Put("Données\\café.txt", "un café, s'il vous plaît\n");
+  ServeAndOpenDh0();
+  win32gui::ListBoxRows& rows = window_->rows();
+  const int folder = RowOf(rows,
+                           "Donn\xe9"
+                           "es");
+  ASSERT_GE(folder, 0) << ::testing::PrintToString(ListRows(window_->listBox()));
+  EXPECT_EQ(ListRows(window_->listBox()), std::vector<std::string>{"Données"});
+  rows.SelectOnly(folder);
+  Command(kCommandOpen);
+
+  EXPECT_EQ(window_->state().remotePath,
+            "DH0:Donn\xe9"
+            "es");
+  EXPECT_EQ(testing::WindowText(window_->window()), "VODORARAVAVIRI(v0.5)-DH0:Données");
+  EXPECT_EQ(StatusFields(window_->statusBar()).back(), "DH0:Données");
+  EXPECT_EQ(ListRows(window_->listBox()), std::vector<std::string>{"café.txt [FILE]"});
+  const int file = RowOf(rows, "caf\xe9.txt [FILE]");
+  ASSERT_GE(file, 0);
+
+  // Enter on the file: the save chooser proposes its own name, the job
+  // asks for it by its bytes.
+  rows.SelectOnly(file);
+  std::string proposed;
+  const std::string local = pc_.File("café.txt");
+  {
+    testing::User user(window_->window(), [&](HWND chooser) {
+      HWND field = NameField(chooser);
+      if (!field) return;
+      proposed = testing::WindowText(field);
+      SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(win32::Widen(local).c_str()));
+      testing::Press(chooser, IDOK);
+    });
+    ASSERT_TRUE(PressKey(*window_, window_->listBox(), VK_RETURN));
+  }
+  EXPECT_EQ(proposed, "café.txt");
+  EXPECT_EQ(LocalText(local), "un café, s'il vous plaît\n");
+}
+
+TEST_F(Win32ServedFolder, SeveralSelectedFilesAreReceivedIntoTheChosenFolderWithASummary) {
+  Put("one.txt", "first\n");
+  Put("two words.txt", "second, with a space in its name\n");
+  Put("three.bin", std::string(5000, '\x03'));
+  MakeFolder("Sub");
+  ServeAndOpenDh0();
+  HWND list = window_->listBox();
+  for (const char* name : {"one.txt [FILE]", "two words.txt [FILE]", "three.bin [FILE]", "Sub"}) {
+    const int row = RowOf(window_->rows(), name);
+    ASSERT_GE(row, 0) << name << " in " << ::testing::PrintToString(ListRows(list));
+    SendMessageW(list, LB_SETSEL, TRUE, row);
+  }
+  EXPECT_EQ(window_->rows().SelectedRows().size(), 4u);
+
+  std::string summary;
+  std::vector<std::string> chooserControls;
+  {
+    // The folder chooser, then (after the three jobs) the summary.
+    testing::User user(window_->window(), [&](HWND chooser) {
+      for (HWND child = GetWindow(chooser, GW_CHILD); child;
+           child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[64] = {};
+        GetClassNameW(child, name, 64);
+        chooserControls.push_back(win32::Narrow(name) + "/" + std::to_string(GetDlgCtrlID(child)) +
+                                  "/" + testing::WindowText(child));
+      }
+      HWND field = NameField(chooser);
+      if (!field) {
+        testing::Press(chooser, IDCANCEL);
+        return;
+      }
+      SendMessageW(field, WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(win32::Widen(pc_.path()).c_str()));
+      testing::Press(chooser, IDOK);
+      testing::User box(
+          window_->window(),
+          [&](HWND message) {
+            summary = testing::MessageText(message);
+            testing::Press(message, IDOK);
+          },
+          chooser, texts::kReceiveCaption);
+    });
+    Command(kCommandReceive);
+  }
+  ASSERT_FALSE(summary.empty()) << ::testing::PrintToString(chooserControls);
+  EXPECT_EQ(summary, "3 of 3 files received into " + pc_.path() + ".");
+  EXPECT_EQ(LocalText(pc_.File("one.txt")), "first\n");
+  EXPECT_EQ(LocalText(pc_.File("two words.txt")), "second, with a space in its name\n");
+  EXPECT_EQ(LocalText(pc_.File("three.bin")), std::string(5000, '\x03'));
+}
+
+TEST_F(Win32ServedFolder, AFileDroppedOnAFolderRowGoesIntoThatFolder) {
+  MakeFolder("Sub");
+  Put("here.txt", "already here\n");
+  ServeAndOpenDh0();
+  const std::string path = pc_.File("dropped.txt");
+  {
+    auto file = LocalFile::CreateAnew(path);
+    ASSERT_NE(file, nullptr);
+    const uint8_t text[] = "into Sub\n";
+    ASSERT_EQ(file->Write(text, sizeof text - 1), sizeof text - 1);
+  }
+  HWND list = window_->listBox();
+  const int sub = RowOf(window_->rows(), "Sub");
+  ASSERT_GE(sub, 0);
+  RECT row;
+  SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(sub), reinterpret_cast<LPARAM>(&row));
+  POINT at{row.left + 5, (row.top + row.bottom) / 2};
+  MapWindowPoints(list, window_->window(), &at, 1);
+  EXPECT_TRUE(window_->shell()->IsDropTarget(sub));
+  ASSERT_TRUE(DropFile(window_->window(), path, at));
+  EXPECT_EQ(LocalText(served_.File("Sub\\dropped.txt")), "into Sub\n");
+  EXPECT_FALSE(testing::WideFileExists(served_.File("dropped.txt")));
+}
+
+// The screen point in the middle of `row` of the list.
+POINTL OverRow(HWND list, int row) {
+  RECT rect;
+  SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
+  POINT at{rect.left + 5, (rect.top + rect.bottom) / 2};
+  ClientToScreen(list, &at);
+  return {at.x, at.y};
+}
+
+TEST_F(Win32ServedFolder, FilesDraggedOverAFolderRowLightItUpAndADropGoesIntoIt) {
+  MakeFolder("Sub");
+  Put("here.txt", "already here\n");
+  ServeAndOpenDh0();
+  IDropTarget* target = window_->dropTarget();
+  ASSERT_NE(target, nullptr) << "OLE did not start";
+  const std::string path = pc_.File("dragged.txt");
+  {
+    auto file = LocalFile::CreateAnew(path);
+    ASSERT_NE(file, nullptr);
+    const uint8_t text[] = "dragged into Sub\n";
+    ASSERT_EQ(file->Write(text, sizeof text - 1), sizeof text - 1);
+  }
+  win32gui::ListBoxRows& rows = window_->rows();
+  const int sub = RowOf(rows, "Sub");
+  const int here = RowOf(rows, "here.txt [FILE]");
+  ASSERT_GE(sub, 0);
+  ASSERT_GE(here, 0);
+  rows.SelectOnly(here);  // the user's own selection
+  HWND list = window_->listBox();
+  FileData data(path);
+  DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+
+  // Over a file row: a drop would go into the directory shown; nothing lights up.
+  ASSERT_EQ(target->DragEnter(&data, MK_LBUTTON, OverRow(list, here), &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+  EXPECT_EQ(rows.SelectedRows(), std::vector<int>{here});
+  effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  target->DragOver(MK_LBUTTON, OverRow(list, sub), &effect);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+  EXPECT_EQ(rows.SelectedRows(), std::vector<int>{sub}) << "the folder row lights up";
+  target->DragOver(MK_LBUTTON, OverRow(list, here), &effect);
+  EXPECT_EQ(rows.SelectedRows(), std::vector<int>{here}) << "and goes out again";
+  target->DragOver(MK_LBUTTON, OverRow(list, sub), &effect);
+  target->DragLeave();
+  EXPECT_EQ(rows.SelectedRows(), std::vector<int>{here}) << "the selection is the user's again";
+
+  effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  target->DragEnter(&data, MK_LBUTTON, OverRow(list, sub), &effect);
+  ASSERT_EQ(target->Drop(&data, 0, OverRow(list, sub), &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+  EXPECT_EQ(rows.SelectedRows(), std::vector<int>{here});
+  // The send runs once the drop has returned, from the window's messages.
+  for (int i = 0; i < 100 && !testing::WideFileExists(served_.File("Sub\\dragged.txt")); ++i) {
+    Pump(50);
+  }
+  EXPECT_EQ(LocalText(served_.File("Sub\\dragged.txt")), "dragged into Sub\n");
+  EXPECT_FALSE(testing::WideFileExists(served_.File("dragged.txt")));
 }
 
 }  // namespace
