@@ -190,8 +190,7 @@ class EndToEndTest : public QObject {
     for (int i = 0; i < 60; ++i) {
       WriteFile(amiga_->StdPath("DH0/Work/file" + QString::number(i) + ".txt"), Pattern(10, i));
     }
-    Click(mivo::kCommandDrive);
-    DoubleClick("DH0:");
+    ListDh0();
     QStringList busyTitles;
     QTimer look;
     look.setInterval(10);
@@ -213,8 +212,7 @@ class EndToEndTest : public QObject {
     QVERIFY(Open());
     const QString local = amiga_->Path("pc/into.bin");
     WriteFile(local.toStdString(), Pattern(6000, 16));
-    Click(mivo::kCommandDrive);
-    DoubleClick("DH0:");
+    ListDh0();
     QListWidgetItem* work = Item("Work");
     QVERIFY(work);
     const QPoint at = list()->visualItemRect(work).center();
@@ -235,8 +233,7 @@ class EndToEndTest : public QObject {
 
   void receiveAFile() {
     QVERIFY(Open());
-    Click(mivo::kCommandDrive);
-    DoubleClick("DH0:");
+    ListDh0();
     Select("ReadMe.txt [FILE]");
     const QString target = amiga_->Path("pc/ReadMe.txt");
     ModalDriver driver;
@@ -257,8 +254,7 @@ class EndToEndTest : public QObject {
     std::filesystem::create_directories(folder);
     const std::vector<uint8_t> bytes = Pattern(2500, 12);
     WriteFile(folder + "/caf\xE9.txt", bytes);
-    Click(mivo::kCommandDrive);
-    DoubleClick("DH0:");
+    ListDh0();
     DoubleClick(QString::fromUtf8("Grüße"));
     QCOMPARE(window_->windowTitle(), QString::fromUtf8("VODORARAVAVIRI(v0.5)-DH0:Grüße"));
     Select(QString::fromUtf8("café.txt [FILE]"));
@@ -277,8 +273,7 @@ class EndToEndTest : public QObject {
     const QString local = amiga_->Path("pc/upload.bin");
     const std::vector<uint8_t> bytes = Pattern(Full() ? 150000 : 30000, 6);
     WriteFile(local.toStdString(), bytes);
-    Click(mivo::kCommandDrive);
-    DoubleClick("DH0:");
+    ListDh0();
     DoubleClick("Work");
     ModalDriver driver;
     driver.Then("the open chooser", TypeFileName(local));
@@ -294,8 +289,7 @@ class EndToEndTest : public QObject {
     const QString second = amiga_->Path("pc/two.bin");
     WriteFile(first.toStdString(), Pattern(5000, 9));
     WriteFile(second.toStdString(), Pattern(7000, 10));
-    Click(mivo::kCommandDrive);
-    DoubleClick("DH0:");
+    ListDh0();
     auto* data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
     const QPoint at = list()->viewport()->rect().center();
@@ -349,8 +343,7 @@ class EndToEndTest : public QObject {
     const QString target = amiga_->Path("pc/old.txt");
     const std::vector<uint8_t> old = Pattern(777, 8);
     WriteFile(target.toStdString(), old);
-    Click(mivo::kCommandDrive);
-    DoubleClick("DH0:");
+    ListDh0();
     Select("ReadMe.txt [FILE]");
     QString seenDetail;
     ModalDriver driver;
@@ -457,8 +450,7 @@ class EndToEndTest : public QObject {
   // own name.
   void doubleClickOnAFileReceivesIt() {
     QVERIFY(Open());
-    Click(mivo::kCommandDrive);
-    DoubleClick("DH0:");
+    ListDh0();
     const QString target = amiga_->Path("pc/ReadMe.txt");
     QString proposed;
     ModalDriver driver;
@@ -476,8 +468,7 @@ class EndToEndTest : public QObject {
     QVERIFY(Open());
     const std::vector<uint8_t> bytes = Pattern(5000, 15);
     WriteFile(amiga_->StdPath("DH0/My File.txt"), bytes);
-    Click(mivo::kCommandDrive);
-    DoubleClick("DH0:");
+    ListDh0();
     Select("My File.txt [FILE]");
     const QString target = amiga_->Path("pc/My File.txt");
     QString proposed;
@@ -497,8 +488,7 @@ class EndToEndTest : public QObject {
     QVERIFY(Open());
     const std::vector<uint8_t> other = Pattern(4000, 14);
     WriteFile(amiga_->StdPath("DH0/Other.bin"), other);
-    Click(mivo::kCommandDrive);
-    DoubleClick("DH0:");
+    ListDh0();
     Select("Other.bin [FILE]");
     SelectAlso("ReadMe.txt [FILE]");
     const QString into = amiga_->Path("pc");
@@ -598,8 +588,7 @@ class EndToEndTest : public QObject {
     QCOMPARE(ready.value(0), QString("ready"));
     const QPoint dropAt(ready.value(1).toInt(), ready.value(2).toInt());
 
-    Click(mivo::kCommandDrive);
-    DoubleClick("DH0:");
+    ListDh0();
     QCOMPARE(Rows(list()), (QStringList{"Other.bin [FILE]", "ReadMe.txt [FILE]", "Work"}));
     Select("Other.bin [FILE]");
     SelectAlso("ReadMe.txt [FILE]");
@@ -657,8 +646,7 @@ class EndToEndTest : public QObject {
     const QString target = amiga_->Path("pc/old.txt");
     const std::vector<uint8_t> old = Pattern(777, 8);
     WriteFile(target.toStdString(), old);
-    Click(mivo::kCommandDrive);
-    DoubleClick("DH0:");
+    ListDh0();
     Select("ReadMe.txt [FILE]");
     bool closeSent = false;
     ModalDriver driver;
@@ -951,6 +939,12 @@ class EndToEndTest : public QObject {
   }
 
   mivo::gui::DropList* list() const { return window_->list(); }
+
+  // Drive, then DH0: opened: where most tests start.
+  void ListDh0() {
+    Click(mivo::kCommandDrive);
+    DoubleClick("DH0:");
+  }
 
   void Click(int button) { QTest::mouseClick(window_->button(button), Qt::LeftButton); }
 
