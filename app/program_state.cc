@@ -47,8 +47,14 @@ bool OpenFirstPort(ProgramState& state, OpenError* lastError, std::vector<OpenEr
   return false;
 }
 
+// The port's writes and drains give up on the program's cancel too.
+void WatchTheCancel(ProgramState& state) {
+  if (state.portHandle) state.portHandle->WatchCancel(&state.context.cancelRequested);
+}
+
 void LoadContext(ProgramState& state) {
   TransferContext& context = state.context;
+  WatchTheCancel(state);
   context.port = state.portHandle.get();
   context.blockLength = state.settings.bufferLength;
   context.waitTimeMs = state.settings.waitTimeMs;
@@ -67,6 +73,7 @@ void RunPortWork(ProgramState& state, const std::function<void()>& work) {
 
 void PrepareContext(ProgramState& state) {
   TransferContext& context = state.context;
+  WatchTheCancel(state);
   context.port = state.portHandle.get();
   context.cancelRequested = 0;
   context.buffer = state.transferBuffer.data();

@@ -2,6 +2,7 @@
 // tests add an in-memory scripted line.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "serial/clock.h"
@@ -21,7 +22,8 @@ class SerialPort {
   // Discard received bytes not yet read / bytes written but not yet sent.
   virtual void PurgeInput() = 0;
   virtual void PurgeOutput() = 0;
-  // Returns when every byte written so far has been transmitted.
+  // Returns when every byte written so far has been transmitted, when a
+  // watched cancel is set, or once nothing has gone out for the stall time.
   virtual void DrainOutput() = 0;
 
   // Reads under the current read time-outs; gives the number of bytes read.
@@ -62,6 +64,17 @@ class SerialPort {
 
   // The clock behind this port's time-outs and the link's pauses on it.
   virtual Clock& clock() = 0;
+
+  // The cancel flag of the operation on the port (the program's one, for the
+  // whole run): a write or a drain that waits for a far end that takes no
+  // bytes gives up within a slice once it is set, instead of at the stall.
+  void WatchCancel(const std::atomic<uint8_t>* flag) { cancel_ = flag; }
+
+ protected:
+  bool CancelWatched() const { return cancel_ && cancel_->load() != 0; }
+
+ private:
+  const std::atomic<uint8_t>* cancel_ = nullptr;
 };
 
 }  // namespace mivo

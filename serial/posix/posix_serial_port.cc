@@ -98,7 +98,7 @@ class PosixSerialPort final : public SerialPort, private TimedReadSource {
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (ElapsedMs(lastProgressAt, clk.NowMs()) >= kWriteStallMs) break;
+        if (ElapsedMs(lastProgressAt, clk.NowMs()) >= kWriteStallMs || CancelWatched()) break;
         pollfd pfd{fd_, POLLOUT, 0};
         ::poll(&pfd, 1, 100);
         if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) gone_ = true;

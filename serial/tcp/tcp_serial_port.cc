@@ -67,7 +67,7 @@ class TcpSerialPort final : public SerialPort, private TimedReadSource {
       if (ioctl(fd_, SIOCOUTQ, &unsent) != 0 || unsent <= 0) return;
       if (unsent < before) lastProgressAt = clk.NowMs();
       before = unsent;
-      if (ElapsedMs(lastProgressAt, clk.NowMs()) >= kSendStallMs) return;
+      if (ElapsedMs(lastProgressAt, clk.NowMs()) >= kSendStallMs || CancelWatched()) return;
       clk.SleepMs(1);
     }
   }
@@ -88,7 +88,7 @@ class TcpSerialPort final : public SerialPort, private TimedReadSource {
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (ElapsedMs(lastProgressAt, clk.NowMs()) >= kSendStallMs) break;
+        if (ElapsedMs(lastProgressAt, clk.NowMs()) >= kSendStallMs || CancelWatched()) break;
         // Bytes that arrive meanwhile are taken in, as far as there is room,
         // so a peer that waits for its own writes to be read never holds both
         // ends up.
