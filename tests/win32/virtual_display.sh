@@ -35,3 +35,13 @@ start_window_manager() {
   done
   return 1
 }
+
+# Runs the window driver's steps ("$wine_run" "$driver", set by the caller);
+# what it printed, without Windows line ends, in $work/seen. A step that
+# fails ends the test through the caller's fail.
+drive() {
+  "$wine_run" "$driver" "$@" </dev/null | tr -d '\r' >"$work/seen" || {
+    cat "$work/seen" >&2
+    fail "$*"
+  }
+}

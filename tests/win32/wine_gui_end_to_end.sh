@@ -73,13 +73,6 @@ start_sim_on_com3 "$sim" "$ports" --volume "DH0=$work/dh0" --rom "$work/rom.bin"
 "$wine_run" "$program" --port COM3 </dev/null >"$work/program.out" 2>&1 &
 program_pid=$!
 
-# Runs the driver's steps; what it printed, without Windows line ends, in $work/seen.
-drive() {
-  "$wine_run" "$driver" "$@" </dev/null | tr -d '\r' >"$work/seen" || {
-    cat "$work/seen" >&2
-    fail "$*"
-  }
-}
 seen() { grep -qF -- "$1" "$work/seen" || { cat "$work/seen" >&2; fail "$2"; }; }
 shot() { import -window root "$shots/$1.png" || fail "no screenshot $1"; }
 # Waits for a local file to be complete, then compares it.

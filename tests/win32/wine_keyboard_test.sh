@@ -35,13 +35,6 @@ start_window_manager || fail "no window manager"
 "$wine_run" "$program" --demo </dev/null >"$work/program.out" 2>&1 &
 program_pid=$!
 
-# Runs the driver's steps; what it printed, without Windows line ends, in $work/seen.
-drive() {
-  "$wine_run" "$driver" "$@" </dev/null | tr -d '\r' >"$work/seen" || {
-    cat "$work/seen" >&2
-    fail "$*"
-  }
-}
 
 drive find focus list
 # Tab goes round the list and the four buttons in their order.
