@@ -51,6 +51,9 @@ SerialPortDialogModel OpenSerialPortDialog(ProgramState& state, Ui& ui) {
                                                       : port.name + " (" + port.description + ")");
     model.rowPorts.push_back(PortIndexOf(state, port.name));
   }
+  for (size_t row = 0; row < model.rowPorts.size(); ++row) {
+    if (model.rowPorts[row] == state.currentPortIndex) model.currentRow = static_cast<int>(row);
+  }
   model.state = &state;
   model.ui = &ui;
   return model;
@@ -84,3 +87,4 @@ void SerialPortDialogOk(SerialPortDialogModel& model, int selectedRow) {
 }
 
 }  // namespace mivo
+

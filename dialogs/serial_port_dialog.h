@@ -9,8 +9,8 @@ namespace mivo {
 struct ProgramState;
 class Ui;
 
-// The view shows `caption` as the dialog's caption, the `portRows` with no
-// row selected, OK and Cancel.
+// The view shows `caption` as the dialog's caption, the `portRows` with
+// `currentRow` selected, OK and Cancel.
 struct SerialPortDialogModel {
   std::string caption;  // "Change Port (Current:COM%d)"
   // "COM 1" .. "COM 5", then a row for every other serial port the machine
@@ -18,6 +18,10 @@ struct SerialPortDialogModel {
   std::vector<std::string> portRows;
   // The index of the port table that each row stands for.
   std::vector<unsigned> rowPorts;
+  // The row of the port the program is on (-1: none of the rows), selected
+  // when the dialog opens: a drop-down list shows one row, and OK must take
+  // the row it shows, never one chosen in an earlier opening.
+  int currentRow = -1;
 
   ProgramState* state = nullptr;
   Ui* ui = nullptr;

@@ -56,7 +56,14 @@ PortOpening OpenProgramPort(ProgramState& state, const PortOptions& options,
       LoadContext(state);
       return opening;
     }
+    // The simulated Amiga plays COM1; the machine's other ports stay
+    // choosable in Serial...., Windows' COM numbers at their own rows.
+    const PortTable machine = options.table ? *options.table : DefaultPortTable();
     state.portTable = {texts::kDemoPortName};
+    for (size_t i = 0; i < machine.size(); ++i) {
+      if (i == 0 && SameDevice(machine[0], "COM1")) continue;
+      state.portTable.push_back(machine[i]);
+    }
     DemoAmiga* line = amiga.get();
     state.demoPort = [line] { return line->OpenPort(); };
     if (demo) *demo = std::move(amiga);

@@ -40,19 +40,19 @@ std::string FieldText(HWND dialog, int control, size_t characters = 0) {
   return Narrow(wide);
 }
 
+// The drop-down lists of the dialogs: the row shown is the row chosen.
 void FillList(HWND dialog, int control, const std::vector<std::string>& rows, int selected) {
   HWND list = GetDlgItem(dialog, control);
-  SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  SendMessageW(list, CB_RESETCONTENT, 0, 0);
   for (const std::string& row : rows) {
-    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(row).c_str()));
+    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(row).c_str()));
   }
-  SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
-  if (selected >= 0) SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(selected), 0);
+  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 
 int SelectedRow(HWND dialog, int control) {
-  const LRESULT row = SendDlgItemMessageW(dialog, control, LB_GETCURSEL, 0, 0);
-  return row == LB_ERR ? -1 : static_cast<int>(row);
+  const LRESULT row = SendDlgItemMessageW(dialog, control, CB_GETCURSEL, 0, 0);
+  return row == CB_ERR ? -1 : static_cast<int>(row);
 }
 
 // Ends the progress dialog from any thread: a posted message never blocks.
@@ -200,7 +200,7 @@ Reply PropertiesCommand(HWND dialog, PropertiesDialogModel& model, int id) {
 
 void OpenSerialPort(HWND dialog, SerialPortDialogModel& model) {
   SetWindowTextW(dialog, Widen(model.caption).c_str());
-  FillList(dialog, IDC_PORTS, model.portRows, -1);
+  FillList(dialog, IDC_PORTS, model.portRows, model.currentRow);
 }
 
 Reply SerialPortCommand(HWND dialog, SerialPortDialogModel& model, int id) {

@@ -130,8 +130,10 @@ TEST(SerialPortDialog, TheCaptionNamesTheCurrentPort) {
   SerialPortDialogModel model = OpenSerialPortDialog(rig.state, rig.ui);
   EXPECT_EQ(model.caption, "Change Port (Current:COM1)");
   EXPECT_EQ(model.portRows, kPortRows);
+  EXPECT_EQ(model.currentRow, 0) << "the drop-down list shows the port the program is on";
   rig.state.currentPortIndex = 5;  // the scan at start opened nothing
   EXPECT_EQ(OpenSerialPortDialog(rig.state, rig.ui).caption, "Change Port (Current:COM6)");
+  EXPECT_EQ(OpenSerialPortDialog(rig.state, rig.ui).currentRow, -1);
 }
 
 TEST(SerialPortDialog, ChoosingARowMovesTheLinkThereAtTheFreshRate) {
@@ -255,6 +257,7 @@ TEST(SerialPortDialog, EveryOtherPortOfTheMachineFollowsCom5AndCanBeChosen) {
   ASSERT_NE(rig.state.portHandle, nullptr);
   EXPECT_EQ(rig.state.context.port, rig.state.portHandle.get());
   EXPECT_EQ(OpenSerialPortDialog(rig.state, rig.ui).caption, "Change Port (Current:COM7)");
+  EXPECT_EQ(OpenSerialPortDialog(rig.state, rig.ui).currentRow, 5);
   EXPECT_TRUE(rig.ui.shown.empty());
 
   machine.push_back({plugged.slavePath(), ""});

@@ -178,6 +178,17 @@ TEST(Startup, ANamedDeviceSitsAtCom1AtTheGivenRate) {
   EXPECT_FALSE(failed.error.empty());
 }
 
+TEST(Startup, UnderTheDemoWindowsComNumbersStayTheirOwn) {
+  std::unique_ptr<DemoAmiga> demo;
+  ProgramState state;
+  PortOptions options;
+  options.demo = true;
+  const PortTable machine = {"COM1", "COM2", "COM3"};
+  options.table = machine;
+  ASSERT_TRUE(OpenProgramPort(state, options, &demo).opened);
+  EXPECT_EQ(state.portTable, (PortTable{texts::kDemoPortName, "COM2", "COM3"}));
+}
+
 TEST(Startup, TheDemoAmigaAnswersEveryCommandAtItsRate) {
   for (uint32_t baud : {0u, 28800u}) {
     std::unique_ptr<DemoAmiga> demo;  // outlives the port
@@ -188,7 +199,10 @@ TEST(Startup, TheDemoAmigaAnswersEveryCommandAtItsRate) {
     const PortOpening opening = OpenProgramPort(state, options, &demo);
     ASSERT_TRUE(opening.opened) << opening.error;
     ASSERT_NE(demo, nullptr);
-    EXPECT_EQ(state.portTable, PortTable{texts::kDemoPortName});
+    // The simulated Amiga at COM1, the machine's own ports behind it.
+    ASSERT_FALSE(state.portTable.empty());
+    EXPECT_EQ(state.portTable.front(), texts::kDemoPortName);
+    EXPECT_EQ(state.portTable.size(), DefaultPortTable().size() + 1);
     // COM1 opens again on the demo line, as the Serial port dialog reopens it.
     state.context.port = nullptr;
     state.portHandle.reset();

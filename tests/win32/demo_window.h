@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "files/win32/wide_text.h"
 #include "gui/win32/main_window.h"
@@ -104,6 +105,57 @@ class User {
 inline void Press(HWND dialog, int id) {
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// The user's hand on a drop-down list of `dialog`: a click opens it, Down or
+// Up keys move to `row`, Enter takes it, as through the keyboard and the
+// mouse (SendInput), never by a message that sets the selection. Gives the
+// text the closed list shows then.
+inline std::string ChooseRow(HWND dialog, int control, int row) {
+  HWND combo = GetDlgItem(dialog, control);
+  auto waitDropped = [combo](bool dropped) {
+    for (int i = 0; i < 300; ++i) {
+      if ((SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0) == dropped) return true;
+      Sleep(10);
+    }
+    return false;
+  };
+  SetForegroundWindow(dialog);
+  RECT box;
+  GetWindowRect(combo, &box);
+  SetCursorPos((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+  Sleep(30);
+  INPUT click[2] = {};
+  click[0].type = click[1].type = INPUT_MOUSE;
+  click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, click, sizeof(INPUT));
+  if (!waitDropped(true)) return "(the list did not open)";
+  const int from = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+  const WORD key = row > from ? VK_DOWN : VK_UP;
+  std::vector<INPUT> keys;
+  for (int i = 0; i < (row > from ? row - from : from - row); ++i) {
+    INPUT press{};
+    press.type = INPUT_KEYBOARD;
+    press.ki.wVk = key;
+    keys.push_back(press);
+    press.ki.dwFlags = KEYEVENTF_KEYUP;
+    keys.push_back(press);
+  }
+  for (DWORD flags : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
+    INPUT enter{};
+    enter.type = INPUT_KEYBOARD;
+    enter.ki.wVk = VK_RETURN;
+    enter.ki.dwFlags = flags;
+    keys.push_back(enter);
+  }
+  for (INPUT& input : keys) {
+    SendInput(1, &input, sizeof(INPUT));
+    Sleep(20);
+  }
+  if (!waitDropped(false)) return "(the list did not close)";
+  Sleep(50);  // the selection's notice reaches the dialog
+  return WindowText(combo);
 }
 
 // The message box's text: its static control with identifier 0xFFFF.

@@ -187,6 +187,28 @@ bool ClickRow(HWND list, int row, bool right, int clicks) {
   return true;
 }
 
+// A left click at the middle of `rect` of `window` (its whole client area,
+// with its window brought to the front first, when none), through the input
+// queue.
+bool ClickAt(HWND window, const RECT* rect) {
+  RECT whole;
+  if (!rect) {
+    SetForegroundWindow(GetAncestor(window, GA_ROOT));
+    Sleep(100);
+    GetClientRect(window, &whole);
+    rect = &whole;
+  }
+  POINT at{(rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2};
+  ClientToScreen(window, &at);
+  if (!SetCursorPos(at.x, at.y)) return false;
+  Sleep(50);
+  INPUT press[2] = {};
+  press[0].type = press[1].type = INPUT_MOUSE;
+  press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  return SendInput(2, press, sizeof(INPUT)) == 2;
+}
+
 // The texts of a window's static controls, one a line: a message box's text.
 std::string StaticTexts(HWND window) {
   std::string texts;
@@ -310,13 +332,36 @@ int wmain(int argc, wchar_t** argv) {
       const std::string title = next();
       const int id = std::atoi(next().c_str());
       const std::string text = next();
-      HWND list = GetDlgItem(TopWindow(title), id);
-      if (!list) return Fail(step + " " + title);
-      for (const std::string& row : Rows(list)) std::printf("row: %s\n", row.c_str());
-      const LRESULT row = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                       reinterpret_cast<LPARAM>(Widen(text).c_str()));
-      if (row == LB_ERR) return Fail(step + " " + text);
-      SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+      HWND combo = GetDlgItem(TopWindow(title), id);
+      if (!combo) return Fail(step + " " + title);
+      if (!ClickAt(combo, nullptr)) return Fail(step + " " + title);
+      // The dropped list is a window of its own, class "ComboLBox" (its
+      // handle cannot be asked of another program's combo box: that message
+      // carries a pointer).
+      HWND dropped = nullptr;
+      if (!WaitFor([&] {
+            dropped = nullptr;
+            if (SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0) return false;
+            for (HWND w = FindWindowExW(nullptr, nullptr, L"ComboLBox", nullptr); w;
+                 w = FindWindowExW(nullptr, w, L"ComboLBox", nullptr)) {
+              if (IsWindowVisible(w)) dropped = w;
+            }
+            return dropped != nullptr;
+          })) {
+        return Fail(step + " " + title + ": the list did not drop down");
+      }
+      COMBOBOXINFO info{};
+      info.hwndList = dropped;
+      for (const std::string& row : Rows(info.hwndList)) std::printf("row: %s\n", row.c_str());
+      const int row = RowOf(info.hwndList, text);
+      RECT rect;
+      if (row < 0 || SendMessageW(info.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(row),
+                                  reinterpret_cast<LPARAM>(&rect)) == LB_ERR ||
+          !ClickAt(info.hwndList, &rect)) {
+        return Fail(step + " " + text);
+      }
+      if (!WaitFor([&] { return ControlText(combo) == text; })) return Fail(step + " " + text);
+      std::printf("shown: %s\n", ControlText(combo).c_str());
     } else if (step == "save-as") {
       const std::string path = next();
       ChooserSearch search;

@@ -44,9 +44,9 @@ const std::vector<Template>& Templates() {
        {{"Button", IDOK, "OK", 72, 97, 50, 14, true, true},
         {"Button", IDCANCEL, "Cancel", 129, 97, 50, 14},
         {"Static", IDC_NONE, "Buffer Lenght:", 7, 7, 59, 14, false},
-        {"ListBox", IDC_BUFFER_LENGTHS, "", 74, 7, 105, 14, false},
+        {"ComboBox", IDC_BUFFER_LENGTHS, "", 74, 7, 105, 60, false},
         {"Static", IDC_NONE, "Baud Rate:", 7, 25, 59, 14},
-        {"ListBox", IDC_BAUD_RATES, "", 74, 25, 105, 14},
+        {"ComboBox", IDC_BAUD_RATES, "", 74, 25, 105, 100},
         {"Static", IDC_NONE, "Wait Time (ms)", 7, 46, 93, 14},
         {"Static", IDC_NONE, "Max Error CRC:", 7, 69, 94, 14},
         {"Edit", IDC_WAIT_TIME, "", 105, 46, 74, 14},
@@ -59,7 +59,7 @@ const std::vector<Template>& Templates() {
       {IDD_SERIAL_PORT, nullptr, 186, 50,
        {{"Button", IDOK, "OK", 129, 7, 50, 14, true, true},
         {"Button", IDCANCEL, "Cancel", 129, 24, 50, 14},
-        {"ListBox", IDC_PORTS, "", 7, 7, 91, 11}}},
+        {"ComboBox", IDC_PORTS, "", 7, 7, 115, 100}}},
       {IDD_ALIGN, "Align Executable Amiga for serial sending", 208, 98,
        {{"Button", IDOK, "OK", 91, 77, 50, 14, true, true},
         {"Button", IDCANCEL, "Cancel", 151, 77, 50, 14},
@@ -78,7 +78,7 @@ const std::vector<Template>& Templates() {
         {"Edit", IDC_FREE_REPLY, "", 7, 65, 216, 20},
         {"Button", IDC_FREE_SENT, "SENT", 7, 93, 42, 14},
         {"Button", IDC_FREE_RECEIVE, "RECEIVE", 53, 93, 47, 14},
-        {"ListBox", IDC_PORTS, "", 7, 7, 116, 15}}},
+        {"ComboBox", IDC_PORTS, "", 7, 7, 116, 100}}},
   };
   return templates;
 }
@@ -136,9 +136,12 @@ TEST_P(DialogTemplates, ControlsTextsAndGeometryInDialogUnits) {
     EXPECT_EQ(got.left, place.left) << where;
     EXPECT_EQ(got.top, place.top) << where;
     EXPECT_EQ(got.right - got.left, extent.right) << where;
-    if (std::string(control.className) == "ListBox") {
-      // A list box keeps whole rows: never taller than its template.
-      EXPECT_LE(got.bottom - got.top, extent.bottom) << where;
+    if (std::string(control.className) == "ComboBox") {
+      // Every choice is a drop-down list: the row it shows is the row chosen.
+      // Closed, it is one row high; the template's height is the list's when
+      // it drops down.
+      EXPECT_EQ(style & 3, CBS_DROPDOWNLIST) << where;
+      EXPECT_LT(got.bottom - got.top, extent.bottom) << where;
     } else {
       EXPECT_EQ(got.bottom - got.top, extent.bottom) << where;
     }

@@ -31,23 +31,24 @@ using testing::User;
 
 using Win32Dialogs = testing::DemoWindow;
 
-TEST_F(Win32Dialogs, PropertiesOkMovesBothEndsToTheChosenRate) {
+TEST_F(Win32Dialogs, PropertiesOkMovesBothEndsToTheRateShown) {
   std::string caption;
-  int shownRow = -2;
+  std::string shownFirst, shownChosen;
   std::string waitText;
   {
     User user(window_->window(), [&](HWND dialog) {
       caption = WindowText(dialog);
-      shownRow = static_cast<int>(SendDlgItemMessageW(dialog, IDC_BAUD_RATES, LB_GETCURSEL, 0, 0));
+      shownFirst = WindowText(GetDlgItem(dialog, IDC_BAUD_RATES));
       waitText = WindowText(GetDlgItem(dialog, IDC_WAIT_TIME));
-      SendDlgItemMessageW(dialog, IDC_BAUD_RATES, LB_SETCURSEL, 1, 0);  // 19200 baud
+      shownChosen = testing::ChooseRow(dialog, IDC_BAUD_RATES, 1);
       SetDlgItemTextW(dialog, IDC_MAX_ERRORS, L"6");
       Press(dialog, IDOK);
     });
     Command(kCommandProperties);
   }
   EXPECT_EQ(caption, "Properties");
-  EXPECT_EQ(shownRow, 0);
+  EXPECT_EQ(shownFirst, "9600 baud");
+  EXPECT_EQ(shownChosen, "19200 baud");
   EXPECT_EQ(waitText, "50");
   EXPECT_EQ(window_->state().settings.baudRate, 19200u);
   EXPECT_EQ(window_->state().settings.maxCrcErrors, 6u);
@@ -58,7 +59,7 @@ TEST_F(Win32Dialogs, PropertiesOkMovesBothEndsToTheChosenRate) {
 TEST_F(Win32Dialogs, PropertiesCancelChangesNothing) {
   {
     User user(window_->window(), [](HWND dialog) {
-      SendDlgItemMessageW(dialog, IDC_BAUD_RATES, LB_SETCURSEL, 3, 0);
+      testing::ChooseRow(dialog, IDC_BAUD_RATES, 3);
       Press(dialog, IDCANCEL);
     });
     Command(kCommandProperties);
@@ -70,24 +71,37 @@ TEST_F(Win32Dialogs, PropertiesCancelChangesNothing) {
 TEST_F(Win32Dialogs, SerialPortShowsTheCurrentPortAndFivePorts) {
   std::string caption;
   int rows = 0;
-  std::string first;
+  std::string shown;
+  SerialPort* before = window_->state().portHandle.get();
   {
     User user(window_->window(), [&](HWND dialog) {
       caption = WindowText(dialog);
-      rows = static_cast<int>(SendDlgItemMessageW(dialog, IDC_PORTS, LB_GETCOUNT, 0, 0));
-      wchar_t text[32] = {};
-      SendDlgItemMessageW(dialog, IDC_PORTS, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
-      first = win32::Narrow(text);
-      SendDlgItemMessageW(dialog, IDC_PORTS, LB_SETCURSEL, 0, 0);  // COM1 again: no change
-      Press(dialog, IDOK);
+      rows = static_cast<int>(SendDlgItemMessageW(dialog, IDC_PORTS, CB_GETCOUNT, 0, 0));
+      shown = WindowText(GetDlgItem(dialog, IDC_PORTS));
+      Press(dialog, IDOK);  // the current port, shown: no change
     });
     Command(kCommandSerial);
   }
   EXPECT_EQ(caption, "Change Port (Current:COM1)");
   EXPECT_EQ(rows, 5);
-  EXPECT_EQ(first, "COM 1");
-  EXPECT_NE(window_->state().portHandle, nullptr);
+  EXPECT_EQ(shown, "COM 1");
+  EXPECT_EQ(window_->state().portHandle.get(), before);
   EXPECT_EQ(window_->state().currentPortIndex, 0u);
+}
+
+TEST_F(Win32Dialogs, SerialPortOkOpensTheSecondPortWhenItIsShown) {
+  // COM2 is the far end of the test prefix's null-modem pair (wine_prefix.sh).
+  std::string shown;
+  {
+    User user(window_->window(), [&](HWND dialog) {
+      shown = testing::ChooseRow(dialog, IDC_PORTS, 1);
+      Press(dialog, IDOK);
+    });
+    Command(kCommandSerial);
+  }
+  EXPECT_EQ(shown, "COM 2");
+  EXPECT_EQ(window_->state().currentPortIndex, 1u);
+  EXPECT_NE(window_->state().portHandle, nullptr);
 }
 
 TEST_F(Win32Dialogs, APortThatDoesNotOpenSaysSoAndTheOldOneStays) {
@@ -97,7 +111,7 @@ TEST_F(Win32Dialogs, APortThatDoesNotOpenSaysSoAndTheOldOneStays) {
   SerialPort* before = window_->state().portHandle.get();
   {
     User user(window_->window(), [&](HWND dialog) {
-      SendDlgItemMessageW(dialog, IDC_PORTS, LB_SETCURSEL, 3, 0);
+      testing::ChooseRow(dialog, IDC_PORTS, 3);
       Press(dialog, IDOK);
       // "Invalid Port, sorry." comes while the dialog is still up.
       User box(
@@ -239,3 +253,4 @@ TEST_F(Win32Dialogs, ACommandPostedWhileADialogIsUpIsNotRun) {
 
 }  // namespace
 }  // namespace mivo
+
