@@ -101,6 +101,11 @@ void UseRate(ProgramState& state, uint32_t rate) {
 }
 
 std::string NotConnectedText(const ProgramState& state, const char* partText) {
+  if (state.portHandle && state.linkAnswer == LinkAnswer::kLineGone) {
+    char text[512];
+    std::snprintf(text, sizeof text, texts::kLineGoneWhatToDo, CurrentPortName(state).c_str());
+    return std::string(partText) + "\n\n" + text;
+  }
   return std::string(partText) + "\n\n" +
          (state.portHandle ? NoAnswerText(state) : NoPortText(state));
 }
@@ -111,7 +116,8 @@ bool ProbeOrExplain(ProgramState& state, Ui& ui, const char* partText) {
 
 bool ExplainNotConnected(ProgramState& state, Ui& ui, const char* partText) {
   const std::string why = NotConnectedText(state, partText);
-  if (!state.portHandle || !state.offerRateSearch) {
+  // No rate can bring back a line that went away.
+  if (!state.portHandle || !state.offerRateSearch || state.linkAnswer == LinkAnswer::kLineGone) {
     ui.ShowMessage(why, texts::kConnectionErrorCaption, MessageIcon::kError);
     return false;
   }
@@ -119,7 +125,12 @@ bool ExplainNotConnected(ProgramState& state, Ui& ui, const char* partText) {
     return false;
   }
   const uint32_t before = GetBaudRate(state.portHandle.get());
+  state.linkAnswer = LinkAnswer::kSearching;
+  ui.StatusChanged();
   const uint32_t found = FindAmigaRate(state);
+  state.linkAnswer = found != 0                     ? LinkAnswer::kAnswered
+                     : state.portHandle->LineGone() ? LinkAnswer::kLineGone
+                                                    : LinkAnswer::kSilent;
   if (found == 0) {
     ui.ShowMessage(Formatted(texts::kRateNotFound, RateListText(RatesToSearch(before)), before),
                    texts::kRateSearchCaption, MessageIcon::kError);
@@ -128,7 +139,10 @@ bool ExplainNotConnected(ProgramState& state, Ui& ui, const char* partText) {
   if (found != before) {
     char question[128];
     std::snprintf(question, sizeof question, texts::kRateFound, static_cast<int>(found));
-    if (!ui.AskYesNo(question, texts::kRateSearchCaption)) return false;
+    if (!ui.AskYesNo(question, texts::kRateSearchCaption)) {
+      state.linkAnswer = LinkAnswer::kSilent;  // not at the rate the port stays at
+      return false;
+    }
     UseRate(state, found);
   }
   state.linkAnswer = LinkAnswer::kAnswered;

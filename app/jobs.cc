@@ -75,11 +75,21 @@ JobProcedure WithNames(JobProcedure job, JobNames names) {
 
 namespace {
 
+// A raw stream bypasses the companion: it tells only that the line went away.
+void NoteLineGone(ProgramState& state) {
+  if (state.context.port->LineGone()) state.linkAnswer = LinkAnswer::kLineGone;
+}
+
 void RunTransfer(ProgramState& state, TransferJob job) {
   state.jobReport = JobReport{};
   state.checkReport = CheckReport{};
   RunJobFrame(state, JobTitle(job, state.context), [job](ProgramState& s) {
     RunTransferJob(job, s.context, s.jobReport, kStallTimeoutMs, MakeTransferCheck(job, s));
+    // A local file that did not open leaves the link as it was.
+    if (s.context.result != 2) {
+      s.linkAnswer = LinkAnswerAfter(s.jobReport.outcome.end, s.context.port->LineGone(),
+                                     s.linkAnswer);
+    }
   });
 }
 
@@ -94,7 +104,10 @@ void FileReceiveJob(ProgramState& state) { RunTransfer(state, TransferJob::kFile
 void RawSendJob(ProgramState& state) {
   state.jobReport = JobReport{};
   RunJobFrame(state, texts::kTitleRawSend,
-              [](ProgramState& s) { RunRawSendJob(s.context, s.jobReport); });
+              [](ProgramState& s) {
+                RunRawSendJob(s.context, s.jobReport);
+                NoteLineGone(s);
+              });
 }
 
 void RawReceiveJob(ProgramState& state) { RawReceiveJobEndingWhenIdle(state, 0); }
@@ -102,7 +115,10 @@ void RawReceiveJob(ProgramState& state) { RawReceiveJobEndingWhenIdle(state, 0);
 void RawReceiveJobEndingWhenIdle(ProgramState& state, uint32_t idleMs) {
   state.jobReport = JobReport{};
   RunJobFrame(state, texts::kTitleRawReceive,
-              [idleMs](ProgramState& s) { RunRawReceiveJob(s.context, s.jobReport, idleMs); });
+              [idleMs](ProgramState& s) {
+                RunRawReceiveJob(s.context, s.jobReport, idleMs);
+                NoteLineGone(s);
+              });
 }
 
 }  // namespace mivo

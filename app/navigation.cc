@@ -44,10 +44,20 @@ bool DrainAndProbe(ProgramState& state, bool drain) {
     state.context.buffer = state.transferBuffer.data();
     connected = ProbeConnection(state.context);
   });
-  state.linkAnswer = !state.portHandle ? LinkAnswer::kNoPort
-                     : connected       ? LinkAnswer::kAnswered
-                                       : LinkAnswer::kSilent;
+  state.linkAnswer = !state.portHandle            ? LinkAnswer::kNoPort
+                     : connected                    ? LinkAnswer::kAnswered
+                     : state.portHandle->LineGone() ? LinkAnswer::kLineGone
+                                                    : LinkAnswer::kSilent;
   return connected;
+}
+
+// A listing follows a probe that was answered: only a line that went away
+// changes what the status bar says.
+int NoteListing(ProgramState& state, int result) {
+  if (result == kListingLineGone || (state.portHandle && state.portHandle->LineGone())) {
+    state.linkAnswer = LinkAnswer::kLineGone;
+  }
+  return result;
 }
 
 std::string EntryText(const ProgramState& state) { return std::string(state.entryText.data()); }
@@ -63,9 +73,12 @@ std::string Formatted(const char* pattern, const std::string& value) {
 }
 
 // A listing that the Amiga refused says so in the list, which it left empty.
+// That row is a status row: nothing opens or receives it, and its text never
+// becomes part of the path.
 void ShowRefusal(ProgramState& state, int result, const char* pattern) {
   if (result != kListingRefused || !state.context.statusList) return;
   state.context.statusList->Insert(0, Formatted(pattern, state.remotePath));
+  state.listingKind = ListingKind::kNothing;
 }
 
 // The probe of the browsing steps: the not-connected box when it fails.
@@ -156,10 +169,14 @@ int ListCurrentPath(ProgramState& state) {
     result = ListDirectory(state.context);
   });
   state.listingKind = ListingKind::kDirectory;
-  return result;
+  return NoteListing(state, result);
 }
 
 void OpenSelectedEntry(ProgramState& state, Ui& ui) {
+  // A status row (a refusal, a transfer's report) is no entry: it opens nothing.
+  const StatusList* list = state.context.statusList;
+  const int selected = list ? list->Selected() : -1;
+  if (selected >= 0 && KindOfRow(state, selected) == RowKind::kNothing) return;
   if (!Probe(state, ui)) return;
   if (state.listingState != 1) return;
   if (!ReadSelectedEntry(state, ui)) return;
@@ -217,6 +234,7 @@ bool ListDrives(ProgramState& state, Ui& ui, int* listed) {
   }
   int result = -1;
   RunPortWork(state, [&state, &result] { result = ListVolumes(state.context); });
+  NoteListing(state, result);
   if (listed) *listed = result;
   state.listingState = 1;
   state.listingKind = ListingKind::kVolumes;
@@ -243,6 +261,7 @@ bool ListDirectoryShortHere(ProgramState& state, Ui& ui, int* listed) {
   }
   int result = -1;
   RunPortWork(state, [&state, &result] { result = ListDirectoryShort(state.context); });
+  NoteListing(state, result);
   if (listed) *listed = result;
   state.listingState = 1;
   state.listingKind = ListingKind::kShort;

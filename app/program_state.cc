@@ -4,6 +4,21 @@
 
 namespace mivo {
 
+LinkAnswer LinkAnswerAfter(TransferEnd end, bool lineGone, LinkAnswer before) {
+  if (lineGone || end == TransferEnd::kLineGone) return LinkAnswer::kLineGone;
+  switch (end) {
+    case TransferEnd::kComplete:
+    case TransferEnd::kRefused:  // a refusal is an answer
+      return LinkAnswer::kAnswered;
+    case TransferEnd::kFailed:
+      return LinkAnswer::kSilent;
+    case TransferEnd::kCancelled:
+    case TransferEnd::kLineGone:
+      break;
+  }
+  return before;
+}
+
 std::unique_ptr<SerialPort> OpenPortAt(ProgramState& state, unsigned index, OpenError* error) {
   if (index == 0 && state.demoPort) return state.demoPort();
   if (index > kMaxPortIndex && index < state.portTable.size()) {

@@ -22,13 +22,21 @@
 
 namespace mivo {
 
-// What the last probe of the link found.
+// The link as the last exchange left it: the status bar of both windows
+// shows it.
 enum class LinkAnswer {
-  kUnknown,   // no probe since the start, or since the port or its rate changed
-  kAnswered,  // the companion answered "CONT"
-  kSilent,    // it did not
-  kNoPort,    // no port was open
+  kUnknown,    // no exchange since the start, or since the port changed
+  kAnswered,   // the companion answered: the probe's "CONT", a transfer it took part in
+  kSilent,     // the last probe, rate search or transfer got no answer
+  kLineGone,   // the device or the connection went away (an adapter pulled)
+  kSearching,  // the search of the other rates is running
+  kNoPort,     // no port was open
 };
+
+// What a transfer with the companion that ended with `end` says of the link;
+// `before` when it says nothing (a cancel). `lineGone`: the port says the
+// device went away.
+LinkAnswer LinkAnswerAfter(TransferEnd end, bool lineGone, LinkAnswer before);
 
 // What the list shows, for the decisions a row's kind takes (open or
 // receive, a drop target or not).
@@ -55,8 +63,9 @@ struct ProgramState {
   int listingState = 0;
   // What the listing shown holds; kNothing whenever listingState is 0.
   ListingKind listingKind = ListingKind::kNothing;
-  // What the last probe found, for the status bar.
-  LinkAnswer linkAnswer = LinkAnswer::kUnknown;
+  // The link as the last exchange left it, for the status bar. A job's worker
+  // notes how its transfer ended while the window may read it.
+  std::atomic<LinkAnswer> linkAnswer{LinkAnswer::kUnknown};
   // Why the port of the run (or the last one tried) did not open, when none
   // is open, and that port's index.
   OpenError portError;

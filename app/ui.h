@@ -76,6 +76,9 @@ class Ui {
   // cancelled.
   virtual std::optional<std::string> ChooseFolder() = 0;
   virtual void SetTitle(const std::string& title) = 0;
+  // The link's state changed in the middle of a command (a search of the
+  // rates begins): the status bar may show it now rather than at the end.
+  virtual void StatusChanged() {}
 
   // The modal progress dialog of a job ("Operation en cours...", "Cancel pour
   // Annuler", Cancel). Show it, then session.Attach(view) (true: end at once);

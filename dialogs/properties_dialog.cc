@@ -76,6 +76,10 @@ int PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
 
   int result = -1;
   RunPortWork(state, [&context, &result] { result = NegotiateParameters(context); });
+  const bool lineGone = state.portHandle && state.portHandle->LineGone();
+  state.linkAnswer = result == 1 ? LinkAnswer::kAnswered
+                     : lineGone  ? LinkAnswer::kLineGone
+                                 : LinkAnswer::kSilent;
   if (result == 1) {
     settings.baudRate = context.newBaudRate;
     settings.maxCrcErrors = context.maxErrors;

@@ -2,6 +2,9 @@
 // shows nothing more, whatever a command still running would say.
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "app/ui.h"
 
 namespace mivo {
@@ -11,11 +14,24 @@ class GuardedUi final : public Ui {
   // `shutDown` is read at every call.
   GuardedUi(Ui& ui, const bool& shutDown) : ui_(ui), shutDown_(shutDown) {}
 
+  // Runs before every box and at StatusChanged: the status bar is up to date
+  // whenever the user reads a box about the link.
+  void OnStatusChanged(std::function<void()> statusChanged) {
+    statusChanged_ = std::move(statusChanged);
+  }
+
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
-    if (!shutDown_) ui_.ShowMessage(text, caption, icon);
+    if (shutDown_) return;
+    StatusChanged();
+    ui_.ShowMessage(text, caption, icon);
   }
   bool AskYesNo(const std::string& text, const std::string& caption) override {
-    return !shutDown_ && ui_.AskYesNo(text, caption);
+    if (shutDown_) return false;
+    StatusChanged();
+    return ui_.AskYesNo(text, caption);
+  }
+  void StatusChanged() override {
+    if (!shutDown_ && statusChanged_) statusChanged_();
   }
   std::optional<std::string> ChooseOpenFile(FileKind kind) override {
     if (shutDown_) return std::nullopt;
@@ -55,6 +71,7 @@ class GuardedUi final : public Ui {
  private:
   Ui& ui_;
   const bool& shutDown_;
+  std::function<void()> statusChanged_;
 };
 
 }  // namespace mivo

@@ -18,7 +18,9 @@ Shell::Shell(ProgramState& state, Ui& ui)
     : state_(state),
       runner_(state, ui),
       ui_(ui, runner_.shutDownFlag()),
-      commands_{state, ui_, runner_, [this] { NotifyStatus(); }} {}
+      commands_{state, ui_, runner_, [this] { NotifyStatus(); }} {
+  ui_.OnStatusChanged([this] { NotifyStatus(); });
+}
 
 Shell::~Shell() { Shutdown(); }
 

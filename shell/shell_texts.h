@@ -53,8 +53,10 @@ inline constexpr char kCancelledNote[] = "cancelled";
 // The status bar.
 inline constexpr char kStatusNoPort[] = "no serial port";
 inline constexpr char kStatusConnected[] = "connected";
-inline constexpr char kStatusNotConnected[] = "not connected";
+inline constexpr char kStatusNotConnected[] = "not answering";
 inline constexpr char kStatusNotProbed[] = "not tried yet";
+inline constexpr char kStatusLineGone[] = "line gone";
+inline constexpr char kStatusSearching[] = "searching the baud rates...";
 inline constexpr char kStatusVolumes[] = "volumes";
 
 // The proposed names of the save choosers.

@@ -37,6 +37,10 @@ std::string StatusLinkText(const StatusBarInfo& info) {
       return texts::kStatusConnected;
     case LinkAnswer::kSilent:
       return texts::kStatusNotConnected;
+    case LinkAnswer::kLineGone:
+      return texts::kStatusLineGone;
+    case LinkAnswer::kSearching:
+      return texts::kStatusSearching;
     case LinkAnswer::kNoPort:
       return {};
     case LinkAnswer::kUnknown:

@@ -275,8 +275,8 @@ TEST(Navigation, OpeningWithoutAListingOrWithAnEmptyEntryListsNothing) {
     OpenSelectedEntry(rig.state, rig.ui);
     EXPECT_EQ(rig.state.remotePath, "DH0:");
     EXPECT_TRUE(rig.listed.empty());
-    EXPECT_TRUE(rig.ui.shown.empty()) << "the probe ran and succeeded";
-    EXPECT_EQ(rig.line->written().size(), 4u) << "only the probe";
+    EXPECT_TRUE(rig.ui.shown.empty());
+    EXPECT_TRUE(rig.line->written().empty()) << "a status row is no entry: not even the probe";
   }
   {
     SCOPED_TRACE("empty entry");
@@ -412,6 +412,36 @@ TEST(Navigation, ARefusedListingStillCountsAsAListingAndSaysSo) {
             std::vector<std::string>{"The Amiga refused to list DH0:Gone: it is not a folder, or "
                                      "it is gone. Parent goes back."});
   EXPECT_TRUE(rig.ui.shown.empty());
+}
+
+// The refusal's row is a status row: opening it (a double-click, Enter) lists
+// nothing and the path stays an Amiga path; receiving it says what to do.
+TEST(Navigation, ARefusalRowIsNoEntry) {
+  Rig rig;
+  rig.directories["DF0:"] = Dir("s");
+  rig.ShowListing({"DF0:", "DH0:"}, ListingKind::kVolumes);
+  rig.directories.erase("DF0:");
+  rig.Select("DF0:");
+  OpenSelectedEntry(rig.state, rig.ui);
+  ASSERT_EQ(rig.rows.Count(), 1);
+  const std::string refusal = rig.rows.Text(0);
+  EXPECT_EQ(refusal.rfind("The Amiga refused to list DF0:", 0), 0u) << refusal;
+  EXPECT_EQ(KindOfRow(rig.state, 0), RowKind::kNothing);
+
+  rig.rows.Select(0);
+  const size_t listedBefore = rig.listed.size();
+  const size_t titlesBefore = rig.ui.titles.size();
+  OpenSelectedEntry(rig.state, rig.ui);
+  EXPECT_EQ(rig.listed.size(), listedBefore) << "the refusal was sent as a path";
+  EXPECT_EQ(rig.state.remotePath, "DF0:");
+  EXPECT_EQ(rig.ui.titles.size(), titlesBefore);
+  EXPECT_EQ(rig.rows.Rows(), std::vector<std::string>{refusal});
+
+  EXPECT_EQ(WhyNotReceivable(rig.state, 0), texts::kNoListingShown);
+  // Parent from there goes back to the volumes.
+  GoToParent(rig.state, rig.ui);
+  EXPECT_EQ(rig.state.remotePath, "");
+  EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"DF0:", "DH0:", "RAM:"}));
 }
 
 TEST(Navigation, TheSendDestinationFollowsThePath) {

@@ -4,6 +4,7 @@
 // what to do, and the status bar follows the port, its rate and the path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -334,12 +335,110 @@ TEST_F(DesktopHabits, TheStatusBarFollowsThePortTheLinkAndThePath) {
   shell->DispatchCommand(kCommandUpdate);
   EXPECT_EQ(told.back().baudRate, 19200u);
   EXPECT_EQ(told.back().link, LinkAnswer::kSilent);
-  EXPECT_EQ(StatusLinkText(told.back()), "not connected");
+  EXPECT_EQ(StatusLinkText(told.back()), "not answering");
 
   StatusBarInfo none;
   none.portName = "COM6";
   none.link = LinkAnswer::kNoPort;
   EXPECT_EQ(StatusBarText(none), "no serial port  |  volumes");
+}
+
+// Each state of the link in the status bar's words.
+TEST(StatusBar, TheLinkInWords) {
+  const struct {
+    LinkAnswer link;
+    const char* words;
+  } cases[] = {
+      {LinkAnswer::kUnknown, "not tried yet"},  {LinkAnswer::kAnswered, "connected"},
+      {LinkAnswer::kSilent, "not answering"},   {LinkAnswer::kLineGone, "line gone"},
+      {LinkAnswer::kSearching, "searching the baud rates..."}, {LinkAnswer::kNoPort, ""},
+  };
+  for (const auto& c : cases) {
+    StatusBarInfo info;
+    info.link = c.link;
+    EXPECT_EQ(StatusLinkText(info), c.words) << static_cast<int>(c.link);
+  }
+}
+
+// What a transfer with the companion says of the link, whatever it was before.
+TEST(StatusBar, ATransferLeavesTheLinkAsItEnded) {
+  const struct {
+    TransferEnd end;
+    bool lineGone;
+    LinkAnswer before;
+    LinkAnswer after;
+  } cases[] = {
+      {TransferEnd::kComplete, false, LinkAnswer::kSilent, LinkAnswer::kAnswered},
+      {TransferEnd::kRefused, false, LinkAnswer::kUnknown, LinkAnswer::kAnswered},
+      {TransferEnd::kFailed, false, LinkAnswer::kAnswered, LinkAnswer::kSilent},
+      {TransferEnd::kLineGone, false, LinkAnswer::kAnswered, LinkAnswer::kLineGone},
+      {TransferEnd::kFailed, true, LinkAnswer::kAnswered, LinkAnswer::kLineGone},
+      {TransferEnd::kCancelled, false, LinkAnswer::kAnswered, LinkAnswer::kAnswered},
+      {TransferEnd::kCancelled, false, LinkAnswer::kSilent, LinkAnswer::kSilent},
+      {TransferEnd::kCancelled, true, LinkAnswer::kAnswered, LinkAnswer::kLineGone},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LinkAnswerAfter(c.end, c.lineGone, c.before), c.after)
+        << static_cast<int>(c.end) << " " << c.lineGone << " " << static_cast<int>(c.before);
+  }
+}
+
+// Failed probes and a failed search leave "not answering", told before each
+// box so that the bar is right while the user reads it; "searching" while the
+// search runs.
+TEST_F(DesktopHabits, TheStatusBarSaysWhatTheProbesAndTheSearchFound) {
+  sim::SimConfig config;
+  config.faults.silent = true;
+  ASSERT_NO_FATAL_FAILURE(Start(config));
+  std::vector<std::pair<size_t, LinkAnswer>> told;  // boxes and questions before it, the link
+  shell->onStatusChanged = [&](const StatusBarInfo& info) {
+    told.emplace_back(ui.shown.size() + ui.questions.size(), info.link);
+  };
+  ui.yesNoAnswers = {true};  // search the other rates
+  shell->DispatchCommand(kCommandDrive);
+  ASSERT_EQ(ui.questions.size(), 1u);
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].caption, "Baud Rate") << ui.shown[0].text;
+  EXPECT_EQ(told, (std::vector<std::pair<size_t, LinkAnswer>>{
+                      {0, LinkAnswer::kSilent}, {1, LinkAnswer::kSearching},
+                      {1, LinkAnswer::kSilent}}));
+  EXPECT_EQ(StatusLinkText(shell->StatusBar()), "not answering");
+
+  ui.yesNoAnswers = {false};
+  shell->DispatchCommand(kCommandUpdate);
+  EXPECT_EQ(StatusLinkText(shell->StatusBar()), "not answering");
+  EXPECT_EQ(told.size(), 3u) << "nothing changed";
+}
+
+// A line that goes away during a transfer: "line gone" while the failure box
+// is up and after, also once a probe has found nothing on it.
+TEST_F(DesktopHabits, TheStatusBarSaysTheLineWentAway) {
+  sim::SimConfig config;
+  config.faults.hangUpAfterBlocks = 1;
+  ASSERT_NO_FATAL_FAILURE(Start(config));
+  ASSERT_NO_FATAL_FAILURE(ShowDh0());
+  EXPECT_EQ(StatusLinkText(shell->StatusBar()), "connected");
+  std::vector<std::pair<size_t, LinkAnswer>> told;  // boxes before it, the link
+  shell->onStatusChanged = [&](const StatusBarInfo& info) {
+    told.emplace_back(ui.shown.size(), info.link);
+  };
+  Select("readme [FILE]");
+  ui.saveAnswers = {dir.File("got")};
+  shell->DispatchCommand(kCommandReceive);
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].caption, "Transfer failed");
+  EXPECT_NE(std::find(told.begin(), told.end(), std::make_pair(size_t{0}, LinkAnswer::kLineGone)),
+            told.end())
+      << "told before the box";
+
+  // The probe finds nothing on it either, and the box says what to do: no
+  // rate search is offered.
+  ui.shown.clear();
+  shell->DispatchCommand(kCommandUpdate);
+  EXPECT_EQ(StatusLinkText(shell->StatusBar()), "line gone");
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_NE(ui.shown[0].text.find("went away"), std::string::npos) << ui.shown[0].text;
+  EXPECT_TRUE(ui.questions.empty());
 }
 
 // A directory entry keeps the spaces inside its name, so that a file named
