@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "link/outcome.h"
 #include "link/transfer_context.h"
 
 namespace mivo {
@@ -36,19 +37,9 @@ void SettleAfterStop(TransferContext& context);
 // The block checksum: the bytes as unsigned values, summed modulo 2^32.
 uint32_t ByteSum(const uint8_t* bytes, size_t count);
 
-// How a transfer ended, as the code that reports it needs to know: the rows
-// say it in words.
-enum class TransferEnd {
-  kComplete,
-  kCancelled,
-  kFailed,    // the Amiga stopped answering, answered out of turn, or a local write failed
-  kRefused,   // the Amiga said no to the name or the size before any block moved
-  kLineGone,  // the serial line went away (an adapter pulled, a connection closed)
-};
-
 // How a transfer ended and how many bytes it moved.
 struct TransferOutcome {
-  TransferEnd end = TransferEnd::kFailed;
+  Outcome end = Outcome::kFailed;
   uint32_t bytes = 0;
 };
 

@@ -95,13 +95,15 @@ std::string ChildKey(const std::string& folderKey, const std::string& latin1) {
   return folderKey + (folderKey.back() == ':' ? "" : "/") + NameKey(latin1);
 }
 
-int ErrorOf(LinkResult result) {
+// The errno of a request's end; a refusal means what `refused` says for the
+// request (a file the Amiga will not give or take, a folder that is not there).
+int ErrorOf(Outcome result, int refused = -EACCES) {
   switch (result) {
-    case LinkResult::kDone:
+    case Outcome::kComplete:
       return 0;
-    case LinkResult::kRefused:
-      return -EACCES;
-    case LinkResult::kCancelled:
+    case Outcome::kRefused:
+      return refused;
+    case Outcome::kCancelled:
       return -EINTR;
     default:
       return -EIO;
@@ -454,21 +456,10 @@ int AmigaFs::ListingFor(Lock& lock, const Folder& folder, std::shared_ptr<Listin
           error = -EIO;
         }
       } else {
-        switch (link_.Directory(folder.amigaPath, &raw)) {
-          case LinkResult::kDone:
-            break;
-          case LinkResult::kRefused:
-            // A volume without a folder (a drive without a disk), or a folder
-            // gone since its parent was listed.
-            error = folder.kind == Node::Kind::kVolume ? -ENOMEDIUM : -ENOENT;
-            break;
-          case LinkResult::kCancelled:
-            error = -EINTR;
-            break;
-          default:
-            error = -EIO;
-            break;
-        }
+        // A refusal: a volume without a folder (a drive without a disk), or
+        // a folder gone since its parent was listed.
+        error = ErrorOf(link_.Directory(folder.amigaPath, &raw),
+                        folder.kind == Node::Kind::kVolume ? -ENOMEDIUM : -ENOENT);
       }
       std::lock_guard relock(mutex_);
       if (error == 0) {
@@ -731,14 +722,14 @@ std::shared_ptr<AmigaFs::FileData> AmigaFs::DataFor(const Node& node) {
     const auto fetching = weak.lock();
     if (!fetching) return;
     const Fetch what = node.image ? node.image->fetch : Fetch::kFile;
-    const LinkResult result = link_.Receive(
+    const Outcome result = link_.Receive(
         what, node.amigaPath, fetching->path,
         [this, fetching](uint64_t bytes, uint64_t total) { OnProgress(fetching, bytes, total); });
     std::lock_guard relock(mutex_);
     FinishFetch(fetching, result);
   };
   task->dropped = [this, weak] {
-    if (const auto dropped = weak.lock()) FinishFetch(dropped, LinkResult::kCancelled);
+    if (const auto dropped = weak.lock()) FinishFetch(dropped, Outcome::kCancelled);
   };
   data->task = task;
   fetches_[node.key] = data;
@@ -756,12 +747,12 @@ void AmigaFs::OnProgress(const std::shared_ptr<FileData>& data, uint64_t bytes, 
   changed_.notify_all();
 }
 
-void AmigaFs::FinishFetch(const std::shared_ptr<FileData>& data, LinkResult result) {
+void AmigaFs::FinishFetch(const std::shared_ptr<FileData>& data, Outcome result) {
   const auto mine = fetches_.find(data->node.key);
   if (mine != fetches_.end() && mine->second == data) fetches_.erase(mine);
   data->task.reset();
   data->state = FileData::State::kFailed;
-  if (result == LinkResult::kDone) {
+  if (result == Outcome::kComplete) {
     if (data->fd < 0) data->fd = open(data->path.c_str(), O_RDONLY | O_CLOEXEC);
     if (data->fd >= 0) {
       data->state = FileData::State::kComplete;
@@ -775,7 +766,7 @@ void AmigaFs::FinishFetch(const std::shared_ptr<FileData>& data, LinkResult resu
         entry->copy = data;
       }
     }
-  } else if (result == LinkResult::kRefused && !data->node.image) {
+  } else if (result == Outcome::kRefused && !data->node.image) {
     listings_.erase(data->node.parentKey);  // gone since it was listed: listed afresh next time
   }
   changed_.notify_all();
@@ -1015,7 +1006,7 @@ std::shared_ptr<AmigaFs::Task> AmigaFs::SendTask(const std::shared_ptr<Pending>&
   const auto sent = NewLocalFile();
   if (!sent || !CopyBytes(pending->file->fd, sent->fd)) {
     task->run = [] {};
-    FinishSend(pending, nullptr, pending->changes, atClose, LinkResult::kLocalError, *task);
+    FinishSend(pending, nullptr, pending->changes, atClose, Outcome::kLocalFile, *task);
     return task;
   }
   const uint64_t changes = pending->changes;
@@ -1024,7 +1015,7 @@ std::shared_ptr<AmigaFs::Task> AmigaFs::SendTask(const std::shared_ptr<Pending>&
   pending->written = false;
   Task* self = task.get();
   task->run = [this, self, pending, sent, changes, atClose, target] {
-    const LinkResult result = link_.Send(sent->path, target.amigaPath);
+    const Outcome result = link_.Send(sent->path, target.amigaPath);
     std::lock_guard relock(mutex_);
     FinishSend(pending, sent, changes, atClose, result, *self);
   };
@@ -1039,12 +1030,12 @@ std::shared_ptr<AmigaFs::Task> AmigaFs::SendTask(const std::shared_ptr<Pending>&
 
 void AmigaFs::FinishSend(const std::shared_ptr<Pending>& pending,
                          const std::shared_ptr<CachedFile>& sent, uint64_t changes, bool atClose,
-                         LinkResult result, Task& task) {
+                         Outcome result, Task& task) {
   pending->sending = false;
   const std::string key = pending->node.key;
   const bool unchanged = pending->changes == changes;
   task.error = ErrorOf(result);
-  if (result == LinkResult::kDone) {
+  if (result == Outcome::kComplete) {
     pending->onAmiga = true;
     notes_.erase(key);
     const Node& node = pending->node;
@@ -1075,12 +1066,12 @@ void AmigaFs::FinishSend(const std::shared_ptr<Pending>& pending,
     // Never tried again behind the user's back: dropped, and said where it is seen.
     pending->unsent = false;
     pending->written = false;
-    if (!atClose && result != LinkResult::kCancelled) {
+    if (!atClose && result != Outcome::kCancelled) {
       auto note = std::make_shared<Note>();
       note->error = task.error;
       note->node = pending->node;
       notes_[key] = note;
-      Log(result == LinkResult::kRefused ? texts::kNotSentRefused : texts::kNotSentFailed,
+      Log(result == Outcome::kRefused ? texts::kNotSentRefused : texts::kNotSentFailed,
           pending->node);
     }
   }
