@@ -85,7 +85,7 @@ bool IsImageName(const std::string& latin1) {
 // which no listing can tell from the padding after a name.
 std::string NameKey(const std::string& latin1) {
   const size_t end = latin1.find_last_not_of(' ');
-  return FoldCase(latin1.substr(0, end == std::string::npos ? 0 : end + 1));
+  return FoldAmigaCase(latin1.substr(0, end == std::string::npos ? 0 : end + 1));
 }
 
 // The key of an entry of the folder `folderKey` ("" the top, whose entries
