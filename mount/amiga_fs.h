@@ -167,9 +167,6 @@ class AmigaFs {
   // nothing more starts, and every waiting call gives up.
   void StopSoon() noexcept;
 
-  // Forgets every listing and copy.
-  void DropCaches();
-
  private:
   struct CachedFile;
   struct FileData;
