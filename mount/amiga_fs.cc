@@ -33,7 +33,7 @@ AmigaFs::~AmigaFs() {
   }
   worker_.join();
   for (const auto& [key, pending] : pending_) {
-    if (pending->unsent) Log(texts::kNotSentStopped, pending->node);
+    if (pending->unsent) Log(texts::kNotSentStopped, pending->node, pending.get());
   }
 }
 
@@ -67,11 +67,12 @@ bool AmigaFs::Fresh(uint32_t since) const {
   return ElapsedMs(since, clock_.NowMs()) < options_.cacheLifetimeMs;
 }
 
-void AmigaFs::Log(const char* pattern, const Node& node) {
+void AmigaFs::Log(const char* pattern, const Node& node, const Pending* pending) {
+  const std::string kept = pending ? KeepUnsent(*pending) : std::string();
   if (!options_.log) return;
   char line[1024];
   std::snprintf(line, sizeof line, pattern, Latin1ToUtf8(node.amigaPath).value_or("?").c_str());
-  options_.log(line);
+  options_.log(kept.empty() ? std::string(line) : line + std::string(texts::kKeptAs) + kept);
 }
 
 std::shared_ptr<AmigaFs::CachedFile> AmigaFs::NewLocalFile() {

@@ -1,8 +1,7 @@
 // The calls on names and descriptors: opening and creating, and what the
 // link cannot do (removing, renaming, folders, modes, owners, times).
-#include "mount/amiga_fs.h"
-
 #include "browser/remote_path.h"
+#include "mount/amiga_fs.h"
 #include "mount/amiga_fs_records.h"
 
 namespace mivo::mount {
@@ -135,7 +134,6 @@ int AmigaFs::Create(const std::string& path, Opened* opened) {
   opened->handle = AddHandle(std::move(handle));
   return 0;
 }
-
 
 // What the link cannot do ----------------------------------------------------
 

@@ -1,7 +1,6 @@
 // Fetches: the bytes of an Amiga file or an image as they arrive, shared by
 // every reader, and the reads that wait for their own bytes only.
 #include "mount/amiga_fs.h"
-
 #include "mount/amiga_fs_records.h"
 
 namespace mivo::mount {

@@ -1,8 +1,7 @@
 // The listing cache: what the mount knows of each folder, how a path is
 // found in it, and the calls that only look (attributes, folders, space).
-#include "mount/amiga_fs.h"
-
 #include "browser/remote_path.h"
+#include "mount/amiga_fs.h"
 #include "mount/amiga_fs_records.h"
 
 namespace mivo::mount {

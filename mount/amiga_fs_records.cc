@@ -37,7 +37,6 @@ uint64_t SizeOf(int fd) {
   return fd >= 0 && fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-
 const Image* ImageNamed(const std::string& name) {
   for (const Image& image : kImages) {
     if (name == image.name) return &image;

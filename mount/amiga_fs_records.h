@@ -51,7 +51,6 @@ std::string ChildKey(const std::string& folderKey, const std::string& latin1);
 // The error number a call gives for what the link did.
 int ErrorOf(LinkResult result);
 
-
 // A local file of the cache folder, removed when the last user lets it go.
 struct AmigaFs::CachedFile {
   std::string path;

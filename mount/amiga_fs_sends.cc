@@ -1,7 +1,9 @@
 // Pending sends: the files written here, when they go to the Amiga, and
 // what a close, an fsync or the log says of the outcome.
-#include "mount/amiga_fs.h"
+#include <filesystem>
+#include <system_error>
 
+#include "mount/amiga_fs.h"
 #include "mount/amiga_fs_records.h"
 #include "mount/mount_texts.h"
 
@@ -127,17 +129,19 @@ void AmigaFs::FinishSend(const std::shared_ptr<Pending>& pending,
       }
     }
     if (unchanged) pending->unsent = false;
+  } else if (!atClose && result == LinkResult::kCancelled) {
+    // Cut by the end of the mount: still unsent, so that the end logs it and keeps it.
   } else {
     // Never tried again behind the user's back: dropped, and said where it is seen.
     pending->unsent = false;
     pending->written = false;
-    if (!atClose && result != LinkResult::kCancelled) {
+    if (!atClose) {
       auto note = std::make_shared<Note>();
       note->error = task.error;
       note->node = pending->node;
       notes_[key] = note;
       Log(result == LinkResult::kRefused ? texts::kNotSentRefused : texts::kNotSentFailed,
-          pending->node);
+          pending->node, pending.get());
     }
   }
   const auto mine = pending_.find(key);
@@ -200,6 +204,37 @@ int AmigaFs::Release(uint64_t handle) {
     changed_.notify_all();
   }
   return 0;
+}
+
+std::string AmigaFs::KeepUnsent(const Pending& pending) {
+  namespace fs = std::filesystem;
+  if (options_.keepFolder.empty() || !pending.file) return {};
+  // "DH0:Work/x" as DH0/Work/x: every part is a name the mount showed, so
+  // none of them climbs out of the folder.
+  std::string relative = Latin1ToUtf8(pending.node.amigaPath).value_or("");
+  const size_t colon = relative.find(':');
+  if (colon == std::string::npos || colon + 1 >= relative.size()) return {};
+  relative[colon] = '/';
+  const fs::path wanted = fs::path(options_.keepFolder) / relative;
+  std::error_code ec;
+  fs::create_directories(wanted.parent_path(), ec);
+  if (ec) return {};
+  // An earlier file kept under the same name stays: this one takes a number.
+  for (int n = 0; n < 1000; ++n) {
+    const std::string path = n == 0 ? wanted.string() : wanted.string() + "." + std::to_string(n);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return {};
+    }
+    const bool copied = CopyBytes(pending.file->fd, fd);
+    if (close(fd) != 0 || !copied) {
+      unlink(path.c_str());
+      return {};
+    }
+    return path;
+  }
+  return {};
 }
 
 }  // namespace mivo::mount
