@@ -85,11 +85,7 @@ void RunTransfer(ProgramState& state, TransferJob job) {
   state.checkReport = CheckReport{};
   RunJobFrame(state, JobTitle(job, state.context), [job](ProgramState& s) {
     RunTransferJob(job, s.context, s.jobReport, kStallTimeoutMs, MakeTransferCheck(job, s));
-    // A local file that did not open leaves the link as it was.
-    if (s.context.result != 2) {
-      s.linkAnswer = LinkAnswerAfter(s.jobReport.outcome.end, s.context.port->LineGone(),
-                                     s.linkAnswer);
-    }
+    s.linkAnswer = LinkAnswerAfter(s.context.result, s.context.port->LineGone(), s.linkAnswer);
   });
 }
 
@@ -103,22 +99,20 @@ void FileReceiveJob(ProgramState& state) { RunTransfer(state, TransferJob::kFile
 
 void RawSendJob(ProgramState& state) {
   state.jobReport = JobReport{};
-  RunJobFrame(state, texts::kTitleRawSend,
-              [](ProgramState& s) {
-                RunRawSendJob(s.context, s.jobReport);
-                NoteLineGone(s);
-              });
+  RunJobFrame(state, texts::kTitleRawSend, [](ProgramState& s) {
+    RunRawSendJob(s.context, s.jobReport);
+    NoteLineGone(s);
+  });
 }
 
 void RawReceiveJob(ProgramState& state) { RawReceiveJobEndingWhenIdle(state, 0); }
 
 void RawReceiveJobEndingWhenIdle(ProgramState& state, uint32_t idleMs) {
   state.jobReport = JobReport{};
-  RunJobFrame(state, texts::kTitleRawReceive,
-              [idleMs](ProgramState& s) {
-                RunRawReceiveJob(s.context, s.jobReport, idleMs);
-                NoteLineGone(s);
-              });
+  RunJobFrame(state, texts::kTitleRawReceive, [idleMs](ProgramState& s) {
+    RunRawReceiveJob(s.context, s.jobReport, idleMs);
+    NoteLineGone(s);
+  });
 }
 
 }  // namespace mivo

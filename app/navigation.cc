@@ -53,8 +53,8 @@ bool DrainAndProbe(ProgramState& state, bool drain) {
 
 // A listing follows a probe that was answered: only a line that went away
 // changes what the status bar says.
-int NoteListing(ProgramState& state, int result) {
-  if (result == kListingLineGone || (state.portHandle && state.portHandle->LineGone())) {
+Outcome NoteListing(ProgramState& state, Outcome result) {
+  if (result == Outcome::kLineGone || (state.portHandle && state.portHandle->LineGone())) {
     state.linkAnswer = LinkAnswer::kLineGone;
   }
   return result;
@@ -75,8 +75,8 @@ std::string Formatted(const char* pattern, const std::string& value) {
 // A listing that the Amiga refused says so in the list, which it left empty.
 // That row is a status row: nothing opens or receives it, and its text never
 // becomes part of the path.
-void ShowRefusal(ProgramState& state, int result, const char* pattern) {
-  if (result != kListingRefused || !state.context.statusList) return;
+void ShowRefusal(ProgramState& state, Outcome result, const char* pattern) {
+  if (result != Outcome::kRefused || !state.context.statusList) return;
   state.context.statusList->Insert(0, Formatted(pattern, state.remotePath));
   state.listingKind = ListingKind::kNothing;
 }
@@ -160,10 +160,10 @@ void RefreshTitle(ProgramState& state, Ui& ui) {
   ui.SetTitle(state.statusText.data());
 }
 
-int ListCurrentPath(ProgramState& state) {
+Outcome ListCurrentPath(ProgramState& state) {
   PrepareContext(state);
   state.context.localName = state.remotePath.c_str();
-  int result = -1;
+  Outcome result = Outcome::kNotRun;
   RunPortWork(state, [&state, &result] {
     DrainInput(state.portHandle.get(), state.transferBuffer.data());
     result = ListDirectory(state.context);
@@ -225,14 +225,14 @@ void UpdateListing(ProgramState& state, Ui& ui) {
   state.listingState = 1;
 }
 
-bool ListDrives(ProgramState& state, Ui& ui, int* listed) {
+bool ListDrives(ProgramState& state, Ui& ui, Outcome* listed) {
   state.remotePath.clear();
   PrepareContext(state);
   if (!DrainAndProbe(state, true)) {
     if (!ExplainNotConnected(state, ui, texts::kNotConnected)) return false;
     PrepareContext(state);
   }
-  int result = -1;
+  Outcome result = Outcome::kNotRun;
   RunPortWork(state, [&state, &result] { result = ListVolumes(state.context); });
   NoteListing(state, result);
   if (listed) *listed = result;
@@ -242,24 +242,24 @@ bool ListDrives(ProgramState& state, Ui& ui, int* listed) {
 }
 
 void ShowVolumes(ProgramState& state, Ui& ui) {
-  int result = 0;
+  Outcome result = Outcome::kNotRun;
   if (ListDrives(state, ui, &result)) ShowRefusal(state, result, texts::kVolumesRefusedRow);
 }
 
 void ShowShortListing(ProgramState& state, Ui& ui) {
-  int result = 0;
+  Outcome result = Outcome::kNotRun;
   if (ListDirectoryShortHere(state, ui, &result)) {
     ShowRefusal(state, result, texts::kListingRefusedRow);
   }
 }
 
-bool ListDirectoryShortHere(ProgramState& state, Ui& ui, int* listed) {
+bool ListDirectoryShortHere(ProgramState& state, Ui& ui, Outcome* listed) {
   PrepareContext(state);
   if (!DrainAndProbe(state, true)) {
     if (!ExplainNotConnected(state, ui, texts::kNotConnected)) return false;
     PrepareContext(state);
   }
-  int result = -1;
+  Outcome result = Outcome::kNotRun;
   RunPortWork(state, [&state, &result] { result = ListDirectoryShort(state.context); });
   NoteListing(state, result);
   if (listed) *listed = result;

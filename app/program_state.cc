@@ -4,19 +4,17 @@
 
 namespace mivo {
 
-LinkAnswer LinkAnswerAfter(TransferEnd end, bool lineGone, LinkAnswer before) {
-  if (lineGone || end == TransferEnd::kLineGone) return LinkAnswer::kLineGone;
+LinkAnswer LinkAnswerAfter(Outcome end, bool lineGone, LinkAnswer before) {
+  if (lineGone || end == Outcome::kLineGone) return LinkAnswer::kLineGone;
   switch (end) {
-    case TransferEnd::kComplete:
-    case TransferEnd::kRefused:  // a refusal is an answer
+    case Outcome::kComplete:
+    case Outcome::kRefused:  // a refusal is an answer
       return LinkAnswer::kAnswered;
-    case TransferEnd::kFailed:
+    case Outcome::kFailed:
       return LinkAnswer::kSilent;
-    case TransferEnd::kCancelled:
-    case TransferEnd::kLineGone:
-      break;
+    default:  // cancelled, or nothing went out (no port, the local file)
+      return before;
   }
-  return before;
 }
 
 std::unique_ptr<SerialPort> OpenPortAt(ProgramState& state, unsigned index, OpenError* error) {

@@ -36,7 +36,7 @@ enum class LinkAnswer {
 // What a transfer with the companion that ended with `end` says of the link;
 // `before` when it says nothing (a cancel). `lineGone`: the port says the
 // device went away.
-LinkAnswer LinkAnswerAfter(TransferEnd end, bool lineGone, LinkAnswer before);
+LinkAnswer LinkAnswerAfter(Outcome end, bool lineGone, LinkAnswer before);
 
 // What the list shows, for the decisions a row's kind takes (open or
 // receive, a drop target or not).

@@ -363,19 +363,21 @@ TEST(StatusBar, TheLinkInWords) {
 // What a transfer with the companion says of the link, whatever it was before.
 TEST(StatusBar, ATransferLeavesTheLinkAsItEnded) {
   const struct {
-    TransferEnd end;
+    Outcome end;
     bool lineGone;
     LinkAnswer before;
     LinkAnswer after;
   } cases[] = {
-      {TransferEnd::kComplete, false, LinkAnswer::kSilent, LinkAnswer::kAnswered},
-      {TransferEnd::kRefused, false, LinkAnswer::kUnknown, LinkAnswer::kAnswered},
-      {TransferEnd::kFailed, false, LinkAnswer::kAnswered, LinkAnswer::kSilent},
-      {TransferEnd::kLineGone, false, LinkAnswer::kAnswered, LinkAnswer::kLineGone},
-      {TransferEnd::kFailed, true, LinkAnswer::kAnswered, LinkAnswer::kLineGone},
-      {TransferEnd::kCancelled, false, LinkAnswer::kAnswered, LinkAnswer::kAnswered},
-      {TransferEnd::kCancelled, false, LinkAnswer::kSilent, LinkAnswer::kSilent},
-      {TransferEnd::kCancelled, true, LinkAnswer::kAnswered, LinkAnswer::kLineGone},
+      {Outcome::kComplete, false, LinkAnswer::kSilent, LinkAnswer::kAnswered},
+      {Outcome::kRefused, false, LinkAnswer::kUnknown, LinkAnswer::kAnswered},
+      {Outcome::kFailed, false, LinkAnswer::kAnswered, LinkAnswer::kSilent},
+      {Outcome::kLineGone, false, LinkAnswer::kAnswered, LinkAnswer::kLineGone},
+      {Outcome::kFailed, true, LinkAnswer::kAnswered, LinkAnswer::kLineGone},
+      {Outcome::kCancelled, false, LinkAnswer::kAnswered, LinkAnswer::kAnswered},
+      {Outcome::kCancelled, false, LinkAnswer::kSilent, LinkAnswer::kSilent},
+      {Outcome::kCancelled, true, LinkAnswer::kAnswered, LinkAnswer::kLineGone},
+      {Outcome::kLocalFile, false, LinkAnswer::kSilent, LinkAnswer::kSilent},
+      {Outcome::kNotRun, false, LinkAnswer::kAnswered, LinkAnswer::kAnswered},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LinkAnswerAfter(c.end, c.lineGone, c.before), c.after)
