@@ -45,6 +45,8 @@ inline constexpr char kReceiveLineGone[] =
     "FAILED: the serial line went away; %d of %d bytes received";
 inline constexpr char kSendLineGone[] = "FAILED: the serial line went away; %d of %d bytes sent";
 inline constexpr char kPartKept[] = "The bytes received so far are in %s";
+inline constexpr char kPartKeptAfterCheck[] =
+    "Every byte came but did not pass the check: they are in %s, not in %s";
 inline constexpr char kWrittenInPlace[] =
     "%s has %d names (hard links): the bytes were written into it in place, so every name shows "
     "them";

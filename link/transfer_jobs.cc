@@ -28,6 +28,7 @@ void ApplyCheck(TransferContext& c, JobReport& report, const CompletedCheck& che
   if (report.outcome.end != Outcome::kComplete || !check) return;
   if (check(c, localPath)) return;
   report.outcome.end = Outcome::kFailed;
+  report.checkFailed = true;
 }
 
 // The local file is opened before the command word goes out, so that an
@@ -55,7 +56,9 @@ void RunReceive(TransferJob job, TransferContext& c, JobReport& report, uint32_t
   }
   if (report.outcome.end != Outcome::kComplete && KeepPartFile(part)) {
     report.partFile = part.part;
-    AddRow(c, FormatRow(texts::kPartKept, {part.part}));
+    AddRow(c, report.checkFailed ? FormatRow(texts::kPartKeptAfterCheck,
+                                             {part.part, c.localName ? c.localName : ""})
+                                 : FormatRow(texts::kPartKept, {part.part}));
   }
   c.result = report.outcome.end;
 }

@@ -27,6 +27,7 @@ struct JobReport {
   TransferOutcome outcome;
   std::string fileError;  // why the local file could not be opened (kLocalFile)
   std::string partFile;   // where the bytes of an unfinished receive stay, or empty
+  bool checkFailed = false;  // every byte moved, but the check turned the transfer down
 };
 
 // Looks at a transfer that has completed, with the local file's path (for a

@@ -34,6 +34,21 @@ inline constexpr char kRefusedReceive[] =
 inline constexpr char kRefusedSend[] =
     "The Amiga refused to take %s. Is its disk full or write-protected, or the folder gone?";
 inline constexpr char kCannotOpenLocalFile[] = "Cannot open the local file %s. Choose another.";
+// A transfer whose every byte moved but whose second reading from the Amiga
+// (Verify after transfer) did not give the same bytes.
+inline constexpr char kVerifyReceiveFailed[] =
+    "Every byte came, but reading them again from the Amiga did not give the same bytes (the "
+    "VERIFY row says where): the cable, the rate or the Amiga's disk is not reliable. Nothing was "
+    "written to %s. Receive the file again; a lower baud rate in Properties... may help.";
+inline constexpr char kVerifyReceiveKept[] = "The bytes that came the first time are in %s.";
+inline constexpr char kVerifySendFailed[] =
+    "Every byte went to the Amiga, but reading them back did not give the same bytes (the VERIFY "
+    "row says where): the copy %s on the Amiga is bad. Send the file again, or delete that copy "
+    "on the Amiga; a lower baud rate in Properties... may help.";
+inline constexpr char kVerifyFloppyFailed[] =
+    "Every byte went to the Amiga, but reading the floppy back did not give the same bytes (the "
+    "VERIFY row says where): the floppy in DF0: is bad. Write the image again, or use another "
+    "floppy.";
 inline constexpr char kTransferDidNotComplete[] =
     "The transfer did not complete. Is the companion still running on the Amiga? Update or Drive "
     "tries the link again.";

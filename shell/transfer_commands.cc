@@ -167,6 +167,20 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
     }
     box = Formatted(spec.sends ? texts::kRefusedSend : texts::kRefusedReceive, amiga);
     line = LastRow(list);
+  } else if (report.checkFailed) {
+    // Every byte moved: the box says what stayed and what to do, not that the
+    // transfer broke off.
+    std::string what;
+    if (!spec.sends) {
+      what = Formatted(texts::kVerifyReceiveFailed, spec.local);
+      if (!report.partFile.empty())
+        what += " " + Formatted(texts::kVerifyReceiveKept, report.partFile);
+    } else {
+      what = spec.amiga.empty() ? std::string(texts::kVerifyFloppyFailed)
+                                : Formatted(texts::kVerifySendFailed, amiga);
+    }
+    box = RowsText(list) + "\n\n" + what;
+    line = LastRow(list);
   } else {
     box = RowsText(list) + "\n\n" + texts::kTransferDidNotComplete;
     line = LastRow(list);

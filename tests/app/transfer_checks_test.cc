@@ -210,7 +210,8 @@ TEST_F(TransferChecksTest, AReceiveThatFailsItsVerifyKeepsTheOldFileAndThePart) 
                      "VERIFY: reading the same bytes from the Amiga again",
                      "VERIFY FAILED: the bytes read again from the Amiga differ from " + target +
                          " at byte 10",
-                     "The bytes received so far are in " + target + ".part"}));
+                     "Every byte came but did not pass the check: they are in " + target +
+                         ".part, not in " + target}));
   // The Amiga listens for commands again.
   EXPECT_TRUE(ProbeConnection(state.context));
 }

@@ -143,7 +143,9 @@ TEST_F(MivoVerify, AByteChangedOnTheAmigaSideFailsTheCommandAndIsNamed) {
       // Not taken for the file: it stays where a failed receive leaves its bytes.
       EXPECT_FALSE(fs::exists(local));
       EXPECT_TRUE(fs::exists(local + ".part"));
-      EXPECT_TRUE(Has(run.out, "The bytes received so far are in " + local + ".part\n")) << run.out;
+      EXPECT_TRUE(Has(run.out, "Every byte came but did not pass the check: they are in " + local +
+                                   ".part, not in " + local + "\n"))
+          << run.out;
     }
     sim.reset();
   }

@@ -257,6 +257,60 @@ TEST_F(DesktopHabits, AFailedTransferSaysWhyInARowAndABox) {
   }
 }
 
+// A verify that finds a difference says so: every byte came (or went), the
+// local file was not written (receive), the Amiga's copy is bad (send), and
+// what to do; never that the transfer broke off.
+TEST_F(DesktopHabits, AFailedVerifySaysWhatHappenedAndWhatToDo) {
+  const struct {
+    const char* name;
+    int id;
+    bool receive;
+    std::string boxStart;
+    std::string boxHas;
+  } cases[] = {
+      {"receive", kCommandReceive, true, "Reception du fichier: DH0:readme",
+       "Every byte came, but reading them again from the Amiga did not give the same bytes"},
+      {"send", kCommandSendFile, false, "Envoie du fichier: ",
+       "the copy DH0:up.bin on the Amiga is bad. Send the file again, or delete that copy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimConfig config;
+    if (c.receive) {
+      config.faults.changeServedByte = 1500;
+      config.faults.changedPass = 2;
+    } else {
+      config.faults.changeStoredByte = 1500;
+    }
+    TearDown();
+    shell.reset();
+    ASSERT_NO_FATAL_FAILURE(Start(config));
+    state.verifyAfterTransfer = true;
+    testing::WriteFile(dir.File("up.bin"), testing::Pattern(3000, 3));
+    const std::string got = dir.File("got-" + std::string(c.name));
+    ASSERT_NO_FATAL_FAILURE(ShowDh0());
+    Select("readme [FILE]");
+    ui.saveAnswers = {got};
+    ui.openAnswers = {dir.File("up.bin")};
+    ui.shown.clear();
+    shell->DispatchCommand(c.id);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    const std::string& box = ui.shown[0].text;
+    EXPECT_EQ(box.rfind(c.boxStart, 0), 0u) << box;
+    EXPECT_NE(box.find("at byte 1500"), std::string::npos) << box;
+    EXPECT_NE(box.find(c.boxHas), std::string::npos) << box;
+    EXPECT_EQ(box.find("did not complete"), std::string::npos) << box;
+    EXPECT_EQ(box.find("so far"), std::string::npos) << box;
+    if (c.receive) {
+      EXPECT_NE(box.find("Nothing was written to " + got), std::string::npos) << box;
+      EXPECT_NE(box.find("The bytes that came the first time are in " + got + ".part"),
+                std::string::npos)
+          << box;
+      EXPECT_FALSE(fs::exists(got));
+    }
+  }
+}
+
 // The ROM and the floppy: the save chooser proposes kickstart.rom, and for a
 // floppy the volume selected in the volume list or disk.adf.
 TEST_F(DesktopHabits, TheRomAndFloppyChoosersProposeANameOfTheirOwn) {
