@@ -14,6 +14,9 @@ inline constexpr char kPortNotice[] = "Port COM%d.";
 inline constexpr char kNoAnswerOn[] =
     "No answer from the Amiga on %s at %d baud. Is the companion running on the Amiga? Is the "
     "cable in? Try Properties... or Serial.... in the Options menu.";
+// Beside a port of the Serial port dialog.
+inline constexpr char kPortInUseHere[] = "in use here";
+inline constexpr char kPortNoDevice[] = "no device";
 inline constexpr char kLineGoneWhatToDo[] =
     "The serial line of %s went away: was the adapter unplugged, or the connection closed? Plug "
     "it back in, then choose the port again in Serial.... in the Options menu.";

@@ -5,10 +5,8 @@
 #include "app/app_texts.h"
 #include "app/navigation.h"
 #include "link/rate_search.h"
-#include "serial/serial_ops.h"
-#ifndef _WIN32
 #include "serial/port_list.h"
-#endif
+#include "serial/serial_ops.h"
 
 namespace mivo {
 namespace {
@@ -46,6 +44,53 @@ std::string PortDevice(const ProgramState& state, unsigned index) {
 
 std::string CurrentPortName(const ProgramState& state) {
   return PortName(state, state.currentPortIndex);
+}
+
+std::vector<std::string> PortDetails(const ProgramState& state, unsigned count) {
+  const PortProbe probe = state.probePort ? PortProbe(state.probePort) : PortProbe(ProbeByOpening);
+#ifdef _WIN32
+  // Windows' own names, no port opened yet: opening the port the program is
+  // on would reset its line.
+  const std::vector<PortInfo> known = DescribeComPorts(nullptr);
+#endif
+  std::vector<std::string> details;
+  for (unsigned index = 0; index < count; ++index) {
+    if (index >= state.portTable.size()) {
+      details.emplace_back(texts::kPortNoDevice);
+      continue;
+    }
+    const std::string& path = state.portTable[index];
+    const bool current = index == state.currentPortIndex && state.portHandle;
+    if (index == 0 && state.demoPort) {
+      details.push_back(path + (current ? std::string("  ") + texts::kPortInUseHere : ""));
+      continue;
+    }
+#ifdef _WIN32
+    const PortInfo* info = nullptr;
+    for (const PortInfo& k : known) {
+      if (SameDevice(k.path, path)) info = &k;
+    }
+    if (!info) {
+      details.emplace_back(texts::kPortNoDevice);
+      continue;
+    }
+    PortInfo row = *info;
+    if (!current) row.open = probe(row.path);
+    // The row names the COM port already: only what Windows calls its device.
+    const std::string name = row.friendlyName;
+#else
+    PortInfo row;
+    if (!current) {
+      row = DescribePorts(PortTable{path}, "", probe).front();
+    } else {
+      row.device = path;
+    }
+    const std::string name = row.device.empty() ? path : row.device;
+#endif
+    details.push_back((name.empty() ? std::string() : name + "  ") +
+                      (current ? std::string(texts::kPortInUseHere) : PortStateText(row)));
+  }
+  return details;
 }
 
 std::string PortTroubleText(const ProgramState& state, unsigned index, const OpenError& error) {

@@ -22,6 +22,12 @@ std::string PortDevice(const ProgramState& state, unsigned index);
 // The same for the port the program is on (currentPortIndex).
 std::string CurrentPortName(const ProgramState& state);
 
+// What the Serial port dialog shows beside each of the ports of index 0 to
+// `count` - 1, as "mivo ports" shows them: the device ("/dev/ttyUSB0", or
+// Windows' name for it) and whether it is free, "in use here" for the port
+// the program is on, "no device" where there is none.
+std::vector<std::string> PortDetails(const ProgramState& state, unsigned count);
+
 // Why the port of `index` did not open, as "mivo ports" says it: "busy, held
 // by minicom (pid 1234)" where the holder can be seen, "permission denied; add
 // your user to the dialout group ...", "no such device".

@@ -97,6 +97,9 @@ struct ProgramState {
   // The serial ports the machine has now (SystemPorts, or what a test says);
   // none when empty.
   std::function<std::vector<SystemPort>()> systemPorts;
+  // How the Serial port dialog finds whether a port is free (opening and
+  // closing it at once when empty; tests say it themselves).
+  std::function<OpenError(const std::string& path)> probePort;
 };
 
 // Opens the port of `index`: the simulated Amiga at COM1 under --demo, else

@@ -1,15 +1,53 @@
 #include "dialogs/align_dialog.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
 #include "align/align_texts.h"
 #include "align/aligner.h"
 #include "dialogs/dialog_texts.h"
 #include "dialogs/edit_field.h"
+#include "files/local_file.h"
 
 namespace mivo {
 namespace {
 
 DialogMessage Error(const char* text) {
   return {text, texts::kDialogErrorCaption, MessageIcon::kError};
+}
+
+// "Failed !", then why.
+DialogMessage Failed(const std::string& why) {
+  return {std::string(texts::kAlignFailed) + "\n\n" + why, texts::kDialogErrorCaption,
+          MessageIcon::kError};
+}
+
+// A path as typed: without the blanks around it.
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Paths are UTF-8 on every system.
+std::filesystem::path Utf8Path(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+// Why the aligner cannot start with these paths, or empty.
+std::string WhyNot(const AlignDialogModel& model) {
+  if (model.sourcePath.empty()) return texts::kAlignNoSource;
+  if (model.destPath.empty()) return texts::kAlignNoDest;
+  std::error_code same;  // a destination that is not there yet is no error here
+  if (model.sourcePath == model.destPath ||
+      std::filesystem::equivalent(Utf8Path(model.sourcePath), Utf8Path(model.destPath), same)) {
+    return texts::kAlignSameFile;
+  }
+  std::string why;
+  if (!LocalFile::OpenForReading(model.sourcePath, &why)) return why;
+  if (model.alignment == 0) return texts::kAlignZero;
+  return {};
 }
 
 }  // namespace
@@ -50,6 +88,11 @@ AlignOkOutcome AlignDialogOk(AlignDialogModel& model, const std::string& alignme
     outcome.message = Error(texts::kInvalidAlignValue);
     return outcome;
   }
+  if (const std::string why = WhyNot(model); !why.empty()) {
+    outcome.result = Outcome::kFailed;
+    outcome.message = Failed(why);
+    return outcome;
+  }
   const AlignFileResult aligned =
       AlignExecutable(model.sourcePath, model.destPath, static_cast<uint32_t>(model.alignment));
   outcome.result = aligned.result;
@@ -57,11 +100,23 @@ AlignOkOutcome AlignDialogOk(AlignDialogModel& model, const std::string& alignme
     outcome.alignerMessage =
         DialogMessage{aligned.message, texts::kAlignErrorCaption, MessageIcon::kError};
   }
-  outcome.message =
-      aligned.result == Outcome::kComplete
-          ? DialogMessage{texts::kAlignDone, texts::kAlignSuccessCaption, MessageIcon::kNone}
-          : Error(texts::kAlignFailed);
+  if (aligned.result == Outcome::kComplete) {
+    outcome.message = {texts::kAlignDone, texts::kAlignSuccessCaption, MessageIcon::kNone};
+  } else if (!aligned.message.empty()) {
+    outcome.message = Error(texts::kAlignFailed);  // the aligner's own box said why
+  } else {
+    char why[1024];
+    std::snprintf(why, sizeof why, texts::kAlignNotWritten, model.destPath.c_str());
+    outcome.message = Failed(why);
+  }
   return outcome;
+}
+
+AlignOkOutcome AlignDialogOk(AlignDialogModel& model, const std::string& alignmentField,
+                             const std::string& sourceField, const std::string& destField) {
+  model.sourcePath = Trimmed(sourceField);
+  model.destPath = Trimmed(destField);
+  return AlignDialogOk(model, alignmentField);
 }
 
 void ShowAlignOutcome(const AlignOkOutcome& outcome, Ui& ui) {

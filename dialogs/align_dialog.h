@@ -23,8 +23,8 @@ struct DialogMessage {
 };
 
 struct AlignDialogModel {
-  // Only the paths the choosers gave; text typed into fields 1009 and 1010 is
-  // not read.
+  // The paths the choosers gave, or what was typed into fields 1009 and 1010
+  // (the windows hand those to OK).
   std::string sourcePath;
   std::string destPath;
   int32_t alignment = 0;
@@ -47,9 +47,13 @@ struct AlignOkOutcome {
   Outcome result = Outcome::kNotRun;            // the aligner's result
 };
 
-// OK (button 1) with the text of field 1012. The dialog closes afterwards,
-// whatever the outcome.
+// OK (button 1) with the text of field 1012. Every failure's message says
+// why after "Failed !". The windows keep the dialog up, with its choices, when
+// the result is not kComplete.
 AlignOkOutcome AlignDialogOk(AlignDialogModel& model, const std::string& alignmentField);
+// The same with the texts of the two path fields, which count as typed.
+AlignOkOutcome AlignDialogOk(AlignDialogModel& model, const std::string& alignmentField,
+                             const std::string& sourceField, const std::string& destField);
 
 // Shows an outcome's messages in order, without an owner window.
 void ShowAlignOutcome(const AlignOkOutcome& outcome, Ui& ui);

@@ -16,6 +16,16 @@ inline constexpr char kInvalidAlignValue[] = "Invalid value (valid must be 0-819
 inline constexpr char kAlignDone[] = "Done !";
 inline constexpr char kAlignSuccessCaption[] = "Success";
 inline constexpr char kAlignFailed[] = "Failed !";
+// After "Failed !" and a blank line: why.
+inline constexpr char kAlignNoSource[] = "No source file: choose it with \"...\" or type its path.";
+inline constexpr char kAlignNoDest[] =
+    "No destination file: choose it with \"...\" or type its path.";
+inline constexpr char kAlignSameFile[] =
+    "The destination is the source file: choose another destination.";
+inline constexpr char kAlignZero[] =
+    "An alignment of 0 aligns nothing: type a multiple of 4 from 4 to 8192.";
+inline constexpr char kAlignNotWritten[] =
+    "%s could not be written: is its folder there, and may it be written?";
 inline constexpr char kDialogErrorCaption[] = "Error";
 
 }  // namespace mivo::texts
@@ -33,6 +43,14 @@ inline constexpr char kWaitTimeLabel[] = "Wait Time (ms)";
 inline constexpr char kMaxErrorLabel[] = "Max Error CRC:";
 inline constexpr char kBufferLengthRow[] = "%d bytes";
 inline constexpr char kBaudRateRow[] = "%d baud";
+// Below the fields: nothing goes to the Amiga before OK.
+inline constexpr char kPropertiesAsksOnOk[] = "OK asks the Amiga to change with the PC.";
+// A field whose text is not a number within its range: OK keeps the dialog up.
+inline constexpr char kPropertiesRefusedCaption[] = "Properties";
+inline constexpr char kWaitTimeRefused[] =
+    "The wait time must be a number of milliseconds from 0 to 10000, not \"%s\".";
+inline constexpr char kMaxErrorsRefused[] =
+    "Max Error CRC must be a number from 0 to 16, not \"%s\".";
 
 // Serial port dialog (109) and the free test (111).
 inline constexpr char kChangePortCaption[] = "Change Port (Current:COM%d)";

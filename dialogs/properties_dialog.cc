@@ -2,11 +2,12 @@
 
 #include <array>
 #include <cstdio>
+#include <string_view>
 
 #include "app/program_state.h"
-#include "link/baud_rate_choices.h"
 #include "dialogs/dialog_texts.h"
 #include "dialogs/edit_field.h"
+#include "link/baud_rate_choices.h"
 #include "link/negotiation.h"
 
 namespace mivo {
@@ -40,7 +41,39 @@ uint32_t Limited(const std::string& text, uint32_t limit, uint32_t fallback) {
   return value > limit ? fallback : value;
 }
 
+// Whether the field's text begins with a number: blanks, an optional sign,
+// then at least one digit.
+bool HoldsNumber(const std::string& text) {
+  const std::string_view head = std::string_view(text).substr(0, kPropertiesFieldCharacters);
+  size_t at = head.find_first_not_of(" \t");
+  if (at != std::string_view::npos && (head[at] == '+' || head[at] == '-')) ++at;
+  return at < head.size() && head[at] >= '0' && head[at] <= '9';
+}
+
+bool WithinLimit(const std::string& text, uint32_t limit) {
+  if (!HoldsNumber(text)) return false;
+  const int32_t value = ReadEditFieldNumber(text, kPropertiesFieldCharacters);
+  return value >= 0 && static_cast<uint32_t>(value) <= limit;
+}
+
+std::string Refusal(const char* pattern, const std::string& text) {
+  char line[256];
+  std::snprintf(line, sizeof line, pattern, text.substr(0, 40).c_str());
+  return line;
+}
+
 }  // namespace
+
+PropertiesRefusal CheckPropertiesFields(const std::string& waitTimeText,
+                                        const std::string& maxErrorsText) {
+  if (!WithinLimit(waitTimeText, kMaxWaitTimeMs)) {
+    return {PropertiesField::kWaitTime, Refusal(texts::kWaitTimeRefused, waitTimeText)};
+  }
+  if (!WithinLimit(maxErrorsText, kMaxCrcErrorLimit)) {
+    return {PropertiesField::kMaxErrors, Refusal(texts::kMaxErrorsRefused, maxErrorsText)};
+  }
+  return {};
+}
 
 PropertiesDialogModel OpenPropertiesDialog(ProgramState& state, Ui& ui) {
   PropertiesDialogModel model;

@@ -37,6 +37,18 @@ struct PropertiesDialogModel {
 // The model as the dialog opens from the program's Settings.
 PropertiesDialogModel OpenPropertiesDialog(ProgramState& state, Ui& ui);
 
+// Which field OK refuses, and why (with the field's range), before anything
+// goes to the Amiga: a text that does not begin with a number (after blanks
+// and a sign), or one out of range. A number followed by other characters
+// counts as that number ("12ms" is 12).
+enum class PropertiesField { kNone, kWaitTime, kMaxErrors };
+struct PropertiesRefusal {
+  PropertiesField field = PropertiesField::kNone;
+  std::string why;
+};
+PropertiesRefusal CheckPropertiesFields(const std::string& waitTimeText,
+                                        const std::string& maxErrorsText);
+
 // OK: the selected baud-rate row (-1 none) and the two fields' texts as
 // typed. Fills the context, runs the "SPAR" negotiation (on the worker, behind
 // Ui::RunBusy) and on success stores the Settings; otherwise puts the port

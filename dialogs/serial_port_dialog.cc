@@ -44,6 +44,13 @@ SerialPortDialogModel OpenSerialPortDialog(ProgramState& state, Ui& ui) {
   SerialPortDialogModel model;
   model.caption = ChangePortCaption(state);
   model.portRows = PortRows();
+  // Each with its device and whether it is free, as "mivo ports" shows them.
+  const std::vector<std::string> details =
+      PortDetails(state, static_cast<unsigned>(model.portRows.size()));
+  for (size_t row = 0; row < model.portRows.size(); ++row) {
+    model.portRows[row] += "  ";
+    model.portRows[row] += details[row];
+  }
   for (unsigned index = 0; index < model.portRows.size(); ++index) model.rowPorts.push_back(index);
   // A USB adapter often gets a number above 5: every port is offered.
   for (const SystemPort& port : OtherPorts(state)) {

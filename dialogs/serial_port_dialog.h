@@ -13,8 +13,10 @@ class Ui;
 // `currentRow` selected, OK and Cancel.
 struct SerialPortDialogModel {
   std::string caption;  // "Change Port (Current:COM%d)"
-  // "COM 1" .. "COM 5", then a row for every other serial port the machine
-  // has, by its name and what the system calls it: "COM7 (USB Serial Port)".
+  // "COM 1" .. "COM 5", each followed by its device and whether it is free
+  // ("COM 2  /dev/ttyUSB0  free"), then a row for every other serial port the
+  // machine has, by its name and what the system calls it: "COM7 (USB Serial
+  // Port)".
   std::vector<std::string> portRows;
   // The index of the port table that each row stands for.
   std::vector<unsigned> rowPorts;

@@ -18,8 +18,13 @@ using PortTable = std::vector<std::string>;
 // The serial devices present on this machine: USB adapters first, then ACM
 // devices, then on-board UARTs that really exist.
 PortTable DefaultPortTable();
-// `device` at COM1, followed by the rest of `table` without it.
-PortTable PortTableWith(const std::string& device, const PortTable& table);
+// `device` at COM1, followed by the rest of `table` without it. A COM port's
+// own name ("COM7", any case) keeps its number instead: the table stays as it
+// is (filled up to that number where it is shorter) and `index` gets its
+// place, so that every other port keeps its number too. `index` gets 0 for
+// any other device.
+PortTable PortTableWith(const std::string& device, const PortTable& table,
+                        unsigned* index = nullptr);
 
 // Opens the port of `index`. An index above 5 opens nothing; so does an index
 // without a device in the table. Gives null with the reason in `error`.

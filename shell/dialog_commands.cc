@@ -20,7 +20,8 @@ void RunDialogCommand(CommandContext& c, int identifier) {
       break;
     }
     case kCommandProperties: {
-      if (!ProbeOrExplain(c.state, c.ui, texts::kNotConnectedProperties)) break;
+      // No probe first: the dialog says that OK asks the Amiga, and the
+      // negotiation's rows tell how that went.
       PropertiesDialogModel model = OpenPropertiesDialog(c.state, c.ui);
       c.ui.RunPropertiesDialog(model);
       break;

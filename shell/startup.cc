@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 
 #include "app/app_texts.h"
@@ -49,6 +50,7 @@ PortOpening OpenProgramPort(ProgramState& state, const PortOptions& options,
   PortOpening opening;
   opening.baud = options.baud;
   const bool named = options.demo || !options.device.empty();
+  unsigned namedIndex = 0;  // where --port's device stands in the table
   if (options.demo) {
     std::unique_ptr<DemoAmiga> amiga = StartDemoAmiga(options.baud, &opening.error);
     if (!amiga) {
@@ -69,7 +71,7 @@ PortOpening OpenProgramPort(ProgramState& state, const PortOptions& options,
     if (demo) *demo = std::move(amiga);
   } else {
     const PortTable machine = options.table ? *options.table : DefaultPortTable();
-    state.portTable = named ? PortTableWith(options.device, machine) : machine;
+    state.portTable = named ? PortTableWith(options.device, machine, &namedIndex) : machine;
     if (options.systemPorts) {
       state.systemPorts = [ports = *options.systemPorts] { return ports; };
     } else if (!options.table) {
@@ -80,8 +82,9 @@ PortOpening OpenProgramPort(ProgramState& state, const PortOptions& options,
   OpenError error;
   unsigned failedIndex = 0;
   if (named) {
-    state.currentPortIndex = 0;
-    state.portHandle = OpenPortAt(state, 0, &error);
+    state.currentPortIndex = namedIndex;
+    failedIndex = namedIndex;
+    state.portHandle = OpenPortAt(state, namedIndex, &error);
   } else {
     opening.scanned = true;
     OpenFirstPort(state, &error, &opening.scanErrors);
@@ -198,6 +201,15 @@ void ShowStartupNotices(ProgramState& state, const PortOpening& opening, Ui& ui,
                        MessageIcon::kNone);
       }
     }
+    return;
+  }
+  if (!opening.scanned) {
+    // The port asked for by name is missing or busy: the window opens all the
+    // same, and says why and the ways on (Serial...., --demo).
+    std::string why = StartupFailureText(opening);
+    if (!why.empty()) why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+    ui.ShowMessage(why + ".\n\n" + texts::kStartupWhatToDo, texts::kStartupCaption,
+                   MessageIcon::kError);
     return;
   }
   out << texts::kNoSerialPortStdout;

@@ -173,8 +173,11 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
     std::string what;
     if (!spec.sends) {
       what = Formatted(texts::kVerifyReceiveFailed, spec.local);
-      if (!report.partFile.empty())
-        what += " " + Formatted(texts::kVerifyReceiveKept, report.partFile);
+      if (!report.partFile.empty()) {
+        // Appended piece by piece: GCC 12 at -O3 warns of an overlap in " " + text.
+        what += ' ';
+        what += Formatted(texts::kVerifyReceiveKept, report.partFile);
+      }
     } else {
       what = spec.amiga.empty() ? std::string(texts::kVerifyFloppyFailed)
                                 : Formatted(texts::kVerifySendFailed, amiga);

@@ -5,9 +5,11 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -98,11 +100,33 @@ PropertiesView::PropertiesView(PropertiesDialogModel& model, QWidget* owner)
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
+  auto* asks = new QLabel(Q(texts::kPropertiesAsksOnOk), this);
+  asks->setObjectName("asksOnOk");
+  layout->addWidget(asks);
   layout->addWidget(OkCancel(this));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+void PropertiesView::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
 void PropertiesView::accept() {
+  // OK and Return alike: a field out of its range keeps the dialog up.
+  const PropertiesRefusal refusal =
+      CheckPropertiesFields(waitTime_->text().toStdString(), maxErrors_->text().toStdString());
+  if (refusal.field != PropertiesField::kNone) {
+    QLineEdit* field = refusal.field == PropertiesField::kWaitTime ? waitTime_ : maxErrors_;
+    QMessageBox::warning(this, Q(texts::kPropertiesRefusedCaption), Q(refusal.why));
+    field->setFocus();
+    field->selectAll();
+    return;
+  }
   PropertiesDialogOk(model_, baudRates_->currentIndex(), waitTime_->text().toStdString(),
                      maxErrors_->text().toStdString());
   QDialog::accept();
@@ -112,6 +136,8 @@ SerialPortView::SerialPortView(SerialPortDialogModel& model, QWidget* owner)
     : QDialog(owner), model_(model) {
   SetUpDialog(this, Q(model.caption), "serialPortDialog");
   ports_ = PortList(model.portRows, static_cast<int>(model.portRows.size()), this);
+  // OK takes the row shown selected: the port the program is on, to begin with.
+  if (model.currentRow >= 0) ports_->setCurrentRow(model.currentRow);
   auto* buttons = OkCancel(this);
   buttons->setOrientation(Qt::Vertical);
   auto* layout = new QHBoxLayout(this);
@@ -179,11 +205,9 @@ AboutView::AboutView(const AboutDialogModel& model, QWidget* owner) : QDialog(ow
 AlignView::AlignView(AlignDialogModel& model, Ui& ui, QWidget* owner)
     : QDialog(owner), model_(model), ui_(ui) {
   SetUpDialog(this, Q(texts::kAlignDialogCaption), "alignDialog");
-  // The paths come from the choosers only, so the fields show them read-only.
+  // The choosers fill the fields; a path typed there counts as well.
   source_ = Field(model.sourcePath, "sourcePath", this);
-  source_->setReadOnly(true);
   dest_ = Field(model.destPath, "destPath", this);
-  dest_->setReadOnly(true);
   auto* chooseSource = new QPushButton(Q(texts::kAlignBrowseButton), this);
   chooseSource->setObjectName("chooseSource");
   chooseSource->setAutoDefault(false);
@@ -215,8 +239,12 @@ AlignView::AlignView(AlignDialogModel& model, Ui& ui, QWidget* owner)
 }
 
 void AlignView::accept() {
-  ShowAlignOutcome(AlignDialogOk(model_, alignment_->text().toStdString()), ui_);
-  QDialog::accept();
+  const AlignOkOutcome outcome =
+      AlignDialogOk(model_, alignment_->text().toStdString(), source_->text().toStdString(),
+                    dest_->text().toStdString());
+  ShowAlignOutcome(outcome, ui_);
+  // A failure keeps the dialog up with what was chosen and typed.
+  if (outcome.result == Outcome::kComplete) QDialog::accept();
 }
 
 }  // namespace mivo::gui

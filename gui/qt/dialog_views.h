@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QKeyEvent>
 
 #include "dialogs/about_dialog.h"
 #include "dialogs/align_dialog.h"
@@ -25,6 +26,8 @@ class PropertiesView final : public QDialog {
 
  protected:
   void accept() override;
+  // Return and Enter are OK, from every control of the dialog.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   PropertiesDialogModel& model_;

@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<mivo::DemoAmiga> demo;
   mivo::ProgramState state;
   const mivo::PortOpening opening = mivo::OpenProgramPort(state, options, &demo);
-  if (!opening.opened && !opening.scanned) {
-    // A port or a demo that the user asked for by name: say why it is missing.
+  if (opening.demoFailed) {
+    // The simulated Amiga asked for does not start: say why. (A port asked
+    // for by name that is missing or busy opens the window with a notice.)
     const QString why = QCoreApplication::applicationName() + ": " +
                         QString::fromStdString(mivo::StartupFailureText(opening));
     std::cerr << why.toStdString() << "\n";

@@ -8,11 +8,12 @@
 
 #include "app/app_texts.h"
 #include "dialogs/about_dialog.h"
+#include "dialogs/dialog_texts.h"
 #include "dialogs/free_test_dialog.h"
 #include "dialogs/properties_dialog.h"
 #include "dialogs/serial_port_dialog.h"
-#include "gui/win32/resource_ids.h"
 #include "files/win32/wide_text.h"
+#include "gui/win32/resource_ids.h"
 #include "gui/win32/win_texts.h"
 
 namespace mivo::win32gui {
@@ -190,7 +191,20 @@ void OpenProperties(HWND dialog, PropertiesDialogModel& model) {
 }
 
 Reply PropertiesCommand(HWND dialog, PropertiesDialogModel& model, int id) {
-  if (id != IDOK) return Reply::kIgnored;
+  if (id != IDOK) return Reply::kIgnored;  // Return comes here too, as IDOK
+  const PropertiesRefusal refusal =
+      CheckPropertiesFields(FieldText(dialog, IDC_WAIT_TIME, kPropertiesFieldCharacters),
+                            FieldText(dialog, IDC_MAX_ERRORS, kPropertiesFieldCharacters));
+  if (refusal.field != PropertiesField::kNone) {
+    // The dialog stays up, with the field to mend selected.
+    MessageBoxW(dialog, Widen(refusal.why).c_str(),
+                Widen(mivo::texts::kPropertiesRefusedCaption).c_str(), MB_OK | MB_ICONWARNING);
+    HWND field = GetDlgItem(
+        dialog, refusal.field == PropertiesField::kWaitTime ? IDC_WAIT_TIME : IDC_MAX_ERRORS);
+    SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE);
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    return Reply::kHandled;
+  }
   // The negotiation runs with the dialog still up.
   PropertiesDialogOk(model, SelectedRow(dialog, IDC_BAUD_RATES),
                      FieldText(dialog, IDC_WAIT_TIME, kPropertiesFieldCharacters),
@@ -256,11 +270,14 @@ Reply AlignCommand(HWND dialog, AlignDialogData& data, int id) {
         SetText(dialog, IDC_ALIGN_DEST, data.model->destPath);
       }
       return Reply::kHandled;
-    case IDOK:
-      ShowAlignOutcome(
-          AlignDialogOk(*data.model, FieldText(dialog, IDC_ALIGN_ALIGNMENT, kAlignFieldCharacters)),
-          *data.ui);
-      return Reply::kClose;
+    case IDOK: {
+      // Typed paths count; a failure keeps the dialog up with what was chosen.
+      const AlignOkOutcome outcome =
+          AlignDialogOk(*data.model, FieldText(dialog, IDC_ALIGN_ALIGNMENT, kAlignFieldCharacters),
+                        FieldText(dialog, IDC_ALIGN_SOURCE), FieldText(dialog, IDC_ALIGN_DEST));
+      ShowAlignOutcome(outcome, *data.ui);
+      return outcome.result == Outcome::kComplete ? Reply::kClose : Reply::kHandled;
+    }
   }
   return Reply::kIgnored;
 }

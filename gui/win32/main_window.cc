@@ -225,7 +225,9 @@ bool MainWindow::OnCreate() {
   ui_.SetMainWindow(window_);
   dpi_ = WindowDpi(window_);
   opening_ = OpenProgramPort(state_, options_, &demo_);
-  if (!opening_.opened && !opening_.scanned) {
+  // A port named with --port that is missing or busy opens the window with a
+  // notice (ShowStartupNotices); only a demo that does not start ends here.
+  if (opening_.demoFailed) {
     startFailure_ = StartupFailureText(opening_);
     return false;
   }

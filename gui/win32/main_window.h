@@ -37,8 +37,9 @@ class MainWindow {
   static bool RegisterWindowClass(HINSTANCE instance);
 
   // Creates the window (the start runs while it is created) and shows it
-  // with `show`. False when it could not be created or the port asked for by
-  // name did not open (`startFailure` then says why).
+  // with `show`. False when it could not be created or the simulated Amiga
+  // of --demo did not start (`startFailure` then says why); a port named
+  // with --port that does not open opens the window with a notice.
   bool Create(int show);
   const std::string& startFailure() const { return startFailure_; }
 

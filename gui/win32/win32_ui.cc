@@ -181,8 +181,11 @@ void Win32Ui::ShowMessage(const std::string& text, const std::string& caption, M
 
 bool Win32Ui::AskYesNo(const std::string& text, const std::string& caption) {
   const ModalScope modal(modalDepth_);
-  return MessageBoxW(nullptr, Widen(text).c_str(), Widen(caption).c_str(),
-                     MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL) == IDYES;
+  // Owned by the main window, as every box: never behind it, no taskbar
+  // button of its own.
+  HWND owner = Owner();
+  return MessageBoxW(owner, Widen(text).c_str(), Widen(caption).c_str(),
+                     MB_YESNO | MB_ICONQUESTION | (owner ? 0 : MB_TASKMODAL)) == IDYES;
 }
 
 std::optional<std::string> Win32Ui::RunChooser(FileKind kind, const std::string& defaultExtension,

@@ -5,9 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dialogs/dialog_texts.h"
 #include "tests/align/hunk_fixture.h"
-#include "tests/support/process.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/process.h"
 
 namespace mivo {
 namespace {
@@ -34,7 +35,7 @@ TEST(MivoAlign, ExitsZeroOnlyWhenDone) {
       {{"--align", "12abc"}, 0, "Done !\n", 1044},
       {{"--align=-4"}, 1, "Invalid value (valid must be 0-8192)\n", 0},
       {{"--align", "201"}, 1, "Must be 4 multiple!\n", 0},
-      {{"--align", ""}, 1, "Failed !\n", 0},
+      {{"--align", ""}, 1, std::string("Failed !\n\n") + texts::kAlignZero + "\n", 0},
   };
   for (const CliCase& c : cases) {
     TempDir dir;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "dialogs/dialog_texts.h"
 #include "tests/align/hunk_fixture.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/process.h"
@@ -24,6 +25,11 @@ using testing::TempDir;
 
 const ScriptedUi::Shown kDone{"Done !", "Success", MessageIcon::kNone};
 const ScriptedUi::Shown kFailed{"Failed !", "Error", MessageIcon::kError};
+// "Failed !" and why.
+ScriptedUi::Shown FailedBecause(const std::string& why) {
+  return {"Failed !\n\n" + why, "Error", MessageIcon::kError};
+}
+const ScriptedUi::Shown kFailedZero = FailedBecause(texts::kAlignZero);
 const ScriptedUi::Shown kMustBe4{"Must be 4 multiple!", "Error", MessageIcon::kError};
 const ScriptedUi::Shown kInvalid{"Invalid value (valid must be 0-8192)", "Error",
                                  MessageIcon::kError};
@@ -70,8 +76,8 @@ TEST(AlignDialog, OkChecksTheAlignmentFieldThenAligns) {
       {"8196", 8196, kInvalid}, {"201", 201, kMustBe4},
       {"202", 202, kMustBe4},   {"-4", -4, kInvalid},
       {"-3", -3, kMustBe4},     {"20000000", 2000000, kInvalid},  // seven characters read
-      {"", 0, kFailed},  // 0 passes both checks; the aligner refuses it
-      {"abc", 0, kFailed},
+      {"", 0, kFailedZero},  // 0 passes both checks, and is refused with why
+      {"abc", 0, kFailedZero},
   };
   const std::vector<uint8_t> source = testing::OneCodeHunk(250);  // 1,036 bytes
   for (const OkCase& c : cases) {
@@ -98,11 +104,11 @@ TEST(AlignDialog, OkWithoutChosenFilesFails) {
   TempDir dir;
   WriteFile(dir.File("prog"), testing::OneCodeHunk(4));
   AlignDialogModel onlyDest = OpenAlignDialog();
-  onlyDest.destPath = dir.File("out");  // a path typed into field 1009 never reaches the model
-  EXPECT_EQ(AsShown(AlignDialogOk(onlyDest, "200").message), kFailed);
+  onlyDest.destPath = dir.File("out");
+  EXPECT_EQ(AsShown(AlignDialogOk(onlyDest, "200").message), FailedBecause(texts::kAlignNoSource));
   AlignDialogModel onlySource = OpenAlignDialog();
   onlySource.sourcePath = dir.File("prog");
-  EXPECT_EQ(AsShown(AlignDialogOk(onlySource, "200").message), kFailed);
+  EXPECT_EQ(AsShown(AlignDialogOk(onlySource, "200").message), FailedBecause(texts::kAlignNoDest));
   EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
 }
 
@@ -113,7 +119,7 @@ TEST(AlignDialog, TheSourceAsDestinationFailsAndStaysUnchanged) {
   AlignDialogModel model = OpenAlignDialog();
   model.sourcePath = dir.File("prog");
   model.destPath = dir.File("prog");
-  EXPECT_EQ(AsShown(AlignDialogOk(model, "200").message), kFailed);
+  EXPECT_EQ(AsShown(AlignDialogOk(model, "200").message), FailedBecause(texts::kAlignSameFile));
   EXPECT_EQ(ReadFile(dir.File("prog")), bytes);
 }
 
@@ -148,6 +154,33 @@ TEST(AlignDialog, TheAlignersOwnMessageComesFirst) {
     EXPECT_EQ(ui.shown, expected);
     EXPECT_FALSE(std::filesystem::exists(model.destPath));
   }
+}
+
+// Paths typed into the fields count as chosen ones; a source that cannot be
+// read and a destination that cannot be written each say why.
+TEST(AlignDialog, TypedPathsCountAndEveryFailureSaysWhy) {
+  TempDir dir;
+  WriteFile(dir.File("prog"), testing::OneCodeHunk(4));
+  AlignDialogModel model = OpenAlignDialog();
+  model.sourcePath = dir.File("chosen-but-replaced");
+  AlignOkOutcome outcome =
+      AlignDialogOk(model, "200", "  " + dir.File("prog") + " ", dir.File("out"));
+  EXPECT_EQ(AsShown(outcome.message), kDone);
+  EXPECT_EQ(model.sourcePath, dir.File("prog"));
+  EXPECT_EQ(ReadFile(dir.File("out")).size() % 200, 0u);
+
+  outcome = AlignDialogOk(model, "200", dir.File("missing"), dir.File("out2"));
+  EXPECT_EQ(outcome.result, Outcome::kFailed);
+  EXPECT_EQ(outcome.message.text.rfind("Failed !\n\n", 0), 0u) << outcome.message.text;
+  EXPECT_NE(outcome.message.text.find("missing"), std::string::npos) << outcome.message.text;
+
+  outcome = AlignDialogOk(model, "200", dir.File("prog"), dir.File("no/such/folder/out"));
+  EXPECT_EQ(outcome.result, Outcome::kFailed);
+  EXPECT_NE(outcome.message.text.find(dir.File("no/such/folder/out") + " could not be written"),
+            std::string::npos)
+      << outcome.message.text;
+  EXPECT_EQ(AsShown(AlignDialogOk(model, "200", "", dir.File("out")).message),
+            FailedBecause(texts::kAlignNoSource));
 }
 
 TEST(AlignDialog, ASuccessShowsOnlyDone) {

@@ -111,6 +111,43 @@ TEST(PropertiesDialog, EveryRateIsStoredAndReselectedOnceTheAmigaAgrees) {
   state.portHandle.reset();
 }
 
+// What OK refuses before anything goes to the Amiga: no number, or a number
+// out of its range; a number followed by other characters is that number.
+TEST(PropertiesDialog, OkRefusesAFieldThatIsNoNumberInRange) {
+  const struct {
+    std::string wait, errors;
+    PropertiesField refused;
+  } cases[] = {
+      {"800", "4", PropertiesField::kNone},
+      {"0", "0", PropertiesField::kNone},
+      {"10000", "16", PropertiesField::kNone},
+      {"  12ms", "3 errors", PropertiesField::kNone},
+      {"+50", "+2", PropertiesField::kNone},
+      {"abc", "4", PropertiesField::kWaitTime},
+      {"", "4", PropertiesField::kWaitTime},
+      {"10001", "4", PropertiesField::kWaitTime},
+      {"-5", "4", PropertiesField::kWaitTime},
+      {"99999", "4", PropertiesField::kWaitTime},
+      {"800", "abc", PropertiesField::kMaxErrors},
+      {"800", "17", PropertiesField::kMaxErrors},
+      {"800", "-1", PropertiesField::kMaxErrors},
+      {"800", "", PropertiesField::kMaxErrors},
+      {"9999999999999", "4", PropertiesField::kWaitTime},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wait + "|" + c.errors);
+    const PropertiesRefusal refusal = CheckPropertiesFields(c.wait, c.errors);
+    EXPECT_EQ(refusal.field, c.refused);
+    if (c.refused == PropertiesField::kWaitTime) {
+      EXPECT_NE(refusal.why.find("from 0 to 10000"), std::string::npos) << refusal.why;
+    } else if (c.refused == PropertiesField::kMaxErrors) {
+      EXPECT_NE(refusal.why.find("from 0 to 16"), std::string::npos) << refusal.why;
+    } else {
+      EXPECT_TRUE(refusal.why.empty());
+    }
+  }
+}
+
 // Five pseudo-terminals as COM1 to COM5, the program on one of them.
 struct PortRig {
   testing::PtyPair ptys[5];
@@ -125,11 +162,30 @@ struct PortRig {
   }
 };
 
+// The rows as "mivo ports" shows the ports: the device and whether it is
+// free, "in use here" for the program's own, "no device" where there is none.
+std::vector<std::string> RowsOf(const PortRig& rig, const std::vector<std::string>& states) {
+  std::vector<std::string> rows;
+  for (size_t i = 0; i < kPortRows.size(); ++i) {
+    const std::string device = i < rig.state.portTable.size() ? rig.state.portTable[i] + "  " : "";
+    rows.push_back(kPortRows[i] + "  " + device + states[i]);
+  }
+  return rows;
+}
+
 TEST(SerialPortDialog, TheCaptionNamesTheCurrentPort) {
   PortRig rig(0);
+  const std::string busy = rig.ptys[2].slavePath();
+  rig.state.probePort = [busy](const std::string& path) {
+    OpenError error;
+    if (path == busy) error.failure = OpenFailure::kBusy;
+    return error;
+  };
+  rig.state.portTable.resize(4);  // no COM5
   SerialPortDialogModel model = OpenSerialPortDialog(rig.state, rig.ui);
   EXPECT_EQ(model.caption, "Change Port (Current:COM1)");
-  EXPECT_EQ(model.portRows, kPortRows);
+  EXPECT_EQ(model.portRows, RowsOf(rig, {"in use here", "free", "busy, another program holds it",
+                                         "free", "no device"}));
   EXPECT_EQ(model.currentRow, 0) << "the drop-down list shows the port the program is on";
   rig.state.currentPortIndex = 5;  // the scan at start opened nothing
   EXPECT_EQ(OpenSerialPortDialog(rig.state, rig.ui).caption, "Change Port (Current:COM6)");
@@ -248,7 +304,7 @@ TEST(SerialPortDialog, EveryOtherPortOfTheMachineFollowsCom5AndCanBeChosen) {
                                      {seventh.slavePath(), "USB Serial Port"}};
   rig.state.systemPorts = [&machine] { return machine; };
   SerialPortDialogModel model = OpenSerialPortDialog(rig.state, rig.ui);
-  std::vector<std::string> rows = kPortRows;
+  std::vector<std::string> rows = RowsOf(rig, {"in use here", "free", "free", "free", "free"});
   rows.push_back(seventh.slavePath() + " (USB Serial Port)");
   EXPECT_EQ(model.portRows, rows);
 

@@ -267,8 +267,34 @@ TEST(OpenSerialPort, IndexWithoutADeviceIsRefused) {
 }
 
 TEST(PortTable, ANamedDeviceBecomesCom1) {
-  const PortTable table = PortTableWith("/dev/pts/9", {"/dev/ttyUSB0", "/dev/pts/9", "/dev/ttyS0"});
+  unsigned index = 9;
+  const PortTable table =
+      PortTableWith("/dev/pts/9", {"/dev/ttyUSB0", "/dev/pts/9", "/dev/ttyS0"}, &index);
   EXPECT_EQ(table, (PortTable{"/dev/pts/9", "/dev/ttyUSB0", "/dev/ttyS0"}));
+  EXPECT_EQ(index, 0u);
+}
+
+// Windows' own names keep their numbers, and so does every other port.
+TEST(PortTable, AComPortKeepsItsNumber) {
+  const PortTable windows = {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"};
+  const struct {
+    const char* device;
+    PortTable table;
+    unsigned index;
+  } cases[] = {
+      {"COM7", {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7"}, 6},
+      {"com3", windows, 2},
+      {"COM1", windows, 0},
+      {"COM12",
+       {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9", "COM10", "COM11",
+        "COM12"},
+       11},
+  };
+  for (const auto& c : cases) {
+    unsigned index = 99;
+    EXPECT_EQ(PortTableWith(c.device, windows, &index), c.table) << c.device;
+    EXPECT_EQ(index, c.index) << c.device;
+  }
 }
 
 }  // namespace

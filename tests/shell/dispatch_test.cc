@@ -33,9 +33,6 @@ using Shown = ScriptedUi::Shown;
 
 const Shown kNotConnected{"Amiga is not connected", "Connection Error", MessageIcon::kError};
 const Shown kNotConnectedSend{"Amiga is not connected.", "Connection Error", MessageIcon::kError};
-const Shown kNotConnectedProperties{
-    "Amiga is not connected. The Properties must be: RTS/CTS, 9600 baud, 8bits, 1stop, non parity",
-    "Connection Error", MessageIcon::kError};
 
 constexpr char kTitleBase[] = "VODORARAVAVIRI(v0.5)-";
 
@@ -134,7 +131,6 @@ TEST(Dispatch, EveryProbingCommandRefusesWithItsBoxWhenTheAmigaDoesNotAnswer) {
       {kCommandShortList, kNotifyCommand, kNotConnected},
       {kListBoxId, kNotifyDoubleClick, kNotConnected},
       {kCommandSendFile, kNotifyCommand, kNotConnectedSend},
-      {kCommandProperties, kNotifyCommand, kNotConnectedProperties},
   };
   for (bool withPort : {false, true}) {  // no port at all, or a silent Amiga
     for (const auto& c : cases) {
@@ -167,6 +163,22 @@ TEST(Dispatch, EveryProbingCommandRefusesWithItsBoxWhenTheAmigaDoesNotAnswer) {
       if (withPort) {
         EXPECT_NE(rig.line->WrittenText().find("?CON"), std::string::npos);
       }
+    }
+  }
+}
+
+// Properties opens without a probe, with a port or without: the dialog says
+// that OK asks the Amiga, and nothing goes out before.
+TEST(Dispatch, PropertiesOpensWithoutAProbe) {
+  for (bool withPort : {false, true}) {
+    SCOPED_TRACE(withPort ? "silent" : "no port");
+    LineRig rig(withPort);
+    EXPECT_TRUE(rig.shell->DispatchCommand(kCommandProperties, kNotifyCommand));
+    EXPECT_EQ(rig.ui.dialogsRun, Strings{"Properties"});
+    EXPECT_TRUE(rig.ui.shown.empty());
+    EXPECT_TRUE(rig.ui.questions.empty());
+    if (withPort) {
+      EXPECT_EQ(rig.line->WrittenText(), "");
     }
   }
 }

@@ -152,6 +152,19 @@ TEST(Startup, TheNoticesNameEachPortAndItsReason) {
                   "cannot open the serial port " + busy.slavePath() + ": busy, held by ", 0),
               0u)
         << StartupFailureText(opening);
+    // The windows open all the same, with the notice, Serial.... and --demo.
+    ScriptedUi ui;
+    std::ostringstream out;
+    ShowStartupNotices(state, opening, ui, out);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    const std::string& text = ui.shown[0].text;
+    EXPECT_EQ(text.rfind("Cannot open the serial port " + busy.slavePath() + ": busy, held by ", 0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("Start with --demo"), std::string::npos) << text;
+    EXPECT_NE(text.find("Serial...."), std::string::npos) << text;
+    EXPECT_EQ(ui.shown[0].caption, "MIVO AMIGA TRANSFERT");
+    EXPECT_EQ(state.portHandle, nullptr);
   }
 }
 

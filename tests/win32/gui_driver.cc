@@ -11,16 +11,18 @@
 // with optional modifiers: "tab", "shift+tab", "down", "enter", "back", "f5",
 // "alt+d", "ctrl+r", "space", "escape". NAME: the control that must have the
 // keyboard focus: "list" or a button's identifier. clear empties the list box
-// (so that a listing's rows can be told from the ones before). choose selects
-// the row TEXT in the list box ID of the window TITLE, printing its rows.
+// (so that a listing's rows can be told from the ones before). choose opens
+// the drop-down list ID of the window TITLE with a click, printing its rows,
+// and clicks the row TEXT (or the one that starts with TEXT and two blanks);
+// it comes true when the closed list shows that row.
 // save-as fills the file chooser (save, open or folder) with PATH and
 // presses OK, printing the name it proposed first. title waits for the main
 // window's title; status for a field of its status bar, printing them all.
 // select adds the row TEXT of the main list to the selection, unselect
-// empties it, selected waits until the row TEXT alone is selected. double-click and right-click click the row TEXT with the mouse;
-// menu waits for a popup menu. text prints the text of
-// the window TITLE (a message box); yes-to presses Yes in the box of that
-// title (* for any) that has a Yes button.
+// empties it, selected waits until the row TEXT alone is selected. double-click and right-click
+// click the row TEXT with the mouse; menu waits for a popup menu. text prints the text of the
+// window TITLE (a message box); yes-to presses Yes in the box of that title (* for any) that has a
+// Yes button.
 #include <windows.h>
 // after windows.h
 #include <commctrl.h>
@@ -352,15 +354,22 @@ int wmain(int argc, wchar_t** argv) {
       }
       COMBOBOXINFO info{};
       info.hwndList = dropped;
-      for (const std::string& row : Rows(info.hwndList)) std::printf("row: %s\n", row.c_str());
-      const int row = RowOf(info.hwndList, text);
+      for (const std::string& shown : Rows(info.hwndList)) std::printf("row: %s\n", shown.c_str());
+      // The row TEXT, or the row that starts with TEXT and what follows it
+      // after two blanks ("COM 4  no such device").
+      int row = RowOf(info.hwndList, text);
+      const std::vector<std::string> rows = Rows(info.hwndList);
+      for (size_t at = 0; row < 0 && at < rows.size(); ++at) {
+        if (rows[at].rfind(text + "  ", 0) == 0) row = static_cast<int>(at);
+      }
+      const std::string chosen = row >= 0 ? rows[static_cast<size_t>(row)] : text;
       RECT rect;
       if (row < 0 || SendMessageW(info.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(row),
                                   reinterpret_cast<LPARAM>(&rect)) == LB_ERR ||
           !ClickAt(info.hwndList, &rect)) {
         return Fail(step + " " + text);
       }
-      if (!WaitFor([&] { return ControlText(combo) == text; })) return Fail(step + " " + text);
+      if (!WaitFor([&] { return ControlText(combo) == chosen; })) return Fail(step + " " + text);
       std::printf("shown: %s\n", ControlText(combo).c_str());
     } else if (step == "save-as") {
       const std::string path = next();

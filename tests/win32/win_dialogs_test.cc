@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/app_texts.h"
 #include "dialogs/dialog_texts.h"
 #include "dialogs/free_test_dialog.h"
 #include "files/local_file.h"
@@ -56,6 +57,42 @@ TEST_F(Win32Dialogs, PropertiesOkMovesBothEndsToTheRateShown) {
   EXPECT_TRUE(IsWindowEnabled(window_->window()));
 }
 
+// A field that is no number in its range is refused with its range, by
+// Return as by OK; the dialog stays up and nothing goes to the Amiga.
+TEST_F(Win32Dialogs, PropertiesRefusesAFieldOutOfItsRange) {
+  std::string said;
+  bool upAfter = false;
+  {
+    User user(window_->window(), [&](HWND dialog) {
+      SetDlgItemTextW(dialog, IDC_MAX_ERRORS, L"abc");
+      HWND field = GetDlgItem(dialog, IDC_MAX_ERRORS);
+      SetForegroundWindow(dialog);
+      PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE);
+      Sleep(100);
+      User box(
+          dialog,
+          [&](HWND message) {
+            said = MessageText(message);
+            Press(message, IDOK);
+          },
+          nullptr);
+      INPUT keys[2] = {};
+      keys[0].type = keys[1].type = INPUT_KEYBOARD;
+      keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
+      keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+      SendInput(2, keys, sizeof(INPUT));
+      for (int i = 0; i < 200 && said.empty(); ++i) Sleep(10);
+      Sleep(100);
+      upAfter = IsWindowVisible(dialog) != 0;
+      Press(dialog, IDCANCEL);
+    });
+    Command(kCommandProperties);
+  }
+  EXPECT_EQ(said, "Max Error CRC must be a number from 0 to 16, not \"abc\".");
+  EXPECT_TRUE(upAfter);
+  EXPECT_EQ(window_->state().settings.maxCrcErrors, 4u);
+}
+
 TEST_F(Win32Dialogs, PropertiesCancelChangesNothing) {
   {
     User user(window_->window(), [](HWND dialog) {
@@ -84,7 +121,7 @@ TEST_F(Win32Dialogs, SerialPortShowsTheCurrentPortAndFivePorts) {
   }
   EXPECT_EQ(caption, "Change Port (Current:COM1)");
   EXPECT_EQ(rows, 5);
-  EXPECT_EQ(shown, "COM 1");
+  EXPECT_EQ(shown, std::string("COM 1  ") + texts::kDemoPortName + "  in use here");
   EXPECT_EQ(window_->state().portHandle.get(), before);
   EXPECT_EQ(window_->state().currentPortIndex, 0u);
 }
@@ -99,7 +136,7 @@ TEST_F(Win32Dialogs, SerialPortOkOpensTheSecondPortWhenItIsShown) {
     });
     Command(kCommandSerial);
   }
-  EXPECT_EQ(shown, "COM 2");
+  EXPECT_EQ(shown, "COM 2  free");
   EXPECT_EQ(window_->state().currentPortIndex, 1u);
   EXPECT_NE(window_->state().portHandle, nullptr);
 }
@@ -219,6 +256,60 @@ TEST_F(Win32Dialogs, AlignTakesBothFilesFromTheChoosersAndWritesTheAlignedOne) {
   auto aligned = LocalFile::OpenForReading(dest);
   ASSERT_NE(aligned, nullptr);
   EXPECT_GT(aligned->Size(), 0);
+  EXPECT_EQ(aligned->Size() % 200, 0);
+}
+
+// Paths typed into the fields count; a failure says why and keeps the dialog
+// up with what was typed, and a second OK with a good destination aligns.
+TEST_F(Win32Dialogs, AlignTakesTypedPathsAndAFailureKeepsTheDialog) {
+  testing::WideTempDir dir;
+  const std::string source = dir.File("prog");
+  const std::string bad = dir.File("no-such-folder\\out");
+  const std::string dest = dir.File("out");
+  {
+    auto file = LocalFile::CreateAnew(source);
+    ASSERT_NE(file, nullptr);
+    const auto bytes = testing::OneCodeHunk(10);
+    ASSERT_EQ(file->Write(bytes.data(), static_cast<uint32_t>(bytes.size())), bytes.size());
+  }
+  std::string first, second, kept;
+  bool upAfterFailure = false;
+  {
+    User user(window_->window(), [&](HWND dialog) {
+      SetDlgItemTextW(dialog, IDC_ALIGN_SOURCE, win32::Widen(source).c_str());
+      SetDlgItemTextW(dialog, IDC_ALIGN_DEST, win32::Widen(bad).c_str());
+      {
+        User box(
+            window_->window(),
+            [&](HWND message) {
+              first = MessageText(message);
+              Press(message, IDOK);
+            },
+            dialog);
+        Press(dialog, IDOK);
+      }
+      Sleep(200);
+      upAfterFailure = IsWindowVisible(dialog) != 0;
+      kept = WindowText(GetDlgItem(dialog, IDC_ALIGN_SOURCE));
+      SetDlgItemTextW(dialog, IDC_ALIGN_DEST, win32::Widen(dest).c_str());
+      User box(
+          window_->window(),
+          [&](HWND message) {
+            second = MessageText(message);
+            Press(message, IDOK);
+          },
+          dialog);
+      Press(dialog, IDOK);
+    });
+    Command(kCommandAlign);
+  }
+  EXPECT_EQ(first.rfind("Failed !", 0), 0u) << first;
+  EXPECT_NE(first.find("could not be written"), std::string::npos) << first;
+  EXPECT_TRUE(upAfterFailure);
+  EXPECT_EQ(kept, source);
+  EXPECT_EQ(second, texts::kAlignDone);
+  auto aligned = LocalFile::OpenForReading(dest);
+  ASSERT_NE(aligned, nullptr);
   EXPECT_EQ(aligned->Size() % 200, 0);
 }
 

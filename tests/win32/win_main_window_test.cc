@@ -170,6 +170,43 @@ class Win32MainWindow : public testing::DemoWindow {
   }
 };
 
+// --port naming a port that does not open: the window opens all the same,
+// with the notice that says why and the ways on (Serial...., --demo).
+TEST(Win32Start, AMissingPortOpensTheWindowWithTheNotice) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  ASSERT_TRUE(win32gui::MainWindow::RegisterWindowClass(instance));
+  PortOptions options;
+  options.device = "COM4";  // the test prefix maps it to a device that is not there
+  auto window = std::make_unique<win32gui::MainWindow>(instance, options);
+  std::string said;
+  HWND owner = nullptr;
+  std::thread user([&] {
+    for (int i = 0; i < 2000; ++i) {
+      HWND box = FindWindowW(L"#32770", L"MIVO AMIGA TRANSFERT");
+      if (box && IsWindowVisible(box)) {
+        said = testing::MessageText(box);
+        owner = GetWindow(box, GW_OWNER);
+        testing::Press(box, IDOK);
+        return;
+      }
+      Sleep(10);
+    }
+  });
+  const bool created = window->Create(SW_SHOWNORMAL);
+  user.join();
+  ASSERT_TRUE(created) << window->startFailure();
+  EXPECT_EQ(said.rfind("Cannot open the serial port COM4", 0), 0u) << said;
+  EXPECT_NE(said.find("--demo"), std::string::npos) << said;
+  EXPECT_NE(said.find("Serial...."), std::string::npos) << said;
+  EXPECT_EQ(owner, window->window()) << "the notice belongs to the main window";
+  EXPECT_TRUE(IsWindowVisible(window->window()));
+  EXPECT_EQ(window->state().portHandle, nullptr);
+  window.reset();
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
 TEST_F(Win32MainWindow, ClassTitleAndOuterSize) {
   HWND window = window_->window();
   wchar_t name[64] = {};

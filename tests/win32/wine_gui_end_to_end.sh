@@ -86,7 +86,7 @@ arrived() {
 windows_path() { local path="Z:$1"; echo "${path//\//\\}"; }
 
 drive find command 2 row DH0: status connected
-seen "status: COM1 COM3 | 9600 baud | connected | volumes" "the status bar does not show the port, rate and link"
+seen "status: COM3 | 9600 baud | connected | volumes" "the status bar does not show the port, rate and link"
 shot main-window-listing
 
 drive command 40007 save-as "$(windows_path "$work/pc/k.rom")" window "Operation en cours..."
@@ -101,10 +101,10 @@ drive command 40008 window Properties choose Properties 1005 "19200 baud"
 shot properties-dialog
 drive press Properties 1 gone Properties command 2 row DH0: status "19200 baud"
 # Serial port to COM4, which does not open: the box says so and the link stays.
-drive command 40017 window "Change Port (Current:COM1)" choose "Change Port (Current:COM1)" 1004 \
-  "COM 4" press "Change Port (Current:COM1)" 1 text "MIVO AMIGA TRANSFERT"
+drive command 40017 window "Change Port (Current:COM3)" choose "Change Port (Current:COM3)" 1004 \
+  "COM 4" press "Change Port (Current:COM3)" 1 text "MIVO AMIGA TRANSFERT"
 seen "Invalid Port, sorry." "no Invalid Port box"
-seen "The link stays on COM1 COM3 at 19200 baud." "the box does not say where the link stays"
+seen "The link stays on COM3 at 19200 baud." "the box does not say where the link stays"
 shot invalid-port
 drive press "MIVO AMIGA TRANSFERT" 1 gone "MIVO AMIGA TRANSFERT"
 drive clear command 2 row DH0: status "19200 baud"
@@ -113,9 +113,9 @@ drive clear command 2 row DH0: status "19200 baud"
 # dialog offers it after COM1 to COM5; it opens at 9,600 while the Amiga
 # listens at 19,200, and the way back is the rate search.
 ln -sfn "$(head -n 1 "$work/device")" "$ports/com7"
-drive command 40017 window "Change Port (Current:COM1)" choose "Change Port (Current:COM1)" 1004 COM7
+drive command 40017 window "Change Port (Current:COM3)" choose "Change Port (Current:COM3)" 1004 COM7
 shot serial-port-dialog
-drive press "Change Port (Current:COM1)" 1 gone "Change Port (Current:COM1)"
+drive press "Change Port (Current:COM3)" 1 gone "Change Port (Current:COM3)"
 rm -f "$ports/com3"
 drive clear command 2 text "Connection Error"
 seen "No answer from the Amiga on COM7 at 9600 baud" "the not-connected box names no port or rate"

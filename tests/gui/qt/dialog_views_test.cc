@@ -87,7 +87,8 @@ class DialogViewsTest : public QObject {
     auto* lengths = view.findChild<QComboBox*>("bufferLengths");
     QVERIFY(lengths && !lengths->isVisible());
     QCOMPARE(Texts(lengths), (QStringList{"1024 bytes", "2048 bytes", "4096 bytes"}));
-    QCOMPARE(Labels(&view), (QStringList{"Baud Rate:", "Wait Time (ms)", "Max Error CRC:"}));
+    QCOMPARE(Labels(&view), (QStringList{"Baud Rate:", "Wait Time (ms)", "Max Error CRC:",
+                                         "OK asks the Amiga to change with the PC."}));
   }
 
   // OK hands the chosen row and the typed fields to the negotiation: against
@@ -117,6 +118,50 @@ class DialogViewsTest : public QObject {
     QCOMPARE(next.findChild<QComboBox*>("baudRates")->currentText(), QString("28800 baud"));
   }
 
+  // A field that is not a number, or out of range, is refused with its range
+  // by Return and by OK alike; the dialog stays up with the field selected.
+  void propertiesRefusesAFieldOutOfRange() {
+    QVERIFY(StartAmiga());
+    fixture_.state->settings.waitTimeMs = 100;
+    mivo::PropertiesDialogModel model =
+        mivo::OpenPropertiesDialog(*fixture_.state, fixture_.window->ui());
+    mivo::gui::PropertiesView view(model, fixture_.window.get());
+    bool sawLimit = false, sawNumber = false;
+    ModalDriver driver;
+    driver.Then("the wait time refused",
+                AnswerBox("The wait time must be a number of milliseconds from 0 to 10000, not "
+                          "\"99999\".",
+                          "Properties", QMessageBox::Warning, "OK", &sawLimit));
+    driver.Then("the error limit refused",
+                AnswerBox("Max Error CRC must be a number from 0 to 16, not \"abc\".", "Properties",
+                          QMessageBox::Warning, "OK", &sawNumber));
+    bool stayedUp = false;
+    QVERIFY(RunModal(view, driver, [&] {
+      auto* wait = view.findChild<QLineEdit*>("waitTime");
+      auto* errors = view.findChild<QLineEdit*>("maxErrors");
+      QVERIFY(QTest::qWaitForWindowExposed(&view));
+      view.activateWindow();
+      wait->setFocus();
+      wait->selectAll();
+      QTest::keyClicks(wait, "99999");
+      QTest::keyClick(wait, Qt::Key_Return);
+      wait->selectAll();
+      QTest::keyClicks(wait, "150");
+      errors->selectAll();
+      QTest::keyClicks(errors, "abc");
+      ClickButton(&view, "OK");
+      stayedUp = view.isVisible() && errors->hasSelectedText();
+      errors->selectAll();
+      QTest::keyClicks(errors, "6");
+      ClickButton(&view, "OK");
+    }));
+    QVERIFY(sawLimit);
+    QVERIFY(sawNumber);
+    QVERIFY(stayedUp);
+    QCOMPARE(fixture_.state->settings.waitTimeMs, 150u);
+    QCOMPARE(fixture_.state->settings.maxCrcErrors, 6u);
+  }
+
   void propertiesCancelChangesNothing() {
     mivo::PropertiesDialogModel model =
         mivo::OpenPropertiesDialog(*fixture_.state, fixture_.window->ui());
@@ -132,7 +177,7 @@ class DialogViewsTest : public QObject {
 
   // No row is selected, also once the list has the focus; OK without a row
   // goes back to the last choice (COM1), which does not open here.
-  void serialPortShowsItsCaptionAndNoSelection() {
+  void serialPortShowsItsCaptionAndTheCurrentPort() {
     fixture_.state->currentPortIndex = 1;
     mivo::SerialPortDialogModel model =
         mivo::OpenSerialPortDialog(*fixture_.state, fixture_.window->ui());
@@ -140,16 +185,18 @@ class DialogViewsTest : public QObject {
     bool seenOk = false;
     ModalDriver driver;
     driver.Then("Invalid Port",
-                AnswerBox("Invalid Port, sorry.\n\nCOM1: no serial device at this number\nNo "
+                AnswerBox("Invalid Port, sorry.\n\nCOM2: no serial device at this number\nNo "
                           "port is open.",
                           "MIVO AMIGA TRANSFERT", QMessageBox::NoIcon, "OK", &seenOk));
     QVERIFY(RunModal(view, driver, [&] {
       QCOMPARE(view.windowTitle(), QString("Change Port (Current:COM2)"));
       auto* ports = view.findChild<QListWidget*>("portList");
       QCOMPARE(ports->count(), 5);
-      QCOMPARE(ports->item(4)->text(), QString("COM 5"));
+      // Each port with its device and whether it is free; this machine has none.
+      QCOMPARE(ports->item(4)->text(), QString("COM 5  no device"));
       ports->setFocus();
-      QVERIFY(ports->selectedItems().isEmpty());
+      QCOMPARE(ports->selectedItems().size(), 1);
+      QCOMPARE(ports->row(ports->selectedItems().first()), 1);
       ClickButton(&view, "OK");
     }));
     QVERIFY(seenOk);

@@ -163,6 +163,45 @@ class EndToEndTest : public QObject {
     Shoot("demo-window", {window_.get()});
   }
 
+  // A port named with --port that is missing: the window opens all the same
+  // with the notice that says why, Serial.... and --demo, and Serial.... works.
+  void aMissingPortAtStartOpensTheWindowWithTheNotice() {
+    state_ = std::make_unique<mivo::ProgramState>();
+    mivo::PortOptions options;
+    options.device = "/nonexistent/ttyUSB9";
+    options.table = mivo::PortTable{};
+    const mivo::PortOpening opening = mivo::OpenProgramPort(*state_, options, nullptr);
+    QVERIFY(!opening.opened);
+    window_ = std::make_unique<MainWindow>(*state_);
+    window_->move(40, 40);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QString said;
+    ModalDriver driver;
+    driver.Then("the start's notice", [&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box) return false;
+      said = box->text();
+      Shoot("missing-port-at-start", {window_.get(), box});
+      return ClickButton(box, "OK");
+    });
+    std::ostringstream out;
+    mivo::ShowStartupNotices(*state_, opening, window_->ui(), out);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QVERIFY2(said.startsWith("Cannot open the serial port /nonexistent/ttyUSB9: "),
+             qPrintable(said));
+    QVERIFY2(said.contains("--demo") && said.contains("Serial...."), qPrintable(said));
+    QVERIFY(window_->isVisible());
+
+    ModalDriver serial;
+    serial.Then("Serial....", [&](QWidget* modal) {
+      if (modal->objectName() != "serialPortDialog") return false;
+      return ClickButton(modal, "Cancel");
+    });
+    ChooseMenu("Options", "Serial....");
+    QVERIFY2(serial.WaitDone(), qPrintable(serial.failure()));
+  }
+
   void volumesDirectoriesAndBack() {
     QVERIFY(Open());
     Click(mivo::kCommandDrive);
@@ -852,7 +891,8 @@ class EndToEndTest : public QObject {
     });
     ChooseMenu("Options", "Properties...");
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
-    QCOMPARE(labels, (QStringList{"Baud Rate:", "Wait Time (ms)", "Max Error CRC:"}));
+    QCOMPARE(labels, (QStringList{"Baud Rate:", "Wait Time (ms)",
+                                  "Max Error CRC:", "OK asks the Amiga to change with the PC."}));
   }
 
  private:
