@@ -20,8 +20,7 @@ void ReportNotConnected(Ui& ui);
 // ProbeOrExplain (app/connection.h), which says what to do when it fails.
 bool ProbeLink(ProgramState& state);
 
-// What the list shows now: state.listingKind while a listing is shown,
-// kNothing otherwise.
+// What the list shows now.
 ListingKind ShownListing(const ProgramState& state);
 
 // What a row of the list stands for.
