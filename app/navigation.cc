@@ -79,10 +79,6 @@ void ListShownPath(ProgramState& state, Ui& ui) {
 
 }  // namespace
 
-void ReportNotConnected(Ui& ui) {
-  ui.ShowMessage(texts::kNotConnected, texts::kConnectionErrorCaption, MessageIcon::kError);
-}
-
 bool ProbeLink(ProgramState& state) { return DrainAndProbe(state, false); }
 
 ListingKind ShownListing(const ProgramState& state) {

@@ -12,9 +12,6 @@
 
 namespace mivo {
 
-// "Amiga is not connected", caption "Connection Error".
-void ReportNotConnected(Ui& ui);
-
 // The connection probe, always on the open port and the transfer buffer.
 // Notes what it found in state.linkAnswer. A command probes through
 // ProbeOrExplain (app/connection.h), which says what to do when it fails.
