@@ -87,6 +87,18 @@ TEST_F(MivoVerify, CleanCopiesPassTheSecondReading) {
   EXPECT_TRUE(Has(run.out, "volume \"Written\"")) << run.out;
 }
 
+TEST_F(MivoVerify, AKickstartReplacementPassesTheRomCheck) {
+  const auto rom = testing::KickstartReplacementImage();
+  WriteFile(dir.File("aros.bin"), rom);
+  StartSim({"--rom", dir.File("aros.bin")});
+  const auto run = Mivo({"rom", "--verify", dir.File("k.rom")});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(ReadFile(dir.File("k.rom")), rom);
+  EXPECT_TRUE(Has(run.out, "ROM: Kickstart replacement 512 KiB")) << run.out;
+  EXPECT_TRUE(Has(run.out, "VERIFY OK")) << run.out;
+  EXPECT_FALSE(Has(run.out, "FAILED")) << run.out;
+}
+
 struct FaultCase {
   const char* name;
   std::vector<std::string> faults;
@@ -214,6 +226,9 @@ TEST(MivoInfo, ChecksImagesOnDiskWithoutAPort) {
        "ROM: Kickstart 512 KiB, version 40.68, first longword 11144EF9, checksum FFFFFFFF: good"},
       {"256 KiB ROM", KickstartImage(media::kRom256Bytes, 34, 5), "k13.bin", 0,
        "ROM: Kickstart 256 KiB, version 34.5, first longword 11114EF9, checksum FFFFFFFF: good"},
+      {"512 KiB Kickstart replacement", testing::KickstartReplacementImage(), "aros.rom", 0,
+       "ROM: Kickstart replacement 512 KiB, version 46.11, first longword 11114EF9, checksum "
+       "FFFFFFFF: good"},
       {"ROM with a broken checksum", KickstartImage(media::kRom512Bytes, 40, 68, false), "bad.rom",
        1, "ROM check FAILED: the checksum is "},
       {"truncated ROM", Cut(rom, 200000), "cut.rom", 1,
