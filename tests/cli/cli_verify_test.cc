@@ -203,6 +203,51 @@ TEST_F(MivoVerify, AFloppyWriteShowsTheImageCheckBeforeTheQuestion) {
   EXPECT_EQ(ReadFile(adf), Pattern(901120, 44));
 }
 
+struct DamagedWriteCase {
+  const char* name;
+  std::vector<std::string> options;
+  int exitCode;
+  bool written;  // the floppy then holds the image's first 901,120 bytes
+};
+
+TEST_F(MivoVerify, AnImageThatFailsItsCheckIsWrittenOnlyWithForce) {
+  auto brokenRoot = DosFloppy(1, "Broken");
+  brokenRoot[880 * 512 + 200] ^= 0x01;
+  auto twice = DosFloppy(1, "Twice");
+  twice.resize(2 * 901120, 0x5A);  // 1,802,240 bytes
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> images = {
+      {"broken root block", brokenRoot}, {"1,802,240 bytes", twice}};
+  const std::vector<DamagedWriteCase> cases = {
+      {"--yes", {"--yes"}, 1, false},
+      {"--yes --verify", {"--yes", "--verify"}, 1, false},
+      {"--yes --force", {"--yes", "--force"}, 0, true},
+  };
+  StartSim();
+  for (const auto& [imageName, image] : images) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(imageName) + ", " + c.name);
+      const auto floppy = Pattern(901120, 46);
+      WriteFile(adf, floppy);
+      WriteFile(dir.File("image.adf"), image);
+      std::vector<std::string> command = {"write-disk"};
+      command.insert(command.end(), c.options.begin(), c.options.end());
+      command.push_back(dir.File("image.adf"));
+      const auto run = Mivo(command);
+      EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+      EXPECT_TRUE(Has(run.out, "ADF check FAILED: ")) << run.out;
+      if (c.written) {
+        EXPECT_EQ(ReadFile(adf),
+                  std::vector<uint8_t>(image.begin(), image.begin() + 901120));
+      } else {
+        EXPECT_TRUE(Has(run.err, "the image failed its own check: nothing written (--force"))
+            << run.err;
+        EXPECT_FALSE(Has(run.out, "Disquette cree")) << run.out;
+        EXPECT_EQ(ReadFile(adf), floppy);
+      }
+    }
+  }
+}
+
 struct InfoCase {
   const char* name;
   std::vector<uint8_t> image;
