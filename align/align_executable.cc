@@ -9,9 +9,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include "align/align_texts.h"
 #include "align/aligner.h"
+#include "files/file_texts.h"
+#include "files/local_file.h"
 
 namespace mivo {
 namespace {
@@ -119,6 +123,12 @@ std::string DirectoryOf(const std::string& path) {
 
 AlignFileResult Failed(std::string message = {}) { return {0, std::move(message)}; }
 
+AlignFileResult Unusable(const std::string& destPath, const std::string& why) {
+  return {0, UnusableDestinationMessage(destPath, why), true};
+}
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
 }  // namespace
 
 AlignFileResult AlignExecutable(const std::string& sourcePath, const std::string& destPath,
@@ -151,15 +161,18 @@ AlignFileResult AlignExecutable(const std::string& sourcePath, const std::string
   const bool targetExists = ::stat(target.c_str(), &targetInfo) == 0;
   if (targetExists) {
     if (targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino) {
-      return Failed();
+      return Unusable(destPath, texts::kAlignDestIsSource);
     }
     // A device, a folder or a pipe cannot be replaced by a file.
-    if (!S_ISREG(targetInfo.st_mode)) return Failed();
+    if (!S_ISREG(targetInfo.st_mode)) {
+      return Unusable(destPath,
+                      std::string(KindText(FactsOf(target).kind)) + texts::kNotARegularFile);
+    }
   }
 
   TemporaryFile temporary;
   UniqueFd out(temporary.Create(DirectoryOf(target)));
-  if (!out.valid()) return Failed();
+  if (!out.valid()) return Unusable(destPath, SystemReason(errno));
   // The replacement keeps the permissions, not set-id bits it has no right to.
   if (targetExists && ::fchmod(out.get(), targetInfo.st_mode & 0777) != 0) return Failed();
   if (!WriteAll(out.get(), image.bytes) || ::fsync(out.get()) != 0 || !out.Close()) {

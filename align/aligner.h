@@ -50,7 +50,14 @@ const char* AlignStatusMessage(AlignStatus status);
 struct AlignFileResult {
   int result = 0;       // 1: the destination was written; 0: it was left as it was
   std::string message;  // the aligner's own message (caption "Error"), or empty
+  // The destination cannot take the output (the source itself, a folder, a
+  // pipe, a device, a folder that may not be written); `message` says why.
+  bool destinationUnusable = false;
 };
+
+// The message for a destination that cannot take the output: `what` is the
+// kind ("a folder") or the system's reason.
+std::string UnusableDestinationMessage(const std::string& path, const std::string& what);
 
 // Reads the source, aligns it and puts the output in place of the destination
 // only once it has been written whole.

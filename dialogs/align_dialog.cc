@@ -53,6 +53,7 @@ AlignOkOutcome AlignDialogOk(AlignDialogModel& model, const std::string& alignme
   const AlignFileResult aligned =
       AlignExecutable(model.sourcePath, model.destPath, static_cast<uint32_t>(model.alignment));
   outcome.result = aligned.result;
+  outcome.destinationUnusable = aligned.destinationUnusable;
   if (!aligned.message.empty()) {
     outcome.alignerMessage =
         DialogMessage{aligned.message, texts::kAlignErrorCaption, MessageIcon::kError};

@@ -44,6 +44,7 @@ struct AlignOkOutcome {
   std::optional<DialogMessage> alignerMessage;  // shown first, when the aligner has one
   DialogMessage message;                        // then the dialog's own
   int result = 0;                               // the aligner's result; 0 when not run
+  bool destinationUnusable = false;             // alignerMessage says why
 };
 
 // OK (button 1) with the text of field 1012. The dialog closes afterwards,

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "align/align_texts.h"
 #include "align/aligner.h"
+#include "files/file_texts.h"
+#include "files/local_file.h"
 #include "files/win32/wide_text.h"
 
 namespace mivo {
@@ -126,6 +129,10 @@ std::wstring DirectoryOf(const std::wstring& path) {
 
 AlignFileResult Failed(std::string message = {}) { return {0, std::move(message)}; }
 
+AlignFileResult Unusable(const std::string& destPath, const std::string& why) {
+  return {0, UnusableDestinationMessage(destPath, why), true};
+}
+
 }  // namespace
 
 AlignFileResult AlignExecutable(const std::string& sourcePath, const std::string& destPath,
@@ -158,19 +165,23 @@ AlignFileResult AlignExecutable(const std::string& sourcePath, const std::string
   const DWORD targetAttributes = GetFileAttributesW(target.c_str());
   const bool targetExists = targetAttributes != INVALID_FILE_ATTRIBUTES;
   if (targetExists) {
-    if (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) return Failed();
+    if (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      return Unusable(destPath, std::string(KindText(LocalKind::kFolder)) + texts::kNotARegularFile);
+    }
     UniqueHandle existing(CreateFileW(target.c_str(), 0,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     FileIdentity targetId;
     if (!existing.valid() || !IdentityOf(existing.get(), targetId)) return Failed();
-    if (targetId == sourceId) return Failed();
-    if (targetAttributes & FILE_ATTRIBUTE_READONLY) return Failed();
+    if (targetId == sourceId) return Unusable(destPath, texts::kAlignDestIsSource);
+    if (targetAttributes & FILE_ATTRIBUTE_READONLY) {
+      return Unusable(destPath, texts::kAlignReadOnly);
+    }
   }
 
   TemporaryFile temporary;
   UniqueHandle out(temporary.Create(DirectoryOf(target)));
-  if (!out.valid()) return Failed();
+  if (!out.valid()) return Unusable(destPath, texts::kAlignFolderNotWritable);
   if (!WriteAll(out.get(), image.bytes) || !FlushFileBuffers(out.get()) || !out.Close()) {
     return Failed();
   }
