@@ -14,6 +14,7 @@
 #include "link/command_words.h"
 #include "link/link_texts.h"
 #include "link/transfer_jobs.h"
+#include "names/amiga_names.h"
 #include "serial/serial_ops.h"
 #include "shell/commands.h"
 #include "shell/menu.h"
@@ -33,16 +34,6 @@ std::string Formatted(const char* format, const std::string& first,
   char text[1024];
   std::snprintf(text, sizeof text, format, first.c_str(), second.c_str());
   return text;
-}
-
-// Amiga names are the same whatever the case of their letters.
-bool SameAmigaName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // Whether the directory listing shown has a file named `name`.

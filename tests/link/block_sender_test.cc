@@ -143,6 +143,52 @@ TEST_F(SendBlocksTest, AnUnexpectedAnswerAbortsWithoutTouchingTheRows) {
   }
 }
 
+// A line too noisy for a block to pass: the Amiga refuses it for ever. The
+// send gives up after `maxErrors` refusals of one block, as the receiver does.
+TEST_F(SendBlocksTest, ABlockRefusedMaxErrorsTimesEndsTheSend) {
+  const struct {
+    const char* name;
+    ReceiveReply refusal;
+    size_t wirePerAttempt;  // bytes the PC writes for one refused attempt
+  } cases[] = {
+      {"after its bytes", {.afterData = "NONO"}, 1024},
+      {"after its checksum", {.afterSum = "NONO"}, 1024 + 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    line.ClearWritten();
+    EXPECT_EQ(Send(Pattern(3000),
+                   [&](uint32_t block, uint32_t) {
+                     return block == 2 ? c.refusal : ReceiveReply{};
+                   }),
+              -1);
+    EXPECT_EQ(amiga->attemptsSeen().size(), 1 + 4u);  // block 1, then block 2 four times
+    EXPECT_EQ(line.written().size(), 1028 + 4 * c.wirePerAttempt + 4);
+    EXPECT_EQ(Text(Slice(line.written(), line.written().size() - 4, 4)), "ABRT");
+    EXPECT_TRUE(amiga->aborted());
+    EXPECT_EQ(rows.Rows(),
+              (Strings{"title",
+                       "FAILED: the Amiga refused the same block 4 times; 1024 of 3000 bytes sent"}));
+    EXPECT_EQ(outcome.end, TransferEnd::kFailed);
+    EXPECT_EQ(outcome.bytes, 1024u);
+  }
+}
+
+TEST_F(SendBlocksTest, TheRefusalCountStartsAgainWithEveryAcceptedBlock) {
+  const auto data = Pattern(3000);
+  // Three refusals of every block, one short of the limit, alternating sides.
+  EXPECT_EQ(Send(data,
+                 [](uint32_t, uint32_t attempt) {
+                   if (attempt > 3) return ReceiveReply{};
+                   return attempt % 2 == 1 ? ReceiveReply{.afterData = "NONO"}
+                                           : ReceiveReply{.afterSum = "NONO"};
+                 }),
+            1);
+  EXPECT_EQ(amiga->accepted(), data);
+  EXPECT_EQ(amiga->attemptsSeen().size(), 3 * 4u);
+  EXPECT_EQ(outcome.end, TransferEnd::kComplete);
+}
+
 TEST_F(SendBlocksTest, CancelBeforeTheStartAbortsWithoutReadingTheFile) {
   context.cancelRequested = 1;
   context.file = nullptr;  // any read would end the send as a file that ended early

@@ -643,6 +643,60 @@ TEST_F(AmigaFsTest, AFailedSendAfterTheCloseIsLoggedAndTheNextOpenSaysSo) {
   EXPECT_EQ(amiga.sent, (Names{"DH0:refused"}));
 }
 
+// A new file's close cannot say how its send went: a failure keeps its
+// bytes on the PC, so that `mv` into the mount never loses a file, and the log
+// says where; an earlier file kept under the same name stays.
+TEST_F(AmigaFsTest, ANewFileThatDidNotGoIsKeptAndTheLogSaysWhere) {
+  ::mivo::testing::TempDir kept;
+  FsOptions options;
+  options.keepFolder = kept.File("unsent");
+  Make(options);
+  const std::string first = kept.File("unsent/DH0/Work/lost.bin");
+  for (const auto& [result, reason, at, error] :
+       {std::tuple{LinkResult::kFailed, "the transfer failed", first, -EIO},
+        std::tuple{LinkResult::kRefused, "the Amiga refused it", first + ".1", -EACCES}}) {
+    SCOPED_TRACE(reason);
+    amiga.transferResult = result;
+    logged.clear();
+    const Bytes data = Pattern(1500, static_cast<uint32_t>(result));
+    Close(CreateWith("/DH0/Work/lost.bin", data));
+    LetTheDelayPass();
+    ASSERT_EQ(logged, (Names{"DH0:Work/lost.bin was not sent: " + std::string(reason) +
+                             "; its bytes are kept in " + at}));
+    EXPECT_EQ(::mivo::testing::ReadFile(at), data);
+    Opened opened;
+    EXPECT_EQ(fs->Open("/DH0/Work/lost.bin", O_RDONLY, &opened), error);
+  }
+  EXPECT_EQ(::mivo::testing::ReadFile(first),
+            Pattern(1500, static_cast<uint32_t>(LinkResult::kFailed)));
+}
+
+// The end of the mount cuts a send under way: that file is logged and kept
+// too, with the ones that had not started.
+TEST_F(AmigaFsTest, TheEndOfTheMountDuringASendLogsAndKeepsEveryFileThatDidNotGo) {
+  ::mivo::testing::TempDir kept;
+  FsOptions options;
+  options.keepFolder = kept.File("unsent");
+  Make(options);
+  amiga.gateSends = true;
+  amiga.ShutGate();
+  Close(CreateWith("/RAM/first", kNew));
+  clock.Advance(kSendDelayMs);
+  ASSERT_TRUE(amiga.WaitsAtGate());
+  Close(CreateWith("/RAM/second", {'2'}));
+  fs->StopSoon();
+  fs.reset();
+  std::sort(logged.begin(), logged.end());
+  EXPECT_EQ(logged,
+            (Names{"RAM:first was not sent: the mount ended first; its bytes are kept in " +
+                       kept.File("unsent/RAM/first"),
+                   "RAM:second was not sent: the mount ended first; its bytes are kept in " +
+                       kept.File("unsent/RAM/second")}));
+  EXPECT_EQ(::mivo::testing::ReadFile(kept.File("unsent/RAM/first")), kNew);
+  EXPECT_EQ(::mivo::testing::ReadFile(kept.File("unsent/RAM/second")), Bytes{'2'});
+  EXPECT_EQ(amiga.files.count("RAM:first"), 0u);
+}
+
 TEST_F(AmigaFsTest, AnInterruptedCloseEndsAtOnceAndSendsNothingLater) {
   List("/DH0");
   amiga.ShutGate();

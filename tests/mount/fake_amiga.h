@@ -103,6 +103,7 @@ class FakeAmiga final : public AmigaLink {
   }
   LinkResult Send(const std::string& local, const std::string& path) override {
     sent.push_back(path);
+    if (gateSends && !ThroughGate()) return LinkResult::kCancelled;
     if (transferResult != LinkResult::kDone) return transferResult;
     if (refusedSends.count(path) != 0) return LinkResult::kRefused;
     files[path] = ::mivo::testing::ReadFile(local);
@@ -118,8 +119,10 @@ class FakeAmiga final : public AmigaLink {
     gateChanged_.notify_all();
   }
 
-  // The gate: shut, every piece of a fetch waits for one Allow.
+  // The gate: shut, every piece of a fetch waits for one Allow, and so does
+  // every send when `gateSends` is set.
   size_t pieceBytes = 1024;
+  bool gateSends = false;
   void ShutGate() {
     std::lock_guard lock(mutex_);
     gateShut_ = true;
