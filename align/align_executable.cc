@@ -121,10 +121,10 @@ std::string DirectoryOf(const std::string& path) {
   return parent.empty() ? "." : parent;
 }
 
-AlignFileResult Failed(std::string message = {}) { return {0, std::move(message)}; }
+AlignFileResult Failed(std::string message = {}) { return {Outcome::kFailed, std::move(message)}; }
 
 AlignFileResult Unusable(const std::string& destPath, const std::string& why) {
-  return {0, UnusableDestinationMessage(destPath, why), true};
+  return {Outcome::kLocalFile, UnusableDestinationMessage(destPath, why)};
 }
 
 std::string SystemReason(int error) { return std::strerror(error); }
@@ -179,7 +179,7 @@ AlignFileResult AlignExecutable(const std::string& sourcePath, const std::string
     return Failed();
   }
   if (!temporary.RenameTo(target)) return Failed();
-  return {1, {}};
+  return {Outcome::kComplete, {}};
 }
 
 }  // namespace mivo

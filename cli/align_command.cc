@@ -65,8 +65,7 @@ class AlignCommand final : public Command {
     const AlignOkOutcome outcome = AlignDialogOk(model, alignText_);
     if (outcome.alignerMessage) io.out << outcome.alignerMessage->text << "\n";
     io.out << outcome.message.text << "\n";
-    if (outcome.result == 1) return kExitOk;
-    return outcome.destinationUnusable ? kExitLocalFile : kExitFailed;
+    return ExitCodeOf(outcome.result);
   }
 
  private:

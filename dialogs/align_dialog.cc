@@ -53,13 +53,12 @@ AlignOkOutcome AlignDialogOk(AlignDialogModel& model, const std::string& alignme
   const AlignFileResult aligned =
       AlignExecutable(model.sourcePath, model.destPath, static_cast<uint32_t>(model.alignment));
   outcome.result = aligned.result;
-  outcome.destinationUnusable = aligned.destinationUnusable;
   if (!aligned.message.empty()) {
     outcome.alignerMessage =
         DialogMessage{aligned.message, texts::kAlignErrorCaption, MessageIcon::kError};
   }
   outcome.message =
-      aligned.result == 1
+      aligned.result == Outcome::kComplete
           ? DialogMessage{texts::kAlignDone, texts::kAlignSuccessCaption, MessageIcon::kNone}
           : Error(texts::kAlignFailed);
   return outcome;

@@ -39,7 +39,7 @@ Stop Refusal(Answer answer) {
 
 }  // namespace
 
-int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
+Outcome SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
   TransferContext& c = context;
   uint32_t sent = 0;
   bool pending = false;
@@ -110,21 +110,18 @@ int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stal
     if (stop == Stop::kNone && c.cancelRequested != 0) stop = Stop::kCancelled;
   }
 
-  TransferOutcome ended{TransferEnd::kFailed, sent};
-  int result = -1;
+  TransferOutcome ended{Outcome::kFailed, sent};
   switch (stop) {
     case Stop::kCancelled:
       SendCommandWord(c.port, words::kAbrt);
       if (c.statusList) c.statusList->Insert(1, FormatRow(texts::kSendAbort, sent, c.totalBytes));
       SettleAfterStop(c);
-      ended.end = TransferEnd::kCancelled;
-      result = 1;
+      ended.end = Outcome::kCancelled;
       break;
     case Stop::kComplete:
       ReplaceRow(c.statusList, 1, FormatRow(texts::kSendDone, sent, c.totalBytes));
       if (c.diskMode == 1) ReplaceRow(c.statusList, 2, texts::kDiskDone);
-      ended.end = TransferEnd::kComplete;
-      result = 1;
+      ended.end = Outcome::kComplete;
       break;
     case Stop::kRefused:
       SendCommandWord(c.port, words::kAbrt);
@@ -147,11 +144,11 @@ int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stal
     case Stop::kLineGone:
       // Nothing goes out on a line that is gone.
       ReplaceRow(c.statusList, 1, FormatRow(texts::kSendLineGone, sent, c.totalBytes));
-      ended.end = TransferEnd::kLineGone;
+      ended.end = Outcome::kLineGone;
       break;
   }
   if (outcome) *outcome = ended;
-  return result;
+  return ended.end;
 }
 
 }  // namespace mivo

@@ -63,13 +63,13 @@ std::string ChildKey(const std::string& folderKey, const std::string& latin1) {
   return folderKey + (folderKey.back() == ':' ? "" : "/") + NameKey(latin1);
 }
 
-int ErrorOf(LinkResult result) {
+int ErrorOf(Outcome result, int refused) {
   switch (result) {
-    case LinkResult::kDone:
+    case Outcome::kComplete:
       return 0;
-    case LinkResult::kRefused:
-      return -EACCES;
-    case LinkResult::kCancelled:
+    case Outcome::kRefused:
+      return refused;
+    case Outcome::kCancelled:
       return -EINTR;
     default:
       return -EIO;

@@ -48,8 +48,10 @@ std::string NameKey(const std::string& latin1);
 // The key of an entry of the folder `folderKey` ("" the top, whose entries
 // are volumes).
 std::string ChildKey(const std::string& folderKey, const std::string& latin1);
-// The error number a call gives for what the link did.
-int ErrorOf(LinkResult result);
+// The error number a call gives for what the link did; a refusal means what
+// `refused` says for the request (a file the Amiga will not give or take, a
+// folder that is not there).
+int ErrorOf(Outcome result, int refused = -EACCES);
 
 // A local file of the cache folder, removed when the last user lets it go.
 struct AmigaFs::CachedFile {

@@ -127,10 +127,10 @@ std::wstring DirectoryOf(const std::wstring& path) {
   return parent.empty() ? L"." : parent;
 }
 
-AlignFileResult Failed(std::string message = {}) { return {0, std::move(message)}; }
+AlignFileResult Failed(std::string message = {}) { return {Outcome::kFailed, std::move(message)}; }
 
 AlignFileResult Unusable(const std::string& destPath, const std::string& why) {
-  return {0, UnusableDestinationMessage(destPath, why), true};
+  return {Outcome::kLocalFile, UnusableDestinationMessage(destPath, why)};
 }
 
 }  // namespace
@@ -186,7 +186,7 @@ AlignFileResult AlignExecutable(const std::string& sourcePath, const std::string
     return Failed();
   }
   if (!temporary.MoveTo(target)) return Failed();
-  return {1, {}};
+  return {Outcome::kComplete, {}};
 }
 
 }  // namespace mivo

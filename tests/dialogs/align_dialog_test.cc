@@ -86,7 +86,7 @@ TEST(AlignDialog, OkChecksTheAlignmentFieldThenAligns) {
     EXPECT_EQ(AsShown(outcome.message), c.message);
     EXPECT_FALSE(outcome.alignerMessage);
     const bool done = c.message == kDone;
-    EXPECT_EQ(outcome.result, done ? 1 : 0);
+    EXPECT_EQ(outcome.result == Outcome::kComplete, done);
     EXPECT_EQ(std::filesystem::exists(model.destPath), done);
     if (done) {
       EXPECT_EQ(ReadFile(model.destPath).size() % static_cast<size_t>(c.alignment), 0u);
@@ -120,7 +120,7 @@ TEST(AlignDialog, TheSourceAsDestinationFailsAndStaysUnchanged) {
   EXPECT_EQ(outcome.alignerMessage->text,
             "The destination " + dir.File("prog") + " cannot be written: it is the source file "
             "itself");
-  EXPECT_TRUE(outcome.destinationUnusable);
+  EXPECT_EQ(outcome.result, Outcome::kLocalFile);
   EXPECT_EQ(ReadFile(dir.File("prog")), bytes);
 }
 

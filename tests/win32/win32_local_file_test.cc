@@ -181,8 +181,7 @@ TEST(Win32Aligner, NoSpellingOfTheSourceIsWrittenOver) {
                                        "\\prog"};
   for (const auto& dest : spellings) {
     const AlignFileResult result = AlignExecutable(source, dest, 200);
-    EXPECT_EQ(result.result, 0) << dest;
-    EXPECT_TRUE(result.destinationUnusable) << dest;
+    EXPECT_EQ(result.result, Outcome::kLocalFile) << dest;
     EXPECT_EQ(result.message, "The destination " + dest + " cannot be written: it is the source "
                               "file itself");
     EXPECT_EQ(ReadWhole(source), original) << dest;
@@ -195,7 +194,7 @@ TEST(Win32Aligner, WritesAndReplacesUnderANameOutsideTheAnsiCodePage) {
   const std::string dest = dir.File(kNames[3]);
   WriteWhole(source, testing::OneCodeHunk(10));
   WriteWhole(dest, {9, 9});
-  ASSERT_EQ(AlignExecutable(source, dest, 200).result, 1);
+  ASSERT_EQ(AlignExecutable(source, dest, 200).result, Outcome::kComplete);
   const auto aligned = ReadWhole(dest);
   EXPECT_EQ(aligned.size() % 200, 0u);
   EXPECT_FALSE(aligned.empty());
