@@ -215,7 +215,7 @@ class AmigaFs {
 
   std::shared_ptr<FileData> DataFor(const Node& node);
   void OnProgress(const std::shared_ptr<FileData>& data, uint64_t bytes, uint64_t total);
-  void FinishFetch(const std::shared_ptr<FileData>& data, LinkResult result);
+  void FinishFetch(const std::shared_ptr<FileData>& data, Outcome result);
   void LetGo(const std::shared_ptr<FileData>& data);
   // Cancels a fetch that no reader holds.
   void Unwanted(const std::shared_ptr<FileData>& data);
@@ -229,7 +229,7 @@ class AmigaFs {
   std::shared_ptr<Task> SendTask(const std::shared_ptr<Pending>& pending, bool atClose);
   int SendNow(Lock& lock, const std::shared_ptr<Pending>& pending);
   void FinishSend(const std::shared_ptr<Pending>& pending, const std::shared_ptr<CachedFile>& sent,
-                  uint64_t changes, bool atClose, LinkResult result, Task& task);
+                  uint64_t changes, bool atClose, Outcome result, Task& task);
   int RefuseChange(Lock& lock, const std::string& path);
   int NewNode(Lock& lock, const std::string& path, Node* folder, Node* node);
   std::shared_ptr<CachedFile> NewLocalFile();

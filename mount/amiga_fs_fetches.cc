@@ -29,14 +29,14 @@ std::shared_ptr<AmigaFs::FileData> AmigaFs::DataFor(const Node& node) {
     const auto fetching = weak.lock();
     if (!fetching) return;
     const Fetch what = node.image ? node.image->fetch : Fetch::kFile;
-    const LinkResult result = link_.Receive(
+    const Outcome result = link_.Receive(
         what, node.amigaPath, fetching->path,
         [this, fetching](uint64_t bytes, uint64_t total) { OnProgress(fetching, bytes, total); });
     std::lock_guard relock(mutex_);
     FinishFetch(fetching, result);
   };
   task->dropped = [this, weak] {
-    if (const auto dropped = weak.lock()) FinishFetch(dropped, LinkResult::kCancelled);
+    if (const auto dropped = weak.lock()) FinishFetch(dropped, Outcome::kCancelled);
   };
   data->task = task;
   task->fetch = data;
@@ -59,13 +59,13 @@ void AmigaFs::OnProgress(const std::shared_ptr<FileData>& data, uint64_t bytes, 
   changed_.notify_all();
 }
 
-void AmigaFs::FinishFetch(const std::shared_ptr<FileData>& data, LinkResult result) {
+void AmigaFs::FinishFetch(const std::shared_ptr<FileData>& data, Outcome result) {
   const auto mine = fetches_.find(data->node.key);
   if (mine != fetches_.end() && mine->second == data) fetches_.erase(mine);
   data->task.reset();
   data->state = FileData::State::kFailed;
   data->error = ErrorOf(result);
-  if (result == LinkResult::kDone) {
+  if (result == Outcome::kComplete) {
     if (data->fd < 0) data->fd = open(data->path.c_str(), O_RDONLY | O_CLOEXEC);
     if (data->fd >= 0) {
       data->state = FileData::State::kComplete;
@@ -79,7 +79,7 @@ void AmigaFs::FinishFetch(const std::shared_ptr<FileData>& data, LinkResult resu
         entry->copy = data;
       }
     }
-  } else if (result == LinkResult::kRefused && !data->node.image) {
+  } else if (result == Outcome::kRefused && !data->node.image) {
     listings_.erase(data->node.parentKey);  // gone since it was listed: listed afresh next time
   }
   changed_.notify_all();

@@ -74,21 +74,10 @@ int AmigaFs::ListingFor(Lock& lock, const Folder& folder, std::shared_ptr<Listin
           error = -EIO;
         }
       } else {
-        switch (link_.Directory(folder.amigaPath, &raw)) {
-          case LinkResult::kDone:
-            break;
-          case LinkResult::kRefused:
-            // A volume without a folder (a drive without a disk), or a folder
-            // gone since its parent was listed.
-            error = folder.kind == Node::Kind::kVolume ? -ENOMEDIUM : -ENOENT;
-            break;
-          case LinkResult::kCancelled:
-            error = -EINTR;
-            break;
-          default:
-            error = -EIO;
-            break;
-        }
+        // A refusal: a volume without a folder (a drive without a disk), or
+        // a folder gone since its parent was listed.
+        error = ErrorOf(link_.Directory(folder.amigaPath, &raw),
+                        folder.kind == Node::Kind::kVolume ? -ENOMEDIUM : -ENOENT);
       }
       std::lock_guard relock(mutex_);
       if (error == 0) {

@@ -53,7 +53,7 @@ bool IsImageName(const std::string& latin1) {
 // which no listing can tell from the padding after a name.
 std::string NameKey(const std::string& latin1) {
   const size_t end = latin1.find_last_not_of(' ');
-  return FoldCase(latin1.substr(0, end == std::string::npos ? 0 : end + 1));
+  return FoldAmigaCase(latin1.substr(0, end == std::string::npos ? 0 : end + 1));
 }
 
 // The key of an entry of the folder `folderKey` ("" the top, whose entries
@@ -71,13 +71,13 @@ std::string ParentKey(const std::string& key) {
   return colon == std::string::npos ? "" : key.substr(0, colon + 1);
 }
 
-int ErrorOf(LinkResult result) {
+int ErrorOf(Outcome result, int refused) {
   switch (result) {
-    case LinkResult::kDone:
+    case Outcome::kComplete:
       return 0;
-    case LinkResult::kRefused:
-      return -EACCES;
-    case LinkResult::kCancelled:
+    case Outcome::kRefused:
+      return refused;
+    case Outcome::kCancelled:
       return -EINTR;
     default:
       return -EIO;

@@ -51,8 +51,10 @@ std::string ChildKey(const std::string& folderKey, const std::string& latin1);
 // The key of the folder that lists `key` ("DH0:Work" for "DH0:Work/x", ""
 // for "DH0:").
 std::string ParentKey(const std::string& key);
-// The error number a call gives for what the link did.
-int ErrorOf(LinkResult result);
+// The error number a call gives for what the link did; a refusal means what
+// `refused` says for the request (a file the Amiga will not give or take, a
+// folder that is not there).
+int ErrorOf(Outcome result, int refused = -EACCES);
 
 // A local file of the cache folder, removed when the last user lets it go.
 struct AmigaFs::CachedFile {

@@ -74,7 +74,7 @@ std::shared_ptr<AmigaFs::Task> AmigaFs::SendTask(const std::shared_ptr<Pending>&
   const auto sent = NewLocalFile();
   if (!sent || !CopyBytes(pending->file->fd, sent->fd)) {
     task->run = [] {};
-    FinishSend(pending, nullptr, pending->changes, atClose, LinkResult::kLocalError, *task);
+    FinishSend(pending, nullptr, pending->changes, atClose, Outcome::kLocalFile, *task);
     return task;
   }
   const uint64_t changes = pending->changes;
@@ -83,7 +83,7 @@ std::shared_ptr<AmigaFs::Task> AmigaFs::SendTask(const std::shared_ptr<Pending>&
   pending->written = false;
   Task* self = task.get();
   task->run = [this, self, pending, sent, changes, atClose, target] {
-    const LinkResult result = link_.Send(sent->path, target.amigaPath);
+    const Outcome result = link_.Send(sent->path, target.amigaPath);
     std::lock_guard relock(mutex_);
     FinishSend(pending, sent, changes, atClose, result, *self);
   };
@@ -98,12 +98,12 @@ std::shared_ptr<AmigaFs::Task> AmigaFs::SendTask(const std::shared_ptr<Pending>&
 
 void AmigaFs::FinishSend(const std::shared_ptr<Pending>& pending,
                          const std::shared_ptr<CachedFile>& sent, uint64_t changes, bool atClose,
-                         LinkResult result, Task& task) {
+                         Outcome result, Task& task) {
   pending->sending = false;
   const std::string key = pending->node.key;
   const bool unchanged = pending->changes == changes;
   task.error = ErrorOf(result);
-  if (result == LinkResult::kDone) {
+  if (result == Outcome::kComplete) {
     pending->onAmiga = true;
     notes_.erase(key);
     const Node& node = pending->node;
@@ -130,7 +130,7 @@ void AmigaFs::FinishSend(const std::shared_ptr<Pending>& pending,
       }
     }
     if (unchanged) pending->unsent = false;
-  } else if (!atClose && result == LinkResult::kCancelled) {
+  } else if (!atClose && result == Outcome::kCancelled) {
     // Cut by the end of the mount: still unsent, so that the end logs it and keeps it.
   } else {
     // Never tried again behind the user's back: dropped, and said where it is seen.
@@ -141,7 +141,7 @@ void AmigaFs::FinishSend(const std::shared_ptr<Pending>& pending,
       note->error = task.error;
       note->node = pending->node;
       notes_[key] = note;
-      Log(result == LinkResult::kRefused ? texts::kNotSentRefused : texts::kNotSentFailed,
+      Log(result == Outcome::kRefused ? texts::kNotSentRefused : texts::kNotSentFailed,
           pending->node, pending.get());
     }
   }

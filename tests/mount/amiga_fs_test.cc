@@ -698,7 +698,7 @@ TEST_F(AmigaFsTest, FsyncSendsAFileTheAmigaHasAndLeavesANewOneForItsLastClose) {
 // sent again on its own.
 TEST_F(AmigaFsTest, AFailedSendIsToldAtTheCloseThatSentIt) {
   for (const auto& [result, error] :
-       {std::pair{LinkResult::kFailed, -EIO}, std::pair{LinkResult::kRefused, -EACCES}}) {
+       {std::pair{Outcome::kFailed, -EIO}, std::pair{Outcome::kRefused, -EACCES}}) {
     amiga.transferResult = result;
     amiga.sent.clear();
     const uint64_t h = OpenFor("/DH0/ReadMe", O_WRONLY | O_TRUNC);
@@ -709,7 +709,7 @@ TEST_F(AmigaFsTest, AFailedSendIsToldAtTheCloseThatSentIt) {
     EXPECT_EQ(amiga.sent, (Names{"DH0:ReadMe"}));
     EXPECT_TRUE(logged.empty());
   }
-  amiga.transferResult = LinkResult::kDone;
+  amiga.transferResult = Outcome::kComplete;
   EXPECT_EQ(ReadAll("/DH0/ReadMe"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
 }
 
@@ -740,8 +740,8 @@ TEST_F(AmigaFsTest, ANewFileThatDidNotGoIsKeptAndTheLogSaysWhere) {
   Make(options);
   const std::string first = kept.File("unsent/DH0/Work/lost.bin");
   for (const auto& [result, reason, at, error] :
-       {std::tuple{LinkResult::kFailed, "the transfer failed", first, -EIO},
-        std::tuple{LinkResult::kRefused, "the Amiga refused it", first + ".1", -EACCES}}) {
+       {std::tuple{Outcome::kFailed, "the transfer failed", first, -EIO},
+        std::tuple{Outcome::kRefused, "the Amiga refused it", first + ".1", -EACCES}}) {
     SCOPED_TRACE(reason);
     amiga.transferResult = result;
     logged.clear();
@@ -755,7 +755,7 @@ TEST_F(AmigaFsTest, ANewFileThatDidNotGoIsKeptAndTheLogSaysWhere) {
     EXPECT_EQ(fs->Open("/DH0/Work/lost.bin", O_RDONLY, &opened), error);
   }
   EXPECT_EQ(::mivo::testing::ReadFile(first),
-            Pattern(1500, static_cast<uint32_t>(LinkResult::kFailed)));
+            Pattern(1500, static_cast<uint32_t>(Outcome::kFailed)));
 }
 
 // The end of the mount cuts a send under way: that file is logged and kept
@@ -914,12 +914,12 @@ TEST_F(AmigaFsTest, ANameWithSpacesAtItsEndStaysReachable) {
 }
 
 TEST_F(AmigaFsTest, AFailedFetchGivesEIOAndTheNextOneTriesAgain) {
-  amiga.transferResult = LinkResult::kFailed;
+  amiga.transferResult = Outcome::kFailed;
   uint64_t h = OpenFor("/DH0/ReadMe", O_RDONLY);
   char bytes[5];
   EXPECT_EQ(fs->Read(h, bytes, 5, 0), -EIO);
   EXPECT_EQ(fs->Release(h), 0);
-  amiga.transferResult = LinkResult::kDone;
+  amiga.transferResult = Outcome::kComplete;
   EXPECT_EQ(ReadAll("/DH0/ReadMe"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
   // A file that vanished since it was listed: EIO, and the folder is listed afresh.
   amiga.files.erase("DH0:My File");
