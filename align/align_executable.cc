@@ -7,7 +7,9 @@
 #include <system_error>
 #include <vector>
 
+#include "align/align_texts.h"
 #include "align/aligner.h"
+#include "files/file_texts.h"
 #include "files/local_file.h"
 #include "files/part_file.h"
 
@@ -47,6 +49,18 @@ bool NamesTheSource(const std::string& sourcePath, const std::string& destPath) 
 
 AlignFileResult Failed(std::string message = {}) { return {Outcome::kFailed, std::move(message)}; }
 
+AlignFileResult Unusable(const std::string& destPath, const std::string& why) {
+  return {Outcome::kLocalFile, UnusableDestinationMessage(destPath, why)};
+}
+
+// A part file's error without the name it starts with.
+std::string ReasonOf(const std::string& error, const PartFile& part, const std::string& destPath) {
+  for (const std::string& name : {part.part, part.target, destPath + kPartSuffix, destPath}) {
+    if (!name.empty() && error.rfind(name + ": ", 0) == 0) return error.substr(name.size() + 2);
+  }
+  return error;
+}
+
 }  // namespace
 
 AlignFileResult AlignExecutable(const std::string& sourcePath, const std::string& destPath,
@@ -69,10 +83,15 @@ AlignFileResult AlignExecutable(const std::string& sourcePath, const std::string
   const AlignedImage image = AlignImage(bytes, alignment);
   if (!image.ok()) return Failed(AlignStatusMessage(image.status));
 
-  if (NamesTheSource(sourcePath, destPath)) return Failed();
-  // A device, a folder, a pipe or a file that may not be written is refused.
+  if (NamesTheSource(sourcePath, destPath)) return Unusable(destPath, texts::kAlignDestIsSource);
+  // A device, a folder or a pipe cannot be replaced by a file.
+  const LocalFacts target = FactsOf(destPath);
+  if (target.kind != LocalKind::kMissing && target.kind != LocalKind::kRegular) {
+    return Unusable(destPath, std::string(KindText(target.kind)) + texts::kNotARegularFile);
+  }
   PartFile part;
-  if (!OpenPartFile(destPath, part)) return Failed();
+  std::string error;
+  if (!OpenPartFile(destPath, part, &error)) return Unusable(destPath, ReasonOf(error, part, destPath));
   if (!WriteAll(*part.file, image.bytes) || !CommitPartFile(part)) {
     DiscardPartFile(part);
     return Failed();

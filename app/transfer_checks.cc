@@ -84,6 +84,7 @@ media::ImageReport CheckImageFile(const std::string& path, media::ImageKind kind
   const int64_t size = file->Size();
   if (size > kLargestImageBytes) {
     report.rows.push_back(FormatRow(texts::kImageTooLarge, {path}));
+    report.damaged = true;  // no image of either kind is this large
     return report;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(size, 0)));
