@@ -107,9 +107,16 @@ class MountCommand final : public Command {
     AddVerifyFlag(command, verify_);
     command
         .add_option("--cache-ms", cacheMs_,
-                    "how long a listing, and the sizes and files learned with it, are "
-                    "trusted (default 10000)")
+                    "how long a folder's listing, and the sizes and files learned with it, are "
+                    "trusted after the folder was last in use (default 10000)")
         ->check(CLI::Range(0u, 3600000u));
+    command
+        .add_option("--sizes", sizes_,
+                    "stat: a file's size is asked of the Amiga when a program first looks at "
+                    "it, so that tar, cp and rsync get every byte (default); listed: a file "
+                    "shows 0 bytes until it has been read, which makes ls -l of a large folder "
+                    "cost one listing")
+        ->check(CLI::IsMember({"stat", "listed"}));
     command
         .add_option("--log", logFile_,
                     "append the files that could not be sent after their close to FILE, a "
@@ -151,6 +158,7 @@ class MountCommand final : public Command {
     mount::FsOptions options;
     options.readOnly = readOnly_;
     options.cacheLifetimeMs = cacheMs_;
+    options.sizesOnStat = sizes_ == "stat";
     options.uid = getuid();
     options.gid = getgid();
     options.log = log.Sink(foreground_, io.err);
@@ -175,6 +183,7 @@ class MountCommand final : public Command {
   uint32_t cacheMs_ = mount::kCacheLifetimeMs;
   std::string logFile_;
   std::string keepFolder_;
+  std::string sizes_ = "stat";
   std::string mountPoint_;
   mount::Daemon daemon_;
 };

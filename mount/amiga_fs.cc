@@ -125,6 +125,10 @@ void AmigaFs::Serve() {
 
 void AmigaFs::Submit(const std::shared_ptr<Task>& task) {
   queue_.push_back(task);
+  // A fetch that only a stat wanted, and that has told its size, gives way.
+  if (running_) {
+    if (const auto data = running_->fetch.lock(); data && data->total) Unwanted(data);
+  }
   changed_.notify_all();
 }
 

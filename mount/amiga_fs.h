@@ -105,6 +105,12 @@ struct FsOptions {
   bool readOnly = false;
   uint32_t cacheLifetimeMs = kCacheLifetimeMs;
   uint32_t sendDelayMs = kSendDelayMs;
+  // A stat of a file whose size is not known yet asks the Amiga for it (the
+  // start of a fetch, which goes on while the line has nothing else to do),
+  // so that a program that takes the size from stat (tar, cp, rsync) gets
+  // every byte. Off: such a file shows 0 bytes until it has been read, and
+  // `ls -l` costs one listing.
+  bool sizesOnStat = true;
   // The mount's owner: chown to them is accepted.
   uid_t uid = 0;
   gid_t gid = 0;
@@ -202,12 +208,17 @@ class AmigaFs {
   std::shared_ptr<Listing> BuildListing(const Folder& folder, std::vector<RawEntry> raw,
                                         const std::vector<VolumeEntry>& volumes);
   Entry* EntryOf(const Node& node);
+  // A file of the folder `folderKey` is being read or written: its listing
+  // and those above it stay while that goes on.
+  void InUse(std::string folderKey);
   Attr AttrOf(const Node& node);
 
   std::shared_ptr<FileData> DataFor(const Node& node);
   void OnProgress(const std::shared_ptr<FileData>& data, uint64_t bytes, uint64_t total);
   void FinishFetch(const std::shared_ptr<FileData>& data, Outcome result);
   void LetGo(const std::shared_ptr<FileData>& data);
+  // Cancels a fetch that no reader holds.
+  void Unwanted(const std::shared_ptr<FileData>& data);
 
   int OpenLocked(Lock& lock, const Node& node, int flags, Opened* opened);
   uint64_t AddHandle(std::unique_ptr<Handle> handle);

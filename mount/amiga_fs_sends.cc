@@ -15,6 +15,7 @@ int AmigaFs::Write(uint64_t handle, const char* buffer, size_t size, off_t offse
   if (!h) return -EBADF;
   if (!h->writing) return -EBADF;
   Pending& pending = *h->pending;
+  InUse(pending.node.parentKey);
   // The kernel's idea of the end may be older than the file's.
   if (h->append) offset = static_cast<off_t>(SizeOf(pending.file->fd));
   if (static_cast<uint64_t>(offset) + size >= kLargestFileSize) return -EFBIG;
