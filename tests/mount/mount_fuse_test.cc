@@ -675,6 +675,30 @@ INSTANTIATE_TEST_SUITE_P(Rates, MountTarTest,
                            return "At" + std::to_string(param.param.baud);
                          });
 
+// cp -r of a folder of many small files costs the line and not the looks
+// around it: one listing per folder, and no probe between requests that follow
+// each other closely.
+TEST_F(MountTest, CpOfManySmallFilesListsEachFolderOnceAndProbesOnce) {
+  fs::create_directories(dir.File("dh0/Many/Inner"));
+  for (int i = 0; i < 150; ++i) {
+    WriteFile(
+        dir.File("dh0/Many/" + std::string(i < 140 ? "" : "Inner/") + "f" + std::to_string(i)),
+        Pattern(40 + i, i));
+  }
+  MOUNT_OR_RETURN(Mount({}, {}, true));
+  const size_t before = Words().size();
+  const ProcessResult cp = RunProcess({"/bin/cp", "-r", At("DH0/Many"), dir.File("pc")}, 110000);
+  ASSERT_EQ(cp.exitCode, 0) << cp.err;
+  EXPECT_EQ(Snapshot(dir.File("pc/Many")), Snapshot(dir.File("dh0/Many")));
+  const std::vector<std::string> all = Words();
+  const std::vector<std::string> words(all.begin() + static_cast<long>(before), all.end());
+  auto count = [&](const char* word) { return std::count(words.begin(), words.end(), word); };
+  EXPECT_LE(count("DINF"), 1);
+  EXPECT_LE(count("DCMD"), 3);  // DH0:, Many and Inner
+  EXPECT_EQ(count("RFIL"), 150);
+  EXPECT_LE(count("?CON"), 1);
+}
+
 TEST_F(MountTest, WhatNeedsNoAmigaAnswersWhileAFetchRuns) {
   MOUNT_OR_RETURN(Mount({}, {}, true));
   ASSERT_EQ(RunProcess({"/bin/ls", "-l", At("DH0")}).exitCode, 0);
