@@ -559,6 +559,32 @@ TEST_F(MountTest, AFileCopiedOverAnotherReplacesIt) {
   EXPECT_FALSE(fs::exists(dir.File("dh0/README")));
 }
 
+// A copy over a file the Amiga has never fetches its old bytes: with
+// --sizes listed it sends no "RFIL" at all; by default cp's look at the
+// target asks for its size, and that fetch ends as the copy opens it.
+TEST_F(MountTest, ACopyOverAnExistingFileDoesNotFetchIt) {
+  WriteFile(dir.File("dh0/old.bin"), Pattern(300000, 3));
+  WriteFile(dir.File("pc/new.bin"), Pattern(2000, 4));
+  for (const bool listed : {true, false}) {
+    SCOPED_TRACE(listed ? "--sizes listed" : "--sizes stat");
+    std::vector<std::string> args;
+    if (listed) args = {"--sizes", "listed"};
+    MOUNT_OR_RETURN(Mount({}, args, true));
+    const size_t before = Words().size();
+    const ProcessResult cp = RunProcess({"/bin/cp", dir.File("pc/new.bin"), At("DH0/old.bin")});
+    EXPECT_EQ(cp.exitCode, 0) << cp.err;
+    EXPECT_TRUE(AmigaHolds("dh0/old.bin", Pattern(2000, 4)));
+    const std::vector<std::string> words = Words();
+    const auto fetches = std::count(words.begin() + static_cast<long>(before), words.end(), "RFIL");
+    EXPECT_EQ(fetches, listed ? 0 : 1);
+    ASSERT_EQ(RunProcess({ProgramInPath("fusermount3"), "-u", mountPoint}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return ProcessesNaming(mountPoint).empty(); }));
+    cable.reset();
+    sim.reset();
+    WriteFile(dir.File("dh0/old.bin"), Pattern(300000, 3));
+  }
+}
+
 TEST_F(MountTest, UnmountingLeavesNoMountAndNoProcess) {
   for (const std::string& unmount : {ProgramInPath("fusermount3"), std::string("/bin/umount")}) {
     SCOPED_TRACE(unmount);
