@@ -28,10 +28,10 @@ class RawReceiveCommand final : public Command {
   }
   int Run(Session* session, Io& io) override {
     ProgramState& state = session->state();
-    std::snprintf(state.statusText.data(), state.statusText.size(),
-                  mivo::texts::kReceiveFromSerWarning,
+    char warning[512];
+    std::snprintf(warning, sizeof warning, mivo::texts::kReceiveFromSerWarning,
                   static_cast<int>(GetBaudRate(state.portHandle.get())));
-    io.err << mivo::texts::kWarningCaption << ": " << state.statusText.data() << "\n";
+    io.err << mivo::texts::kWarningCaption << ": " << warning << "\n";
     const uint32_t idleMs = idleMs_;
     TransferRequest request{[idleMs](ProgramState& s) { RawReceiveJobEndingWhenIdle(s, idleMs); },
                             [this](ProgramState& s) {

@@ -53,6 +53,39 @@ std::string FormatRow(const char* pattern, std::initializer_list<std::string> va
 // The same for the two numbers of a progress row.
 std::string FormatRow(const char* pattern, uint32_t first, uint32_t second);
 
+// Why a transfer stopped, in either direction.
+enum class TransferStop {
+  kNone,         // still going
+  kComplete,
+  kCancelled,    // the user's cancel
+  kStalled,      // the Amiga stopped answering
+  kOutOfTurn,    // an answer other than the protocol's
+  kRefused,      // the Amiga said no to the name or the size: nothing more goes out
+  kLineGone,     // nothing more can go out
+  kFailed,       // the error limit, a local file that cannot be read or written: its own row
+};
+
+// What one direction says when it ends: the word that tells the Amiga to
+// stop, and the rows, each with the bytes moved and the bytes due.
+struct TransferDirection {
+  const char* stopWord;
+  const char* doneRow;
+  const char* cancelRow;
+  const char* stalledRow;
+  const char* lineGoneRow;
+};
+extern const TransferDirection kSending;
+extern const TransferDirection kReceiving;
+
+// Ends a transfer of `moved` bytes (of the context's totalBytes) the way
+// `stop` says, in one place for both directions: tells the Amiga to stop
+// unless it completed, was refused or the line is gone; writes the end row
+// (row 1; a cancel inserts its row, the others replace it; kFailed
+// writes `failureRow`); lets the line settle after a cancel. Gives the
+// outcome.
+Outcome EndTransfer(TransferContext& context, const TransferDirection& way, TransferStop stop,
+                    uint32_t moved, const std::string& failureRow = {});
+
 // The Amiga's four-byte answer to a block, a checksum or a name.
 enum class Answer { kOkok, kNono, kOther, kSilent, kCancelled, kLineGone };
 

@@ -26,40 +26,24 @@ Outcome Report(TransferOutcome* outcome, Outcome end) {
   return end;
 }
 
-// How one direction tells the Amiga to stop, and the rows it shows for that.
-struct Direction {
-  const char* stopWord;
-  const char* cancelRow;
-  const char* stalledRow;
-  const char* lineGoneRow;
-};
-constexpr Direction kSending{words::kAbrt, texts::kSendAbort, texts::kSendStalled,
-                             texts::kSendLineGone};
-constexpr Direction kReceiving{words::kTiti, texts::kReceiveCancel, texts::kReceiveStalled,
-                               texts::kReceiveLineGone};
-
 // The end of a name or size exchange that did not get its "OKOK".
-Outcome HandshakeFailed(TransferContext& c, const Direction& way, Answer answer,
-                    TransferOutcome* outcome) {
+Outcome HandshakeFailed(TransferContext& c, const TransferDirection& way, Answer answer,
+                        TransferOutcome* outcome) {
+  TransferStop stop = TransferStop::kRefused;
   switch (answer) {
     case Answer::kCancelled:
-      SendCommandWord(c.port, way.stopWord);
-      if (c.statusList) c.statusList->Insert(1, FormatRow(way.cancelRow, 0, c.totalBytes));
-      SettleAfterStop(c);
-      return Report(outcome, Outcome::kCancelled);
+      stop = TransferStop::kCancelled;
+      break;
     case Answer::kSilent:
-      SendCommandWord(c.port, way.stopWord);
-      ReplaceRow(c.statusList, 1, FormatRow(way.stalledRow, 0, c.totalBytes));
+      stop = TransferStop::kStalled;
       break;
     case Answer::kLineGone:
-      // Nothing goes out on a line that is gone.
-      ReplaceRow(c.statusList, 1, FormatRow(way.lineGoneRow, 0, c.totalBytes));
-      return Report(outcome, Outcome::kLineGone);
+      stop = TransferStop::kLineGone;
+      break;
     default:
-      // A refusal: nothing more goes out, the title stays alone.
-      return Report(outcome, Outcome::kRefused);
+      break;
   }
-  return Report(outcome, Outcome::kFailed);
+  return Report(outcome, EndTransfer(c, way, stop, 0));
 }
 
 }  // namespace

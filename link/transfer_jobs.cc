@@ -8,7 +8,7 @@
 #include "link/command_words.h"
 #include "link/file_transfer.h"
 #include "link/link_texts.h"
-#include "link/part_file.h"
+#include "files/part_file.h"
 
 namespace mivo {
 namespace {

@@ -229,12 +229,12 @@ void RunFileJobCommand(CommandContext& c, int identifier) {
   if (!command) return;
   if (command->probe && !ProbeOrExplain(state, c.ui, texts::kNotConnected)) return;
   if (command->question) {
-    const char* question = command->question;
+    std::string question = command->question;
     if (command->warningWithRate) {
       // Formatted into statusText with the rate the port is set at now.
-      CopyCut(state.statusText.data(), state.statusText.size(),
-              Formatted(question, GetBaudRate(state.portHandle.get())));
-      question = state.statusText.data();
+      state.statusText = CutText(Formatted(command->question, GetBaudRate(state.portHandle.get())),
+                                 kStatusTextMax);
+      question = state.statusText;
     }
     if (!c.ui.AskYesNo(question, command->caption)) return;
   }

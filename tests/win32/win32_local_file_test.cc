@@ -7,7 +7,7 @@
 #include <cctype>
 
 #include "align/aligner.h"
-#include "link/part_file.h"
+#include "files/part_file.h"
 #include "files/local_file.h"
 #include "tests/align/hunk_fixture.h"
 #include "tests/support/file_bytes.h"
