@@ -230,6 +230,11 @@ class AmigaFs {
   std::shared_ptr<Pending> DuePending();
   std::shared_ptr<Task> SendTask(const std::shared_ptr<Pending>& pending, bool atClose);
   int SendNow(Lock& lock, const std::shared_ptr<Pending>& pending);
+  // Fetches the Amiga's bytes of a file opened for writing without
+  // truncation, the first time they are needed.
+  int EnsureBase(Lock& lock, std::shared_ptr<Pending> pending);
+  // The size a file written here shows.
+  std::optional<uint64_t> SizeHere(const Pending& pending);
   void FinishSend(const std::shared_ptr<Pending>& pending, const std::shared_ptr<CachedFile>& sent,
                   uint64_t changes, bool atClose, Outcome result, Task& task);
   int RefuseChange(Lock& lock, const std::string& path);

@@ -106,8 +106,10 @@ int AmigaFs::Read(uint64_t handle, char* buffer, size_t size, off_t offset) {
   int fd = -1;
   size_t count = size;
   if (h->pending) {
-    fd = h->pending->file->fd;
-    InUse(h->pending->node.parentKey);
+    const std::shared_ptr<Pending> pending = h->pending;
+    if (const int error = EnsureBase(lock, pending); error != 0) return error;
+    fd = pending->file->fd;
+    InUse(pending->node.parentKey);
   } else {
     const std::shared_ptr<FileData> data = h->data;
     InUse(data->node.parentKey);

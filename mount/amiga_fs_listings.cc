@@ -140,7 +140,7 @@ int AmigaFs::Resolve(Lock& lock, const std::string& path, Node* node) {
     // A file written here, or one being fetched, needs no listing to be found.
     if (const auto pending = PendingAt(keys[last])) {
       *node = pending->node;
-      node->size = SizeOf(pending->file->fd);
+      node->size = SizeHere(*pending);
       node->timeMs = pending->changedAtMs;
       return 0;
     }
@@ -229,7 +229,8 @@ int AmigaFs::GetAttr(const std::string& path, Attr* attr) {
   Lock lock(mutex_);
   Node node;
   if (const int error = Resolve(lock, path, &node); error != 0) return error;
-  if (node.kind == Node::Kind::kFile && !node.size && !PendingAt(node.key) &&
+  const auto pending = PendingAt(node.key);
+  if (node.kind == Node::Kind::kFile && !node.size && (!pending || pending->needsBase) &&
       notes_.count(node.key) == 0) {
     // Its size is the Amiga's word after "RFIL": a program that takes the
     // size from here and then reads (tar, cp, rsync) would take a 0 for the end.
@@ -279,8 +280,8 @@ int AmigaFs::ReadDir(const std::string& path, std::vector<ListedName>* names) {
     attr.timeMs = entry.changedAtMs.value_or(listing->timeMs);
     const std::string key = ChildKey(node.key, entry.name);
     if (const auto pending = PendingAt(key)) {
-      attr.size = SizeOf(pending->file->fd);
-      attr.sizeKnown = true;
+      attr.sizeKnown = SizeHere(*pending).has_value();
+      attr.size = SizeHere(*pending).value_or(0);
       attr.timeMs = pending->changedAtMs;
     }
     names->push_back({*Latin1ToUtf8(entry.name), attr});
@@ -292,8 +293,8 @@ int AmigaFs::ReadDir(const std::string& path, std::vector<ListedName>* names) {
   for (const auto& [key, pending] : pending_) {
     if (!unlisted(pending->node)) continue;
     Attr attr = AttrOf(pending->node);
-    attr.size = SizeOf(pending->file->fd);
-    attr.sizeKnown = true;
+    attr.sizeKnown = SizeHere(*pending).has_value();
+    attr.size = SizeHere(*pending).value_or(0);
     attr.timeMs = pending->changedAtMs;
     names->push_back({*Latin1ToUtf8(pending->node.name), attr});
   }
@@ -329,6 +330,13 @@ void AmigaFs::InUse(std::string folderKey) {
     if (folderKey.empty()) return;
     folderKey = ParentKey(folderKey);
   }
+}
+
+std::optional<uint64_t> AmigaFs::SizeHere(const Pending& pending) {
+  if (!pending.needsBase) return SizeOf(pending.file->fd);
+  // Still the Amiga's bytes: the size it announced, if it did.
+  const Entry* entry = EntryOf(pending.node);
+  return entry && entry->size ? entry->size : pending.node.size;
 }
 
 }  // namespace mivo::mount

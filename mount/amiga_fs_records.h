@@ -143,6 +143,7 @@ struct AmigaFs::Pending {
   Node node;
   std::shared_ptr<CachedFile> file;
   bool onAmiga = false;  // it replaces a file the Amiga has
+  bool needsBase = false;  // its bytes are the Amiga's, not fetched yet
   int writers = 0;       // handles open for writing
   bool written = false;  // written since it was last sent
   bool unsent = true;    // holds what the Amiga has not got

@@ -824,6 +824,58 @@ TEST_F(AmigaFsTest, ChangingPartOfAFileSendsItWholeWithTheChange) {
   EXPECT_EQ(amiga.sent.size(), 3u);
 }
 
+// A file opened for writing is fetched only when a program reads it or
+// writes part of it: one opened with truncation, cut to nothing before any
+// read (a file manager's copy, truncate -s 0) or replaced by a rename never is.
+TEST_F(AmigaFsTest, AFileReplacedWholeIsNeverFetched) {
+  Make(ListedSizesOnly());
+  const std::vector<std::pair<const char*, std::function<void(AmigaFsTest&)>>> cases = {
+      {"opened with truncation",
+       [](AmigaFsTest& fx) {
+         const uint64_t h = fx.OpenFor("/DH0/ReadMe", O_WRONLY | O_TRUNC);
+         fx.Write(h, kNew);
+         fx.Close(h);
+       }},
+      {"cut to nothing, then written",
+       [](AmigaFsTest& fx) {
+         const uint64_t h = fx.OpenFor("/DH0/ReadMe", O_WRONLY);
+         EXPECT_EQ(fx.fs->Truncate("/DH0/ReadMe", &h, 0), 0);
+         fx.Write(h, kNew);
+         fx.Close(h);
+       }},
+      {"opened for writing and closed untouched",
+       [](AmigaFsTest& fx) { fx.Close(fx.OpenFor("/DH0/ReadMe", O_RDWR)); }},
+      {"replaced by a rename",
+       [](AmigaFsTest& fx) {
+         fx.Close(fx.CreateWith("/DH0/.ReadMe.tmp", kNew));
+         EXPECT_EQ(fx.fs->Rename("/DH0/.ReadMe.tmp", "/DH0/ReadMe"), 0);
+         fx.LetTheDelayPass();
+       }},
+  };
+  for (const auto& [name, replace] : cases) {
+    SCOPED_TRACE(name);
+    amiga.files["DH0:ReadMe"] = {'h', 'e', 'l', 'l', 'o'};
+    amiga.received.clear();
+    clock.Advance(kCacheLifetimeMs);
+    List("/DH0");
+    replace(*this);
+    ASSERT_TRUE(fs->Settle(5000));
+    EXPECT_TRUE(amiga.received.empty()) << amiga.received.front();
+    if (std::string(name) != "opened for writing and closed untouched") {
+      EXPECT_EQ(amiga.files["DH0:ReadMe"], kNew);
+    }
+  }
+  // Reading through a descriptor opened for writing fetches the bytes first.
+  amiga.files["DH0:ReadMe"] = {'h', 'e', 'l', 'l', 'o'};
+  clock.Advance(kCacheLifetimeMs);
+  List("/DH0");
+  const uint64_t h = OpenFor("/DH0/ReadMe", O_RDWR);
+  char got[8];
+  EXPECT_EQ(fs->Read(h, got, sizeof got, 0), 5);
+  EXPECT_EQ(amiga.received, (Names{"DH0:ReadMe"}));
+  Close(h);
+}
+
 TEST_F(AmigaFsTest, WhatTheLinkCannotDoFailsAtOnceAndChangesNothing) {
   const auto before = amiga.files;
   EXPECT_EQ(fs->Unlink("/DH0/ReadMe"), -EPERM);

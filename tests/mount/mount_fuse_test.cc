@@ -559,6 +559,32 @@ TEST_F(MountTest, AFileCopiedOverAnotherReplacesIt) {
   EXPECT_FALSE(fs::exists(dir.File("dh0/README")));
 }
 
+// A copy over a file the Amiga has never fetches its old bytes: with
+// --sizes listed it sends no "RFIL" at all; by default cp's look at the
+// target asks for its size, and that fetch ends as the copy opens it.
+TEST_F(MountTest, ACopyOverAnExistingFileDoesNotFetchIt) {
+  WriteFile(dir.File("dh0/old.bin"), Pattern(300000, 3));
+  WriteFile(dir.File("pc/new.bin"), Pattern(2000, 4));
+  for (const bool listed : {true, false}) {
+    SCOPED_TRACE(listed ? "--sizes listed" : "--sizes stat");
+    std::vector<std::string> args;
+    if (listed) args = {"--sizes", "listed"};
+    MOUNT_OR_RETURN(Mount({}, args, true));
+    const size_t before = Words().size();
+    const ProcessResult cp = RunProcess({"/bin/cp", dir.File("pc/new.bin"), At("DH0/old.bin")});
+    EXPECT_EQ(cp.exitCode, 0) << cp.err;
+    EXPECT_TRUE(AmigaHolds("dh0/old.bin", Pattern(2000, 4)));
+    const std::vector<std::string> words = Words();
+    const auto fetches = std::count(words.begin() + static_cast<long>(before), words.end(), "RFIL");
+    EXPECT_EQ(fetches, listed ? 0 : 1);
+    ASSERT_EQ(RunProcess({ProgramInPath("fusermount3"), "-u", mountPoint}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return ProcessesNaming(mountPoint).empty(); }));
+    cable.reset();
+    sim.reset();
+    WriteFile(dir.File("dh0/old.bin"), Pattern(300000, 3));
+  }
+}
+
 TEST_F(MountTest, UnmountingLeavesNoMountAndNoProcess) {
   for (const std::string& unmount : {ProgramInPath("fusermount3"), std::string("/bin/umount")}) {
     SCOPED_TRACE(unmount);
@@ -674,6 +700,30 @@ INSTANTIATE_TEST_SUITE_P(Rates, MountTarTest,
                          [](const ::testing::TestParamInfo<TarCase>& param) {
                            return "At" + std::to_string(param.param.baud);
                          });
+
+// cp -r of a folder of many small files costs the line and not the looks
+// around it: one listing per folder, and no probe between requests that follow
+// each other closely.
+TEST_F(MountTest, CpOfManySmallFilesListsEachFolderOnceAndProbesOnce) {
+  fs::create_directories(dir.File("dh0/Many/Inner"));
+  for (int i = 0; i < 150; ++i) {
+    WriteFile(
+        dir.File("dh0/Many/" + std::string(i < 140 ? "" : "Inner/") + "f" + std::to_string(i)),
+        Pattern(40 + i, i));
+  }
+  MOUNT_OR_RETURN(Mount({}, {}, true));
+  const size_t before = Words().size();
+  const ProcessResult cp = RunProcess({"/bin/cp", "-r", At("DH0/Many"), dir.File("pc")}, 110000);
+  ASSERT_EQ(cp.exitCode, 0) << cp.err;
+  EXPECT_EQ(Snapshot(dir.File("pc/Many")), Snapshot(dir.File("dh0/Many")));
+  const std::vector<std::string> all = Words();
+  const std::vector<std::string> words(all.begin() + static_cast<long>(before), all.end());
+  auto count = [&](const char* word) { return std::count(words.begin(), words.end(), word); };
+  EXPECT_LE(count("DINF"), 1);
+  EXPECT_LE(count("DCMD"), 3);  // DH0:, Many and Inner
+  EXPECT_EQ(count("RFIL"), 150);
+  EXPECT_LE(count("?CON"), 1);
+}
 
 TEST_F(MountTest, WhatNeedsNoAmigaAnswersWhileAFetchRuns) {
   MOUNT_OR_RETURN(Mount({}, {}, true));

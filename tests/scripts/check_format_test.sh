@@ -33,6 +33,9 @@ int Four() { return Twice(2); }
 
 }  // namespace mivo
 CODE
+cat >"$scratch/link/plain.c" <<'CODE'
+int Half(int value) { return value / 2; }
+CODE
 # Build folders hold generated code that nobody lays out.
 printf 'int   generated (){return 1;}\n' >"$scratch/build/link/moc.cc"
 check=$source_folder/scripts/check-format
@@ -46,7 +49,7 @@ expect_fail_naming() {
   if out=$("$check" "$scratch" 2>&1); then fail "$1: the check passed: $out"; fi
   grep -qx "differs from .clang-format: link/bad.cc" <<<"$out" || fail "$1: bad.cc not named: $out"
   if grep -q "good" <<<"$out"; then fail "$1: a well-formatted file was named: $out"; fi
-  grep -q "1 of 3 files differ" <<<"$out" || fail "$1: no count: $out"
+  grep -q "1 of 4 files differ" <<<"$out" || fail "$1: no count: $out"
 }
 
 # Outside a checkout: every file below the folder, build folders aside.
