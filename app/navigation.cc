@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "app/app_texts.h"
 #include "app/connection.h"
 #include "app/display_text.h"
@@ -56,16 +58,10 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-std::string Formatted(const char* pattern, const std::string& value) {
-  char text[768];
-  std::snprintf(text, sizeof text, pattern, value.c_str());
-  return text;
-}
-
 // A listing that the Amiga refused says so in the list, which it left empty.
-void ShowRefusal(ProgramState& state, Outcome result, const char* pattern) {
+void ShowRefusal(ProgramState& state, Outcome result, fmt::format_string<std::string> row) {
   if (result != Outcome::kRefused || !state.context.statusList) return;
-  state.context.statusList->Insert(0, Formatted(pattern, state.remotePath));
+  state.context.statusList->Insert(0, fmt::vformat(row, fmt::make_format_args(state.remotePath)));
 }
 
 // The probe of the browsing steps: the not-connected box when it fails.
@@ -126,9 +122,9 @@ std::string WhyNotReceivable(const ProgramState& state, int row) {
     case RowKind::kName:
       return {};
     case RowKind::kFolder:
-      return Formatted(texts::kFolderNotFile, name);
+      return fmt::format(texts::kFolderNotFile, name);
     case RowKind::kVolume:
-      return Formatted(texts::kVolumeNotFile, name);
+      return fmt::format(texts::kVolumeNotFile, name);
     case RowKind::kNothing:
       break;
   }

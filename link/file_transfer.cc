@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "link/file_transfer.h"
 
 #include <cstring>
@@ -54,13 +56,13 @@ Outcome SendFile(TransferContext& context, TransferOutcome* outcome, uint32_t st
   if (size < 0 || static_cast<uint64_t>(size) > kLargestFileSize) {
     // Refused before "SFIL": the size would not fit its four bytes.
     ReplaceRow(c.statusList, 1,
-               size < 0 ? FormatRow(texts::kFileEndedEarly, 0, 0) : texts::kFileTooLarge);
+               size < 0 ? fmt::format(texts::kFileEndedEarly, 0, 0) : texts::kFileTooLarge);
     return Report(outcome, Outcome::kFailed);
   }
   c.totalBytes = static_cast<uint32_t>(size);
   if (c.cancelRequested != 0) {
     // Nothing has gone out yet, so there is nothing to abort on the line.
-    if (c.statusList) c.statusList->Insert(1, FormatRow(texts::kSendAbort, 0, c.totalBytes));
+    if (c.statusList) c.statusList->Insert(1, fmt::format(texts::kSendAbort, 0, c.totalBytes));
     return Report(outcome, Outcome::kCancelled);
   }
   SendName(c, words::kSfil);
@@ -79,7 +81,7 @@ Outcome ReceiveFile(TransferContext& context, TransferOutcome* outcome, uint32_t
   c.totalBytes = 0;
   c.diskMode = 0;
   if (c.cancelRequested != 0) {
-    if (c.statusList) c.statusList->Insert(1, FormatRow(texts::kReceiveCancel, 0, 0));
+    if (c.statusList) c.statusList->Insert(1, fmt::format(texts::kReceiveCancel, 0, 0));
     return Report(outcome, Outcome::kCancelled);
   }
   SendName(c, words::kRfil);

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "app/status_rows.h"
@@ -185,7 +186,7 @@ TEST(Dispatch, TheAbortsWriteTheirBytesWithoutAskingTheAmiga) {
 TEST(Dispatch, TheRawStreamsWarnWithThePortsRateAndDoNotProbe) {
   const struct {
     int id;
-    const char* format;
+    fmt::format_string<uint32_t> format;
   } cases[] = {{kCommandSendToSer, texts::kSendToSerWarning},
                {kCommandReceiveFromSer, texts::kReceiveFromSerWarning}};
   for (const auto& c : cases) {
@@ -194,8 +195,7 @@ TEST(Dispatch, TheRawStreamsWarnWithThePortsRateAndDoNotProbe) {
       rig.line->SetBaudRate(rate);
       rig.ui.yesNoAnswers = {false};
       rig.shell->DispatchCommand(c.id);
-      char expected[600];
-      std::snprintf(expected, sizeof expected, c.format, static_cast<int>(rate));
+      const std::string expected = fmt::vformat(c.format, fmt::make_format_args(rate));
       EXPECT_EQ(rig.ui.questions,
                 (std::vector<Shown>{{expected, "WARNING", MessageIcon::kQuestion}}));
       EXPECT_EQ(rig.state.statusText, expected);
