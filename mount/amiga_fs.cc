@@ -96,12 +96,20 @@ void AmigaFs::Serve() {
       task = SendTask(due, false);
     }
     if (!task) {
+      // The link looks at the quiet line (the rest of a listing that was cut
+      // shows there).
+      lock.unlock();
+      const bool watching = link_.Idle();
+      const std::vector<std::string> cut = link_.CutListings();
+      lock.lock();
+      for (const std::string& amigaPath : cut) Forget(amigaPath);
+      if (!queue_.empty() || stopping_) continue;
       // A file waiting for its delay is looked at again soon; otherwise only a
       // new request, a close or the end wakes this thread.
       const bool waiting = std::any_of(pending_.begin(), pending_.end(), [](const auto& item) {
         return item.second->unsent && !item.second->sending && item.second->writers == 0;
       });
-      if (waiting) {
+      if (waiting || watching) {
         changed_.wait_for(lock, kLookEvery);
       } else {
         changed_.wait(lock);
@@ -115,7 +123,9 @@ void AmigaFs::Serve() {
     running_ = task;
     lock.unlock();
     task->run();
+    const std::vector<std::string> cut = link_.CutListings();
     lock.lock();
+    for (const std::string& amigaPath : cut) Forget(amigaPath);
     running_.reset();
     task->done = true;
     changed_.notify_all();
@@ -168,6 +178,18 @@ void AmigaFs::SendWaiting() {
     changed_.wait_for(lock, kLookEvery);
   }
   sendAll_ = false;
+}
+
+void AmigaFs::Forget(const std::string& amigaPath) {
+  for (auto it = listings_.begin(); it != listings_.end();) {
+    it = it->second->amigaPath == amigaPath ? listings_.erase(it) : std::next(it);
+  }
+  if (!options_.log) return;
+  const std::string shown =
+      amigaPath.empty() ? std::string("the volumes") : Latin1ToUtf8(amigaPath).value_or("?");
+  char line[1024];
+  std::snprintf(line, sizeof line, texts::kListingCut, shown.c_str(), link_.ListingQuietMs());
+  options_.log(line);
 }
 
 }  // namespace mivo::mount

@@ -193,6 +193,8 @@ class AmigaFs {
   using Lock = std::unique_lock<std::mutex>;
 
   void Serve();
+  // A listing of `amigaPath` was cut: it goes, the next look lists it again.
+  void Forget(const std::string& amigaPath);
   void Submit(const std::shared_ptr<Task>& task);
   void Drop(const std::shared_ptr<Task>& task);
   void Cancel(const std::shared_ptr<Task>& task);

@@ -14,6 +14,10 @@ inline constexpr char kLogNotFile[] = "not a regular file";
 inline constexpr char kNotSentRefused[] = "%s was not sent: the Amiga refused it";
 inline constexpr char kNotSentFailed[] = "%s was not sent: the transfer failed";
 inline constexpr char kNotSentStopped[] = "%s was not sent: the mount ended first";
+// A listing that bytes came after: the folder's Amiga path, the new quiet time.
+inline constexpr char kListingCut[] =
+    "the listing of %s was cut by a pause of the Amiga: it is listed again, and listings now "
+    "wait %u ms for the Amiga";
 // Follows one of the three above when the file's bytes were kept.
 inline constexpr char kKeptAs[] = "; its bytes are kept in ";
 

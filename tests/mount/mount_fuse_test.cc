@@ -585,6 +585,29 @@ TEST_F(MountTest, ACopyOverAnExistingFileDoesNotFetchIt) {
   }
 }
 
+// An Amiga that pauses in a listing longer than the quiet time (a floppy's
+// seek): the bytes after the end tell that the listing was cut, the log says
+// so, and the next look lists the folder again with a longer quiet time.
+TEST_F(MountTest, AListingCutByAPauseIsListedAgainAndTheLogSaysSo) {
+  MOUNT_OR_RETURN(Mount({"--pause-listing-ms", "400", "--pause-listing-after", "2"},
+                        {"--log", dir.File("mount.log")}));
+  const std::string all = "Empty\nMy File\nReadMe\nWork\n";
+  const ProcessResult first = RunProcess({"/bin/ls", "-1", At("DH0")});
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_NE(first.out, all);  // the pause cut it
+  ASSERT_TRUE(WaitFor([&] {
+    return fs::exists(dir.File("mount.log")) && fs::file_size(dir.File("mount.log")) > 0;
+  }));
+  const Bytes log = ReadFile(dir.File("mount.log"));
+  EXPECT_EQ(std::string(log.begin(), log.end()),
+            "mivo: the listing of DH0: was cut by a pause of the Amiga: it is listed again, and "
+            "listings now wait 1050 ms for the Amiga\n");
+  const ProcessResult again = RunProcess({"/bin/ls", "-1", At("DH0")});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out, all);
+  EXPECT_EQ(ReadFile(At("DH0/Work/src/main.c")), Pattern(2000, 7));
+}
+
 TEST_F(MountTest, UnmountingLeavesNoMountAndNoProcess) {
   for (const std::string& unmount : {ProgramInPath("fusermount3"), std::string("/bin/umount")}) {
     SCOPED_TRACE(unmount);
@@ -704,7 +727,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, MountTarTest,
 // cp -r of a folder of many small files costs the line and not the looks
 // around it: one listing per folder, and no probe between requests that follow
 // each other closely.
-TEST_F(MountTest, CpOfManySmallFilesListsEachFolderOnceAndProbesOnce) {
+TEST_F(MountTest, CpOfManySmallFilesListsEachFolderOnceAndProbesOnlyAfterListings) {
   fs::create_directories(dir.File("dh0/Many/Inner"));
   for (int i = 0; i < 150; ++i) {
     WriteFile(
@@ -722,7 +745,9 @@ TEST_F(MountTest, CpOfManySmallFilesListsEachFolderOnceAndProbesOnce) {
   EXPECT_LE(count("DINF"), 1);
   EXPECT_LE(count("DCMD"), 3);  // DH0:, Many and Inner
   EXPECT_EQ(count("RFIL"), 150);
-  EXPECT_LE(count("?CON"), 1);
+  // One probe at the start, and one after each listing, whose end is only a
+  // quiet time.
+  EXPECT_LE(count("?CON"), 1 + count("DINF") + count("DCMD"));
 }
 
 TEST_F(MountTest, WhatNeedsNoAmigaAnswersWhileAFetchRuns) {
