@@ -21,6 +21,7 @@ AmigaFs::AmigaFs(AmigaLink& link, Clock& clock, std::string cacheFolder, FsOptio
       clock_(clock),
       cacheFolder_(std::move(cacheFolder)),
       options_(std::move(options)),
+      finishCheaply_(link.FinishCheaplyBytes()),
       lastClock_(clock.NowMs()) {
   worker_ = std::thread([this] { Serve(); });
 }
@@ -137,7 +138,7 @@ void AmigaFs::Submit(const std::shared_ptr<Task>& task) {
   queue_.push_back(task);
   // A fetch that only a stat wanted, and that has told its size, gives way.
   if (running_) {
-    if (const auto data = running_->fetch.lock(); data && data->total) Unwanted(data);
+    if (const auto data = running_->fetch.lock(); data && data->total) GiveWay(data);
   }
   changed_.notify_all();
 }

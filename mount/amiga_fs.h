@@ -221,6 +221,9 @@ class AmigaFs {
   void LetGo(const std::shared_ptr<FileData>& data);
   // Cancels a fetch that no reader holds.
   void Unwanted(const std::shared_ptr<FileData>& data);
+  // The same for a fetch that only a stat wanted, when another request
+  // waits, unless its rest is cheaper to fetch than to end.
+  void GiveWay(const std::shared_ptr<FileData>& data);
 
   int OpenLocked(Lock& lock, const Node& node, int flags, Opened* opened);
   uint64_t AddHandle(std::unique_ptr<Handle> handle);
@@ -256,6 +259,7 @@ class AmigaFs {
   std::atomic<bool> stopping_{false};
   bool sendAll_ = false;
 
+  uint64_t finishCheaply_ = 0;  // from the link, read once
   uint64_t nextFile_ = 0;
   uint64_t nextHandle_ = 1;
   uint64_t closes_ = 0;  // counts the last closes, so that files go in the order they were closed

@@ -55,6 +55,9 @@ class AmigaLink {
   // On the link thread when it has nothing to do: a look at the line. True
   // while it wants to look again soon.
   virtual bool Idle() { return false; }
+  // The rest of a fetch that costs less to receive than to end (a cancel
+  // costs the rest of a block and a quiet spell of the line).
+  virtual uint64_t FinishCheaplyBytes() const { return 0; }
   // The quiet time that ends a listing now, in ms.
   virtual uint32_t ListingQuietMs() const { return 0; }
   // From any thread, a signal handler too: the request under way ends as soon

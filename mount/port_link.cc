@@ -95,6 +95,14 @@ void PortLink::ListingWasCut() {
   unsettled_ = true;
 }
 
+uint64_t PortLink::FinishCheaplyBytes() const {
+  // What the line carries in the quiet spell after a cancel and a block:
+  // ten bits a byte.
+  SerialPort* port = state_.portHandle.get();
+  const uint32_t baud = port ? port->GetBaudRate() : 0;
+  return uint64_t{baud} / 10 * kSettleQuietMs / 1000 + state_.settings.bufferLength;
+}
+
 bool PortLink::Idle() {
   SerialPort* port = state_.portHandle.get();
   if (!afterListing_ || !port) return false;

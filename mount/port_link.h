@@ -46,6 +46,7 @@ class PortLink final : public AmigaLink {
   uint32_t probes() const { return probes_; }
   std::vector<std::string> CutListings() override { return std::exchange(cut_, {}); }
   bool Idle() override;
+  uint64_t FinishCheaplyBytes() const override;
   uint32_t ListingQuietMs() const override { return quietMs_; }
 
  private:

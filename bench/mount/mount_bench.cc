@@ -341,7 +341,11 @@ Row DirectoryRead(uint32_t count) {
   row.name = "directory read, " + std::to_string(count) + " entries";
   ScratchFolder dir;
   ManyEntries link(count);
-  mount::AmigaFs amigaFs(link, SystemClock(), dir.path());
+  // The listing's own cost: the sizes of --sizes listed, which ls -l then
+  // shows without asking the Amiga.
+  mount::FsOptions options;
+  options.sizesOnStat = false;
+  mount::AmigaFs amigaFs(link, SystemClock(), dir.path(), options);
   const double start = MonotonicSeconds();
   const double cpu = CpuSeconds();
   std::vector<mount::ListedName> names;
