@@ -129,8 +129,28 @@ Outcome PortLink::Listing(const std::string& amigaPath, const std::function<Outc
   return listed;
 }
 
+bool PortLink::Reopen() {
+  state_.context.port = nullptr;
+  state_.portHandle.reset();  // lets the device go, so that it can be opened again
+  OpenError error;
+  state_.portHandle = OpenPortAt(state_, state_.currentPortIndex, &error);
+  if (!state_.portHandle) return false;
+  if (rate_ != 0) state_.portHandle->SetBaudRate(rate_);
+  PrepareContext(state_);
+  unsettled_ = false;
+  inStep_ = false;
+  afterListing_ = false;
+  return true;
+}
+
 bool PortLink::Ready() {
   PrepareContext(state_);
+  if (SerialPort* now = state_.portHandle.get(); now && !now->LineGone()) {
+    hadPort_ = true;
+    if (rate_ == 0) rate_ = now->GetBaudRate();
+  } else if (hadPort_ && !Reopen()) {
+    return false;
+  }
   // After a listing that ended by quiet, bytes on the line, or a probe that
   // is not answered, mean that it was cut: the probe is never skipped then.
   const bool afterListing = std::exchange(afterListing_, false);

@@ -63,12 +63,18 @@ class PortLink final : public AmigaLink {
 
   ProgramState& state_;
   uint32_t stallMs_;
+  // Opens the run's port again after its line went away (an adapter pulled
+  // and plugged back, an emulator's connection closed): by the same path or
+  // address, at the same rate. False while it cannot be opened.
+  bool Reopen();
   // Runs one listing with the quiet time it needs now, and notes that it
   // ended by quiet, so that bytes found after it tell that it was cut.
   Outcome Listing(const std::string& amigaPath, const std::function<Outcome()>& list);
   // Bytes came after a listing that ended by quiet: it was cut.
   void ListingWasCut();
 
+  bool hadPort_ = false;       // the run had a port: one that is gone is opened again
+  uint32_t rate_ = 0;          // the port's rate, for a port opened again
   bool inStep_ = false;        // the last request ended as the Amiga answered it
   bool afterListing_ = false;  // the last request was a listing that ended by quiet
   std::string listed_;         // its Amiga path

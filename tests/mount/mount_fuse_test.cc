@@ -608,6 +608,29 @@ TEST_F(MountTest, AListingCutByAPauseIsListedAgainAndTheLogSaysSo) {
   EXPECT_EQ(ReadFile(At("DH0/Work/src/main.c")), Pattern(2000, 7));
 }
 
+// The line goes away in the middle of a fetch (an emulator whose connection
+// closes, as a pulled adapter would): that read fails, and the next request
+// opens the line again by the same address instead of EIO for good.
+TEST_F(MountTest, AfterTheLineWentAwayAndCameBackTheMountWorksAgain) {
+  WriteFile(dir.File("dh0/big.bin"), Pattern(8000, 8));
+  MOUNT_OR_RETURN(Mount({"--listen", "127.0.0.1:0", "--hang-up-after", "3"}));
+  const int fd = open(At("DH0/big.bin").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  std::vector<char> all(8000);
+  ssize_t got = 0;
+  for (ssize_t n; (n = read(fd, all.data() + got, all.size() - static_cast<size_t>(got))) > 0;) {
+    got += n;
+  }
+  const int error = errno;
+  close(fd);
+  EXPECT_LT(got, 8000);
+  EXPECT_EQ(error, EIO) << std::strerror(error);
+  const ProcessResult ls = RunProcess({"/bin/ls", At("DH0/Work")});
+  EXPECT_EQ(ls.exitCode, 0) << ls.err;
+  EXPECT_EQ(ls.out, "src\n");
+  EXPECT_EQ(ReadFile(At("DH0/ReadMe")), (Bytes{'h', 'i', '\n'}));
+}
+
 TEST_F(MountTest, UnmountingLeavesNoMountAndNoProcess) {
   for (const std::string& unmount : {ProgramInPath("fusermount3"), std::string("/bin/umount")}) {
     SCOPED_TRACE(unmount);
@@ -665,6 +688,32 @@ TEST_F(MountTest, AnAmigaThatDoesNotAnswerIsNotMounted) {
 }
 
 // Through the cable at 115,200 baud: what a user waits for.
+
+// Ctrl-C of cp and of cat reading a 300,000-byte file (26 s of line at
+// 115,200 baud): the program ends at once, whatever the size of its reads,
+// and the fetch stops with it (the next request does not wait for its rest).
+TEST_F(MountTest, CtrlCOfCpAndCatOfABigFileEndsThemAndTheFetch) {
+  WriteFile(dir.File("dh0/big.bin"), Pattern(300000, 8));
+  MOUNT_OR_RETURN(Mount({}, {}, true));
+  for (const bool cat : {false, true}) {
+    SCOPED_TRACE(cat ? "cat" : "cp");
+    const std::string out = dir.File(cat ? "pc/cat.out" : "pc/big.bin");
+    std::vector<std::string> argv = {"/bin/cp", At("DH0/big.bin"), out};
+    if (cat) argv = {"/bin/sh", "-c", "exec /bin/cat '" + At("DH0/big.bin") + "' > '" + out + "'"};
+    ProcessResult run;
+    const double stopping = SecondsToStop(
+        argv, [&] { return fs::exists(out) && fs::file_size(out) > 0; }, &run);
+    ASSERT_GE(stopping, 0) << "it ended before it was stopped";
+    std::cout << argv[0] << " ended " << stopping << " s after Ctrl-C\n";
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_LT(stopping, 3.0) << "it waited for the fetch";
+    const auto start = Clock::now();
+    const ProcessResult ls = RunProcess({"/bin/ls", At("DH0/Work")});
+    std::cout << "the next ls took " << SecondsSince(start) << " s\n";
+    EXPECT_EQ(ls.out, "src\n");
+    EXPECT_LT(SecondsSince(start), 10.0) << "the fetch ran on";
+  }
+}
 
 TEST_F(MountTest, ACopyStoppedWithCtrlCEndsAtOnceAndTheNextLsWorks) {
   MOUNT_OR_RETURN(Mount({}, {}, true));
