@@ -44,6 +44,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -274,6 +275,7 @@ class AmigaFs {
   std::map<std::string, std::shared_ptr<Pending>> pending_;             // by key
   std::map<std::string, std::shared_ptr<Note>> notes_;                  // failed sends, by key
   std::map<std::string, std::string> spellings_;  // names sent with trailing spaces, by key
+  std::set<std::string> tooBig_;  // folders whose listing did not end within its bounds
   std::map<uint64_t, std::unique_ptr<Handle>> handles_;
 
   std::deque<std::shared_ptr<Task>> queue_;

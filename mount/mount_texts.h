@@ -18,6 +18,10 @@ inline constexpr char kNotSentStopped[] = "%s was not sent: the mount ended firs
 inline constexpr char kListingCut[] =
     "the listing of %s was cut by a pause of the Amiga: it is listed again, and listings now "
     "wait %u ms for the Amiga";
+// A folder whose listing does not end within the listing bounds at this line's rate.
+inline constexpr char kListingTooBig[] =
+    "%s cannot be listed: its listing did not end within 2 minutes or 1 MiB at this line's "
+    "rate; the rest of the Amiga is not affected";
 // Follows one of the three above when the file's bytes were kept.
 inline constexpr char kKeptAs[] = "; its bytes are kept in ";
 

@@ -77,8 +77,10 @@ void PortLink::WaitForQuiet() {
   uint32_t heardAt = start;
   // Looks now and then instead of waiting for a byte: a line that went away
   // may report input at every look.
-  while (ElapsedMs(heardAt, clock.NowMs()) < quietMs &&
-         ElapsedMs(start, clock.NowMs()) < kLongestSettleMs && !cancelled_) {
+  // After a listing over its bounds the Amiga may go on for as long again.
+  const uint32_t longest = std::max(kLongestSettleMs, std::exchange(settleLongMs_, 0u));
+  while (ElapsedMs(heardAt, clock.NowMs()) < quietMs && ElapsedMs(start, clock.NowMs()) < longest &&
+         !cancelled_) {
     if (port->QueuedBytes() > 0) {
       DrainInput(port, state_.transferBuffer.data());
       heardAt = clock.NowMs();
@@ -219,6 +221,7 @@ Outcome PortLink::Directory(const std::string& amigaPath, std::vector<RawEntry>*
   }
   // An answer that did not end: the Amiga may still be talking.
   if (listed != Outcome::kComplete && listed != Outcome::kRefused) unsettled_ = true;
+  if (listed == Outcome::kOverLimit) settleLongMs_ = kListingTimeLimitMs;
   Ended(listed);
   return listed;
 }

@@ -73,6 +73,7 @@ class PortLink final : public AmigaLink {
   // Bytes came after a listing that ended by quiet: it was cut.
   void ListingWasCut();
 
+  uint32_t settleLongMs_ = 0;  // how long the next settle may wait for quiet, when longer
   bool hadPort_ = false;       // the run had a port: one that is gone is opened again
   uint32_t rate_ = 0;          // the port's rate, for a port opened again
   bool inStep_ = false;        // the last request ended as the Amiga answered it
