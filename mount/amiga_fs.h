@@ -50,6 +50,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "mount/amiga_link.h"
 #include "serial/clock.h"
 
@@ -244,9 +246,10 @@ class AmigaFs {
   int RefuseChange(Lock& lock, const std::string& path);
   int NewNode(Lock& lock, const std::string& path, Node* folder, Node* node);
   std::shared_ptr<CachedFile> NewLocalFile();
-  // Logs `pattern` with the Amiga name and, when `pending` is given, keeps
-  // its bytes in the keep folder and says where.
-  void Log(const char* pattern, const Node& node, const Pending* pending = nullptr);
+  // Logs `line` with the Amiga name and, when `pending` is given, keeps its
+  // bytes in the keep folder and says where.
+  using LogLine = fmt::format_string<std::string>;
+  void Log(LogLine line, const Node& node, const Pending* pending = nullptr);
   std::string KeepUnsent(const Pending& pending);
 
   AmigaLink& link_;

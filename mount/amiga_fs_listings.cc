@@ -1,6 +1,6 @@
 // The listing cache: what the mount knows of each folder, how a path is
 // found in it, and the calls that only look (attributes, folders, space).
-#include <cstdio>
+#include <fmt/format.h>
 
 #include "browser/remote_path.h"
 #include "mount/amiga_fs.h"
@@ -87,10 +87,8 @@ int AmigaFs::ListingFor(Lock& lock, const Folder& folder, std::shared_ptr<Listin
       std::lock_guard relock(mutex_);
       // Said once: every look at it fails the same way, the rest of the mount works.
       if (overLimit && tooBig_.insert(folder.key).second && options_.log) {
-        char line[1024];
-        std::snprintf(line, sizeof line, texts::kListingTooBig,
-                      Latin1ToUtf8(folder.amigaPath).value_or("?").c_str());
-        options_.log(line);
+        options_.log(
+            fmt::format(texts::kListingTooBig, Latin1ToUtf8(folder.amigaPath).value_or("?")));
       }
       if (error == 0) {
         self->listing = BuildListing(folder, std::move(raw), volumes);

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "link/file_transfer.h"
-#include "link/part_file.h"
+#include "files/part_file.h"
 #include "link/transfer_jobs.h"
 #include "mount/amiga_fs.h"
 #include "mount/amiga_names.h"

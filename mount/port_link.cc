@@ -10,7 +10,7 @@
 #include "browser/listings.h"
 #include "link/command_words.h"
 #include "link/link_texts.h"
-#include "link/part_file.h"
+#include "files/part_file.h"
 #include "serial/serial_ops.h"
 
 namespace mivo::mount {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "link/part_file.h"
+#include "files/part_file.h"
 #include "mount/amiga_link.h"
 #include "serial/clock.h"
 #include "tests/support/file_bytes.h"

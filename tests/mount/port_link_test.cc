@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "link/part_file.h"
+#include "files/part_file.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/process.h"
 #include "tests/support/sim_on_pty.h"
