@@ -33,6 +33,7 @@
 // chmod, utimens and chown to the mount's owner are accepted and dropped.
 #pragma once
 
+#include <fmt/format.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -49,8 +50,6 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "mount/amiga_link.h"
 #include "serial/clock.h"

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "link/file_transfer.h"
 #include "files/part_file.h"
+#include "link/file_transfer.h"
 #include "link/transfer_jobs.h"
 #include "mount/amiga_fs.h"
 #include "mount/amiga_names.h"

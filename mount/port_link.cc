@@ -8,9 +8,9 @@
 #include "app/status_rows.h"
 #include "app/transfer_checks.h"
 #include "browser/listings.h"
+#include "files/part_file.h"
 #include "link/command_words.h"
 #include "link/link_texts.h"
-#include "files/part_file.h"
 #include "serial/serial_ops.h"
 
 namespace mivo::mount {
