@@ -631,6 +631,38 @@ TEST_F(MountTest, AfterTheLineWentAwayAndCameBackTheMountWorksAgain) {
   EXPECT_EQ(ReadFile(At("DH0/ReadMe")), (Bytes{'h', 'i', '\n'}));
 }
 
+// The adapter pulled and plugged back: the device path goes away with the
+// Amiga's end and comes back naming a new one. A request may fail while it
+// is away; once it is back the mount opens it again and works.
+TEST_F(MountTest, AfterTheDevicePathWentAndCameBackTheMountWorksAgain) {
+  const std::vector<std::string> volume = {"--volume", "DH0=" + dir.File("dh0")};
+  sim = std::make_unique<SimProcess>(dir, volume);
+  const std::string device = dir.File("ttyUSB0");
+  ASSERT_EQ(symlink(sim->device().c_str(), device.c_str()), 0);
+  const ProcessResult mounted =
+      RunProcess({MIVO_BINARY, "--port", device, "--wait-ms", "50", "mount", "--keep-unsent",
+                  dir.File("unsent"), mountPoint},
+                 60000);
+  if (mounted.exitCode == 1 && mounted.err.find("ermission") != std::string::npos) {
+    GTEST_SKIP() << "this process may not mount: " << mounted.err;
+  }
+  ASSERT_EQ(mounted.exitCode, 0) << mounted.err;
+  EXPECT_EQ(ReadFile(At("DH0/ReadMe")), (Bytes{'h', 'i', '\n'}));
+  // Pulled: the device and its path go.
+  sim->Stop();
+  ASSERT_EQ(unlink(device.c_str()), 0);
+  EXPECT_NE(RunProcess({"/bin/ls", At("DH0/Work")}).out, "src\n");
+  // Plugged back: the same path, a new device.
+  sim = std::make_unique<SimProcess>(dir, volume);
+  ASSERT_EQ(symlink(sim->device().c_str(), device.c_str()), 0);
+  std::string listed;
+  for (int attempt = 0; attempt < 3 && listed != "src\n"; ++attempt) {
+    listed = RunProcess({"/bin/ls", At("DH0/Work")}).out;
+  }
+  EXPECT_EQ(listed, "src\n");
+  EXPECT_EQ(ReadFile(At("DH0/Work/src/main.c")), Pattern(2000, 7));
+}
+
 TEST_F(MountTest, UnmountingLeavesNoMountAndNoProcess) {
   for (const std::string& unmount : {ProgramInPath("fusermount3"), std::string("/bin/umount")}) {
     SCOPED_TRACE(unmount);
