@@ -11,11 +11,14 @@
 // answered at once, whatever the link is doing. A call that waits for the
 // link gives up with EINTR as soon as its caller is interrupted.
 //
-// What the mount knows of a folder (its names, the sizes the Amiga announced
-// when its files were read, the files read) is kept for the cache lifetime
-// after the folder was listed and then forgotten together. Reading streams:
-// an open starts the fetch and returns, a read waits for its own bytes only,
-// and the last close before the end cancels the rest.
+// What the mount knows of a folder (its names, the sizes the Amiga announced,
+// the files read) stays while the folder is in use and is forgotten together
+// once it has been idle for the cache lifetime. A stat of a file whose size is
+// not known asks the Amiga for it (the start of a fetch), unless sizes are
+// taken from reads only. Reading streams: an open starts the fetch and
+// returns, a read waits for its own bytes only, and the last close before the
+// end cancels the rest. A file opened for writing is fetched only when a
+// program reads it or writes part of it.
 //
 // Writing collects a file here. A file the Amiga already has is sent when a
 // descriptor that wrote to it is closed (the close reports the outcome) and
@@ -56,7 +59,9 @@
 
 namespace mivo::mount {
 
-// How long a listing, and what was learned with it, is trusted. Every listing
+// How long a listing, and what was learned with it, is trusted once its
+// folder is no longer in use (looked at, or a file below it read or written):
+// a copy or a tar working through a folder never sees it listed twice. Every listing
 // costs at least one wait of the line (800 ms by default) and a file its whole
 // transfer, while a file manager looks at a folder several times within a
 // second or two (the listing, a stat of every entry, a preview, the look when
