@@ -58,6 +58,18 @@ class ComRig final : public PortRig {
     return queued;
   }
   bool KeepsOddRates() const override { return !testing::RunningUnderWine(); }
+  void PeerDiscardUntilQuiet() override {
+    peer_->SetReadTimeouts({ReadTimeouts::kNoWait, 0, 0});
+    std::vector<uint8_t> buffer(4096);
+    Clock& clock = peer_->clock();
+    uint32_t lastByteAt = clock.NowMs();
+    while (ElapsedMs(lastByteAt, clock.NowMs()) < 500) {
+      peer_->WaitForInput(0, 100);
+      if (peer_->Read(buffer.data(), static_cast<uint32_t>(buffer.size())) > 0) {
+        lastByteAt = clock.NowMs();
+      }
+    }
+  }
 
  private:
   std::unique_ptr<SerialPort> port_;
