@@ -1,7 +1,7 @@
 // Waiting until written bytes have left the port, bounded: a line that takes
 // nothing (an adapter that hangs, a far end that holds the line) ends the wait
-// once nothing has gone out for the stall time, the operation's cancel within
-// one look, a device that went away at once.
+// once nothing has gone out for the stall time, or for one look once the
+// operation is cancelled; a device that went away ends it at once.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,8 @@ enum class DrainEnd { kSent, kUnknown, kStalled, kCancelled, kGone };
 inline constexpr uint32_t kDrainLookMs = 100;
 
 // Waits until the queue is empty. "Progress" is any drop of the unsent count:
-// a slow line that keeps sending never stalls. kUnknown when the device cannot
+// a slow line that keeps sending never stalls, and a cancel ends the drain
+// only once nothing has gone for one look. kUnknown when the device cannot
 // tell its count (the caller falls back to the platform's own drain).
 DrainEnd DrainOutputQueue(OutputQueue& queue, Clock& clock, uint32_t stallMs,
                           const std::function<bool()>& cancelled);

@@ -85,9 +85,10 @@ class Win32SerialPort final : public SerialPort, private TimedReadSource, privat
     while (done < count && !gone_) {
       // Pieces of about a second of line time: each one that goes out is
       // progress, also where the driver cannot tell its queue (Wine's).
-      const uint32_t piece = std::min(count - done, std::clamp(GetBaudRate() / 10, 64u, 65536u));
+      const uint32_t rate = GetBaudRate();
+      const uint32_t piece = std::min(count - done, std::clamp(rate / 10, 64u, 65536u));
       bool stopped = false;
-      const uint32_t moved = WritePiece(src + done, piece, lastProgressAt, &stopped);
+      const uint32_t moved = WritePiece(src + done, piece, rate, lastProgressAt, &stopped);
       done += moved;
       if (moved > 0) lastProgressAt = clk.NowMs();
       if (stopped || moved == 0) break;
@@ -200,11 +201,15 @@ class Win32SerialPort final : public SerialPort, private TimedReadSource, privat
     return moved;
   }
 
-  // One piece of a write, looked at every kWriteLookMs for the cancel and for
-  // the stall (counted from `lastProgressAt`, moved on while the driver's
-  // queue shrinks); a write stopped by either sets `stopped` and gives what
-  // went out.
-  uint32_t WritePiece(const uint8_t* src, uint32_t count, uint32_t lastProgressAt, bool* stopped) {
+  // One piece of a write, looked at every kWriteLookMs. It stops at the stall
+  // (counted from `lastProgressAt`, moved on while the driver's queue
+  // shrinks) and on a cancel, but a cancel stops only a piece that the line
+  // does not take: one past its time on the line at `rate` with the queue
+  // still for a look. Bytes that flow go out whole, so the far end never gets
+  // part of a block with the next word after it. A stopped piece sets
+  // `stopped` and gives what went out.
+  uint32_t WritePiece(const uint8_t* src, uint32_t count, uint32_t rate, uint32_t lastProgressAt,
+                      bool* stopped) {
     OVERLAPPED io{};
     io.hEvent = ioDone_;
     ResetEvent(ioDone_);
@@ -216,14 +221,20 @@ class Win32SerialPort final : public SerialPort, private TimedReadSource, privat
       return 0;
     }
     Clock& clk = SystemClock();
+    const uint32_t startedAt = clk.NowMs();
+    const uint64_t lineMs = uint64_t{count} * 10 * 1000 / std::max(rate, 1u);
+    uint32_t lastDropAt = startedAt;
     uint32_t unsent = UINT32_MAX;
     while (WaitForSingleObject(ioDone_, kWriteLookMs) == WAIT_TIMEOUT) {
-      uint32_t now = 0;
-      if (Unsent(&now) && now < unsent) {
-        if (unsent != UINT32_MAX) lastProgressAt = clk.NowMs();
-        unsent = now;
+      const uint32_t now = clk.NowMs();
+      uint32_t queued = 0;
+      if (Unsent(&queued) && queued < unsent) {
+        if (unsent != UINT32_MAX) lastProgressAt = lastDropAt = now;
+        unsent = queued;
       }
-      if (gone_ || CancelWatched() || ElapsedMs(lastProgressAt, clk.NowMs()) >= kStallMs) {
+      const bool notTaken = ElapsedMs(startedAt, now) > lineMs + kWriteLookMs &&
+                            ElapsedMs(lastDropAt, now) >= kWriteLookMs;
+      if (gone_ || (notTaken && CancelWatched()) || ElapsedMs(lastProgressAt, now) >= kStallMs) {
         CancelIo(handle_);
         *stopped = true;
         break;

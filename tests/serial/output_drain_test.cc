@@ -70,6 +70,13 @@ TEST(DrainOutputQueue, EndsWhenSentStalledCancelledOrGone) {
       {"a line that stops", [](uint32_t t) { return t < 2000 ? 64 - t / 1000 : 62u; }, kNever,
        kNever, true, DrainEnd::kStalled, 2000 + kStallMs},
       {"a cancel", [](uint32_t) { return 64u; }, 300, kNever, true, DrainEnd::kCancelled, 300},
+      // The bytes of a block that is going out go whole, cancel or not.
+      {"a cancel while the line sends", [](uint32_t t) { return t < 700 ? 700 - t : 0; }, 100,
+       kNever, true, DrainEnd::kSent, 700},
+      {"a cancel once the line stops", [](uint32_t t) { return t < 400 ? 700 - t : 300u; }, 100,
+       kNever, true, DrainEnd::kCancelled, 400 + kDrainLookMs},
+      {"a cancel before a drain", [](uint32_t) { return 64u; }, 0, kNever, true,
+       DrainEnd::kCancelled, kDrainLookMs},
       {"a device that went away", [](uint32_t) { return 64u; }, kNever, 500, true, DrainEnd::kGone,
        500},
       {"a device that cannot tell", [](uint32_t) { return 64u; }, kNever, kNever, false,
