@@ -5,7 +5,7 @@
 
 #include "app/app_texts.h"
 #include "app/connection.h"
-#include "app/display_text.h"
+#include "names/amiga_names.h"
 #include "app/navigation_texts.h"
 #include "browser/browser_texts.h"
 #include "browser/listings.h"
@@ -65,7 +65,7 @@ std::string Formatted(const char* pattern, const std::string& value) {
 // A listing that the Amiga refused says so in the list, which it left empty.
 void ShowRefusal(ProgramState& state, int result, const char* pattern) {
   if (result != kListingRefused || !state.context.statusList) return;
-  state.context.statusList->Insert(0, Formatted(pattern, state.remotePath));
+  state.context.statusList->Insert(0, Formatted(pattern, AmigaToUtf8(state.remotePath)));
 }
 
 // The probe of the browsing steps: the not-connected box when it fails.
@@ -112,7 +112,7 @@ std::string AmigaNameOfRow(const std::string& rowText) {
 }
 
 std::string LocalNameFor(const std::string& amigaName) {
-  std::string name = DisplayText(amigaName);
+  std::string name = AmigaToUtf8(amigaName);
   for (char& c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || std::strchr("/\\:*?\"<>|", c)) c = '_';
@@ -124,7 +124,7 @@ std::string LocalNameFor(const std::string& amigaName) {
 
 std::string WhyNotReceivable(const ProgramState& state, int row) {
   if (row < 0) return texts::kNothingSelected;
-  const std::string name = DisplayText(state.context.statusList->Text(row));
+  const std::string name = AmigaToUtf8(state.context.statusList->Text(row));
   switch (KindOfRow(state, row)) {
     case RowKind::kFile:
     case RowKind::kName:
@@ -140,7 +140,7 @@ std::string WhyNotReceivable(const ProgramState& state, int row) {
 }
 
 void RefreshTitle(ProgramState& state, Ui& ui) {
-  const std::string title = TitleText(state.remotePath);
+  const std::string title = TitleText(AmigaToUtf8(state.remotePath));
   const size_t n = std::min(title.size(), state.statusText.size() - 1);
   std::memcpy(state.statusText.data(), title.data(), n);
   state.statusText[n] = '\0';

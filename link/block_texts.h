@@ -33,6 +33,9 @@ inline constexpr char kErrorLimit[] = "FAILED: too many bad blocks; %d of %d byt
 inline constexpr char kWriteFailed[] =
     "FAILED: cannot write the local file; %d of %d bytes received";
 inline constexpr char kFileEndedEarly[] = "FAILED: the local file ended early; %d of %d bytes sent";
+// A path the companion's buffer cannot hold: refused before the command word.
+inline constexpr char kAmigaPathTooLongRow[] =
+    "FAILED: the Amiga path is longer than 255 characters; nothing was sent";
 inline constexpr char kFileTooLarge[] =
     "FAILED: the file is 4 GiB or larger, more than the Amiga link can carry";
 inline constexpr char kAdfTooShort[] = "FAILED: the ADF image has %d bytes; a floppy needs 901120";

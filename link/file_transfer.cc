@@ -7,6 +7,7 @@
 #include "link/block_texts.h"
 #include "link/command_words.h"
 #include "link/link_texts.h"
+#include "names/amiga_names.h"
 #include "serial/serial_ops.h"
 
 namespace mivo {
@@ -23,6 +24,15 @@ void SendName(TransferContext& c, const char* word) {
 
 void Report(TransferOutcome* outcome, TransferEnd end) {
   if (outcome) *outcome = TransferOutcome{end, 0};
+}
+
+// The front ends refuse a longer path as it is typed or built; the link
+// itself never puts one on the line, where it would overrun the companion.
+bool PathFits(TransferContext& c, TransferOutcome* outcome) {
+  if (FitsAmigaPath(c.remoteName ? c.remoteName : "")) return true;
+  ReplaceRow(c.statusList, 1, texts::kAmigaPathTooLongRow);
+  Report(outcome, TransferEnd::kFailed);
+  return false;
 }
 
 // How one direction tells the Amiga to stop, and the rows it shows for that.
@@ -78,6 +88,7 @@ int SendFile(TransferContext& context, TransferOutcome* outcome, uint32_t stallM
     return -1;
   }
   c.totalBytes = static_cast<uint32_t>(size);
+  if (!PathFits(c, outcome)) return -1;
   if (c.cancelRequested != 0) {
     // Nothing has gone out yet, so there is nothing to abort on the line.
     if (c.statusList) c.statusList->Insert(1, FormatRow(texts::kSendAbort, 0, c.totalBytes));
@@ -99,6 +110,7 @@ int ReceiveFile(TransferContext& context, TransferOutcome* outcome, uint32_t sta
   TransferContext& c = context;
   c.totalBytes = 0;
   c.diskMode = 0;
+  if (!PathFits(c, outcome)) return -1;
   if (c.cancelRequested != 0) {
     if (c.statusList) c.statusList->Insert(1, FormatRow(texts::kReceiveCancel, 0, 0));
     Report(outcome, TransferEnd::kCancelled);

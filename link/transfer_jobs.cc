@@ -9,6 +9,7 @@
 #include "link/file_transfer.h"
 #include "link/link_texts.h"
 #include "link/part_file.h"
+#include "names/amiga_names.h"
 
 namespace mivo {
 namespace {
@@ -121,7 +122,8 @@ int ReceiveFromAmiga(TransferJob job, TransferContext& context, TransferOutcome*
 
 std::string JobTitle(TransferJob job, const TransferContext& context) {
   const std::string local = context.localName ? context.localName : "";
-  const std::string remote = context.remoteName ? context.remoteName : "";
+  // The rows are UTF-8 text; the Amiga path is Latin-1.
+  const std::string remote = AmigaToUtf8(context.remoteName ? context.remoteName : "");
   switch (job) {
     case TransferJob::kRomDump:
       return texts::kTitleRom;

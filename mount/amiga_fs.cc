@@ -567,6 +567,8 @@ int AmigaFs::Resolve(Lock& lock, const std::string& path, Node* node) {
                  : entry->directory ? Node::Kind::kDirectory
                                     : Node::Kind::kFile;
     child.amigaPath = level == 0 ? entry->name + ":" : JoinPath(listing->amigaPath, entry->name);
+    // Deeper than the link can name: nothing below it is ever asked for.
+    if (!FitsAmigaPath(child.amigaPath)) return -ENAMETOOLONG;
     child.key = keys[level];
     child.parentKey = folderKey;
     child.name = entry->name;
@@ -917,7 +919,7 @@ int AmigaFs::NewNode(Lock& lock, const std::string& path, Node* folder, Node* no
   *node = Node{};
   node->kind = Node::Kind::kFile;
   node->amigaPath = JoinPath(folder->amigaPath, *name);
-  if (node->amigaPath.size() > kRemotePathMax) return -ENAMETOOLONG;
+  if (!FitsAmigaPath(node->amigaPath)) return -ENAMETOOLONG;
   node->key = ChildKey(folder->key, *name);
   node->parentKey = folder->key;
   node->name = *name;

@@ -150,7 +150,7 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
     return report.outcome.end == TransferEnd::kCancelled ? JobEnd::kCancelled : JobEnd::kComplete;
   }
   StatusList* list = state.context.statusList;
-  const std::string amiga = DisplayText(spec.amiga);
+  const std::string amiga = AmigaToUtf8(spec.amiga);
   std::string box;
   std::string line;
   if (result == 2) {
@@ -164,7 +164,7 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
     if (list) {
       list->Insert(
           list->Count(),
-          Formatted(spec.sends ? texts::kRefusedSendRow : texts::kRefusedReceiveRow, spec.amiga));
+          Formatted(spec.sends ? texts::kRefusedSendRow : texts::kRefusedReceiveRow, amiga));
     }
     box = Formatted(spec.sends ? texts::kRefusedSend : texts::kRefusedReceive, amiga);
     line = LastRow(list);
@@ -188,9 +188,24 @@ std::string FolderOfRow(const ProgramState& state, int row) {
   return state.remotePath.empty() ? entry : JoinPath(state.remotePath, entry);
 }
 
+// The Amiga name of a local file, Latin-1: nothing, after a message that
+// names the character, when the Amiga's names cannot hold it.
+std::optional<std::string> AmigaTitleOf(CommandContext& c, const std::string& local) {
+  const std::string title = LocalFileTitle(local);
+  NameRefusal why;
+  std::optional<std::string> latin1 = Utf8ToAmiga(title, &why);
+  if (!latin1) {
+    c.ui.ShowMessage(Formatted(texts::kNoAmigaName, title, RefusalText(why)),
+                     texts::kNoAmigaNameCaption, MessageIcon::kError);
+  }
+  return latin1;
+}
+
 bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppedPath,
                      const std::optional<std::string>& intoFolder, bool* intoShown) {
   ProgramState& state = c.state;
+  // A dropped file's name is known at once: refused before the probe.
+  if (droppedPath && !AmigaTitleOf(c, *droppedPath)) return false;
   if (!ProbeOrExplain(state, c.ui, texts::kNotConnectedSend)) return false;
   const bool intoRow = intoFolder.has_value();
   const std::string folder = intoRow ? *intoFolder : state.remotePath;
@@ -200,20 +215,22 @@ bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppe
   const std::optional<std::string> local =
       droppedPath ? droppedPath : c.ui.ChooseOpenFile(FileKind::kAny);
   if (!local) return false;
+  const std::optional<std::string> title = AmigaTitleOf(c, *local);
+  if (!title) return false;
   state.localFileTitle = LocalFileTitle(*local);
   std::string destination;
   if (intoRow) {
-    destination = MakeSendDestination(folder, state.localFileTitle);
+    destination = MakeSendDestination(folder, *title);
     if (destination.size() > kSendDestinationMax) {
       c.ui.ShowMessage(texts::kDestinationTooLong, texts::kTooLongCaption, MessageIcon::kError);
       return false;
     }
   } else {
-    if (!SetSendDestination(state, c.ui, state.localFileTitle)) return false;
+    if (!SetSendDestination(state, c.ui, *title)) return false;
     destination = state.sendDestination;
-    if (!folder.empty() && ListingHolds(state, state.localFileTitle) &&
-        !c.ui.AskYesNo(Formatted(texts::kReplaceOnAmiga, DisplayText(state.localFileTitle),
-                                 DisplayText(state.remotePath)),
+    if (!folder.empty() && ListingHolds(state, *title) &&
+        !c.ui.AskYesNo(Formatted(texts::kReplaceOnAmiga, state.localFileTitle,
+                                 AmigaToUtf8(state.remotePath)),
                        texts::kReplaceOnAmigaCaption)) {
       return true;  // this one is left alone; the others go on
     }
@@ -281,7 +298,7 @@ std::vector<std::string> ReceiveFiles(CommandContext& c, const std::vector<std::
     }
     const std::string amiga = JoinPath(state.remotePath, name);
     if (amiga.size() > kRemotePathMax) {
-      note(Formatted(texts::kFailedFile, DisplayText(name), texts::kPathTooLongToReceive));
+      note(Formatted(texts::kFailedFile, AmigaToUtf8(name), texts::kPathTooLongToReceive));
       continue;
     }
     std::string why;
@@ -292,7 +309,7 @@ std::vector<std::string> ReceiveFiles(CommandContext& c, const std::vector<std::
     }
     const char* instead = end == JobEnd::kCancelled ? texts::kCancelledNote : texts::kNotReceived;
     note(
-        Formatted(texts::kFailedFile, DisplayText(name), why.empty() ? std::string(instead) : why));
+        Formatted(texts::kFailedFile, AmigaToUtf8(name), why.empty() ? std::string(instead) : why));
     if (end != JobEnd::kFailed) break;  // cancelled, or the program ends
   }
   char summary[1024];

@@ -161,6 +161,24 @@ TEST(Listings, ReadsAtMostBlockLengthBytesAndANulDropsOnlyTheRestOfItsRead) {
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"DF0:", "RAM:"}));
 }
 
+// The companion keeps the path in 256 bytes: a longer one is not sent, and
+// neither is "DCMD" before it; 255 bytes are.
+TEST(Listings, APathLongerThanTheCompanionHoldsPutsNoWordOnTheLine) {
+  const std::string longest = "DH0:" + std::string(251, '\xE9');
+  const std::string tooLong = longest + "a";
+  Rig rig;
+  rig.context.localName = tooLong.c_str();
+  rig.Answer({});
+  EXPECT_EQ(rig.Run(Listing::kDirectory), kListingRefused);
+  EXPECT_TRUE(rig.line.written().empty());
+
+  Rig fits;
+  fits.context.localName = longest.c_str();
+  fits.Answer({});
+  EXPECT_EQ(fits.Run(Listing::kDirectory), kListingRead);
+  EXPECT_EQ(fits.pathSent, longest + std::string(1, '\0'));
+}
+
 TEST(Listings, ARefusedRequestGivesMinusOneAndAnEmptyList) {
   struct Case {
     const char* name;
