@@ -117,7 +117,7 @@ std::string DirectoryOf(const std::string& path) {
   return parent.empty() ? "." : parent;
 }
 
-AlignFileResult Failed(std::string message = {}) { return {0, std::move(message)}; }
+AlignFileResult Failed(std::string message = {}) { return {Outcome::kFailed, std::move(message)}; }
 
 }  // namespace
 
@@ -166,7 +166,7 @@ AlignFileResult AlignExecutable(const std::string& sourcePath, const std::string
     return Failed();
   }
   if (!temporary.RenameTo(target)) return Failed();
-  return {1, {}};
+  return {Outcome::kComplete, {}};
 }
 
 }  // namespace mivo

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "link/outcome.h"
+
 namespace mivo {
 
 inline constexpr uint32_t kHunkHeader = 0x3F3;
@@ -48,7 +50,8 @@ AlignedImage AlignImage(const std::vector<uint8_t>& source, uint32_t alignment);
 const char* AlignStatusMessage(AlignStatus status);
 
 struct AlignFileResult {
-  int result = 0;       // 1: the destination was written; 0: it was left as it was
+  // kComplete: the destination was written; kFailed: it was left as it was.
+  Outcome result = Outcome::kFailed;
   std::string message;  // the aligner's own message (caption "Error"), or empty
 };
 

@@ -63,8 +63,8 @@ std::string Formatted(const char* pattern, const std::string& value) {
 }
 
 // A listing that the Amiga refused says so in the list, which it left empty.
-void ShowRefusal(ProgramState& state, int result, const char* pattern) {
-  if (result != kListingRefused || !state.context.statusList) return;
+void ShowRefusal(ProgramState& state, Outcome result, const char* pattern) {
+  if (result != Outcome::kRefused || !state.context.statusList) return;
   state.context.statusList->Insert(0, Formatted(pattern, AmigaToUtf8(state.remotePath)));
 }
 
@@ -147,10 +147,10 @@ void RefreshTitle(ProgramState& state, Ui& ui) {
   ui.SetTitle(state.statusText.data());
 }
 
-int ListCurrentPath(ProgramState& state) {
+Outcome ListCurrentPath(ProgramState& state) {
   PrepareContext(state);
   state.context.localName = state.remotePath.c_str();
-  int result = -1;
+  Outcome result = Outcome::kNotRun;
   RunPortWork(state, [&state, &result] {
     DrainInput(state.portHandle.get(), state.transferBuffer.data());
     result = ListDirectory(state.context);
@@ -208,14 +208,14 @@ void UpdateListing(ProgramState& state, Ui& ui) {
   state.listingState = 1;
 }
 
-bool ListDrives(ProgramState& state, Ui& ui, int* listed) {
+bool ListDrives(ProgramState& state, Ui& ui, Outcome* listed) {
   state.remotePath.clear();
   PrepareContext(state);
   if (!DrainAndProbe(state, true)) {
     if (!ExplainNotConnected(state, ui, texts::kNotConnected)) return false;
     PrepareContext(state);
   }
-  int result = -1;
+  Outcome result = Outcome::kNotRun;
   RunPortWork(state, [&state, &result] { result = ListVolumes(state.context); });
   if (listed) *listed = result;
   state.listingState = 1;
@@ -224,24 +224,24 @@ bool ListDrives(ProgramState& state, Ui& ui, int* listed) {
 }
 
 void ShowVolumes(ProgramState& state, Ui& ui) {
-  int result = 0;
+  Outcome result = Outcome::kNotRun;
   if (ListDrives(state, ui, &result)) ShowRefusal(state, result, texts::kVolumesRefusedRow);
 }
 
 void ShowShortListing(ProgramState& state, Ui& ui) {
-  int result = 0;
+  Outcome result = Outcome::kNotRun;
   if (ListDirectoryShortHere(state, ui, &result)) {
     ShowRefusal(state, result, texts::kListingRefusedRow);
   }
 }
 
-bool ListDirectoryShortHere(ProgramState& state, Ui& ui, int* listed) {
+bool ListDirectoryShortHere(ProgramState& state, Ui& ui, Outcome* listed) {
   PrepareContext(state);
   if (!DrainAndProbe(state, true)) {
     if (!ExplainNotConnected(state, ui, texts::kNotConnected)) return false;
     PrepareContext(state);
   }
-  int result = -1;
+  Outcome result = Outcome::kNotRun;
   RunPortWork(state, [&state, &result] { result = ListDirectoryShort(state.context); });
   if (listed) *listed = result;
   state.listingState = 1;

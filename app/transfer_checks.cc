@@ -142,18 +142,16 @@ VerifyOutcome VerifyPass(TransferJob job, TransferContext& context, const std::s
 
   verify.amigaBytes = c.totalBytes;
   switch (outcome.end) {
-    case TransferEnd::kCancelled:
+    case Outcome::kCancelled:
       verify.end = VerifyEnd::kCancelled;
       AddRow(list, texts::kVerifyCancelled);
       return verify;
-    case TransferEnd::kFailed:
-    case TransferEnd::kRefused:
-    case TransferEnd::kLineGone:
+    case Outcome::kComplete:
+      break;
+    default:
       verify.end = VerifyEnd::kIncomplete;
       AddRow(list, texts::kVerifyIncomplete);
       return verify;
-    case TransferEnd::kComplete:
-      break;
   }
   const int64_t first = held->firstDifference();
   const bool sameLength = static_cast<int64_t>(verify.amigaBytes) == verify.localBytes;

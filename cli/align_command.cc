@@ -46,7 +46,7 @@ class AlignCommand final : public Command {
     const AlignOkOutcome outcome = AlignDialogOk(model, alignText_);
     if (outcome.alignerMessage) io.out << outcome.alignerMessage->text << "\n";
     io.out << outcome.message.text << "\n";
-    return outcome.result == 1 ? kExitOk : kExitFailed;
+    return ExitCodeOf(outcome.result);
   }
 
  private:

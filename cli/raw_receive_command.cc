@@ -42,9 +42,9 @@ class RawReceiveCommand final : public Command {
     request.probe = false;
     request.exitCode = [](const ProgramState& s, Io& out) {
       // The cancel is this stream's normal end: what came is the result.
-      if (s.context.result != 1) return TransferExitCode(s, out);
+      if (!EndedCleanly(s.context.result)) return TransferExitCode(s, out);
       if (s.jobReport.outcome.bytes > 0) return kExitOk;
-      if (s.jobReport.outcome.end == TransferEnd::kCancelled) return TransferExitCode(s, out);
+      if (s.jobReport.outcome.end == Outcome::kCancelled) return TransferExitCode(s, out);
       out.err << "mivo: " << texts::kNothingReceived << "\n";
       return kExitFailed;
     };

@@ -41,16 +41,19 @@ uint32_t BlockGapMs(SerialPort* port) {
   return kSlackMs + static_cast<uint32_t>((uint64_t{kGapBytes} * 10 * 1000 + rate - 1) / rate);
 }
 
+uint32_t BlockTimeMs(SerialPort* port, uint32_t blockLength) {
+  constexpr uint32_t kUnknownRate = 9600;
+  uint32_t rate = port ? port->GetBaudRate() : 0;
+  if (rate == 0) rate = kUnknownRate;
+  const uint64_t blockBytes = uint64_t{blockLength} + 8;
+  return BlockGapMs(port) + static_cast<uint32_t>((blockBytes * 10 * 1000 + rate - 1) / rate);
+}
+
 void SettleAfterStop(TransferContext& context) {
   SerialPort* port = context.port;
   if (!port) return;
-  constexpr uint32_t kUnknownRate = 9600;
-  uint32_t rate = port->GetBaudRate();
-  if (rate == 0) rate = kUnknownRate;
   const uint32_t quietMs = BlockGapMs(port);
-  const uint64_t blockBytes = uint64_t{context.blockLength} + 8;
-  const uint32_t longestMs =
-      quietMs + static_cast<uint32_t>((blockBytes * 10 * 1000 + rate - 1) / rate);
+  const uint32_t longestMs = BlockTimeMs(port, context.blockLength);
   Clock& clock = port->clock();
   const uint32_t start = clock.NowMs();
   uint32_t heardAt = start;
@@ -69,11 +72,18 @@ void SettleAfterStop(TransferContext& context) {
   }
 }
 
+// The time an answer that is due still has after a cancel.
+uint32_t CancelGraceMs(TransferContext& context) {
+  return BlockTimeMs(context.port, context.blockLength);
+}
+
 Answer ReadAnswer(TransferContext& context, uint32_t stallMs) {
   if (context.port) context.port->DrainOutput();
   uint8_t answer[4] = {0, 0, 0, 0};
-  const BoundedRead read = ReadBounded(
-      context.port, answer, 4, {stallMs, &context.cancelRequested, BlockGapMs(context.port)});
+  const BoundedRead read =
+      ReadBounded(context.port, answer, 4,
+                  {stallMs, &context.cancelRequested, BlockGapMs(context.port),
+                   CancelGraceMs(context)});
   if (read.end == ReadEnd::kCancelled) return Answer::kCancelled;
   if (read.end == ReadEnd::kLineGone) return Answer::kLineGone;
   if (read.count == 0) return Answer::kSilent;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "link/outcome.h"
 #include "link/transfer_context.h"
 
 namespace mivo {
@@ -33,22 +34,17 @@ uint32_t BlockGapMs(SerialPort* port);
 // rate, so that the next command's probe does not take it for its answer.
 void SettleAfterStop(TransferContext& context);
 
+// How long a block of `blockLength` and its checksum take at the port's rate
+// (9600 baud when it cannot be read), with BlockGapMs on top: the longest an
+// exchange under way may still take after a cancel.
+uint32_t BlockTimeMs(SerialPort* port, uint32_t blockLength);
+
 // The block checksum: the bytes as unsigned values, summed modulo 2^32.
 uint32_t ByteSum(const uint8_t* bytes, size_t count);
 
-// How a transfer ended, as the code that reports it needs to know: the rows
-// say it in words.
-enum class TransferEnd {
-  kComplete,
-  kCancelled,
-  kFailed,    // the Amiga stopped answering, answered out of turn, or a local write failed
-  kRefused,   // the Amiga said no to the name or the size before any block moved
-  kLineGone,  // the serial line went away (an adapter pulled, a connection closed)
-};
-
 // How a transfer ended and how many bytes it moved.
 struct TransferOutcome {
-  TransferEnd end = TransferEnd::kFailed;
+  Outcome end = Outcome::kFailed;
   uint32_t bytes = 0;
 };
 
@@ -62,9 +58,11 @@ enum class Answer { kOkok, kNono, kOther, kSilent, kCancelled, kLineGone };
 
 // Waits for the answer under the stall time-out: kSilent when nothing at all
 // came, kOther for any other four bytes or for an answer that stopped part-way
-// (for longer than BlockGapMs), kCancelled as soon as `cancelRequested` is
-// set, kLineGone as soon as the port says the line is gone before the answer
-// is whole.
+// (for longer than BlockGapMs), kLineGone as soon as the port says the line is
+// gone before the answer is whole. A cancel lets an answer that is due come
+// (for BlockTimeMs from the start of the wait), so that the word that tells
+// the Amiga to stop goes where it waits for one; kCancelled when it does not
+// come in that time.
 Answer ReadAnswer(TransferContext& context, uint32_t stallMs);
 
 }  // namespace mivo

@@ -177,7 +177,7 @@ struct Receive {
 
 }  // namespace
 
-int ReceiveBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
+Outcome ReceiveBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
   Receive r{context, stallMs};
   TransferOutcome ended;
   Stop stop = Stop::kNone;
@@ -195,7 +195,6 @@ int ReceiveBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t s
   }
   ended.bytes = r.received;
 
-  int result = -1;
   const char* failure = nullptr;
   switch (stop) {
     case Stop::kCancelled:
@@ -205,13 +204,11 @@ int ReceiveBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t s
             1, FormatRow(texts::kReceiveCancel, r.received, context.totalBytes));
       }
       SettleAfterStop(context);
-      ended.end = TransferEnd::kCancelled;
-      result = 1;
+      ended.end = Outcome::kCancelled;
       break;
     case Stop::kComplete:
       r.Progress(texts::kReceiveDone);
-      ended.end = TransferEnd::kComplete;
-      result = 1;
+      ended.end = Outcome::kComplete;
       break;
     case Stop::kErrorLimit:
       failure = texts::kErrorLimit;
@@ -223,7 +220,7 @@ int ReceiveBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t s
       // Nothing goes out on a line that is gone.
       ReplaceRow(context.statusList, 1,
                  FormatRow(texts::kReceiveLineGone, r.received, context.totalBytes));
-      ended.end = TransferEnd::kLineGone;
+      ended.end = Outcome::kLineGone;
       break;
     case Stop::kStalled:
     case Stop::kNone:
@@ -233,10 +230,10 @@ int ReceiveBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t s
   if (failure) {
     SendCommandWord(context.port, words::kTiti);
     ReplaceRow(context.statusList, 1, FormatRow(failure, r.received, context.totalBytes));
-    ended.end = TransferEnd::kFailed;
+    ended.end = Outcome::kFailed;
   }
   if (outcome) *outcome = ended;
-  return result;
+  return ended.end;
 }
 
 }  // namespace mivo

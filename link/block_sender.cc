@@ -13,7 +13,16 @@ namespace {
 // The unit of the track row: one floppy track.
 constexpr uint32_t kTrackBytes = 11264;
 
-enum class Stop { kNone, kComplete, kRefused, kStalled, kFileEnded, kCancelled, kLineGone };
+enum class Stop {
+  kNone,
+  kComplete,
+  kRefused,
+  kErrorLimit,
+  kStalled,
+  kFileEnded,
+  kCancelled,
+  kLineGone
+};
 
 Stop Refusal(Answer answer) {
   switch (answer) {
@@ -30,12 +39,16 @@ Stop Refusal(Answer answer) {
 
 }  // namespace
 
-int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
+Outcome SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
   TransferContext& c = context;
   uint32_t sent = 0;
   bool pending = false;
   uint32_t n = 0;
   uint8_t checksum[4] = {0, 0, 0, 0};
+  // "NONO"s for the pending block, after its bytes or its checksum: a line
+  // too noisy for any block to pass ends the send as the receiver ends, not
+  // never.
+  uint32_t refusals = 0;
   Stop stop = Stop::kNone;
 
   if (c.port) c.port->DrainOutput();
@@ -80,6 +93,7 @@ int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stal
         answer = ReadAnswer(c, stallMs);
         if (answer == Answer::kOkok) {
           pending = false;
+          refusals = 0;
           sent += n;
           ReplaceRow(c.statusList, 1, FormatRow(texts::kSent, sent, c.totalBytes));
           ReportProgress(c.statusList, sent, c.totalBytes);
@@ -90,29 +104,33 @@ int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stal
           if (sent >= c.totalBytes) stop = Stop::kComplete;
         }
       }
+      if (answer == Answer::kNono && ++refusals >= c.maxErrors) stop = Stop::kErrorLimit;
       if (answer != Answer::kOkok && answer != Answer::kNono) stop = Refusal(answer);
     }
     if (stop == Stop::kNone && c.cancelRequested != 0) stop = Stop::kCancelled;
   }
 
-  TransferOutcome ended{TransferEnd::kFailed, sent};
-  int result = -1;
+  TransferOutcome ended{Outcome::kFailed, sent};
   switch (stop) {
     case Stop::kCancelled:
       SendCommandWord(c.port, words::kAbrt);
       if (c.statusList) c.statusList->Insert(1, FormatRow(texts::kSendAbort, sent, c.totalBytes));
       SettleAfterStop(c);
-      ended.end = TransferEnd::kCancelled;
-      result = 1;
+      ended.end = Outcome::kCancelled;
       break;
     case Stop::kComplete:
       ReplaceRow(c.statusList, 1, FormatRow(texts::kSendDone, sent, c.totalBytes));
       if (c.diskMode == 1) ReplaceRow(c.statusList, 2, texts::kDiskDone);
-      ended.end = TransferEnd::kComplete;
-      result = 1;
+      ended.end = Outcome::kComplete;
       break;
     case Stop::kRefused:
       SendCommandWord(c.port, words::kAbrt);
+      break;
+    case Stop::kErrorLimit:
+      SendCommandWord(c.port, words::kAbrt);
+      ReplaceRow(c.statusList, 1,
+                 FormatRow(texts::kSendErrorLimit, {std::to_string(refusals), std::to_string(sent),
+                                                    std::to_string(c.totalBytes)}));
       break;
     case Stop::kStalled:
     case Stop::kNone:
@@ -126,11 +144,11 @@ int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stal
     case Stop::kLineGone:
       // Nothing goes out on a line that is gone.
       ReplaceRow(c.statusList, 1, FormatRow(texts::kSendLineGone, sent, c.totalBytes));
-      ended.end = TransferEnd::kLineGone;
+      ended.end = Outcome::kLineGone;
       break;
   }
   if (outcome) *outcome = ended;
-  return result;
+  return ended.end;
 }
 
 }  // namespace mivo

@@ -30,6 +30,8 @@ inline constexpr char kReceiveStalled[] =
     "FAILED: the Amiga stopped answering; %d of %d bytes received";
 inline constexpr char kSendStalled[] = "FAILED: the Amiga stopped answering; %d of %d bytes sent";
 inline constexpr char kErrorLimit[] = "FAILED: too many bad blocks; %d of %d bytes received";
+inline constexpr char kSendErrorLimit[] =
+    "FAILED: the Amiga refused the same block %d times; %d of %d bytes sent";
 inline constexpr char kWriteFailed[] =
     "FAILED: cannot write the local file; %d of %d bytes received";
 inline constexpr char kFileEndedEarly[] = "FAILED: the local file ended early; %d of %d bytes sent";

@@ -105,41 +105,35 @@ std::optional<std::vector<VolumeEntry>> PortLink::Volumes() {
   // "DINF" as the list box asks for it, with the whole line of each volume kept.
   std::vector<VolumeEntry> volumes;
   VolumeParser parser(volumes);
-  const int listed = ListVolumesWith(c, parser);
-  if (c.cancelRequested != 0 || listed != kListingRead) {
+  const Outcome listed = ListVolumesWith(c, parser);
+  if (c.cancelRequested != 0 || listed != Outcome::kComplete) {
     unsettled_ = true;  // the Amiga may still be talking
     return std::nullopt;
   }
   return volumes;
 }
 
-LinkResult PortLink::Directory(const std::string& amigaPath, std::vector<RawEntry>* entries) {
-  if (!Ready()) return cancelled_ ? LinkResult::kCancelled : LinkResult::kFailed;
+Outcome PortLink::Directory(const std::string& amigaPath, std::vector<RawEntry>* entries) {
+  if (!Ready()) return cancelled_ ? Outcome::kCancelled : Outcome::kFailed;
   RequestRows rows;
   RowsFor scope(state_.context, rows);
   entries->clear();
   EntryParser parser([entries](const RawEntry& entry) { entries->push_back(entry); });
   state_.context.localName = amigaPath.c_str();
-  const int listed = ListDirectoryWith(state_.context, parser);
+  const Outcome listed = ListDirectoryWith(state_.context, parser);
   state_.context.localName = nullptr;
   if (state_.context.cancelRequested != 0) {
     unsettled_ = true;
-    return LinkResult::kCancelled;
+    return Outcome::kCancelled;
   }
-  switch (listed) {
-    case kListingRead:
-      return LinkResult::kDone;
-    case kListingRefused:
-      return LinkResult::kRefused;
-    default:
-      unsettled_ = true;  // an answer that did not end: the Amiga may still be talking
-      return LinkResult::kFailed;
-  }
+  // An answer that did not end: the Amiga may still be talking.
+  if (listed != Outcome::kComplete && listed != Outcome::kRefused) unsettled_ = true;
+  return listed;
 }
 
-LinkResult PortLink::RunJob(TransferJob job, const std::string& localPath,
+Outcome PortLink::RunJob(TransferJob job, const std::string& localPath,
                             const std::string& amigaPath, const FetchProgress& progress) {
-  if (!Ready()) return cancelled_ ? LinkResult::kCancelled : LinkResult::kFailed;
+  if (!Ready()) return cancelled_ ? Outcome::kCancelled : Outcome::kFailed;
   RequestRows rows(&progress);
   RowsFor scope(state_.context, rows);
   TransferContext& c = state_.context;
@@ -155,22 +149,13 @@ LinkResult PortLink::RunJob(TransferJob job, const std::string& localPath,
     std::error_code ignored;
     std::filesystem::remove(report.partFile, ignored);  // a cache has no use for half a file
   }
-  if (c.result == 2) return LinkResult::kLocalError;
-  const TransferEnd end = report.outcome.end;
-  unsettled_ = end != TransferEnd::kComplete && end != TransferEnd::kRefused;
-  switch (end) {
-    case TransferEnd::kComplete:
-      return LinkResult::kDone;
-    case TransferEnd::kRefused:
-      return LinkResult::kRefused;
-    case TransferEnd::kCancelled:
-      return LinkResult::kCancelled;
-    default:
-      return LinkResult::kFailed;
-  }
+  const Outcome end = c.result;
+  if (end == Outcome::kLocalFile) return end;
+  unsettled_ = end != Outcome::kComplete && end != Outcome::kRefused;
+  return end;
 }
 
-LinkResult PortLink::Receive(Fetch what, const std::string& amigaPath, const std::string& localPath,
+Outcome PortLink::Receive(Fetch what, const std::string& amigaPath, const std::string& localPath,
                              const FetchProgress& progress) {
   const TransferJob job = what == Fetch::kRom    ? TransferJob::kRomDump
                           : what == Fetch::kDisk ? TransferJob::kDiskReceive
@@ -178,7 +163,7 @@ LinkResult PortLink::Receive(Fetch what, const std::string& amigaPath, const std
   return RunJob(job, localPath, amigaPath, progress);
 }
 
-LinkResult PortLink::Send(const std::string& localPath, const std::string& amigaPath) {
+Outcome PortLink::Send(const std::string& localPath, const std::string& amigaPath) {
   return RunJob(TransferJob::kFileSend, localPath, amigaPath, {});
 }
 

@@ -19,10 +19,10 @@ class PortLink final : public AmigaLink {
       : state_(state), stallMs_(stallMs) {}
 
   std::optional<std::vector<VolumeEntry>> Volumes() override;
-  LinkResult Directory(const std::string& amigaPath, std::vector<RawEntry>* entries) override;
-  LinkResult Receive(Fetch what, const std::string& amigaPath, const std::string& localPath,
+  Outcome Directory(const std::string& amigaPath, std::vector<RawEntry>* entries) override;
+  Outcome Receive(Fetch what, const std::string& amigaPath, const std::string& localPath,
                      const FetchProgress& progress) override;
-  LinkResult Send(const std::string& localPath, const std::string& amigaPath) override;
+  Outcome Send(const std::string& localPath, const std::string& amigaPath) override;
   void Begin() override { cancelled_ = false; }
   void Cancel() override {
     cancelled_ = true;
@@ -35,7 +35,7 @@ class PortLink final : public AmigaLink {
   // companion does not answer.
   bool Ready();
   void WaitForQuiet();
-  LinkResult RunJob(TransferJob job, const std::string& localPath, const std::string& amigaPath,
+  Outcome RunJob(TransferJob job, const std::string& localPath, const std::string& amigaPath,
                     const FetchProgress& progress);
 
   ProgramState& state_;

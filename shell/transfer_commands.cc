@@ -136,7 +136,7 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
   if (c.runner.IsShutDown()) return JobEnd::kNotRun;
   PrepareContext(state);
   state.localFileName = spec.local;  // what the next chooser offers
-  state.context.result = 0;          // a job that finds no port leaves it so
+  state.context.result = Outcome::kNotRun;  // a job that finds no port leaves it so
   if (c.showStatus) c.showStatus();
   c.runner.StartJob(WithNames(spec.job, {spec.local, spec.amiga}));
   if (c.runner.IsShutDown()) return JobEnd::kNotRun;
@@ -145,21 +145,20 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
   // final (its thread may not have returned yet).
   if (state.context.cancelRequested.load() != 0) return JobEnd::kCancelled;
   const JobReport& report = state.jobReport;
-  const int result = state.context.result;
-  if (result == 1) {
-    return report.outcome.end == TransferEnd::kCancelled ? JobEnd::kCancelled : JobEnd::kComplete;
-  }
+  const Outcome outcome = state.context.result;
+  if (outcome == Outcome::kComplete) return JobEnd::kComplete;
+  if (outcome == Outcome::kCancelled) return JobEnd::kCancelled;
   StatusList* list = state.context.statusList;
   const std::string amiga = AmigaToUtf8(spec.amiga);
   std::string box;
   std::string line;
-  if (result == 2) {
+  if (outcome == Outcome::kLocalFile) {
     box = Formatted(texts::kCannotOpenLocalFile, report.fileError);
     line = report.fileError;
-  } else if (result == 0 && !state.portHandle) {
+  } else if (outcome == Outcome::kNotRun && !state.portHandle) {
     box = NoPortText(state);
     line = texts::kNoPortOpen;
-  } else if (report.outcome.end == TransferEnd::kRefused) {
+  } else if (outcome == Outcome::kRefused) {
     // The link leaves the title alone after a refusal: the row says what happened.
     if (list) {
       list->Insert(

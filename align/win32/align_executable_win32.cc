@@ -124,7 +124,7 @@ std::wstring DirectoryOf(const std::wstring& path) {
   return parent.empty() ? L"." : parent;
 }
 
-AlignFileResult Failed(std::string message = {}) { return {0, std::move(message)}; }
+AlignFileResult Failed(std::string message = {}) { return {Outcome::kFailed, std::move(message)}; }
 
 }  // namespace
 
@@ -175,7 +175,7 @@ AlignFileResult AlignExecutable(const std::string& sourcePath, const std::string
     return Failed();
   }
   if (!temporary.MoveTo(target)) return Failed();
-  return {1, {}};
+  return {Outcome::kComplete, {}};
 }
 
 }  // namespace mivo

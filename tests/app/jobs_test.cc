@@ -26,13 +26,13 @@ class JobsTest : public ::testing::Test {
 TEST_F(JobsTest, WithoutAPortTheFrameShowsTheTitleAndEnds) {
   rows.Insert(0, "an old listing entry");
   state.listingState = 1;
-  state.context.result = 77;
+  state.context.result = Outcome::kOverLimit;
   bool ran = false;
   RunJobFrame(state, "Reception de la ROM", [&](ProgramState&) { ran = true; });
   EXPECT_FALSE(ran);
   EXPECT_EQ(rows.Rows(), Strings{"Reception de la ROM"});
   EXPECT_EQ(state.listingState, 0);
-  EXPECT_EQ(state.context.result, 77);
+  EXPECT_EQ(state.context.result, Outcome::kOverLimit);
 }
 
 TEST_F(JobsTest, TheFrameDrainsStaleInputBeforeTheJobsOwnPart) {

@@ -102,9 +102,9 @@ TEST(Navigation, DriveListsTheVolumesAndOpeningGoesDownOneLevelAtATime) {
   rig.directories["DH0:Work/src"] = File("main.c");
   rig.state.remotePath = "DH0:Old";
 
-  int listed = 0;
+  Outcome listed = Outcome::kNotRun;
   EXPECT_TRUE(ListDrives(rig.state, rig.ui, &listed));
-  EXPECT_EQ(listed, 1);
+  EXPECT_EQ(listed, Outcome::kComplete);
   EXPECT_EQ(rig.state.remotePath, "");
   EXPECT_EQ(rig.state.listingState, 1);
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"DF0:", "DH0:", "RAM:"}));
@@ -403,7 +403,7 @@ TEST(Navigation, ARefusedListingStillCountsAsAListingAndSaysSo) {
   Rig rig;
   rig.rows.Insert(0, "Reception de la ROM");
   rig.state.remotePath = "DH0:Gone";
-  EXPECT_EQ(ListCurrentPath(rig.state), -1);
+  EXPECT_EQ(ListCurrentPath(rig.state), Outcome::kRefused);
   EXPECT_EQ(rig.rows.Count(), 0);
   UpdateListing(rig.state, rig.ui);
   EXPECT_EQ(rig.state.listingState, 1);
@@ -492,9 +492,9 @@ TEST(Navigation, StepsThatWouldOverflowAreRefusedWithAMessage) {
 TEST(Navigation, TheShortListingKeepsThePath) {
   Rig rig;
   rig.state.remotePath = "DH0:Work";
-  int listed = 0;
+  Outcome listed = Outcome::kNotRun;
   EXPECT_TRUE(ListDirectoryShortHere(rig.state, rig.ui, &listed));
-  EXPECT_EQ(listed, 1);
+  EXPECT_EQ(listed, Outcome::kComplete);
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"alpha", "beta"}));
   EXPECT_EQ(rig.state.remotePath, "DH0:Work");
   EXPECT_EQ(rig.state.listingState, 1);

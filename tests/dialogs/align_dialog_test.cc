@@ -86,7 +86,7 @@ TEST(AlignDialog, OkChecksTheAlignmentFieldThenAligns) {
     EXPECT_EQ(AsShown(outcome.message), c.message);
     EXPECT_FALSE(outcome.alignerMessage);
     const bool done = c.message == kDone;
-    EXPECT_EQ(outcome.result, done ? 1 : 0);
+    EXPECT_EQ(outcome.result == Outcome::kComplete, done);
     EXPECT_EQ(std::filesystem::exists(model.destPath), done);
     if (done) {
       EXPECT_EQ(ReadFile(model.destPath).size() % static_cast<size_t>(c.alignment), 0u);

@@ -611,7 +611,7 @@ TEST_F(AmigaFsTest, FsyncSendsAFileTheAmigaHasAndLeavesANewOneForItsLastClose) {
 // sent again on its own.
 TEST_F(AmigaFsTest, AFailedSendIsToldAtTheCloseThatSentIt) {
   for (const auto& [result, error] :
-       {std::pair{LinkResult::kFailed, -EIO}, std::pair{LinkResult::kRefused, -EACCES}}) {
+       {std::pair{Outcome::kFailed, -EIO}, std::pair{Outcome::kRefused, -EACCES}}) {
     amiga.transferResult = result;
     amiga.sent.clear();
     const uint64_t h = OpenFor("/DH0/ReadMe", O_WRONLY | O_TRUNC);
@@ -622,7 +622,7 @@ TEST_F(AmigaFsTest, AFailedSendIsToldAtTheCloseThatSentIt) {
     EXPECT_EQ(amiga.sent, (Names{"DH0:ReadMe"}));
     EXPECT_TRUE(logged.empty());
   }
-  amiga.transferResult = LinkResult::kDone;
+  amiga.transferResult = Outcome::kComplete;
   EXPECT_EQ(ReadAll("/DH0/ReadMe"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
 }
 
@@ -641,6 +641,60 @@ TEST_F(AmigaFsTest, AFailedSendAfterTheCloseIsLoggedAndTheNextOpenSaysSo) {
   clock.Advance(10 * kSendDelayMs);
   ASSERT_TRUE(fs->Settle(5000));
   EXPECT_EQ(amiga.sent, (Names{"DH0:refused"}));
+}
+
+// A new file's close cannot say how its send went: a failure keeps its
+// bytes on the PC, so that `mv` into the mount never loses a file, and the log
+// says where; an earlier file kept under the same name stays.
+TEST_F(AmigaFsTest, ANewFileThatDidNotGoIsKeptAndTheLogSaysWhere) {
+  ::mivo::testing::TempDir kept;
+  FsOptions options;
+  options.keepFolder = kept.File("unsent");
+  Make(options);
+  const std::string first = kept.File("unsent/DH0/Work/lost.bin");
+  for (const auto& [result, reason, at, error] :
+       {std::tuple{Outcome::kFailed, "the transfer failed", first, -EIO},
+        std::tuple{Outcome::kRefused, "the Amiga refused it", first + ".1", -EACCES}}) {
+    SCOPED_TRACE(reason);
+    amiga.transferResult = result;
+    logged.clear();
+    const Bytes data = Pattern(1500, static_cast<uint32_t>(result));
+    Close(CreateWith("/DH0/Work/lost.bin", data));
+    LetTheDelayPass();
+    ASSERT_EQ(logged, (Names{"DH0:Work/lost.bin was not sent: " + std::string(reason) +
+                             "; its bytes are kept in " + at}));
+    EXPECT_EQ(::mivo::testing::ReadFile(at), data);
+    Opened opened;
+    EXPECT_EQ(fs->Open("/DH0/Work/lost.bin", O_RDONLY, &opened), error);
+  }
+  EXPECT_EQ(::mivo::testing::ReadFile(first),
+            Pattern(1500, static_cast<uint32_t>(Outcome::kFailed)));
+}
+
+// The end of the mount cuts a send under way: that file is logged and kept
+// too, with the ones that had not started.
+TEST_F(AmigaFsTest, TheEndOfTheMountDuringASendLogsAndKeepsEveryFileThatDidNotGo) {
+  ::mivo::testing::TempDir kept;
+  FsOptions options;
+  options.keepFolder = kept.File("unsent");
+  Make(options);
+  amiga.gateSends = true;
+  amiga.ShutGate();
+  Close(CreateWith("/RAM/first", kNew));
+  clock.Advance(kSendDelayMs);
+  ASSERT_TRUE(amiga.WaitsAtGate());
+  Close(CreateWith("/RAM/second", {'2'}));
+  fs->StopSoon();
+  fs.reset();
+  std::sort(logged.begin(), logged.end());
+  EXPECT_EQ(logged,
+            (Names{"RAM:first was not sent: the mount ended first; its bytes are kept in " +
+                       kept.File("unsent/RAM/first"),
+                   "RAM:second was not sent: the mount ended first; its bytes are kept in " +
+                       kept.File("unsent/RAM/second")}));
+  EXPECT_EQ(::mivo::testing::ReadFile(kept.File("unsent/RAM/first")), kNew);
+  EXPECT_EQ(::mivo::testing::ReadFile(kept.File("unsent/RAM/second")), Bytes{'2'});
+  EXPECT_EQ(amiga.files.count("RAM:first"), 0u);
 }
 
 TEST_F(AmigaFsTest, AnInterruptedCloseEndsAtOnceAndSendsNothingLater) {
@@ -797,12 +851,12 @@ TEST_F(AmigaFsTest, ANameWithSpacesAtItsEndStaysReachable) {
 }
 
 TEST_F(AmigaFsTest, AFailedFetchGivesEIOAndTheNextOneTriesAgain) {
-  amiga.transferResult = LinkResult::kFailed;
+  amiga.transferResult = Outcome::kFailed;
   uint64_t h = OpenFor("/DH0/ReadMe", O_RDONLY);
   char bytes[5];
   EXPECT_EQ(fs->Read(h, bytes, 5, 0), -EIO);
   EXPECT_EQ(fs->Release(h), 0);
-  amiga.transferResult = LinkResult::kDone;
+  amiga.transferResult = Outcome::kComplete;
   EXPECT_EQ(ReadAll("/DH0/ReadMe"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
   // A file that vanished since it was listed: EIO, and the folder is listed afresh.
   amiga.files.erase("DH0:My File");

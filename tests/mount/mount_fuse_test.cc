@@ -201,7 +201,8 @@ class MountTest : public ::testing::Test {
       ASSERT_TRUE(cable) << error;
       device = cable->DeviceA();
     }
-    std::vector<std::string> command = {MIVO_BINARY, "--port", device, "--wait-ms", "50", "mount"};
+    std::vector<std::string> command = {MIVO_BINARY, "--port", device,          "--wait-ms",
+                                        "50",        "mount",  "--keep-unsent", dir.File("unsent")};
     command.insert(command.end(), mountArgs.begin(), mountArgs.end());
     command.push_back(mountPoint);
     const ProcessResult result = RunProcess(command, 60000);
@@ -215,13 +216,18 @@ class MountTest : public ::testing::Test {
 
   // The same with --foreground, as a process beside the test that SIGTERM stops.
   void MountInForeground(const std::vector<std::string>& simArgs,
-                         std::unique_ptr<BackgroundProcess>* mount) {
-    std::vector<std::string> args = {"--volume", "DH0=" + dir.File("dh0")};
+                         std::unique_ptr<BackgroundProcess>* mount,
+                         const std::vector<std::string>& mountArgs = {}) {
+    std::vector<std::string> args = {"--volume", "DH0=" + dir.File("dh0"), "--log",
+                                     dir.File("sim.log")};
     args.insert(args.end(), simArgs.begin(), simArgs.end());
     sim = std::make_unique<SimProcess>(dir, args);
-    *mount = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{MIVO_BINARY, "--port", sim->device(), "--wait-ms", "50", "mount",
-                                 "--foreground", mountPoint});
+    std::vector<std::string> command = {
+        MIVO_BINARY, "--port",       sim->device(),   "--wait-ms",       "50",
+        "mount",     "--foreground", "--keep-unsent", dir.File("unsent")};
+    command.insert(command.end(), mountArgs.begin(), mountArgs.end());
+    command.push_back(mountPoint);
+    *mount = std::make_unique<BackgroundProcess>(command);
     if (!WaitFor([&] { return IsMounted(mountPoint); }, 10000)) {
       (*mount)->Stop();
       GTEST_SKIP() << "the mount did not appear: this process may not mount";
@@ -410,13 +416,95 @@ TEST_F(MountTest, ARefusedSendIsToldAtCloseOrInTheLogAndNeverSentAgain) {
   }));
   const Bytes log = ReadFile(dir.File("mount.log"));
   EXPECT_EQ(std::string(log.begin(), log.end()),
-            "mivo: DH0:refused was not sent: the Amiga refused it\n");
+            "mivo: DH0:refused was not sent: the Amiga refused it; its bytes are kept in " +
+                dir.File("unsent/DH0/refused") + "\n");
   EXPECT_EQ(open(At("DH0/refused").c_str(), O_RDONLY), -1);
   EXPECT_EQ(errno, EACCES);
   // Neither is sent again behind the user's back.
   EXPECT_FALSE(WaitFor([&] { return Sends() > 2; }, 2500));
   EXPECT_EQ(ReadFile(dir.File("dh0/ReadMe")), (Bytes{'h', 'i', '\n'}));
   EXPECT_FALSE(fs::exists(dir.File("dh0/refused")));
+}
+
+// mv into the mount returns once the file is here; a send that then fails
+// (the Amiga falls silent mid-file) keeps the bytes on the PC and the log
+// says where, so that nothing is lost.
+TEST_F(MountTest, MvOfAFileWhoseSendStallsKeepsItsBytesAndLogsWhere) {
+  const Bytes data = Pattern(5000, 21);
+  WriteFile(dir.File("pc/precious.bin"), data);
+  MOUNT_OR_RETURN(Mount({"--stall-after", "2"}, {"--log", dir.File("mount.log")}));
+  const ProcessResult mv = RunProcess({"/bin/mv", dir.File("pc/precious.bin"), At("DH0/")});
+  EXPECT_EQ(mv.exitCode, 0) << mv.err;
+  EXPECT_FALSE(fs::exists(dir.File("pc/precious.bin")));
+  ASSERT_TRUE(WaitFor(
+      [&] { return fs::exists(dir.File("mount.log")) && fs::file_size(dir.File("mount.log")) > 0; },
+      kStallTimeoutMs + 20000));
+  const Bytes log = ReadFile(dir.File("mount.log"));
+  const std::string kept = dir.File("unsent/DH0/precious.bin");
+  EXPECT_EQ(std::string(log.begin(), log.end()),
+            "mivo: DH0:precious.bin was not sent: the transfer failed; its bytes are kept in " +
+                kept + "\n");
+  EXPECT_EQ(ReadFile(kept), data);
+}
+
+// A SIGTERM of the mount during a send: that file is named in the log and kept.
+TEST_F(MountTest, SigtermDuringASendLogsAndKeepsTheFile) {
+  std::unique_ptr<BackgroundProcess> mount;
+  MOUNT_OR_RETURN(
+      MountInForeground({"--stall-after", "2"}, &mount, {"--log", dir.File("mount.log")}));
+  const Bytes data = Pattern(5000, 22);
+  WriteFile(dir.File("pc/cut.bin"), data);
+  const ProcessResult cp = RunProcess({"/bin/cp", dir.File("pc/cut.bin"), At("DH0/cut.bin")});
+  EXPECT_EQ(cp.exitCode, 0) << cp.err;
+  ASSERT_TRUE(WaitFor([&] { return Sends() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // into the stall
+  EXPECT_EQ(mount->Stop(), 0);
+  const Bytes log = ReadFile(dir.File("mount.log"));
+  const std::string kept = dir.File("unsent/DH0/cut.bin");
+  EXPECT_EQ(std::string(log.begin(), log.end()),
+            "mivo: DH0:cut.bin was not sent: the mount ended first; its bytes are kept in " + kept +
+                "\n");
+  EXPECT_EQ(ReadFile(kept), data);
+  EXPECT_FALSE(IsMounted(mountPoint));
+}
+
+// --log takes a regular file: a FIFO (with or without a reader) or a device
+// is refused at once, and nothing stays mounted or running.
+TEST_F(MountTest, TheLogTakesARegularFileOnlyAndNeverBlocks) {
+  if (!FuseUnavailable().empty()) GTEST_SKIP();
+  const std::string fifo = dir.File("log.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  sim = std::make_unique<SimProcess>(
+      dir, std::vector<std::string>{"--volume", "DH0=" + dir.File("dh0")});
+  for (const std::string& log : {fifo, std::string("/dev/null")}) {
+    SCOPED_TRACE(log);
+    for (const bool foreground : {false, true}) {
+      std::vector<std::string> args = {"mount", "--log", log, mountPoint};
+      if (foreground) args.insert(args.begin() + 1, "--foreground");
+      const auto start = Clock::now();
+      const ProcessResult result = sim->Mivo(args);
+      EXPECT_LT(SecondsSince(start), 15.0);
+      EXPECT_NE(result.exitCode, 0);
+      EXPECT_NE(result.err.find("cannot write the log file " + log), std::string::npos)
+          << result.err;
+      EXPECT_FALSE(IsMounted(mountPoint));
+    }
+  }
+}
+
+// The background child is the parent's errand until it has mounted: a
+// parent stopped while the child still probes takes the child with it.
+TEST_F(MountTest, ABackgroundMountDoesNotOutliveAParentStoppedBeforeItMounted) {
+  sim = std::make_unique<SimProcess>(dir, std::vector<std::string>{"--silent"});
+  ProcessResult result;
+  const auto start = Clock::now();
+  const double stopping = SecondsToStop(
+      {MIVO_BINARY, "--port", sim->device(), "mount", mountPoint}, [] { return true; }, &result);
+  ASSERT_GE(stopping, 0) << "the mount ended before it was stopped";
+  EXPECT_TRUE(WaitFor([&] { return ProcessesNaming(mountPoint).empty(); }, 1500))
+      << "the background child outlived its parent";
+  EXPECT_LT(SecondsSince(start), 4.5) << "only the probe's own end stopped it";
+  EXPECT_FALSE(IsMounted(mountPoint));
 }
 
 TEST_F(MountTest, AReadOnlyMountRefusesAWrite) {

@@ -180,7 +180,7 @@ TEST(Win32Aligner, NoSpellingOfTheSourceIsWrittenOver) {
                                        dir.path().substr(dir.path().find_last_of('\\') + 1) +
                                        "\\prog"};
   for (const auto& dest : spellings) {
-    EXPECT_EQ(AlignExecutable(source, dest, 200).result, 0) << dest;
+    EXPECT_EQ(AlignExecutable(source, dest, 200).result, Outcome::kFailed) << dest;
     EXPECT_EQ(ReadWhole(source), original) << dest;
   }
 }
@@ -191,7 +191,7 @@ TEST(Win32Aligner, WritesAndReplacesUnderANameOutsideTheAnsiCodePage) {
   const std::string dest = dir.File(kNames[3]);
   WriteWhole(source, testing::OneCodeHunk(10));
   WriteWhole(dest, {9, 9});
-  ASSERT_EQ(AlignExecutable(source, dest, 200).result, 1);
+  ASSERT_EQ(AlignExecutable(source, dest, 200).result, Outcome::kComplete);
   const auto aligned = ReadWhole(dest);
   EXPECT_EQ(aligned.size() % 200, 0u);
   EXPECT_FALSE(aligned.empty());
