@@ -17,8 +17,8 @@ namespace {
 // Inserts each entry into the status list as the parser finds it.
 ListingParser::EntrySink RowsOf(TransferContext& context) {
   StatusList* list = context.statusList;
-  return [list](int row, const std::string& entry) {
-    if (list) list->Insert(row, entry);
+  return [list](int row, const ListEntry& entry) {
+    if (list) list->InsertEntry(row, entry);
   };
 }
 

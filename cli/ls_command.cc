@@ -12,7 +12,8 @@ class LsCommand final : public Command {
  public:
   const char* Name() const override { return "ls"; }
   const char* Description() const override {
-    return "list the Amiga directory AMIGA_DIR (\"DCMD\"); files end in \" [FILE]\"";
+    return "list the Amiga directory AMIGA_DIR (\"DCMD\"); files end in \" [FILE]\" (a folder "
+           "whose name ends so gets a '/')";
   }
   void Configure(CLI::App& command) override {
     // Checked before the port is opened: a usage error, not a failed listing.

@@ -42,7 +42,7 @@ bool ListingHolds(const ProgramState& state, const std::string& name) {
   if (!list || ShownListing(state) != ListingKind::kDirectory) return false;
   for (int row = 0; row < list->Count(); ++row) {
     if (KindOfRow(state, row) == RowKind::kFile &&
-        SameAmigaName(AmigaNameOfRow(list->Text(row)), name)) {
+        SameAmigaName(AmigaNameOfRow(state, row), name)) {
       return true;
     }
   }
@@ -108,8 +108,8 @@ std::string ProposedName(const ProgramState& state, int identifier) {
   const StatusList* list = state.context.statusList;
   const int row = list ? list->Selected() : -1;
   if (KindOfRow(state, row) == RowKind::kVolume) {
-    std::string volume = list->Text(row);
-    volume.pop_back();  // its ':'
+    std::string volume = AmigaNameOfRow(state, row);
+    if (!volume.empty()) volume.pop_back();  // its ':'
     const bool drive = volume.size() == 3 &&
                        (volume.rfind("DF", 0) == 0 || volume.rfind("df", 0) == 0) &&
                        volume[2] >= '0' && volume[2] <= '9';
@@ -183,7 +183,7 @@ bool IsDropTargetRow(const ProgramState& state, int row) {
 
 std::string FolderOfRow(const ProgramState& state, int row) {
   if (!IsDropTargetRow(state, row)) return state.remotePath;
-  const std::string entry = state.context.statusList->Text(row);
+  const std::string entry = AmigaNameOfRow(state, row);
   return state.remotePath.empty() ? entry : JoinPath(state.remotePath, entry);
 }
 

@@ -451,7 +451,7 @@ TEST(Listings, AReaderWithItsOwnParserGetsTheBoundsToo) {
   }
   rig.Answer(pieces);
   int entries = 0;
-  DirectoryListParser parser([&entries](int, const std::string&) { ++entries; });
+  DirectoryListParser parser([&entries](int, const ListEntry&) { ++entries; });
   EXPECT_EQ(ListDirectoryWith(rig.context, parser), Outcome::kOverLimit);
   EXPECT_EQ(entries, static_cast<int>(kListingTimeLimitMs / 700));
   EXPECT_EQ(rig.rows.Rows(), std::vector<std::string>{texts::kListingDidNotEnd});

@@ -3,6 +3,7 @@
 // path longer than the link sends, puts no word on the line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -50,6 +51,25 @@ TEST(MivoNames, AccentedNamesArriveUnderTheirLatin1NamesBothWays) {
   EXPECT_EQ(ReadFile(dir.File("got")), cafe);
   // The job's title row shows the name as the user typed it.
   EXPECT_NE(run.out.find("Reception du fichier: DH0:" + kCafeUtf8), std::string::npos) << run.out;
+}
+
+// A folder "Odd [FILE]" and a file "Odd" list as two rows, the folder's
+// with a '/' after it; names come out as UTF-8 from the Amiga's Latin-1.
+TEST(MivoNames, ListingsTellAFolderNamedLikeAFileFromTheFile) {
+  TempDir dir;
+  const std::string dh0 = dir.File("dh0");
+  fs::create_directories(dh0 + "/Odd [FILE]");
+  WriteFile(dh0 + "/Odd", Pattern(10, 1));
+  WriteFile(dh0 + "/" + kCafeLatin1, Pattern(10, 2));
+  SimProcess sim(dir, {"--volume", "DH0=" + dh0});
+  const auto run = sim.Mivo({"--wait-ms", "100", "ls", "DH0:"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(run.out.substr(at, end - at));
+  }
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{kCafeUtf8 + " [FILE]", "Odd [FILE]", "Odd [FILE]/"}));
 }
 
 struct Refused {

@@ -87,7 +87,7 @@ TEST_F(DesktopHabits, SeveralFilesGoIntoOneFolderWithASummary) {
   fs::create_directories(dir.File("into"));
   testing::WriteFile(dir.File("into/third"), {1, 2, 3});
   ASSERT_NO_FATAL_FAILURE(ShowDh0());
-  rows.Insert(rows.Count(), "ghost [FILE]");  // gone from the Amiga since it was listed
+  rows.InsertEntry(rows.Count(), {EntryKind::kFile, "ghost"});  // gone from the Amiga since it was listed
   rows.SelectRows({RowOf("Work"), RowOf("readme [FILE]"), RowOf("second [FILE]"),
                    RowOf("third [FILE]"), RowOf("ghost [FILE]")});
   ui.folderAnswers = {dir.File("into")};
@@ -295,7 +295,7 @@ TEST_F(DesktopHabits, AFailedTransferSaysWhyInARowAndABox) {
 TEST_F(DesktopHabits, TheRomAndFloppyChoosersProposeANameOfTheirOwn) {
   ASSERT_NO_FATAL_FAILURE(Start());
   shell->DispatchCommand(kCommandDrive);
-  rows.Insert(rows.Count(), "Workbench2.1:");
+  rows.InsertEntry(rows.Count(), {EntryKind::kVolume, "Workbench2.1:"});
   const struct {
     int id;
     std::string selected;  // empty: none

@@ -301,6 +301,30 @@ class EndToEndTest : public QObject {
              3);  // ReadMe.txt, Work and Résumé.txt
   }
 
+  // A folder "Odd [FILE]" and a file "Odd" are two rows: the folder's row
+  // says it is none of a file's, it opens as a folder, and the file is received.
+  void aFolderNamedLikeAFileOpensAsAFolder() {
+    QVERIFY(Open());
+    std::filesystem::create_directories(amiga_->StdPath("DH0/Odd [FILE]"));
+    WriteFile(amiga_->StdPath("DH0/Odd [FILE]/inside.txt"), Pattern(10, 15));
+    WriteFile(amiga_->StdPath("DH0/Odd"), Pattern(700, 16));
+    ListDh0();
+    const QStringList rows = Rows(list());
+    QCOMPARE(rows.count("Odd [FILE]/"), 1);
+    QCOMPARE(rows.count("Odd [FILE]"), 1);
+    Select("Odd [FILE]");
+    const QString target = amiga_->Path("pc/odd.bin");
+    ModalDriver driver;
+    driver.Then("the save chooser", TypeFileName(target));
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(ReadFile(target.toStdString()), Pattern(700, 16));
+    ListDh0();
+    DoubleClick("Odd [FILE]/");
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:Odd [FILE]"));
+    QTRY_COMPARE(Rows(list()), QStringList{"inside.txt [FILE]"});
+  }
+
   void sendAFileIntoADirectory() {
     QVERIFY(Open());
     const QString local = amiga_->Path("pc/upload.bin");
