@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "app/app_texts.h"
 #include "app/connection.h"
+#include "app/jobs.h"
 #include "names/amiga_names.h"
 #include "app/navigation_texts.h"
 #include "browser/browser_texts.h"
@@ -32,8 +35,7 @@ bool ReadSelectedEntry(ProgramState& state, Ui& ui, bool* isEntry = nullptr) {
     Refuse(ui, texts::kEntryTooLong);
     return false;
   }
-  std::fill(state.entryText.begin(), state.entryText.end(), '\0');
-  std::memcpy(state.entryText.data(), text.data(), text.size());
+  state.entryText = text;
   return true;
 }
 
@@ -53,18 +55,13 @@ bool DrainAndProbe(ProgramState& state, bool drain) {
   return connected;
 }
 
-std::string EntryText(const ProgramState& state) { return std::string(state.entryText.data()); }
-
-std::string Formatted(const char* pattern, const std::string& value) {
-  char text[768];
-  std::snprintf(text, sizeof text, pattern, value.c_str());
-  return text;
-}
+std::string EntryText(const ProgramState& state) { return state.entryText; }
 
 // A listing that the Amiga refused says so in the list, which it left empty.
-void ShowRefusal(ProgramState& state, Outcome result, const char* pattern) {
+void ShowRefusal(ProgramState& state, Outcome result, fmt::format_string<std::string> row) {
   if (result != Outcome::kRefused || !state.context.statusList) return;
-  state.context.statusList->Insert(0, Formatted(pattern, AmigaToUtf8(state.remotePath)));
+  const std::string path = AmigaToUtf8(state.remotePath);
+  state.context.statusList->Insert(0, fmt::vformat(row, fmt::make_format_args(path)));
 }
 
 // The probe of the browsing steps: the not-connected box when it fails.
@@ -78,14 +75,10 @@ void ListShownPath(ProgramState& state, Ui& ui) {
 
 }  // namespace
 
-void ReportNotConnected(Ui& ui) {
-  ui.ShowMessage(texts::kNotConnected, texts::kConnectionErrorCaption, MessageIcon::kError);
-}
-
 bool ProbeLink(ProgramState& state) { return DrainAndProbe(state, false); }
 
 ListingKind ShownListing(const ProgramState& state) {
-  return state.listingState == 1 ? state.listingKind : ListingKind::kNothing;
+  return state.listingKind;
 }
 
 RowKind KindOfRow(const ProgramState& state, int row) {
@@ -131,9 +124,9 @@ std::string WhyNotReceivable(const ProgramState& state, int row) {
     case RowKind::kName:
       return {};
     case RowKind::kFolder:
-      return Formatted(texts::kFolderNotFile, name);
+      return fmt::format(texts::kFolderNotFile, name);
     case RowKind::kVolume:
-      return Formatted(texts::kVolumeNotFile, name);
+      return fmt::format(texts::kVolumeNotFile, name);
     case RowKind::kNothing:
       break;
   }
@@ -141,11 +134,8 @@ std::string WhyNotReceivable(const ProgramState& state, int row) {
 }
 
 void RefreshTitle(ProgramState& state, Ui& ui) {
-  const std::string title = TitleText(AmigaToUtf8(state.remotePath));
-  const size_t n = std::min(title.size(), state.statusText.size() - 1);
-  std::memcpy(state.statusText.data(), title.data(), n);
-  state.statusText[n] = '\0';
-  ui.SetTitle(state.statusText.data());
+  state.statusText = CutText(TitleText(AmigaToUtf8(state.remotePath)), kStatusTextMax);
+  ui.SetTitle(state.statusText);
 }
 
 Outcome ListCurrentPath(ProgramState& state) {
@@ -162,7 +152,7 @@ Outcome ListCurrentPath(ProgramState& state) {
 
 void OpenSelectedEntry(ProgramState& state, Ui& ui) {
   if (!Probe(state, ui)) return;
-  if (state.listingState != 1) return;
+  if (ShownListing(state) == ListingKind::kNothing) return;
   if (!ReadSelectedEntry(state, ui)) return;
   const std::string entry = EntryText(state);
   std::string path = state.remotePath.empty() ? entry : JoinPath(state.remotePath, entry);
@@ -178,7 +168,6 @@ void OpenSelectedEntry(ProgramState& state, Ui& ui) {
 void ListShownDirectory(ProgramState& state, Ui& ui) {
   if (state.remotePath.empty()) return;
   ListShownPath(state, ui);
-  state.listingState = 1;
 }
 
 void GoToParent(ProgramState& state, Ui& ui) {
@@ -193,7 +182,6 @@ void GoToParent(ProgramState& state, Ui& ui) {
   }
   if (!CutToParent(state.remotePath)) return;
   ListShownPath(state, ui);
-  state.listingState = 1;
 }
 
 void UpdateListing(ProgramState& state, Ui& ui) {
@@ -206,7 +194,6 @@ void UpdateListing(ProgramState& state, Ui& ui) {
     return;
   }
   ListShownPath(state, ui);
-  state.listingState = 1;
 }
 
 bool ListDrives(ProgramState& state, Ui& ui, Outcome* listed) {
@@ -219,7 +206,6 @@ bool ListDrives(ProgramState& state, Ui& ui, Outcome* listed) {
   Outcome result = Outcome::kNotRun;
   RunPortWork(state, [&state, &result] { result = ListVolumes(state.context); });
   if (listed) *listed = result;
-  state.listingState = 1;
   state.listingKind = ListingKind::kVolumes;
   return true;
 }
@@ -245,7 +231,6 @@ bool ListDirectoryShortHere(ProgramState& state, Ui& ui, Outcome* listed) {
   Outcome result = Outcome::kNotRun;
   RunPortWork(state, [&state, &result] { result = ListDirectoryShort(state.context); });
   if (listed) *listed = result;
-  state.listingState = 1;
   state.listingKind = ListingKind::kShort;
   return true;
 }

@@ -12,16 +12,12 @@
 
 namespace mivo {
 
-// "Amiga is not connected", caption "Connection Error".
-void ReportNotConnected(Ui& ui);
-
 // The connection probe, always on the open port and the transfer buffer.
 // Notes what it found in state.linkAnswer. A command probes through
 // ProbeOrExplain (app/connection.h), which says what to do when it fails.
 bool ProbeLink(ProgramState& state);
 
-// What the list shows now: state.listingKind while a listing is shown,
-// kNothing otherwise.
+// What the list shows now.
 ListingKind ShownListing(const ProgramState& state);
 
 // What a row of the list stands for.

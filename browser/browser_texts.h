@@ -5,8 +5,8 @@
 
 namespace mivo::texts {
 
-// The main window's title, with the current Amiga path for %s.
-inline constexpr char kTitleFormat[] = "VODORARAVAVIRI(v0.5)-%s";
+// The main window's title, with the current Amiga path for {}.
+inline constexpr char kTitleFormat[] = "VODORARAVAVIRI(v0.5)-{}";
 // The last row of a listing whose answer went past its bounds.
 inline constexpr char kListingDidNotEnd[] = "The listing did not end";
 

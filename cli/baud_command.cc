@@ -1,6 +1,7 @@
 #include <algorithm>
-#include <cstdio>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "app/connection.h"
@@ -53,10 +54,7 @@ class BaudCommand final : public Command {
     if (result != 1) return kExitFailed;
     // Each run starts at 9,600 again; say how to reach the Amiga at its new rate.
     if (rate_ != Settings{}.baudRate) {
-      char hint[160];
-      std::snprintf(hint, sizeof hint, texts::kNowAtRate, static_cast<int>(rate_),
-                    static_cast<int>(rate_));
-      io.err << "mivo: " << hint << "\n";
+      io.err << "mivo: " << fmt::format(texts::kNowAtRate, rate_, rate_) << "\n";
     }
     return kExitOk;
   }

@@ -34,7 +34,6 @@ class LsCommand final : public Command {
       DrainInput(state.portHandle.get(), state.transferBuffer.data());
       if (!ProbeOrExplain(state, ui, mivo::texts::kNotConnected)) return false;
       *listed = ListCurrentPath(state);
-      state.listingState = 1;
       return true;
     });
   }

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "link/negotiation.h"
 
 #include <algorithm>
@@ -15,11 +17,9 @@ void ShowOutcome(TransferContext& context, bool accepted) {
   StatusList* list = context.statusList;
   if (!list) return;
   if (accepted) {
-    char values[64];
-    std::snprintf(values, sizeof values, texts::kNewParametersValues,
-                  static_cast<int>(context.blockLength), static_cast<int>(context.newBaudRate));
     list->Insert(0, texts::kNewParameters);
-    list->Insert(1, values);
+    list->Insert(1, fmt::format(texts::kNewParametersValues, context.blockLength,
+                                context.newBaudRate));
   } else {
     list->Insert(0, texts::kBadParameters);
     list->Insert(1, texts::kBadParametersAdvice);

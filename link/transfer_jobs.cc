@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "link/transfer_jobs.h"
 
 #include <memory>
@@ -8,7 +10,7 @@
 #include "link/command_words.h"
 #include "link/file_transfer.h"
 #include "link/link_texts.h"
-#include "link/part_file.h"
+#include "files/part_file.h"
 #include "names/amiga_names.h"
 
 namespace mivo {
@@ -48,15 +50,15 @@ void RunReceive(TransferJob job, TransferContext& c, JobReport& report, uint32_t
   if (report.outcome.end == Outcome::kComplete) {
     if (!CommitPartFile(part)) {
       ReplaceRow(c.statusList, 1,
-                 FormatRow(texts::kWriteFailed, report.outcome.bytes, c.totalBytes));
+                 fmt::format(texts::kWriteFailed, report.outcome.bytes, c.totalBytes));
       report.outcome.end = Outcome::kFailed;
     } else if (part.writtenInPlace) {
-      AddRow(c, FormatRow(texts::kWrittenInPlace, {c.localName, std::to_string(part.targetLinks)}));
+      AddRow(c, fmt::format(texts::kWrittenInPlace, c.localName, part.targetLinks));
     }
   }
   if (report.outcome.end != Outcome::kComplete && KeepPartFile(part)) {
     report.partFile = part.part;
-    AddRow(c, FormatRow(texts::kPartKept, {part.part}));
+    AddRow(c, fmt::format(texts::kPartKept, part.part));
   }
   c.result = report.outcome.end;
 }
@@ -74,7 +76,7 @@ void RunSend(TransferJob job, TransferContext& c, JobReport& report, uint32_t st
     const int64_t size = file->Size();
     if (size < kAdfBytes) {
       // Refused before "SDIS": a short image would leave the floppy half written.
-      AddRow(c, FormatRow(texts::kAdfTooShort, {std::to_string(size < 0 ? 0 : size)}));
+      AddRow(c, fmt::format(texts::kAdfTooShort, size < 0 ? 0 : size));
       report.outcome = TransferOutcome{Outcome::kFailed, 0};
     } else {
       SendCommandWord(c.port, words::kSdis);
@@ -128,9 +130,9 @@ std::string JobTitle(TransferJob job, const TransferContext& context) {
     case TransferJob::kDiskSend:
       return texts::kTitleDiskSend;
     case TransferJob::kFileSend:
-      return FormatRow(texts::kTitleFileSend, {local, remote});
+      return fmt::format(texts::kTitleFileSend, local, remote);
     case TransferJob::kFileReceive:
-      return FormatRow(texts::kTitleFileReceive, {remote});
+      return fmt::format(texts::kTitleFileReceive, remote);
   }
   return {};
 }

@@ -1,7 +1,6 @@
 #include "mount/amiga_fs.h"
 
 #include <chrono>
-#include <cstdio>
 
 #include "mount/amiga_fs_records.h"
 #include "mount/mount_texts.h"
@@ -67,12 +66,12 @@ bool AmigaFs::Fresh(uint32_t since) const {
   return ElapsedMs(since, clock_.NowMs()) < options_.cacheLifetimeMs;
 }
 
-void AmigaFs::Log(const char* pattern, const Node& node, const Pending* pending) {
+void AmigaFs::Log(LogLine line, const Node& node, const Pending* pending) {
   const std::string kept = pending ? KeepUnsent(*pending) : std::string();
   if (!options_.log) return;
-  char line[1024];
-  std::snprintf(line, sizeof line, pattern, Latin1ToUtf8(node.amigaPath).value_or("?").c_str());
-  options_.log(kept.empty() ? std::string(line) : line + std::string(texts::kKeptAs) + kept);
+  const std::string path = Latin1ToUtf8(node.amigaPath).value_or("?");
+  const std::string text = fmt::vformat(line, fmt::make_format_args(path));
+  options_.log(kept.empty() ? text : text + texts::kKeptAs + kept);
 }
 
 std::shared_ptr<AmigaFs::CachedFile> AmigaFs::NewLocalFile() {
@@ -125,6 +124,10 @@ void AmigaFs::Serve() {
 
 void AmigaFs::Submit(const std::shared_ptr<Task>& task) {
   queue_.push_back(task);
+  // A fetch that only a stat wanted, and that has told its size, gives way.
+  if (running_) {
+    if (const auto data = running_->fetch.lock(); data && data->total) Unwanted(data);
+  }
   changed_.notify_all();
 }
 

@@ -49,6 +49,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "mount/amiga_link.h"
 #include "serial/clock.h"
 
@@ -105,6 +107,12 @@ struct FsOptions {
   bool readOnly = false;
   uint32_t cacheLifetimeMs = kCacheLifetimeMs;
   uint32_t sendDelayMs = kSendDelayMs;
+  // A stat of a file whose size is not known yet asks the Amiga for it (the
+  // start of a fetch, which goes on while the line has nothing else to do),
+  // so that a program that takes the size from stat (tar, cp, rsync) gets
+  // every byte. Off: such a file shows 0 bytes until it has been read, and
+  // `ls -l` costs one listing.
+  bool sizesOnStat = true;
   // The mount's owner: chown to them is accepted.
   uid_t uid = 0;
   gid_t gid = 0;
@@ -202,12 +210,17 @@ class AmigaFs {
   std::shared_ptr<Listing> BuildListing(const Folder& folder, std::vector<RawEntry> raw,
                                         const std::vector<VolumeEntry>& volumes);
   Entry* EntryOf(const Node& node);
+  // A file of the folder `folderKey` is being read or written: its listing
+  // and those above it stay while that goes on.
+  void InUse(std::string folderKey);
   Attr AttrOf(const Node& node);
 
   std::shared_ptr<FileData> DataFor(const Node& node);
   void OnProgress(const std::shared_ptr<FileData>& data, uint64_t bytes, uint64_t total);
   void FinishFetch(const std::shared_ptr<FileData>& data, Outcome result);
   void LetGo(const std::shared_ptr<FileData>& data);
+  // Cancels a fetch that no reader holds.
+  void Unwanted(const std::shared_ptr<FileData>& data);
 
   int OpenLocked(Lock& lock, const Node& node, int flags, Opened* opened);
   uint64_t AddHandle(std::unique_ptr<Handle> handle);
@@ -217,14 +230,20 @@ class AmigaFs {
   std::shared_ptr<Pending> DuePending();
   std::shared_ptr<Task> SendTask(const std::shared_ptr<Pending>& pending, bool atClose);
   int SendNow(Lock& lock, const std::shared_ptr<Pending>& pending);
+  // Fetches the Amiga's bytes of a file opened for writing without
+  // truncation, the first time they are needed.
+  int EnsureBase(Lock& lock, std::shared_ptr<Pending> pending);
+  // The size a file written here shows.
+  std::optional<uint64_t> SizeHere(const Pending& pending);
   void FinishSend(const std::shared_ptr<Pending>& pending, const std::shared_ptr<CachedFile>& sent,
                   uint64_t changes, bool atClose, Outcome result, Task& task);
   int RefuseChange(Lock& lock, const std::string& path);
   int NewNode(Lock& lock, const std::string& path, Node* folder, Node* node);
   std::shared_ptr<CachedFile> NewLocalFile();
-  // Logs `pattern` with the Amiga name and, when `pending` is given, keeps
-  // its bytes in the keep folder and says where.
-  void Log(const char* pattern, const Node& node, const Pending* pending = nullptr);
+  // Logs `line` with the Amiga name and, when `pending` is given, keeps its
+  // bytes in the keep folder and says where.
+  using LogLine = fmt::format_string<std::string>;
+  void Log(LogLine line, const Node& node, const Pending* pending = nullptr);
   std::string KeepUnsent(const Pending& pending);
 
   AmigaLink& link_;

@@ -8,7 +8,8 @@ namespace mivo::mount {
 
 std::shared_ptr<AmigaFs::Listing> AmigaFs::FreshListing(const std::string& key) {
   const auto found = listings_.find(key);
-  if (found == listings_.end() || !Fresh(found->second->madeAt)) return nullptr;
+  if (found == listings_.end() || !Fresh(found->second->usedAt)) return nullptr;
+  found->second->usedAt = clock_.NowMs();
   return found->second;
 }
 
@@ -17,7 +18,7 @@ std::shared_ptr<AmigaFs::Listing> AmigaFs::BuildListing(const Folder& folder,
                                                         const std::vector<VolumeEntry>& volumes) {
   auto listing = std::make_shared<Listing>();
   listing->amigaPath = folder.amigaPath;
-  listing->madeAt = clock_.NowMs();
+  listing->usedAt = clock_.NowMs();
   // Every listing shows a time of its own, later than the one before.
   lastListingTimeMs_ = std::max(NowTimeMs(), lastListingTimeMs_ + 1);
   listing->timeMs = lastListingTimeMs_;
@@ -46,7 +47,7 @@ std::shared_ptr<AmigaFs::Listing> AmigaFs::BuildListing(const Folder& folder,
   }
   // What was learned with older listings goes with them.
   for (auto it = listings_.begin(); it != listings_.end();) {
-    it = Fresh(it->second->madeAt) ? std::next(it) : listings_.erase(it);
+    it = Fresh(it->second->usedAt) ? std::next(it) : listings_.erase(it);
   }
   listings_[folder.key] = listing;
   return listing;
@@ -139,7 +140,7 @@ int AmigaFs::Resolve(Lock& lock, const std::string& path, Node* node) {
     // A file written here, or one being fetched, needs no listing to be found.
     if (const auto pending = PendingAt(keys[last])) {
       *node = pending->node;
-      node->size = SizeOf(pending->file->fd);
+      node->size = SizeHere(*pending);
       node->timeMs = pending->changedAtMs;
       return 0;
     }
@@ -230,13 +231,21 @@ int AmigaFs::GetAttr(const std::string& path, Attr* attr) {
   Lock lock(mutex_);
   Node node;
   if (const int error = Resolve(lock, path, &node); error != 0) return error;
-  if (node.kind == Node::Kind::kFile && !node.size) {
-    // Opened and on its way: its size is the Amiga's next word. A program
-    // that looks at it after the open (cp, rsync) would take a 0 for the end.
+  const auto pending = PendingAt(node.key);
+  if (node.kind == Node::Kind::kFile && !node.size && (!pending || pending->needsBase) &&
+      notes_.count(node.key) == 0) {
+    // Its size is the Amiga's word after "RFIL": a program that takes the
+    // size from here and then reads (tar, cp, rsync) would take a 0 for the end.
     const auto fetch = fetches_.find(node.key);
-    if (fetch != fetches_.end() && !PendingAt(node.key)) {
-      const std::shared_ptr<FileData> data = fetch->second;
-      if (!WaitUntil(lock, [&data] { return data->total || data->Ended(); })) return -EINTR;
+    std::shared_ptr<FileData> data = fetch != fetches_.end() ? fetch->second : nullptr;
+    if (!data && options_.sizesOnStat) data = DataFor(node);
+    if (data) {
+      if (!WaitUntil(lock, [&data] { return data->total || data->Ended(); })) {
+        Unwanted(data);
+        return -EINTR;
+      }
+      // A file the Amiga will not send shows as listed; its open says why.
+      if (!data->total && data->error != -EACCES) return data->error != 0 ? data->error : -EIO;
       node.size = data->total;
     }
   }
@@ -273,8 +282,8 @@ int AmigaFs::ReadDir(const std::string& path, std::vector<ListedName>* names) {
     attr.timeMs = entry.changedAtMs.value_or(listing->timeMs);
     const std::string key = ChildKey(node.key, entry.name);
     if (const auto pending = PendingAt(key)) {
-      attr.size = SizeOf(pending->file->fd);
-      attr.sizeKnown = true;
+      attr.sizeKnown = SizeHere(*pending).has_value();
+      attr.size = SizeHere(*pending).value_or(0);
       attr.timeMs = pending->changedAtMs;
     }
     names->push_back({*Latin1ToUtf8(entry.name), attr});
@@ -286,8 +295,8 @@ int AmigaFs::ReadDir(const std::string& path, std::vector<ListedName>* names) {
   for (const auto& [key, pending] : pending_) {
     if (!unlisted(pending->node)) continue;
     Attr attr = AttrOf(pending->node);
-    attr.size = SizeOf(pending->file->fd);
-    attr.sizeKnown = true;
+    attr.sizeKnown = SizeHere(*pending).has_value();
+    attr.size = SizeHere(*pending).value_or(0);
     attr.timeMs = pending->changedAtMs;
     names->push_back({*Latin1ToUtf8(pending->node.name), attr});
   }
@@ -313,6 +322,23 @@ int AmigaFs::StatFs(const std::string& path, SpaceInfo* space) {
     space->known = true;
   }
   return 0;
+}
+
+void AmigaFs::InUse(std::string folderKey) {
+  const uint32_t now = clock_.NowMs();
+  for (;;) {
+    const auto found = listings_.find(folderKey);
+    if (found != listings_.end() && Fresh(found->second->usedAt)) found->second->usedAt = now;
+    if (folderKey.empty()) return;
+    folderKey = ParentKey(folderKey);
+  }
+}
+
+std::optional<uint64_t> AmigaFs::SizeHere(const Pending& pending) {
+  if (!pending.needsBase) return SizeOf(pending.file->fd);
+  // Still the Amiga's bytes: the size it announced, if it did.
+  const Entry* entry = EntryOf(pending.node);
+  return entry && entry->size ? entry->size : pending.node.size;
 }
 
 }  // namespace mivo::mount

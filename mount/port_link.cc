@@ -10,7 +10,7 @@
 #include "browser/listings.h"
 #include "link/command_words.h"
 #include "link/link_texts.h"
-#include "link/part_file.h"
+#include "files/part_file.h"
 #include "serial/serial_ops.h"
 
 namespace mivo::mount {
@@ -92,9 +92,23 @@ bool PortLink::Ready() {
   if (unsettled_) {
     WaitForQuiet();
     unsettled_ = false;
+    inStep_ = false;
   }
-  DrainInput(state_.portHandle.get(), state_.transferBuffer.data());
-  return ProbeLink(state_);
+  SerialPort* port = state_.portHandle.get();
+  DrainInput(port, state_.transferBuffer.data());
+  if (inStep_ && port && ElapsedMs(answeredAt_, port->clock().NowMs()) < kProbeAfterQuietMs) {
+    return true;
+  }
+  ++probes_;
+  inStep_ = ProbeLink(state_);
+  if (inStep_ && port) answeredAt_ = port->clock().NowMs();
+  return inStep_;
+}
+
+void PortLink::Ended(Outcome outcome) {
+  SerialPort* port = state_.portHandle.get();
+  inStep_ = port && (outcome == Outcome::kComplete || outcome == Outcome::kRefused);
+  if (inStep_) answeredAt_ = port->clock().NowMs();
 }
 
 std::optional<std::vector<VolumeEntry>> PortLink::Volumes() {
@@ -108,8 +122,10 @@ std::optional<std::vector<VolumeEntry>> PortLink::Volumes() {
   const Outcome listed = ListVolumesWith(c, parser);
   if (c.cancelRequested != 0 || listed != Outcome::kComplete) {
     unsettled_ = true;  // the Amiga may still be talking
+    Ended(Outcome::kFailed);
     return std::nullopt;
   }
+  Ended(Outcome::kComplete);
   return volumes;
 }
 
@@ -124,15 +140,17 @@ Outcome PortLink::Directory(const std::string& amigaPath, std::vector<RawEntry>*
   state_.context.localName = nullptr;
   if (state_.context.cancelRequested != 0) {
     unsettled_ = true;
+    Ended(Outcome::kCancelled);
     return Outcome::kCancelled;
   }
   // An answer that did not end: the Amiga may still be talking.
   if (listed != Outcome::kComplete && listed != Outcome::kRefused) unsettled_ = true;
+  Ended(listed);
   return listed;
 }
 
 Outcome PortLink::RunJob(TransferJob job, const std::string& localPath,
-                            const std::string& amigaPath, const FetchProgress& progress) {
+                         const std::string& amigaPath, const FetchProgress& progress) {
   if (!Ready()) return cancelled_ ? Outcome::kCancelled : Outcome::kFailed;
   RequestRows rows(&progress);
   RowsFor scope(state_.context, rows);
@@ -152,11 +170,12 @@ Outcome PortLink::RunJob(TransferJob job, const std::string& localPath,
   const Outcome end = c.result;
   if (end == Outcome::kLocalFile) return end;
   unsettled_ = end != Outcome::kComplete && end != Outcome::kRefused;
+  Ended(end);
   return end;
 }
 
 Outcome PortLink::Receive(Fetch what, const std::string& amigaPath, const std::string& localPath,
-                             const FetchProgress& progress) {
+                          const FetchProgress& progress) {
   const TransferJob job = what == Fetch::kRom    ? TransferJob::kRomDump
                           : what == Fetch::kDisk ? TransferJob::kDiskReceive
                                                  : TransferJob::kFileReceive;

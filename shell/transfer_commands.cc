@@ -1,6 +1,7 @@
 // The commands that start a transfer job, and the two abort commands.
-#include <cstdio>
 #include <filesystem>
+
+#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "app/connection.h"
@@ -22,19 +23,6 @@
 
 namespace mivo {
 namespace {
-
-std::string Formatted(const char* format, uint32_t value) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, static_cast<int>(value));
-  return text;
-}
-
-std::string Formatted(const char* format, const std::string& first,
-                      const std::string& second = {}) {
-  char text[1024];
-  std::snprintf(text, sizeof text, format, first.c_str(), second.c_str());
-  return text;
-}
 
 // Whether the directory listing shown has a file named `name`.
 bool ListingHolds(const ProgramState& state, const std::string& name) {
@@ -69,9 +57,10 @@ std::string LastRow(const StatusList* list) {
 struct FileJobCommand {
   int id;
   bool probe;
-  const char* question;  // the confirmation, a WARNING with %d for the port's rate, or null
+  const char* question;  // the confirmation, or null
   const char* caption;
-  bool warningWithRate;
+  // The WARNING instead of `question`, with the rate the port is set at.
+  std::string (*warningWithRate)(uint32_t rate);
   bool opens;  // the open chooser, else the save chooser
   FileKind kind;
   const char* extension;
@@ -82,16 +71,18 @@ struct FileJobCommand {
 
 const FileJobCommand* FindFileJob(int identifier) {
   static const FileJobCommand commands[] = {
-      {kCommandAdfToDisk, true, texts::kInsertEmptyDisk, texts::kSendAdfCaption, false, true,
+      {kCommandAdfToDisk, true, texts::kInsertEmptyDisk, texts::kSendAdfCaption, nullptr, true,
        FileKind::kAdf, "", DiskSendJob, true, true},
-      {kCommandAdfFromDisk, true, texts::kInsertDiskToReceive, texts::kReceiveAdfCaption, false,
+      {kCommandAdfFromDisk, true, texts::kInsertDiskToReceive, texts::kReceiveAdfCaption, nullptr,
        false, FileKind::kAdf, ".adf", DiskReceiveJob, true, false},
-      {kCommandRom, true, nullptr, nullptr, false, false, FileKind::kRom, ".rom", RomDumpJob, true,
-       false},
-      {kCommandSendToSer, false, texts::kSendToSerWarning, texts::kWarningCaption, true, true,
+      {kCommandRom, true, nullptr, nullptr, nullptr, false, FileKind::kRom, ".rom", RomDumpJob,
+       true, false},
+      {kCommandSendToSer, false, nullptr, texts::kWarningCaption,
+       [](uint32_t rate) { return fmt::format(texts::kSendToSerWarning, rate); }, true,
        FileKind::kAny, "", RawSendJob, false, true},
-      {kCommandReceiveFromSer, false, texts::kReceiveFromSerWarning, texts::kWarningCaption, true,
-       false, FileKind::kAny, "", RawReceiveJob, false, false},
+      {kCommandReceiveFromSer, false, nullptr, texts::kWarningCaption,
+       [](uint32_t rate) { return fmt::format(texts::kReceiveFromSerWarning, rate); }, false,
+       FileKind::kAny, "", RawReceiveJob, false, false},
   };
   for (const FileJobCommand& command : commands) {
     if (command.id == identifier) return &command;
@@ -153,7 +144,7 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
   std::string box;
   std::string line;
   if (outcome == Outcome::kLocalFile) {
-    box = Formatted(texts::kCannotOpenLocalFile, report.fileError);
+    box = fmt::format(texts::kCannotOpenLocalFile, report.fileError);
     line = report.fileError;
   } else if (outcome == Outcome::kNotRun && !state.portHandle) {
     box = NoPortText(state);
@@ -163,9 +154,11 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
     if (list) {
       list->Insert(
           list->Count(),
-          Formatted(spec.sends ? texts::kRefusedSendRow : texts::kRefusedReceiveRow, amiga));
+          spec.sends ? fmt::format(texts::kRefusedSendRow, amiga)
+                     : fmt::format(texts::kRefusedReceiveRow, amiga));
     }
-    box = Formatted(spec.sends ? texts::kRefusedSend : texts::kRefusedReceive, amiga);
+    box = spec.sends ? fmt::format(texts::kRefusedSend, amiga)
+                     : fmt::format(texts::kRefusedReceive, amiga);
     line = LastRow(list);
   } else {
     box = RowsText(list) + "\n\n" + texts::kTransferDidNotComplete;
@@ -194,7 +187,7 @@ std::optional<std::string> AmigaTitleOf(CommandContext& c, const std::string& lo
   NameRefusal why;
   std::optional<std::string> latin1 = Utf8ToAmiga(title, &why);
   if (!latin1) {
-    c.ui.ShowMessage(Formatted(texts::kNoAmigaName, title, RefusalText(why)),
+    c.ui.ShowMessage(fmt::format(texts::kNoAmigaName, title, RefusalText(why)),
                      texts::kNoAmigaNameCaption, MessageIcon::kError);
   }
   return latin1;
@@ -228,8 +221,8 @@ bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppe
     if (!SetSendDestination(state, c.ui, *title)) return false;
     destination = state.sendDestination;
     if (!folder.empty() && ListingHolds(state, *title) &&
-        !c.ui.AskYesNo(Formatted(texts::kReplaceOnAmiga, state.localFileTitle,
-                                 AmigaToUtf8(state.remotePath)),
+        !c.ui.AskYesNo(fmt::format(texts::kReplaceOnAmiga, state.localFileTitle,
+                                   AmigaToUtf8(state.remotePath)),
                        texts::kReplaceOnAmigaCaption)) {
       return true;  // this one is left alone; the others go on
     }
@@ -245,15 +238,13 @@ void RunFileJobCommand(CommandContext& c, int identifier) {
   const FileJobCommand* command = FindFileJob(identifier);
   if (!command) return;
   if (command->probe && !ProbeOrExplain(state, c.ui, texts::kNotConnected)) return;
-  if (command->question) {
-    const char* question = command->question;
-    if (command->warningWithRate) {
-      // Formatted into statusText with the rate the port is set at now.
-      CopyCut(state.statusText.data(), state.statusText.size(),
-              Formatted(question, GetBaudRate(state.portHandle.get())));
-      question = state.statusText.data();
-    }
-    if (!c.ui.AskYesNo(question, command->caption)) return;
+  if (command->warningWithRate) {
+    // Formatted into statusText with the rate the port is set at now.
+    state.statusText =
+        CutText(command->warningWithRate(GetBaudRate(state.portHandle.get())), kStatusTextMax);
+    if (!c.ui.AskYesNo(state.statusText, command->caption)) return;
+  } else if (command->question && !c.ui.AskYesNo(command->question, command->caption)) {
+    return;
   }
   const std::optional<std::string> local =
       command->opens
@@ -290,14 +281,14 @@ std::vector<std::string> ReceiveFiles(CommandContext& c, const std::vector<std::
     const std::string local = Utf8Name(LocalPath(*into) / LocalPath(localName));
     std::error_code error;
     if (std::filesystem::exists(LocalPath(local), error) &&
-        !c.ui.AskYesNo(Formatted(texts::kReplaceLocal, localName, shownInto),
+        !c.ui.AskYesNo(fmt::format(texts::kReplaceLocal, localName, shownInto),
                        texts::kReplaceLocalCaption)) {
-      note(Formatted(texts::kSkippedFile, localName));
+      note(fmt::format(texts::kSkippedFile, localName));
       continue;
     }
     const std::string amiga = JoinPath(state.remotePath, name);
     if (amiga.size() > kRemotePathMax) {
-      note(Formatted(texts::kFailedFile, AmigaToUtf8(name), texts::kPathTooLongToReceive));
+      note(fmt::format(texts::kFailedFile, AmigaToUtf8(name), texts::kPathTooLongToReceive));
       continue;
     }
     std::string why;
@@ -308,14 +299,12 @@ std::vector<std::string> ReceiveFiles(CommandContext& c, const std::vector<std::
     }
     const char* instead = end == JobEnd::kCancelled ? texts::kCancelledNote : texts::kNotReceived;
     note(
-        Formatted(texts::kFailedFile, AmigaToUtf8(name), why.empty() ? std::string(instead) : why));
+        fmt::format(texts::kFailedFile, AmigaToUtf8(name), why.empty() ? std::string(instead) : why));
     if (end != JobEnd::kFailed) break;  // cancelled, or the program ends
   }
-  char summary[1024];
-  std::snprintf(summary, sizeof summary, texts::kReceivedSummary, static_cast<int>(received.size()),
-                static_cast<int>(names.size()), shownInto.c_str());
   c.ui.ShowMessage(
-      summary + lines, texts::kReceiveCaption,
+      fmt::format(texts::kReceivedSummary, received.size(), names.size(), shownInto) + lines,
+      texts::kReceiveCaption,
       received.size() == names.size() ? MessageIcon::kInformation : MessageIcon::kError);
   return received;
 }

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "serial/open_port.h"
 #include "serial/port_list.h"
 #include "serial/serial_texts.h"
@@ -68,9 +70,8 @@ void ReadUsb(const std::string& root, const std::string& name, PortInfo& info) {
 std::string LockHolder(const std::string& real) {
   struct stat st {};
   if (stat(real.c_str(), &st) != 0) return {};
-  char wanted[64];
-  std::snprintf(wanted, sizeof wanted, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
-                static_cast<unsigned long>(st.st_ino));
+  const std::string wanted = fmt::format("{:02x}:{:02x}:{}", major(st.st_dev), minor(st.st_dev),
+                                         static_cast<unsigned long>(st.st_ino));
   std::ifstream locks("/proc/locks");
   for (std::string line; std::getline(locks, line);) {
     std::istringstream words(line);

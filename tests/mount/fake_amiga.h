@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "link/part_file.h"
+#include "files/part_file.h"
 #include "mount/amiga_link.h"
 #include "serial/clock.h"
 #include "tests/support/file_bytes.h"
@@ -51,6 +51,7 @@ class FakeAmiga final : public AmigaLink {
 
   int volumeCalls = 0;
   int directoryCalls = 0;
+  std::vector<std::string> listed;    // the Amiga paths listed, in order
   std::vector<std::string> received;  // Amiga paths asked for, in order
   std::vector<std::string> sent;      // every send asked for, refused ones too
 
@@ -62,6 +63,7 @@ class FakeAmiga final : public AmigaLink {
   }
   Outcome Directory(const std::string& path, std::vector<RawEntry>* entries) override {
     ++directoryCalls;
+    listed.push_back(path);
     if (whileListing) whileListing();
     if (failListings) return Outcome::kFailed;
     const auto found = folders.find(path);

@@ -184,7 +184,8 @@ class MountTest : public ::testing::Test {
   // 115,200 baud when `paced`. Skips the test when the system does not let
   // this process mount.
   void Mount(const std::vector<std::string>& simArgs = {},
-             const std::vector<std::string>& mountArgs = {}, bool paced = false) {
+             const std::vector<std::string>& mountArgs = {}, bool paced = false,
+             uint32_t baud = kPacedBaud) {
     std::vector<std::string> args = {
         "--volume", "DH0=" + dir.File("dh0"), "--volume", "RAM=" + dir.File("ram"),
         "--rom",    dir.File("rom"),          "--adf",    dir.File("df0.adf"),
@@ -194,7 +195,7 @@ class MountTest : public ::testing::Test {
     std::string device = sim->device();
     if (paced) {
       bench::CableConfig config;
-      config.baud = kPacedBaud;
+      config.baud = baud;
       config.peerDevice = device;
       std::string error;
       cable = bench::EmulatedCable::Start(config, &error);
@@ -312,10 +313,10 @@ TEST_F(MountTest, FilesComeOutAndGoInByteIdentical) {
     SCOPED_TRACE(size);
     const std::string name = std::to_string(size);
     const Bytes expected = Pattern(size, static_cast<uint32_t>(size));
-    // Before the first read the listing gives no size: 0 is shown.
+    // The listing gives no size: a stat asks the Amiga for it.
     struct stat before {};
     ASSERT_EQ(stat(At("DH0/f" + name).c_str(), &before), 0);
-    EXPECT_EQ(before.st_size, 0);
+    EXPECT_EQ(static_cast<size_t>(before.st_size), size);
     const ProcessResult cat = RunProcess({"/bin/cat", At("DH0/f" + name)});
     EXPECT_EQ(cat.exitCode, 0) << cat.err;
     EXPECT_EQ(Bytes(cat.out.begin(), cat.out.end()), expected);
@@ -558,6 +559,32 @@ TEST_F(MountTest, AFileCopiedOverAnotherReplacesIt) {
   EXPECT_FALSE(fs::exists(dir.File("dh0/README")));
 }
 
+// A copy over a file the Amiga has never fetches its old bytes: with
+// --sizes listed it sends no "RFIL" at all; by default cp's look at the
+// target asks for its size, and that fetch ends as the copy opens it.
+TEST_F(MountTest, ACopyOverAnExistingFileDoesNotFetchIt) {
+  WriteFile(dir.File("dh0/old.bin"), Pattern(300000, 3));
+  WriteFile(dir.File("pc/new.bin"), Pattern(2000, 4));
+  for (const bool listed : {true, false}) {
+    SCOPED_TRACE(listed ? "--sizes listed" : "--sizes stat");
+    std::vector<std::string> args;
+    if (listed) args = {"--sizes", "listed"};
+    MOUNT_OR_RETURN(Mount({}, args, true));
+    const size_t before = Words().size();
+    const ProcessResult cp = RunProcess({"/bin/cp", dir.File("pc/new.bin"), At("DH0/old.bin")});
+    EXPECT_EQ(cp.exitCode, 0) << cp.err;
+    EXPECT_TRUE(AmigaHolds("dh0/old.bin", Pattern(2000, 4)));
+    const std::vector<std::string> words = Words();
+    const auto fetches = std::count(words.begin() + static_cast<long>(before), words.end(), "RFIL");
+    EXPECT_EQ(fetches, listed ? 0 : 1);
+    ASSERT_EQ(RunProcess({ProgramInPath("fusermount3"), "-u", mountPoint}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return ProcessesNaming(mountPoint).empty(); }));
+    cable.reset();
+    sim.reset();
+    WriteFile(dir.File("dh0/old.bin"), Pattern(300000, 3));
+  }
+}
+
 TEST_F(MountTest, UnmountingLeavesNoMountAndNoProcess) {
   for (const std::string& unmount : {ProgramInPath("fusermount3"), std::string("/bin/umount")}) {
     SCOPED_TRACE(unmount);
@@ -633,6 +660,69 @@ TEST_F(MountTest, ACopyStoppedWithCtrlCEndsAtOnceAndTheNextLsWorks) {
   EXPECT_EQ(ls.exitCode, 0) << ls.err;
   EXPECT_EQ(ls.out, "src\n");
   EXPECT_LT(SecondsSince(start), 10.0) << "the next request waited for the rest of the fetch";
+}
+
+// tar takes each size from stat and writes it into the archive before it
+// reads: the archive must hold every byte. At 9,600 baud the test command
+// leaves out the 300,000-byte file (five minutes of line); MIVO_LONG_TESTS=1
+// takes it too.
+struct TarCase {
+  uint32_t baud;
+  bool big;
+};
+
+class MountTarTest : public MountTest, public ::testing::WithParamInterface<TarCase> {};
+
+TEST_P(MountTarTest, TarOfATreeThroughTheCableIsWhole) {
+  const TarCase tar = GetParam();
+  const bool big = tar.big || std::getenv("MIVO_LONG_TESTS") != nullptr;
+  std::vector<size_t> sizes = {0, 1, 1024, 1025};
+  if (big) sizes.push_back(300000);
+  fs::create_directories(dir.File("dh0/Tree/Sub"));
+  for (const size_t size : sizes) {
+    WriteFile(dir.File("dh0/Tree/f" + std::to_string(size)), Pattern(size, 40 + uint32_t(size)));
+  }
+  WriteFile(dir.File("dh0/Tree/Sub/inner"), Pattern(700, 5));
+  MOUNT_OR_RETURN(Mount({}, {}, true, tar.baud));
+  const ProcessResult made =
+      RunProcess({"/bin/tar", "cf", dir.File("pc/tree.tar"), "-C", At("DH0"), "Tree"}, 900000);
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_EQ(made.err, "");
+  fs::create_directories(dir.File("pc/out"));
+  const ProcessResult taken =
+      RunProcess({"/bin/tar", "xf", dir.File("pc/tree.tar"), "-C", dir.File("pc/out")});
+  ASSERT_EQ(taken.exitCode, 0) << taken.err;
+  EXPECT_EQ(Snapshot(dir.File("pc/out/Tree")), Snapshot(dir.File("dh0/Tree")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MountTarTest,
+                         ::testing::Values(TarCase{115200, true}, TarCase{9600, false}),
+                         [](const ::testing::TestParamInfo<TarCase>& param) {
+                           return "At" + std::to_string(param.param.baud);
+                         });
+
+// cp -r of a folder of many small files costs the line and not the looks
+// around it: one listing per folder, and no probe between requests that follow
+// each other closely.
+TEST_F(MountTest, CpOfManySmallFilesListsEachFolderOnceAndProbesOnce) {
+  fs::create_directories(dir.File("dh0/Many/Inner"));
+  for (int i = 0; i < 150; ++i) {
+    WriteFile(
+        dir.File("dh0/Many/" + std::string(i < 140 ? "" : "Inner/") + "f" + std::to_string(i)),
+        Pattern(40 + i, i));
+  }
+  MOUNT_OR_RETURN(Mount({}, {}, true));
+  const size_t before = Words().size();
+  const ProcessResult cp = RunProcess({"/bin/cp", "-r", At("DH0/Many"), dir.File("pc")}, 110000);
+  ASSERT_EQ(cp.exitCode, 0) << cp.err;
+  EXPECT_EQ(Snapshot(dir.File("pc/Many")), Snapshot(dir.File("dh0/Many")));
+  const std::vector<std::string> all = Words();
+  const std::vector<std::string> words(all.begin() + static_cast<long>(before), all.end());
+  auto count = [&](const char* word) { return std::count(words.begin(), words.end(), word); };
+  EXPECT_LE(count("DINF"), 1);
+  EXPECT_LE(count("DCMD"), 3);  // DH0:, Many and Inner
+  EXPECT_EQ(count("RFIL"), 150);
+  EXPECT_LE(count("?CON"), 1);
 }
 
 TEST_F(MountTest, WhatNeedsNoAmigaAnswersWhileAFetchRuns) {
