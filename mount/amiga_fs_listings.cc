@@ -186,6 +186,8 @@ int AmigaFs::Resolve(Lock& lock, const std::string& path, Node* node) {
                  : entry->directory ? Node::Kind::kDirectory
                                     : Node::Kind::kFile;
     child.amigaPath = level == 0 ? entry->name + ":" : JoinPath(listing->amigaPath, entry->name);
+    // Deeper than the link can name: nothing below it is ever asked for.
+    if (!FitsAmigaPath(child.amigaPath)) return -ENAMETOOLONG;
     child.key = keys[level];
     child.parentKey = folderKey;
     child.name = entry->name;

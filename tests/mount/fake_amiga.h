@@ -52,6 +52,7 @@ class FakeAmiga final : public AmigaLink {
 
   int volumeCalls = 0;
   int directoryCalls = 0;
+  std::vector<std::string> listed;    // the Amiga paths listed, in order
   std::vector<std::string> received;  // Amiga paths asked for, in order
   std::vector<std::string> sent;      // every send asked for, refused ones too
 
@@ -63,6 +64,7 @@ class FakeAmiga final : public AmigaLink {
   }
   Outcome Directory(const std::string& path, std::vector<RawEntry>* entries) override {
     ++directoryCalls;
+    listed.push_back(path);
     if (whileListing) whileListing();
     if (failListings) return Outcome::kFailed;
     if (overLimit.count(path) != 0) return Outcome::kOverLimit;
