@@ -50,10 +50,17 @@ AlignedImage AlignImage(const std::vector<uint8_t>& source, uint32_t alignment);
 const char* AlignStatusMessage(AlignStatus status);
 
 struct AlignFileResult {
-  // kComplete: the destination was written; kFailed: it was left as it was.
+  // kComplete: the destination was written; kFailed: it was left as it was;
+  // kLocalFile: the destination cannot take the output (the source itself, a
+  // folder, a pipe, a device, a folder that may not be written), and
+  // `message` says why.
   Outcome result = Outcome::kFailed;
   std::string message;  // the aligner's own message (caption "Error"), or empty
 };
+
+// The message for a destination that cannot take the output: `what` is the
+// kind ("a folder") or the system's reason.
+std::string UnusableDestinationMessage(const std::string& path, const std::string& what);
 
 // Reads the source, aligns it and puts the output in place of the destination
 // only once it has been written whole.

@@ -1,6 +1,6 @@
 #include "app/connection.h"
 
-#include <cstdio>
+#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "app/navigation.h"
@@ -9,15 +9,6 @@
 #include "serial/serial_ops.h"
 
 namespace mivo {
-namespace {
-
-std::string Formatted(const char* pattern, const std::string& text, uint32_t number) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, pattern, text.c_str(), static_cast<int>(number));
-  return buffer;
-}
-
-}  // namespace
 
 std::string RateListText(const std::vector<uint32_t>& rates) {
   std::string list;
@@ -113,8 +104,10 @@ std::string PortTroubleText(const ProgramState& state, unsigned index, const Ope
 }
 
 std::string NoAnswerText(const ProgramState& state) {
-  return Formatted(state.offerRateSearch ? texts::kNoAnswerOn : texts::kNoAnswerOnCommandLine,
-                   CurrentPortName(state), GetBaudRate(state.portHandle.get()));
+  const std::string port = CurrentPortName(state);
+  const uint32_t rate = GetBaudRate(state.portHandle.get());
+  return state.offerRateSearch ? fmt::format(texts::kNoAnswerOn, port, rate)
+                               : fmt::format(texts::kNoAnswerOnCommandLine, port, rate);
 }
 
 std::string NoPortText(const ProgramState& state) {
@@ -147,9 +140,8 @@ void UseRate(ProgramState& state, uint32_t rate) {
 
 std::string NotConnectedText(const ProgramState& state, const char* partText) {
   if (state.portHandle && state.linkAnswer == LinkAnswer::kLineGone) {
-    char text[512];
-    std::snprintf(text, sizeof text, texts::kLineGoneWhatToDo, CurrentPortName(state).c_str());
-    return std::string(partText) + "\n\n" + text;
+    return std::string(partText) + "\n\n" +
+           fmt::format(texts::kLineGoneWhatToDo, CurrentPortName(state));
   }
   return std::string(partText) + "\n\n" +
          (state.portHandle ? NoAnswerText(state) : NoPortText(state));
@@ -177,14 +169,12 @@ bool ExplainNotConnected(ProgramState& state, Ui& ui, const char* partText) {
                      : state.portHandle->LineGone() ? LinkAnswer::kLineGone
                                                     : LinkAnswer::kSilent;
   if (found == 0) {
-    ui.ShowMessage(Formatted(texts::kRateNotFound, RateListText(RatesToSearch(before)), before),
+    ui.ShowMessage(fmt::format(texts::kRateNotFound, RateListText(RatesToSearch(before)), before),
                    texts::kRateSearchCaption, MessageIcon::kError);
     return false;
   }
   if (found != before) {
-    char question[128];
-    std::snprintf(question, sizeof question, texts::kRateFound, static_cast<int>(found));
-    if (!ui.AskYesNo(question, texts::kRateSearchCaption)) {
+    if (!ui.AskYesNo(fmt::format(texts::kRateFound, found), texts::kRateSearchCaption)) {
       state.linkAnswer = LinkAnswer::kSilent;  // not at the rate the port stays at
       return false;
     }

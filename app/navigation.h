@@ -12,16 +12,12 @@
 
 namespace mivo {
 
-// "Amiga is not connected", caption "Connection Error".
-void ReportNotConnected(Ui& ui);
-
 // The connection probe, always on the open port and the transfer buffer.
 // Notes what it found in state.linkAnswer. A command probes through
 // ProbeOrExplain (app/connection.h), which says what to do when it fails.
 bool ProbeLink(ProgramState& state);
 
-// What the list shows now: state.listingKind while a listing is shown,
-// kNothing otherwise.
+// What the list shows now.
 ListingKind ShownListing(const ProgramState& state);
 
 // What a row of the list stands for.
@@ -38,8 +34,8 @@ RowKind KindOfRow(const ProgramState& state, int row);
 // Amiga name as the views show it, with the characters a local file name
 // cannot hold ('/', '\\', ':' and the like) as '_'.
 std::string LocalNameFor(const std::string& amigaName);
-// The Amiga name of a file row: its text without " [FILE]".
-std::string AmigaNameOfRow(const std::string& rowText);
+// The Amiga name (Latin-1) of the entry `row` shows, or "" for a row of text.
+std::string AmigaNameOfRow(const ProgramState& state, int row);
 
 // The title for the current path, formatted into statusText and shown.
 void RefreshTitle(ProgramState& state, Ui& ui);

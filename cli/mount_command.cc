@@ -1,10 +1,10 @@
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -107,9 +107,16 @@ class MountCommand final : public Command {
     AddVerifyFlag(command, verify_);
     command
         .add_option("--cache-ms", cacheMs_,
-                    "how long a listing, and the sizes and files learned with it, are "
-                    "trusted (default 10000)")
+                    "how long a folder's listing, and the sizes and files learned with it, are "
+                    "trusted after the folder was last in use (default 10000)")
         ->check(CLI::Range(0u, 3600000u));
+    command
+        .add_option("--sizes", sizes_,
+                    "stat: a file's size is asked of the Amiga when a program first looks at "
+                    "it, so that tar, cp and rsync get every byte (default); listed: a file "
+                    "shows 0 bytes until it has been read, which makes ls -l of a large folder "
+                    "cost one listing")
+        ->check(CLI::IsMember({"stat", "listed"}));
     command
         .add_option("--log", logFile_,
                     "append the files that could not be sent after their close to FILE, a "
@@ -151,6 +158,7 @@ class MountCommand final : public Command {
     mount::FsOptions options;
     options.readOnly = readOnly_;
     options.cacheLifetimeMs = cacheMs_;
+    options.sizesOnStat = sizes_ == "stat";
     options.uid = getuid();
     options.gid = getgid();
     options.log = log.Sink(foreground_, io.err);
@@ -160,9 +168,7 @@ class MountCommand final : public Command {
     std::string shown = std::filesystem::absolute(mountPoint_, ec).lexically_normal().string();
     if (ec) shown = mountPoint_;
     const auto mounted = [&] {
-      char text[2 * 4096 + 128];
-      std::snprintf(text, sizeof text, mount::texts::kMounted, shown.c_str(), shown.c_str());
-      io.err << "mivo: " << text << std::endl;
+      io.err << "mivo: " << fmt::format(mount::texts::kMounted, shown, shown) << std::endl;
       daemon_.Report(kExitOk);
     };
     const int served = mount::ServeMount(fs, mountPoint_, readOnly_, mounted, io.err);
@@ -175,6 +181,7 @@ class MountCommand final : public Command {
   uint32_t cacheMs_ = mount::kCacheLifetimeMs;
   std::string logFile_;
   std::string keepFolder_;
+  std::string sizes_ = "stat";
   std::string mountPoint_;
   mount::Daemon daemon_;
 };

@@ -1,8 +1,6 @@
 #include "dialogs/align_dialog.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <fmt/format.h>
 
 #include "align/align_texts.h"
 #include "align/aligner.h"
@@ -30,20 +28,10 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// Paths are UTF-8 on every system.
-std::filesystem::path Utf8Path(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
 // Why the aligner cannot start with these paths, or empty.
 std::string WhyNot(const AlignDialogModel& model) {
   if (model.sourcePath.empty()) return texts::kAlignNoSource;
   if (model.destPath.empty()) return texts::kAlignNoDest;
-  std::error_code same;  // a destination that is not there yet is no error here
-  if (model.sourcePath == model.destPath ||
-      std::filesystem::equivalent(Utf8Path(model.sourcePath), Utf8Path(model.destPath), same)) {
-    return texts::kAlignSameFile;
-  }
   std::string why;
   if (!LocalFile::OpenForReading(model.sourcePath, &why)) return why;
   if (model.alignment == 0) return texts::kAlignZero;
@@ -105,9 +93,7 @@ AlignOkOutcome AlignDialogOk(AlignDialogModel& model, const std::string& alignme
   } else if (!aligned.message.empty()) {
     outcome.message = Error(texts::kAlignFailed);  // the aligner's own box said why
   } else {
-    char why[1024];
-    std::snprintf(why, sizeof why, texts::kAlignNotWritten, model.destPath.c_str());
-    outcome.message = Failed(why);
+    outcome.message = Failed(fmt::format(texts::kAlignNotWritten, model.destPath));
   }
   return outcome;
 }

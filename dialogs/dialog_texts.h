@@ -20,12 +20,10 @@ inline constexpr char kAlignFailed[] = "Failed !";
 inline constexpr char kAlignNoSource[] = "No source file: choose it with \"...\" or type its path.";
 inline constexpr char kAlignNoDest[] =
     "No destination file: choose it with \"...\" or type its path.";
-inline constexpr char kAlignSameFile[] =
-    "The destination is the source file: choose another destination.";
 inline constexpr char kAlignZero[] =
     "An alignment of 0 aligns nothing: type a multiple of 4 from 4 to 8192.";
 inline constexpr char kAlignNotWritten[] =
-    "%s could not be written: is its folder there, and may it be written?";
+    "{} could not be written: is its folder there, and may it be written?";
 inline constexpr char kDialogErrorCaption[] = "Error";
 
 }  // namespace mivo::texts
@@ -41,23 +39,23 @@ inline constexpr char kBufferLengthLabel[] = "Buffer Lenght:";
 inline constexpr char kBaudRateLabel[] = "Baud Rate:";
 inline constexpr char kWaitTimeLabel[] = "Wait Time (ms)";
 inline constexpr char kMaxErrorLabel[] = "Max Error CRC:";
-inline constexpr char kBufferLengthRow[] = "%d bytes";
-inline constexpr char kBaudRateRow[] = "%d baud";
+inline constexpr char kBufferLengthRow[] = "{} bytes";
+inline constexpr char kBaudRateRow[] = "{} baud";
 // Below the fields: nothing goes to the Amiga before OK.
 inline constexpr char kPropertiesAsksOnOk[] = "OK asks the Amiga to change with the PC.";
 // A field whose text is not a number within its range: OK keeps the dialog up.
 inline constexpr char kPropertiesRefusedCaption[] = "Properties";
 inline constexpr char kWaitTimeRefused[] =
-    "The wait time must be a number of milliseconds from 0 to 10000, not \"%s\".";
+    "The wait time must be a number of milliseconds from 0 to 10000, not \"{}\".";
 inline constexpr char kMaxErrorsRefused[] =
-    "Max Error CRC must be a number from 0 to 16, not \"%s\".";
+    "Max Error CRC must be a number from 0 to 16, not \"{}\".";
 
 // Serial port dialog (109) and the free test (111).
-inline constexpr char kChangePortCaption[] = "Change Port (Current:COM%d)";
-inline constexpr char kPortRow[] = "COM %d";
+inline constexpr char kChangePortCaption[] = "Change Port (Current:COM{})";
+inline constexpr char kPortRow[] = "COM {}";
 inline constexpr char kInvalidPort[] = "Invalid Port, sorry.";
 // Beside it: why that port did not open, then where the link stays.
-inline constexpr char kLinkStays[] = "The link stays on %s at %d baud.";
+inline constexpr char kLinkStays[] = "The link stays on {} at {} baud.";
 inline constexpr char kNoPortStays[] = "No port is open.";
 inline constexpr char kPortCaption[] = "MIVO AMIGA TRANSFERT";
 inline constexpr char kFreeTestCaption[] = "Serial Free Test";

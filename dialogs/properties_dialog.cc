@@ -1,7 +1,8 @@
 #include "dialogs/properties_dialog.h"
 
+#include <fmt/format.h>
+
 #include <array>
-#include <cstdio>
 #include <string_view>
 
 #include "app/program_state.h"
@@ -16,13 +17,9 @@ namespace {
 inline constexpr std::array<uint32_t, 3> kBufferLengthChoices = {1024, 2048, 4096};
 
 template <typename Choices>
-std::vector<std::string> Rows(const Choices& choices, const char* format) {
+std::vector<std::string> Rows(const Choices& choices, fmt::format_string<uint32_t> row) {
   std::vector<std::string> rows;
-  for (uint32_t value : choices) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, static_cast<int>(value));
-    rows.emplace_back(text);
-  }
+  for (uint32_t value : choices) rows.push_back(fmt::vformat(row, fmt::make_format_args(value)));
   return rows;
 }
 
@@ -56,10 +53,8 @@ bool WithinLimit(const std::string& text, uint32_t limit) {
   return value >= 0 && static_cast<uint32_t>(value) <= limit;
 }
 
-std::string Refusal(const char* pattern, const std::string& text) {
-  char line[256];
-  std::snprintf(line, sizeof line, pattern, text.substr(0, 40).c_str());
-  return line;
+std::string Refusal(fmt::format_string<std::string> pattern, const std::string& text) {
+  return fmt::format(pattern, text.substr(0, 40));
 }
 
 }  // namespace
@@ -89,8 +84,8 @@ PropertiesDialogModel OpenPropertiesDialog(ProgramState& state, Ui& ui) {
   return model;
 }
 
-int PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
-                       const std::string& waitTimeText, const std::string& maxErrorsText) {
+Outcome PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
+                           const std::string& waitTimeText, const std::string& maxErrorsText) {
   ProgramState& state = *model.state;
   TransferContext& context = state.context;
   Settings& settings = state.settings;
@@ -103,17 +98,17 @@ int PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
   context.maxErrors = Limited(maxErrorsText, kMaxCrcErrorLimit, settings.maxCrcErrors);
   context.port = state.portHandle.get();
   context.buffer = state.transferBuffer.data();
-  state.listingState = 0;
+  state.listingKind = ListingKind::kNothing;
   context.cancelRequested = 0;
   context.diskMode = 0;
 
-  int result = -1;
+  Outcome result = Outcome::kNotRun;
   RunPortWork(state, [&context, &result] { result = NegotiateParameters(context); });
   const bool lineGone = state.portHandle && state.portHandle->LineGone();
-  state.linkAnswer = result == 1 ? LinkAnswer::kAnswered
-                     : lineGone  ? LinkAnswer::kLineGone
-                                 : LinkAnswer::kSilent;
-  if (result == 1) {
+  state.linkAnswer = result == Outcome::kComplete ? LinkAnswer::kAnswered
+                     : lineGone                   ? LinkAnswer::kLineGone
+                                                  : LinkAnswer::kSilent;
+  if (result == Outcome::kComplete) {
     settings.baudRate = context.newBaudRate;
     settings.maxCrcErrors = context.maxErrors;
     settings.waitTimeMs = context.waitTimeMs;

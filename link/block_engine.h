@@ -2,9 +2,10 @@
 // the way a transfer reports how it ended, and the filling of row texts.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 
 #include "link/outcome.h"
@@ -48,10 +49,44 @@ struct TransferOutcome {
   uint32_t bytes = 0;
 };
 
-// `pattern` with each "%d" or "%s" replaced by the next of `values`, in order.
-std::string FormatRow(const char* pattern, std::initializer_list<std::string> values);
-// The same for the two numbers of a progress row.
-std::string FormatRow(const char* pattern, uint32_t first, uint32_t second);
+// A row with a transfer's two figures, the bytes moved and the bytes due,
+// checked against them where it is named.
+using FiguresRow = fmt::format_string<uint32_t, uint32_t>;
+// `row` with its figures.
+std::string FiguresText(FiguresRow row, uint32_t moved, uint32_t due);
+
+// Why a transfer stopped, in either direction.
+enum class TransferStop {
+  kNone,  // still going
+  kComplete,
+  kCancelled,  // the user's cancel
+  kStalled,    // the Amiga stopped answering
+  kOutOfTurn,  // an answer other than the protocol's
+  kRefused,    // the Amiga said no to the name or the size: nothing more goes out
+  kLineGone,   // nothing more can go out
+  kFailed,     // the error limit, a local file that cannot be read or written: its own row
+};
+
+// What one direction says when it ends: the word that tells the Amiga to
+// stop, and the rows, each with the bytes moved and the bytes due.
+struct TransferDirection {
+  const char* stopWord;
+  FiguresRow doneRow;
+  FiguresRow cancelRow;
+  FiguresRow stalledRow;
+  FiguresRow lineGoneRow;
+};
+extern const TransferDirection kSending;
+extern const TransferDirection kReceiving;
+
+// Ends a transfer of `moved` bytes (of the context's totalBytes) the way
+// `stop` says, in one place for both directions: tells the Amiga to stop
+// unless it completed, was refused or the line is gone; writes the end row
+// (row 1; a cancel inserts its row, the others replace it; kFailed
+// writes `failureRow`); lets the line settle after a cancel. Gives the
+// outcome.
+Outcome EndTransfer(TransferContext& context, const TransferDirection& way, TransferStop stop,
+                    uint32_t moved, const std::string& failureRow = {});
 
 // The Amiga's four-byte answer to a block, a checksum or a name.
 enum class Answer { kOkok, kNono, kOther, kSilent, kCancelled, kLineGone };

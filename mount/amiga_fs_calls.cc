@@ -23,7 +23,7 @@ void AmigaFs::Changed(Pending& pending) {
   pending.changedAtMs = NowTimeMs();
 }
 
-int AmigaFs::OpenLocked(Lock& lock, const Node& node, int flags, Opened* opened) {
+int AmigaFs::OpenLocked(Lock&, const Node& node, int flags, Opened* opened) {
   if (node.IsFolder()) return -EISDIR;
   const bool writing = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC) != 0;
   if (writing && (options_.readOnly || node.kind == Node::Kind::kImage)) return -EROFS;
@@ -53,23 +53,20 @@ int AmigaFs::OpenLocked(Lock& lock, const Node& node, int flags, Opened* opened)
     pending->unsent = false;
     pending->file = NewLocalFile();
     if (!pending->file) return -EIO;
-    if ((flags & O_TRUNC) == 0) {
-      // Changing part of a file: its bytes come first.
-      const std::shared_ptr<FileData> current = DataFor(node);
-      ++current->users;
-      const bool here = WaitUntil(lock, [&current] { return current->Ended(); });
-      LetGo(current);
-      if (!here) return -EINTR;
-      if (current->state != FileData::State::kComplete) return -EIO;
-      if (!CopyBytes(current->fd, pending->file->fd)) return -EIO;
-      // Another open may have made one meanwhile: it counts.
-      if (const auto other = PendingAt(node.key)) pending = other;
-    }
+    // Changing part of a file needs its bytes, but only once a program reads
+    // or writes part of it: a copy over it (a file manager's, gio's) that
+    // truncates it first never fetches what it throws away.
+    pending->needsBase = (flags & O_TRUNC) == 0;
     pending->changedAtMs = node.timeMs;
     pending_[node.key] = pending;
   }
   if ((flags & O_TRUNC) != 0) {
+    // A stat just before (cp looks whether the target is a folder) may have
+    // started a fetch for the size: nobody needs the rest.
+    const auto asked = fetches_.find(node.key);
+    if (asked != fetches_.end()) Unwanted(asked->second);
     if (ftruncate(pending->file->fd, 0) != 0) return -EIO;
+    pending->needsBase = false;
     Changed(*pending);
   }
   ++pending->writers;
@@ -103,7 +100,7 @@ int AmigaFs::NewNode(Lock& lock, const std::string& path, Node* folder, Node* no
   *node = Node{};
   node->kind = Node::Kind::kFile;
   node->amigaPath = JoinPath(folder->amigaPath, *name);
-  if (node->amigaPath.size() > kRemotePathMax) return -ENAMETOOLONG;
+  if (!FitsAmigaPath(node->amigaPath)) return -ENAMETOOLONG;
   node->key = ChildKey(folder->key, *name);
   node->parentKey = folder->key;
   node->name = *name;

@@ -39,6 +39,7 @@ std::shared_ptr<AmigaFs::FileData> AmigaFs::DataFor(const Node& node) {
     if (const auto dropped = weak.lock()) FinishFetch(dropped, Outcome::kCancelled);
   };
   data->task = task;
+  task->fetch = data;
   fetches_[node.key] = data;
   Submit(task);
   return data;
@@ -50,7 +51,11 @@ void AmigaFs::OnProgress(const std::shared_ptr<FileData>& data, uint64_t bytes, 
   if (data->fd < 0) data->fd = open((data->path + kPartSuffix).c_str(), O_RDONLY | O_CLOEXEC);
   data->bytes = bytes;
   data->total = total;
+  InUse(data->node.parentKey);  // a folder whose file is on its way is in use
   if (Entry* entry = EntryOf(data->node)) entry->size = total;  // the size the Amiga announced
+  // Started by a stat that wanted only the size: it goes on while the line
+  // has nothing else to do.
+  if (!queue_.empty()) GiveWay(data);
   changed_.notify_all();
 }
 
@@ -59,6 +64,7 @@ void AmigaFs::FinishFetch(const std::shared_ptr<FileData>& data, Outcome result)
   if (mine != fetches_.end() && mine->second == data) fetches_.erase(mine);
   data->task.reset();
   data->state = FileData::State::kFailed;
+  data->error = ErrorOf(result);
   if (result == Outcome::kComplete) {
     if (data->fd < 0) data->fd = open(data->path.c_str(), O_RDONLY | O_CLOEXEC);
     if (data->fd >= 0) {
@@ -80,9 +86,21 @@ void AmigaFs::FinishFetch(const std::shared_ptr<FileData>& data, Outcome result)
 }
 
 void AmigaFs::LetGo(const std::shared_ptr<FileData>& data) {
-  // The last reader gone before the end: the rest is not fetched, and the
-  // next open starts afresh instead of joining the fetch that ends.
-  if (--data->users > 0 || data->Ended()) return;
+  --data->users;
+  Unwanted(data);
+}
+
+void AmigaFs::GiveWay(const std::shared_ptr<FileData>& data) {
+  // Ending a fetch costs the rest of a block and a quiet spell of the line;
+  // a rest that costs less than that is fetched, and serves the next read.
+  if (data->total && *data->total - std::min(*data->total, data->bytes) <= finishCheaply_) return;
+  Unwanted(data);
+}
+
+void AmigaFs::Unwanted(const std::shared_ptr<FileData>& data) {
+  // Nobody reads it before the end: the rest is not fetched, and the next
+  // open starts afresh instead of joining the fetch that ends.
+  if (data->users > 0 || data->Ended()) return;
   const auto mine = fetches_.find(data->node.key);
   if (mine != fetches_.end() && mine->second == data) fetches_.erase(mine);
   Cancel(data->task);
@@ -95,9 +113,13 @@ int AmigaFs::Read(uint64_t handle, char* buffer, size_t size, off_t offset) {
   int fd = -1;
   size_t count = size;
   if (h->pending) {
-    fd = h->pending->file->fd;
+    const std::shared_ptr<Pending> pending = h->pending;
+    if (const int error = EnsureBase(lock, pending); error != 0) return error;
+    fd = pending->file->fd;
+    InUse(pending->node.parentKey);
   } else {
     const std::shared_ptr<FileData> data = h->data;
+    InUse(data->node.parentKey);
     const uint64_t end = static_cast<uint64_t>(offset) + size;
     const bool here = WaitUntil(lock, [&] {
       return data->Ended() || (data->total && static_cast<uint64_t>(offset) >= *data->total) ||

@@ -1,14 +1,18 @@
 // The listing cache: what the mount knows of each folder, how a path is
 // found in it, and the calls that only look (attributes, folders, space).
+#include <fmt/format.h>
+
 #include "browser/remote_path.h"
 #include "mount/amiga_fs.h"
 #include "mount/amiga_fs_records.h"
+#include "mount/mount_texts.h"
 
 namespace mivo::mount {
 
 std::shared_ptr<AmigaFs::Listing> AmigaFs::FreshListing(const std::string& key) {
   const auto found = listings_.find(key);
-  if (found == listings_.end() || !Fresh(found->second->madeAt)) return nullptr;
+  if (found == listings_.end() || !Fresh(found->second->usedAt)) return nullptr;
+  found->second->usedAt = clock_.NowMs();
   return found->second;
 }
 
@@ -17,7 +21,7 @@ std::shared_ptr<AmigaFs::Listing> AmigaFs::BuildListing(const Folder& folder,
                                                         const std::vector<VolumeEntry>& volumes) {
   auto listing = std::make_shared<Listing>();
   listing->amigaPath = folder.amigaPath;
-  listing->madeAt = clock_.NowMs();
+  listing->usedAt = clock_.NowMs();
   // Every listing shows a time of its own, later than the one before.
   lastListingTimeMs_ = std::max(NowTimeMs(), lastListingTimeMs_ + 1);
   listing->timeMs = lastListingTimeMs_;
@@ -46,7 +50,7 @@ std::shared_ptr<AmigaFs::Listing> AmigaFs::BuildListing(const Folder& folder,
   }
   // What was learned with older listings goes with them.
   for (auto it = listings_.begin(); it != listings_.end();) {
-    it = Fresh(it->second->madeAt) ? std::next(it) : listings_.erase(it);
+    it = Fresh(it->second->usedAt) ? std::next(it) : listings_.erase(it);
   }
   listings_[folder.key] = listing;
   return listing;
@@ -65,6 +69,7 @@ int AmigaFs::ListingFor(Lock& lock, const Folder& folder, std::shared_ptr<Listin
       std::vector<RawEntry> raw;
       std::vector<VolumeEntry> volumes;
       int error = 0;
+      bool overLimit = false;
       if (folder.kind == Node::Kind::kRoot) {
         auto listed = link_.Volumes();
         if (listed) {
@@ -75,10 +80,16 @@ int AmigaFs::ListingFor(Lock& lock, const Folder& folder, std::shared_ptr<Listin
       } else {
         // A refusal: a volume without a folder (a drive without a disk), or
         // a folder gone since its parent was listed.
-        error = ErrorOf(link_.Directory(folder.amigaPath, &raw),
-                        folder.kind == Node::Kind::kVolume ? -ENOMEDIUM : -ENOENT);
+        const Outcome listed = link_.Directory(folder.amigaPath, &raw);
+        error = ErrorOf(listed, folder.kind == Node::Kind::kVolume ? -ENOMEDIUM : -ENOENT);
+        overLimit = listed == Outcome::kOverLimit;
       }
       std::lock_guard relock(mutex_);
+      // Said once: every look at it fails the same way, the rest of the mount works.
+      if (overLimit && tooBig_.insert(folder.key).second && options_.log) {
+        options_.log(
+            fmt::format(texts::kListingTooBig, Latin1ToUtf8(folder.amigaPath).value_or("?")));
+      }
       if (error == 0) {
         self->listing = BuildListing(folder, std::move(raw), volumes);
       } else if (error == -ENOENT) {
@@ -139,7 +150,7 @@ int AmigaFs::Resolve(Lock& lock, const std::string& path, Node* node) {
     // A file written here, or one being fetched, needs no listing to be found.
     if (const auto pending = PendingAt(keys[last])) {
       *node = pending->node;
-      node->size = SizeOf(pending->file->fd);
+      node->size = SizeHere(*pending);
       node->timeMs = pending->changedAtMs;
       return 0;
     }
@@ -175,6 +186,8 @@ int AmigaFs::Resolve(Lock& lock, const std::string& path, Node* node) {
                  : entry->directory ? Node::Kind::kDirectory
                                     : Node::Kind::kFile;
     child.amigaPath = level == 0 ? entry->name + ":" : JoinPath(listing->amigaPath, entry->name);
+    // Deeper than the link can name: nothing below it is ever asked for.
+    if (!FitsAmigaPath(child.amigaPath)) return -ENAMETOOLONG;
     child.key = keys[level];
     child.parentKey = folderKey;
     child.name = entry->name;
@@ -228,13 +241,21 @@ int AmigaFs::GetAttr(const std::string& path, Attr* attr) {
   Lock lock(mutex_);
   Node node;
   if (const int error = Resolve(lock, path, &node); error != 0) return error;
-  if (node.kind == Node::Kind::kFile && !node.size) {
-    // Opened and on its way: its size is the Amiga's next word. A program
-    // that looks at it after the open (cp, rsync) would take a 0 for the end.
+  const auto pending = PendingAt(node.key);
+  if (node.kind == Node::Kind::kFile && !node.size && (!pending || pending->needsBase) &&
+      notes_.count(node.key) == 0) {
+    // Its size is the Amiga's word after "RFIL": a program that takes the
+    // size from here and then reads (tar, cp, rsync) would take a 0 for the end.
     const auto fetch = fetches_.find(node.key);
-    if (fetch != fetches_.end() && !PendingAt(node.key)) {
-      const std::shared_ptr<FileData> data = fetch->second;
-      if (!WaitUntil(lock, [&data] { return data->total || data->Ended(); })) return -EINTR;
+    std::shared_ptr<FileData> data = fetch != fetches_.end() ? fetch->second : nullptr;
+    if (!data && options_.sizesOnStat) data = DataFor(node);
+    if (data) {
+      if (!WaitUntil(lock, [&data] { return data->total || data->Ended(); })) {
+        Unwanted(data);
+        return -EINTR;
+      }
+      // A file the Amiga will not send shows as listed; its open says why.
+      if (!data->total && data->error != -EACCES) return data->error != 0 ? data->error : -EIO;
       node.size = data->total;
     }
   }
@@ -271,8 +292,8 @@ int AmigaFs::ReadDir(const std::string& path, std::vector<ListedName>* names) {
     attr.timeMs = entry.changedAtMs.value_or(listing->timeMs);
     const std::string key = ChildKey(node.key, entry.name);
     if (const auto pending = PendingAt(key)) {
-      attr.size = SizeOf(pending->file->fd);
-      attr.sizeKnown = true;
+      attr.sizeKnown = SizeHere(*pending).has_value();
+      attr.size = SizeHere(*pending).value_or(0);
       attr.timeMs = pending->changedAtMs;
     }
     names->push_back({*Latin1ToUtf8(entry.name), attr});
@@ -284,8 +305,8 @@ int AmigaFs::ReadDir(const std::string& path, std::vector<ListedName>* names) {
   for (const auto& [key, pending] : pending_) {
     if (!unlisted(pending->node)) continue;
     Attr attr = AttrOf(pending->node);
-    attr.size = SizeOf(pending->file->fd);
-    attr.sizeKnown = true;
+    attr.sizeKnown = SizeHere(*pending).has_value();
+    attr.size = SizeHere(*pending).value_or(0);
     attr.timeMs = pending->changedAtMs;
     names->push_back({*Latin1ToUtf8(pending->node.name), attr});
   }
@@ -311,6 +332,23 @@ int AmigaFs::StatFs(const std::string& path, SpaceInfo* space) {
     space->known = true;
   }
   return 0;
+}
+
+void AmigaFs::InUse(std::string folderKey) {
+  const uint32_t now = clock_.NowMs();
+  for (;;) {
+    const auto found = listings_.find(folderKey);
+    if (found != listings_.end() && Fresh(found->second->usedAt)) found->second->usedAt = now;
+    if (folderKey.empty()) return;
+    folderKey = ParentKey(folderKey);
+  }
+}
+
+std::optional<uint64_t> AmigaFs::SizeHere(const Pending& pending) {
+  if (!pending.needsBase) return SizeOf(pending.file->fd);
+  // Still the Amiga's bytes: the size it announced, if it did.
+  const Entry* entry = EntryOf(pending.node);
+  return entry && entry->size ? entry->size : pending.node.size;
 }
 
 }  // namespace mivo::mount

@@ -63,6 +63,14 @@ std::string ChildKey(const std::string& folderKey, const std::string& latin1) {
   return folderKey + (folderKey.back() == ':' ? "" : "/") + NameKey(latin1);
 }
 
+std::string ParentKey(const std::string& key) {
+  if (key.empty() || key.back() == ':') return "";
+  const size_t slash = key.find_last_of('/');
+  if (slash != std::string::npos) return key.substr(0, slash);
+  const size_t colon = key.find(':');
+  return colon == std::string::npos ? "" : key.substr(0, colon + 1);
+}
+
 int ErrorOf(Outcome result, int refused) {
   switch (result) {
     case Outcome::kComplete:

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/part_file.h"
 #include "link/file_transfer.h"
-#include "link/part_file.h"
 #include "link/transfer_jobs.h"
 #include "mount/amiga_fs.h"
 #include "mount/amiga_names.h"
@@ -48,6 +48,9 @@ std::string NameKey(const std::string& latin1);
 // The key of an entry of the folder `folderKey` ("" the top, whose entries
 // are volumes).
 std::string ChildKey(const std::string& folderKey, const std::string& latin1);
+// The key of the folder that lists `key` ("DH0:Work" for "DH0:Work/x", ""
+// for "DH0:").
+std::string ParentKey(const std::string& key);
 // The error number a call gives for what the link did; a refusal means what
 // `refused` says for the request (a file the Amiga will not give or take, a
 // folder that is not there).
@@ -98,6 +101,7 @@ struct AmigaFs::FileData {
   uint64_t bytes = 0;
   std::optional<uint64_t> total;
   int users = 0;  // open handles, and opens waiting for the whole file
+  int error = 0;  // why it failed
   uint32_t completedAt = 0;
   std::shared_ptr<Task> task;
   bool Ended() const { return state == State::kComplete || state == State::kFailed; }
@@ -119,7 +123,7 @@ struct AmigaFs::Entry {
 
 struct AmigaFs::Listing {
   std::string amigaPath;  // "" for the volumes
-  uint32_t madeAt = 0;
+  uint32_t usedAt = 0;    // made, or last looked at: a listing in use stays
   int64_t timeMs = 0;
   std::vector<Entry> entries;                     // only names the mount may show, each once
   std::unordered_map<std::string, size_t> index;  // by NameKey
@@ -138,10 +142,11 @@ struct AmigaFs::Listing {
 struct AmigaFs::Pending {
   Node node;
   std::shared_ptr<CachedFile> file;
-  bool onAmiga = false;  // it replaces a file the Amiga has
-  int writers = 0;       // handles open for writing
-  bool written = false;  // written since it was last sent
-  bool unsent = true;    // holds what the Amiga has not got
+  bool onAmiga = false;    // it replaces a file the Amiga has
+  bool needsBase = false;  // its bytes are the Amiga's, not fetched yet
+  int writers = 0;         // handles open for writing
+  bool written = false;    // written since it was last sent
+  bool unsent = true;      // holds what the Amiga has not got
   bool sending = false;
   uint64_t changes = 0;   // counts every change, to tell whether one came during a send
   uint32_t closedAt = 0;  // the last close of a writer
@@ -165,6 +170,7 @@ struct AmigaFs::Task {
   int waiters = 0;
   int error = 0;
   std::shared_ptr<Listing> listing;
+  std::weak_ptr<FileData> fetch;  // the bytes this fetch brings
 };
 
 // A send that failed where no close could say so: the next open says it.

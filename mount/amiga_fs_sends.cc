@@ -9,12 +9,31 @@
 
 namespace mivo::mount {
 
+int AmigaFs::EnsureBase(Lock& lock, std::shared_ptr<Pending> pending) {
+  if (!pending->needsBase) return 0;
+  const std::shared_ptr<FileData> current = DataFor(pending->node);
+  ++current->users;
+  const bool here = WaitUntil(lock, [&current] { return current->Ended(); });
+  LetGo(current);
+  if (!here) return -EINTR;
+  // Cut to nothing, or fetched by another call, while this one waited.
+  if (!pending->needsBase) return 0;
+  if (current->state != FileData::State::kComplete) return -EIO;
+  if (!CopyBytes(current->fd, pending->file->fd)) return -EIO;
+  pending->needsBase = false;
+  return 0;
+}
+
 int AmigaFs::Write(uint64_t handle, const char* buffer, size_t size, off_t offset) {
-  std::lock_guard lock(mutex_);
+  Lock lock(mutex_);
   Handle* h = Find(handle);
   if (!h) return -EBADF;
   if (!h->writing) return -EBADF;
+  if (const int error = EnsureBase(lock, h->pending); error != 0) return error;
+  h = Find(handle);
+  if (!h) return -EBADF;
   Pending& pending = *h->pending;
+  InUse(pending.node.parentKey);
   // The kernel's idea of the end may be older than the file's.
   if (h->append) offset = static_cast<off_t>(SizeOf(pending.file->fd));
   if (static_cast<uint64_t>(offset) + size >= kLargestFileSize) return -EFBIG;
@@ -36,6 +55,11 @@ int AmigaFs::Truncate(const std::string& path, const uint64_t* handle, off_t siz
   }
   if (pending) {
     if (static_cast<uint64_t>(size) >= kLargestFileSize) return -EFBIG;
+    if (size == 0) {
+      pending->needsBase = false;  // what the Amiga holds is not needed
+    } else if (const int error = EnsureBase(lock, pending); error != 0) {
+      return error;
+    }
     if (ftruncate(pending->file->fd, size) != 0) return -EIO;
     Changed(*pending);
     pending->written = true;
@@ -140,7 +164,8 @@ void AmigaFs::FinishSend(const std::shared_ptr<Pending>& pending,
       note->error = task.error;
       note->node = pending->node;
       notes_[key] = note;
-      Log(result == Outcome::kRefused ? texts::kNotSentRefused : texts::kNotSentFailed,
+      Log(result == Outcome::kRefused ? LogLine(texts::kNotSentRefused)
+                                      : LogLine(texts::kNotSentFailed),
           pending->node, pending.get());
     }
   }

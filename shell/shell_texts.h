@@ -7,12 +7,12 @@ namespace mivo::texts {
 inline constexpr char kCannotOpenPort[] = "cannot open the serial port ";
 inline constexpr char kCannotStartDemo[] = "cannot start the simulated Amiga: ";
 // The rate asked for with --baud.
-inline constexpr char kCannotSetRate[] = "the serial port cannot be set to %d baud";
+inline constexpr char kCannotSetRate[] = "the serial port cannot be set to {} baud";
 inline constexpr char kBaudRateNotTaken[] =
     "--baud takes 9600, 19200, 21600, 24000, 26400, 28800 or 31200 (the rates the Amiga "
-    "companion can be moved to) or a standard rate up to 115200, not %s";
+    "companion can be moved to) or a standard rate up to 115200, not {}";
 // Beside the notices of the start.
-inline constexpr char kLinkIsOn[] = "The link is on %s.";
+inline constexpr char kLinkIsOn[] = "The link is on {}.";
 inline constexpr char kPortsBefore[] = "The ports before it did not open:";
 inline constexpr char kNoDeviceFound[] = "No serial device was found on this machine.";
 inline constexpr char kStartupWhatToDo[] =
@@ -25,25 +25,24 @@ inline constexpr char kBaudHelp[] =
     "the raw TYPE streams)";
 
 // What a transfer that did not complete says, in its box and (where the
-// link's own rows say nothing) in a row. %s: the Amiga path, or a local path.
+// link's own rows say nothing) in a row. {}: the Amiga path, or a local path.
 inline constexpr char kTransferFailedCaption[] = "Transfer failed";
-inline constexpr char kRefusedReceiveRow[] = "REFUSED: the Amiga did not send %s";
-inline constexpr char kRefusedSendRow[] = "REFUSED: the Amiga did not take %s";
+inline constexpr char kRefusedReceiveRow[] = "REFUSED: the Amiga did not send {}";
+inline constexpr char kRefusedSendRow[] = "REFUSED: the Amiga did not take {}";
 inline constexpr char kRefusedReceive[] =
-    "The Amiga refused to send %s. Is the name right? Update lists the folder again.";
+    "The Amiga refused to send {}. Is the name right? Update lists the folder again.";
 inline constexpr char kRefusedSend[] =
-    "The Amiga refused to take %s. Is its disk full or write-protected, or the folder gone?";
-inline constexpr char kCannotOpenLocalFile[] = "Cannot open the local file %s. Choose another.";
-// A transfer whose every byte moved but whose second reading from the Amiga
+    "The Amiga refused to take {}. Is its disk full or write-protected, or the folder gone?";
+inline constexpr char kCannotOpenLocalFile[] = "Cannot open the local file {}. Choose another.";
 // (Verify after transfer) did not give the same bytes.
 inline constexpr char kVerifyReceiveFailed[] =
     "Every byte came, but reading them again from the Amiga did not give the same bytes (the "
     "VERIFY row says where): the cable, the rate or the Amiga's disk is not reliable. Nothing was "
-    "written to %s. Receive the file again; a lower baud rate in Properties... may help.";
-inline constexpr char kVerifyReceiveKept[] = "The bytes that came the first time are in %s.";
+    "written to {}. Receive the file again; a lower baud rate in Properties... may help.";
+inline constexpr char kVerifyReceiveKept[] = "The bytes that came the first time are in {}.";
 inline constexpr char kVerifySendFailed[] =
     "Every byte went to the Amiga, but reading them back did not give the same bytes (the VERIFY "
-    "row says where): the copy %s on the Amiga is bad. Send the file again, or delete that copy "
+    "row says where): the copy {} on the Amiga is bad. Send the file again, or delete that copy "
     "on the Amiga; a lower baud rate in Properties... may help.";
 inline constexpr char kVerifyFloppyFailed[] =
     "Every byte went to the Amiga, but reading the floppy back did not give the same bytes (the "
@@ -55,13 +54,16 @@ inline constexpr char kTransferDidNotComplete[] =
 
 // Sending into a folder that already holds the name.
 inline constexpr char kReplaceOnAmigaCaption[] = "Send";
-inline constexpr char kReplaceOnAmiga[] = "%s already exists in %s. Replace it?";
+inline constexpr char kReplaceOnAmiga[] = "{} already exists in {}. Replace it?";
+// A local file whose name the Amiga cannot hold: the name, then why.
+inline constexpr char kNoAmigaNameCaption[] = "Send";
+inline constexpr char kNoAmigaName[] = "{} cannot be sent under its own name: {}.";
 // Receiving several files into one folder.
 inline constexpr char kReplaceLocalCaption[] = "Receive";
-inline constexpr char kReplaceLocal[] = "%s already exists in %s. Replace it?";
-inline constexpr char kReceivedSummary[] = "%d of %d files received into %s.";
-inline constexpr char kSkippedFile[] = "%s: not replaced";
-inline constexpr char kFailedFile[] = "%s: %s";
+inline constexpr char kReplaceLocal[] = "{} already exists in {}. Replace it?";
+inline constexpr char kReceivedSummary[] = "{} of {} files received into {}.";
+inline constexpr char kSkippedFile[] = "{}: not replaced";
+inline constexpr char kFailedFile[] = "{}: {}";
 inline constexpr char kNotReceived[] = "not received";
 inline constexpr char kCancelledNote[] = "cancelled";
 
@@ -78,11 +80,11 @@ inline constexpr char kStatusVolumes[] = "volumes";
 inline constexpr char kRomFileName[] = "kickstart.rom";
 inline constexpr char kDiskFileName[] = "disk.adf";
 // When the port the start took does not answer, or none opened, and the
-// machine has other serial ports: what they are and how to get there. %s:
+// machine has other serial ports: what they are and how to get there. {}:
 // "COM7 (USB Serial Port), COM9", then the first of them again.
-inline constexpr char kNoAnswerOnPort[] = "The Amiga does not answer on COM%d.";
+inline constexpr char kNoAnswerOnPort[] = "The Amiga does not answer on COM{}.";
 inline constexpr char kOtherPorts[] =
-    "This PC also has %s: Options > Serial.... moves to one of them, and --port %s starts "
+    "This PC also has {}: Options > Serial.... moves to one of them, and --port {} starts "
     "on it.";
 
 }  // namespace mivo::texts

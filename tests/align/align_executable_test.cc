@@ -101,7 +101,9 @@ TEST_F(AlignExecutableTest, MalformedSourcesLeaveTheDestinationAsItWas) {
   }
 }
 
-TEST_F(AlignExecutableTest, FailsWithoutAMessageWhenNothingCanBeDone) {
+// The source and the alignment are the dialog's to report; a destination that
+// cannot take the output is named with the reason.
+TEST_F(AlignExecutableTest, FailsSayingWhatIsWrongWithTheDestination) {
   const std::string folder = dir.File("folder");
   std::filesystem::create_directory(folder);
   // A file that is no regular file, of the test's own: replacing it would show.
@@ -112,25 +114,29 @@ TEST_F(AlignExecutableTest, FailsWithoutAMessageWhenNothingCanBeDone) {
     std::string source;
     std::string dest;
     uint32_t alignment;
+    std::string why;  // what the message says of an unusable destination
   };
   const Case cases[] = {
-      {"AlignmentNotMultipleOf4", source, dest, 6},
-      {"AlignmentZero", source, dest, 0},
-      {"NoSourceChosen", "", dest, 200},
-      {"MissingSource", dir.File("missing"), dest, 200},
-      {"SourceIsAFolder", folder, dest, 200},
-      {"NoDestinationChosen", source, "", 200},
-      {"DestinationInAMissingFolder", source, dir.File("missing/out"), 200},
-      {"DestinationIsAFolder", source, folder, 200},
-      {"DestinationIsAPipe", source, pipe, 200},
+      {"AlignmentNotMultipleOf4", source, dest, 6, ""},
+      {"AlignmentZero", source, dest, 0, ""},
+      {"NoSourceChosen", "", dest, 200, ""},
+      {"MissingSource", dir.File("missing"), dest, 200, ""},
+      {"SourceIsAFolder", folder, dest, 200, ""},
+      {"NoDestinationChosen", source, "", 200, ""},
+      {"DestinationInAMissingFolder", source, dir.File("missing/out"), 200,
+       "No such file or directory"},
+      {"DestinationIsAFolder", source, folder, 200, "a folder, not a regular file"},
+      {"DestinationIsAPipe", source, pipe, 200, "a pipe (FIFO), not a regular file"},
+      {"DestinationIsADevice", source, "/dev/null", 200, "a device, not a regular file"},
   };
   WriteFile(source, testing::OneCodeHunk(4));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (std::filesystem::is_regular_file(c.dest)) WriteFile(c.dest, kOldDestination);
     const AlignFileResult result = AlignExecutable(c.source, c.dest, c.alignment);
-    EXPECT_EQ(result.result, Outcome::kFailed);
-    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.result, c.why.empty() ? Outcome::kFailed : Outcome::kLocalFile);
+    EXPECT_EQ(result.message,
+              c.why.empty() ? "" : "The destination " + c.dest + " cannot be written: " + c.why);
     if (c.dest == dest) {
       EXPECT_FALSE(std::filesystem::exists(dest));
     }
@@ -153,8 +159,9 @@ TEST_F(AlignExecutableTest, TheSourceItselfIsNoDestination) {
         hardLink, softLink}) {
     SCOPED_TRACE(same);
     const AlignFileResult result = AlignExecutable(source, same, 200);
-    EXPECT_EQ(result.result, Outcome::kFailed);
-    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.result, Outcome::kLocalFile);
+    EXPECT_EQ(result.message,
+              "The destination " + same + " cannot be written: it is the source file itself");
     EXPECT_EQ(ReadFile(source), bytes);
     EXPECT_EQ(EntriesIn(dir.path()), 3u);
   }

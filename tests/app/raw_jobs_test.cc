@@ -64,7 +64,7 @@ TEST_F(RawJobsTest, SendStreamsTheWholeFileWithTheJobsValues) {
   EXPECT_EQ(line.written(), data);
   EXPECT_EQ(rows.Rows(), (Strings{kSendTitle, "DONE: 2500 octets envoyes sur 2500"}));
   EXPECT_EQ(state.jobReport.outcome.end, Outcome::kComplete);
-  EXPECT_EQ(state.listingState, 0);
+  EXPECT_EQ(state.listingKind, ListingKind::kNothing);
 }
 
 TEST_F(RawJobsTest, ASendWhoseFileCannotBeTakenShowsTheTitleOnly) {

@@ -2,12 +2,12 @@
 // mivo-amiga-sim as the companion or as the Amiga shell's TYPE, and against a
 // bare line where every byte mivo writes is seen.
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 
 #include "app/app_texts.h"
@@ -37,10 +37,8 @@ uint32_t PcRate(const std::string& device) {
   return rate;
 }
 
-std::string Warning(const char* text, int rate) {
-  char formatted[512];
-  std::snprintf(formatted, sizeof formatted, text, rate);
-  return std::string("WARNING: ") + formatted + "\n";
+std::string Warning(fmt::format_string<int> text, int rate) {
+  return "WARNING: " + fmt::vformat(text, fmt::make_format_args(rate)) + "\n";
 }
 
 TEST(MivoBaud, ANewRateHoldsForTheRunsThatGiveIt) {

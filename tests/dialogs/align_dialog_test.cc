@@ -119,7 +119,14 @@ TEST(AlignDialog, TheSourceAsDestinationFailsAndStaysUnchanged) {
   AlignDialogModel model = OpenAlignDialog();
   model.sourcePath = dir.File("prog");
   model.destPath = dir.File("prog");
-  EXPECT_EQ(AsShown(AlignDialogOk(model, "200").message), FailedBecause(texts::kAlignSameFile));
+  const AlignOkOutcome outcome = AlignDialogOk(model, "200");
+  EXPECT_EQ(AsShown(outcome.message), kFailed);
+  // The box before "Failed !" says why.
+  ASSERT_TRUE(outcome.alignerMessage);
+  EXPECT_EQ(outcome.alignerMessage->text, "The destination " + dir.File("prog") +
+                                              " cannot be written: it is the source file "
+                                              "itself");
+  EXPECT_EQ(outcome.result, Outcome::kLocalFile);
   EXPECT_EQ(ReadFile(dir.File("prog")), bytes);
 }
 
@@ -174,11 +181,12 @@ TEST(AlignDialog, TypedPathsCountAndEveryFailureSaysWhy) {
   EXPECT_EQ(outcome.message.text.rfind("Failed !\n\n", 0), 0u) << outcome.message.text;
   EXPECT_NE(outcome.message.text.find("missing"), std::string::npos) << outcome.message.text;
 
+  // The aligner's own box names the destination that cannot be written.
   outcome = AlignDialogOk(model, "200", dir.File("prog"), dir.File("no/such/folder/out"));
-  EXPECT_EQ(outcome.result, Outcome::kFailed);
-  EXPECT_NE(outcome.message.text.find(dir.File("no/such/folder/out") + " could not be written"),
-            std::string::npos)
-      << outcome.message.text;
+  EXPECT_NE(outcome.result, Outcome::kComplete);
+  ASSERT_TRUE(outcome.alignerMessage);
+  EXPECT_NE(outcome.alignerMessage->text.find(dir.File("no/such/folder/out")), std::string::npos)
+      << outcome.alignerMessage->text;
   EXPECT_EQ(AsShown(AlignDialogOk(model, "200", "", dir.File("out")).message),
             FailedBecause(texts::kAlignNoSource));
 }

@@ -1,5 +1,6 @@
 #include "link/raw_stream.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,9 +12,9 @@
 #include "app/status_rows.h"
 #include "link/raw_stream_texts.h"
 #include "serial/serial_ops.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/memory_line.h"
 #include "tests/support/process.h"
-#include "tests/support/file_bytes.h"
 
 namespace mivo {
 namespace {
@@ -118,15 +119,11 @@ struct Rig {
   }
 };
 
-std::string Row(const char* format, int a) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, a);
-  return text;
+std::string Row(fmt::format_string<int> format, int a) {
+  return fmt::vformat(format, fmt::make_format_args(a));
 }
-std::string Row(const char* format, int a, int b) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, a, b);
-  return text;
+std::string Row(fmt::format_string<int, int> format, int a, int b) {
+  return fmt::vformat(format, fmt::make_format_args(a, b));
 }
 
 // Each write of the PC with the fake time at which it happened.

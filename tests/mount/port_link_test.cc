@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "link/part_file.h"
+#include "files/part_file.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/process.h"
 #include "tests/support/sim_on_pty.h"
@@ -137,6 +137,46 @@ TEST_F(PortLinkTest, ARefusedNameIsToldApartFromASilentAmiga) {
   EXPECT_FALSE(fs::exists(dir.File("got")));
   EXPECT_FALSE(fs::exists(dir.File("got.part")));
   EXPECT_TRUE(stalled.Volumes());
+}
+
+// Requests that follow each other closely cost one probe: the Amiga cannot
+// have been turned off in between. A quiet spell, a request that did not end
+// in step, or a listing before (its end is only a quiet time, which a pause
+// may fake) makes the next one probe first.
+TEST_F(PortLinkTest, ARequestProbesOnlyAfterAQuietSpellAFailureOrAListing) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  PortLink link(state, kShortStallMs);
+  std::vector<RawEntry> entries;
+  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), Outcome::kComplete);
+  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:Missing", dir.File("no"), {}), Outcome::kRefused);
+  EXPECT_TRUE(link.Volumes());
+  EXPECT_EQ(link.probes(), 1u);
+  EXPECT_EQ(link.Directory("DH0:", &entries), Outcome::kComplete);
+  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), Outcome::kComplete);
+  EXPECT_EQ(link.probes(), 3u);
+  // A cancel before anything went out changes nothing; a fetch cancelled
+  // part-way leaves the line out of step.
+  link.Begin();
+  link.Cancel();
+  EXPECT_EQ(link.Receive(Fetch::kRom, "", dir.File("rom"), {}), Outcome::kCancelled);
+  link.Begin();
+  std::atomic<uint64_t> arrived{0};
+  std::thread fetch([&] {
+    link.Receive(Fetch::kRom, "", dir.File("rom"),
+                 [&](uint64_t bytes, uint64_t) { arrived = bytes; });
+  });
+  for (int i = 0; i < 500 && arrived < 2048; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  link.Cancel();
+  fetch.join();
+  EXPECT_EQ(link.probes(), 3u);
+  link.Begin();
+  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), Outcome::kComplete);
+  EXPECT_EQ(link.probes(), 4u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kProbeAfterQuietMs + 100));
+  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), Outcome::kComplete);
+  EXPECT_EQ(link.probes(), 5u);
 }
 
 TEST_F(PortLinkTest, AnAmigaThatDoesNotAnswerTheProbeFailsTheRequest) {

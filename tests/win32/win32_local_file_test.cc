@@ -7,8 +7,8 @@
 #include <cctype>
 
 #include "align/aligner.h"
-#include "link/part_file.h"
 #include "files/local_file.h"
+#include "files/part_file.h"
 #include "tests/align/hunk_fixture.h"
 #include "tests/support/file_bytes.h"
 #include "tests/win32/wine_rig.h"
@@ -180,7 +180,11 @@ TEST(Win32Aligner, NoSpellingOfTheSourceIsWrittenOver) {
                                        dir.path().substr(dir.path().find_last_of('\\') + 1) +
                                        "\\prog"};
   for (const auto& dest : spellings) {
-    EXPECT_EQ(AlignExecutable(source, dest, 200).result, Outcome::kFailed) << dest;
+    const AlignFileResult result = AlignExecutable(source, dest, 200);
+    EXPECT_EQ(result.result, Outcome::kLocalFile) << dest;
+    EXPECT_EQ(result.message, "The destination " + dest +
+                                  " cannot be written: it is the source "
+                                  "file itself");
     EXPECT_EQ(ReadWhole(source), original) << dest;
   }
 }

@@ -152,7 +152,7 @@ TEST_F(Win32Dialogs, APortThatDoesNotOpenSaysSoAndTheOldOneStays) {
       Press(dialog, IDOK);
       // "Invalid Port, sorry." comes while the dialog is still up.
       User box(
-          window_->window(),
+          dialog,  // a box of the dialog belongs to it
           [&](HWND message) {
             boxCaption = WindowText(message);
             said = MessageText(message);
@@ -199,7 +199,8 @@ TEST_F(Win32Dialogs, FreeTestSentGoesOutAt115200AndTheRateComesBackOnClose) {
 // The choosers' file name field (Wine's and Windows' templates).
 constexpr int kChooserFileName = 1148;
 
-// Answers the file chooser that `button` of `dialog` opens with `path`.
+// Answers the file chooser that `button` of `dialog` opens with `path`; the
+// chooser belongs to `owner`.
 void Choose(HWND owner, HWND dialog, int button, const std::string& path) {
   User chooser(
       owner,
@@ -226,18 +227,18 @@ TEST_F(Win32Dialogs, AlignTakesBothFilesFromTheChoosersAndWritesTheAlignedOne) {
   {
     User user(window_->window(), [&](HWND dialog) {
       alignmentShown = WindowText(GetDlgItem(dialog, IDC_ALIGN_ALIGNMENT));
-      Choose(window_->window(), dialog, IDC_ALIGN_SOURCE_CHOOSE, source);
+      Choose(dialog, dialog, IDC_ALIGN_SOURCE_CHOOSE, source);
       for (int i = 0; i < 500 && WindowText(GetDlgItem(dialog, IDC_ALIGN_SOURCE)).empty(); ++i) {
         Sleep(10);
       }
       sourceShown = WindowText(GetDlgItem(dialog, IDC_ALIGN_SOURCE));
-      Choose(window_->window(), dialog, IDC_ALIGN_DEST_CHOOSE, dest);
+      Choose(dialog, dialog, IDC_ALIGN_DEST_CHOOSE, dest);
       for (int i = 0; i < 500 && WindowText(GetDlgItem(dialog, IDC_ALIGN_DEST)).empty(); ++i) {
         Sleep(10);
       }
       destShown = WindowText(GetDlgItem(dialog, IDC_ALIGN_DEST));
       User box(
-          window_->window(),
+          dialog,  // a box of the dialog belongs to it
           [&](HWND message) {
             saidCaption = WindowText(message);
             said = MessageText(message);
@@ -272,18 +273,27 @@ TEST_F(Win32Dialogs, AlignTakesTypedPathsAndAFailureKeepsTheDialog) {
     const auto bytes = testing::OneCodeHunk(10);
     ASSERT_EQ(file->Write(bytes.data(), static_cast<uint32_t>(bytes.size())), bytes.size());
   }
-  std::string first, second, kept;
+  std::string first, failed, second, kept;
   bool upAfterFailure = false;
   {
     User user(window_->window(), [&](HWND dialog) {
       SetDlgItemTextW(dialog, IDC_ALIGN_SOURCE, win32::Widen(source).c_str());
       SetDlgItemTextW(dialog, IDC_ALIGN_DEST, win32::Widen(bad).c_str());
       {
+        // The aligner's box says why, then "Failed !".
         User box(
-            window_->window(),
+            dialog,  // a box of the dialog belongs to it
             [&](HWND message) {
               first = MessageText(message);
               Press(message, IDOK);
+              for (int i = 0; i < 500 && IsWindow(message); ++i) Sleep(10);
+              User then(
+                  dialog,
+                  [&](HWND next) {
+                    failed = MessageText(next);
+                    Press(next, IDOK);
+                  },
+                  nullptr, "Error");
             },
             dialog);
         Press(dialog, IDOK);
@@ -292,19 +302,16 @@ TEST_F(Win32Dialogs, AlignTakesTypedPathsAndAFailureKeepsTheDialog) {
       upAfterFailure = IsWindowVisible(dialog) != 0;
       kept = WindowText(GetDlgItem(dialog, IDC_ALIGN_SOURCE));
       SetDlgItemTextW(dialog, IDC_ALIGN_DEST, win32::Widen(dest).c_str());
-      User box(
-          window_->window(),
-          [&](HWND message) {
-            second = MessageText(message);
-            Press(message, IDOK);
-          },
-          dialog);
+      User box(dialog, [&](HWND message) {
+        second = MessageText(message);
+        Press(message, IDOK);
+      });
       Press(dialog, IDOK);
     });
     Command(kCommandAlign);
   }
-  EXPECT_EQ(first.rfind("Failed !", 0), 0u) << first;
-  EXPECT_NE(first.find("could not be written"), std::string::npos) << first;
+  EXPECT_NE(first.find("no-such-folder"), std::string::npos) << first;  // why, first
+  EXPECT_EQ(failed.rfind("Failed !", 0), 0u) << failed;
   EXPECT_TRUE(upAfterFailure);
   EXPECT_EQ(kept, source);
   EXPECT_EQ(second, texts::kAlignDone);
