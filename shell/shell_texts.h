@@ -34,6 +34,10 @@ inline constexpr char kRefusedReceive[] =
 inline constexpr char kRefusedSend[] =
     "The Amiga refused to take {}. Is its disk full or write-protected, or the folder gone?";
 inline constexpr char kCannotOpenLocalFile[] = "Cannot open the local file {}. Choose another.";
+// Send Abort and Send 1024 Abort: the row that says they went.
+inline constexpr char kAbortSent[] = "ABRT sent to the Amiga on {}";
+inline constexpr char kAbortsSent[] = "ABRT sent to the Amiga {} times on {}";
+// A transfer whose every byte moved but whose second reading from the Amiga
 // (Verify after transfer) did not give the same bytes.
 inline constexpr char kVerifyReceiveFailed[] =
     "Every byte came, but reading them again from the Amiga did not give the same bytes (the "

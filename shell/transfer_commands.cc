@@ -277,6 +277,15 @@ void SendAborts(ProgramState& state, int times) {
   RunPortWork(state, [&state, times] {
     for (int i = 0; i < times; ++i) SendCommandWord(state.portHandle.get(), words::kAbrt);
   });
+  // The sign that it went: a row below what the list shows (no entry, so
+  // nothing opens it).
+  if (StatusList* list = state.context.statusList) {
+    const std::string row = !state.portHandle ? std::string(texts::kNoPortOpen)
+                            : times == 1
+                                ? fmt::format(texts::kAbortSent, CurrentPortName(state))
+                                : fmt::format(texts::kAbortsSent, times, CurrentPortName(state));
+    list->Insert(list->Count(), row);
+  }
 }
 
 std::vector<std::string> ReceiveFiles(CommandContext& c, const std::vector<std::string>& names,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_texts.h"
+#include "app/connection.h"
 #include "app/status_rows.h"
 #include "dialogs/properties_dialog.h"
 #include "link/block_texts.h"
@@ -191,6 +192,11 @@ TEST(Dispatch, TheAbortsWriteTheirBytesWithoutAskingTheAmiga) {
     EXPECT_EQ(rig.line->WrittenText(), expected);
     EXPECT_EQ(rig.line->written().size(), static_cast<size_t>(count) * 4);
     EXPECT_TRUE(rig.ui.shown.empty());
+    // A row says that they went.
+    ASSERT_GT(rig.rows.Count(), 0);
+    EXPECT_EQ(rig.rows.Text(rig.rows.Count() - 1),
+              count == 1 ? "ABRT sent to the Amiga on " + CurrentPortName(rig.state)
+                         : "ABRT sent to the Amiga 256 times on " + CurrentPortName(rig.state));
   }
 }
 
