@@ -175,6 +175,10 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
     }
     box = RowsText(list) + "\n\n" + what;
     line = LastRow(list);
+  } else if (outcome == Outcome::kLineGone) {
+    // Not the companion: the device went away (an adapter pulled).
+    box = RowsText(list) + "\n\n" + fmt::format(texts::kLineGoneWhatToDo, CurrentPortName(state));
+    line = LastRow(list);
   } else {
     box = RowsText(list) + "\n\n" + texts::kTransferDidNotComplete;
     line = LastRow(list);

@@ -518,6 +518,10 @@ TEST_F(DesktopHabits, TheStatusBarSaysTheLineWentAway) {
   shell->DispatchCommand(kCommandReceive);
   ASSERT_EQ(ui.shown.size(), 1u);
   EXPECT_EQ(ui.shown[0].caption, "Transfer failed");
+  // The box says the line went away, not to look at the companion.
+  EXPECT_NE(ui.shown[0].text.find("went away: was the adapter unplugged"), std::string::npos)
+      << ui.shown[0].text;
+  EXPECT_EQ(ui.shown[0].text.find("companion"), std::string::npos) << ui.shown[0].text;
   EXPECT_NE(std::find(told.begin(), told.end(), std::make_pair(size_t{0}, LinkAnswer::kLineGone)),
             told.end())
       << "told before the box";
