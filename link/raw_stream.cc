@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "link/raw_stream.h"
 
 #include <algorithm>
@@ -17,18 +19,6 @@ constexpr uint32_t kReceiveSliceMs = 20;
 constexpr uint32_t kPauseLookMs = 100;
 // "Never": a bounded read that only the cancel (or the idle time) ends.
 constexpr uint32_t kNoStall = UINT32_MAX;
-
-std::string Format(const char* format, uint32_t a) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, static_cast<int>(a));
-  return text;
-}
-
-std::string Format(const char* format, uint32_t a, uint32_t b) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, static_cast<int>(a), static_cast<int>(b));
-  return text;
-}
 
 void Insert(StatusList* list, int row, const std::string& text) {
   if (list) list->Insert(row, text);
@@ -96,19 +86,21 @@ Outcome RawSend(TransferContext& context) {
       gone = true;
       break;
     }
-    ReplaceRow(context.statusList, 1, Format(texts::kRawSent, sent, total));
+    ReplaceRow(context.statusList, 1, fmt::format(texts::kRawSent, sent, total));
     ReportProgress(context.statusList, sent, total);
     if (sent >= total) break;
   }
 
   if (shrank || gone) {
     ReplaceRow(context.statusList, 1,
-               Format(gone ? texts::kRawSendLineGone : texts::kRawSendShrank, sent, total));
+               gone ? fmt::format(texts::kRawSendLineGone, sent, total)
+                    : fmt::format(texts::kRawSendShrank, sent, total));
     return gone ? Outcome::kLineGone : Outcome::kFailed;
   }
   const bool cancelled = context.cancelRequested.load() != 0;
   ReplaceRow(context.statusList, 1,
-             Format(cancelled ? texts::kRawSendCanceled : texts::kRawSendDone, sent, total));
+             cancelled ? fmt::format(texts::kRawSendCanceled, sent, total)
+                       : fmt::format(texts::kRawSendDone, sent, total));
   return cancelled ? Outcome::kCancelled : Outcome::kComplete;
 }
 
@@ -190,7 +182,7 @@ Outcome RawReceive(TransferContext& context, const RawReceiveOptions& options) {
     }
     if (!store(read.count)) break;
     if (read.count > 0) {
-      ReplaceRow(list, 1, Format(texts::kRawReceived, received));
+      ReplaceRow(list, 1, fmt::format(texts::kRawReceived, received));
       ReportProgress(list, received, 0);
     }
     seen = 0;
@@ -218,18 +210,19 @@ Outcome RawReceive(TransferContext& context, const RawReceiveOptions& options) {
       left -= std::min(left, got);
     }
     if (received != before) {
-      ReplaceRow(list, 1, Format(texts::kRawReceived, received));
+      ReplaceRow(list, 1, fmt::format(texts::kRawReceived, received));
       ReportProgress(list, received, 0);
     }
   }
 
   if (outcome == Outcome::kFailed) {
-    Insert(list, 1, Format(texts::kRawWriteFailed, received));
+    Insert(list, 1, fmt::format(texts::kRawWriteFailed, received));
   } else if (outcome == Outcome::kComplete && gone) {
-    Insert(list, 1, Format(texts::kRawReceiveLineGone, received));
+    Insert(list, 1, fmt::format(texts::kRawReceiveLineGone, received));
     outcome = Outcome::kLineGone;
   } else if (outcome == Outcome::kComplete) {
-    Insert(list, 1, Format(cancelled ? texts::kRawReceiveCancel : texts::kRawReceiveDone, received));
+    Insert(list, 1, cancelled ? fmt::format(texts::kRawReceiveCancel, received)
+                              : fmt::format(texts::kRawReceiveDone, received));
     if (cancelled) outcome = Outcome::kCancelled;
   }
   if (options.received) *options.received = received;

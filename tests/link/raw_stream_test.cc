@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "app/status_rows.h"
 #include "link/raw_stream_texts.h"
 #include "serial/serial_ops.h"
@@ -118,15 +120,11 @@ struct Rig {
   }
 };
 
-std::string Row(const char* format, int a) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, a);
-  return text;
+std::string Row(fmt::format_string<int> format, int a) {
+  return fmt::vformat(format, fmt::make_format_args(a));
 }
-std::string Row(const char* format, int a, int b) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, a, b);
-  return text;
+std::string Row(fmt::format_string<int, int> format, int a, int b) {
+  return fmt::vformat(format, fmt::make_format_args(a, b));
 }
 
 // Each write of the PC with the fake time at which it happened.
