@@ -23,6 +23,8 @@ inline constexpr char kNothingWritten[] = "nothing written";
 inline constexpr char kDamagedImageRefused[] =
     "the image failed its own check: nothing written (--force writes it anyway)";
 inline constexpr char kEmptyLocalName[] = "the name is empty: give the name of a local file";
+// %s: the local file whose name has no Amiga form, then why.
+inline constexpr char kCannotSendName[] = "cannot send %s: %s";
 inline constexpr char kEmptyAmigaName[] =
     "the name is empty: give an Amiga name, such as RAM: or DH0:Work/notes.txt";
 
@@ -33,7 +35,6 @@ inline constexpr char kListingDidNotEnd[] =
     "answer; the entries up to there are listed";
 inline constexpr char kNoAmigaDirectory[] =
     "name an Amiga directory, such as DH0: or DH0:Work ('mivo volumes' lists the volumes)";
-inline constexpr char kAmigaPathTooLong[] = "an Amiga path has at most 255 characters";
 inline constexpr char kNowAtRate[] =
     "the Amiga now runs at {} baud: give --baud {} to the mivo commands that follow";
 inline constexpr char kNothingReceived[] = "nothing was received";

@@ -35,6 +35,9 @@ inline constexpr char kSendErrorLimit[] =
 inline constexpr char kWriteFailed[] =
     "FAILED: cannot write the local file; {} of {} bytes received";
 inline constexpr char kFileEndedEarly[] = "FAILED: the local file ended early; {} of {} bytes sent";
+// A path the companion's buffer cannot hold: refused before the command word.
+inline constexpr char kAmigaPathTooLongRow[] =
+    "FAILED: the Amiga path is longer than 255 characters; nothing was sent";
 inline constexpr char kFileTooLarge[] =
     "FAILED: the file is 4 GiB or larger, more than the Amiga link can carry";
 inline constexpr char kAdfTooShort[] = "FAILED: the ADF image has {} bytes; a floppy needs 901120";

@@ -11,6 +11,7 @@
 #include "link/file_transfer.h"
 #include "link/link_texts.h"
 #include "files/part_file.h"
+#include "names/amiga_names.h"
 
 namespace mivo {
 namespace {
@@ -119,7 +120,8 @@ Outcome ReceiveFromAmiga(TransferJob job, TransferContext& context, TransferOutc
 
 std::string JobTitle(TransferJob job, const TransferContext& context) {
   const std::string local = context.localName ? context.localName : "";
-  const std::string remote = context.remoteName ? context.remoteName : "";
+  // The rows are UTF-8 text; the Amiga path is Latin-1.
+  const std::string remote = AmigaToUtf8(context.remoteName ? context.remoteName : "");
   switch (job) {
     case TransferJob::kRomDump:
       return texts::kTitleRom;

@@ -41,6 +41,9 @@ inline constexpr char kTransferDidNotComplete[] =
 // Sending into a folder that already holds the name.
 inline constexpr char kReplaceOnAmigaCaption[] = "Send";
 inline constexpr char kReplaceOnAmiga[] = "{} already exists in {}. Replace it?";
+// A local file whose name the Amiga cannot hold: the name, then why.
+inline constexpr char kNoAmigaNameCaption[] = "Send";
+inline constexpr char kNoAmigaName[] = "{} cannot be sent under its own name: {}.";
 // Receiving several files into one folder.
 inline constexpr char kReplaceLocalCaption[] = "Receive";
 inline constexpr char kReplaceLocal[] = "{} already exists in {}. Replace it?";

@@ -30,7 +30,7 @@ bool ListingHolds(const ProgramState& state, const std::string& name) {
   if (!list || ShownListing(state) != ListingKind::kDirectory) return false;
   for (int row = 0; row < list->Count(); ++row) {
     if (KindOfRow(state, row) == RowKind::kFile &&
-        SameAmigaName(AmigaNameOfRow(list->Text(row)), name)) {
+        SameAmigaName(AmigaNameOfRow(state, row), name)) {
       return true;
     }
   }
@@ -99,8 +99,8 @@ std::string ProposedName(const ProgramState& state, int identifier) {
   const StatusList* list = state.context.statusList;
   const int row = list ? list->Selected() : -1;
   if (KindOfRow(state, row) == RowKind::kVolume) {
-    std::string volume = list->Text(row);
-    volume.pop_back();  // its ':'
+    std::string volume = AmigaNameOfRow(state, row);
+    if (!volume.empty()) volume.pop_back();  // its ':'
     const bool drive = volume.size() == 3 &&
                        (volume.rfind("DF", 0) == 0 || volume.rfind("df", 0) == 0) &&
                        volume[2] >= '0' && volume[2] <= '9';
@@ -140,7 +140,7 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
   if (outcome == Outcome::kComplete) return JobEnd::kComplete;
   if (outcome == Outcome::kCancelled) return JobEnd::kCancelled;
   StatusList* list = state.context.statusList;
-  const std::string amiga = DisplayText(spec.amiga);
+  const std::string amiga = AmigaToUtf8(spec.amiga);
   std::string box;
   std::string line;
   if (outcome == Outcome::kLocalFile) {
@@ -154,8 +154,8 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
     if (list) {
       list->Insert(
           list->Count(),
-          spec.sends ? fmt::format(texts::kRefusedSendRow, spec.amiga)
-                     : fmt::format(texts::kRefusedReceiveRow, spec.amiga));
+          spec.sends ? fmt::format(texts::kRefusedSendRow, amiga)
+                     : fmt::format(texts::kRefusedReceiveRow, amiga));
     }
     box = spec.sends ? fmt::format(texts::kRefusedSend, amiga)
                      : fmt::format(texts::kRefusedReceive, amiga);
@@ -176,13 +176,28 @@ bool IsDropTargetRow(const ProgramState& state, int row) {
 
 std::string FolderOfRow(const ProgramState& state, int row) {
   if (!IsDropTargetRow(state, row)) return state.remotePath;
-  const std::string entry = state.context.statusList->Text(row);
+  const std::string entry = AmigaNameOfRow(state, row);
   return state.remotePath.empty() ? entry : JoinPath(state.remotePath, entry);
+}
+
+// The Amiga name of a local file, Latin-1: nothing, after a message that
+// names the character, when the Amiga's names cannot hold it.
+std::optional<std::string> AmigaTitleOf(CommandContext& c, const std::string& local) {
+  const std::string title = LocalFileTitle(local);
+  NameRefusal why;
+  std::optional<std::string> latin1 = Utf8ToAmiga(title, &why);
+  if (!latin1) {
+    c.ui.ShowMessage(fmt::format(texts::kNoAmigaName, title, RefusalText(why)),
+                     texts::kNoAmigaNameCaption, MessageIcon::kError);
+  }
+  return latin1;
 }
 
 bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppedPath,
                      const std::optional<std::string>& intoFolder, bool* intoShown) {
   ProgramState& state = c.state;
+  // A dropped file's name is known at once: refused before the probe.
+  if (droppedPath && !AmigaTitleOf(c, *droppedPath)) return false;
   if (!ProbeOrExplain(state, c.ui, texts::kNotConnectedSend)) return false;
   const bool intoRow = intoFolder.has_value();
   const std::string folder = intoRow ? *intoFolder : state.remotePath;
@@ -192,20 +207,22 @@ bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppe
   const std::optional<std::string> local =
       droppedPath ? droppedPath : c.ui.ChooseOpenFile(FileKind::kAny);
   if (!local) return false;
+  const std::optional<std::string> title = AmigaTitleOf(c, *local);
+  if (!title) return false;
   state.localFileTitle = LocalFileTitle(*local);
   std::string destination;
   if (intoRow) {
-    destination = MakeSendDestination(folder, state.localFileTitle);
+    destination = MakeSendDestination(folder, *title);
     if (destination.size() > kSendDestinationMax) {
       c.ui.ShowMessage(texts::kDestinationTooLong, texts::kTooLongCaption, MessageIcon::kError);
       return false;
     }
   } else {
-    if (!SetSendDestination(state, c.ui, state.localFileTitle)) return false;
+    if (!SetSendDestination(state, c.ui, *title)) return false;
     destination = state.sendDestination;
-    if (!folder.empty() && ListingHolds(state, state.localFileTitle) &&
-        !c.ui.AskYesNo(fmt::format(texts::kReplaceOnAmiga, DisplayText(state.localFileTitle),
-                                 DisplayText(state.remotePath)),
+    if (!folder.empty() && ListingHolds(state, *title) &&
+        !c.ui.AskYesNo(fmt::format(texts::kReplaceOnAmiga, state.localFileTitle,
+                                   AmigaToUtf8(state.remotePath)),
                        texts::kReplaceOnAmigaCaption)) {
       return true;  // this one is left alone; the others go on
     }
@@ -271,7 +288,7 @@ std::vector<std::string> ReceiveFiles(CommandContext& c, const std::vector<std::
     }
     const std::string amiga = JoinPath(state.remotePath, name);
     if (amiga.size() > kRemotePathMax) {
-      note(fmt::format(texts::kFailedFile, DisplayText(name), texts::kPathTooLongToReceive));
+      note(fmt::format(texts::kFailedFile, AmigaToUtf8(name), texts::kPathTooLongToReceive));
       continue;
     }
     std::string why;
@@ -282,7 +299,7 @@ std::vector<std::string> ReceiveFiles(CommandContext& c, const std::vector<std::
     }
     const char* instead = end == JobEnd::kCancelled ? texts::kCancelledNote : texts::kNotReceived;
     note(
-        fmt::format(texts::kFailedFile, DisplayText(name), why.empty() ? std::string(instead) : why));
+        fmt::format(texts::kFailedFile, AmigaToUtf8(name), why.empty() ? std::string(instead) : why));
     if (end != JobEnd::kFailed) break;  // cancelled, or the program ends
   }
   c.ui.ShowMessage(

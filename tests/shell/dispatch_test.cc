@@ -143,8 +143,8 @@ TEST(Dispatch, EveryProbingCommandRefusesWithItsBoxWhenTheAmigaDoesNotAnswer) {
       LineRig rig(withPort);
       rig.state.remotePath = "DH0:Work";
       rig.state.listingKind = ListingKind::kDirectory;
-      rig.rows.Insert(0, "src");
-      rig.rows.Insert(1, "readme [FILE]");
+      rig.rows.InsertEntry(0, {EntryKind::kFolder, "src"});
+      rig.rows.InsertEntry(1, {EntryKind::kFile, "readme"});
       rig.rows.Select(c.id == kCommandReceive ? 1 : 0);
       if (withPort) rig.ui.yesNoAnswers = {false};
       EXPECT_TRUE(rig.shell->DispatchCommand(c.id, c.notification));
@@ -280,7 +280,7 @@ TEST(Dispatch, ACancelledChooserStartsNothing) {
       if (std::string(written.begin(), written.end()) == words::kCon) l.Deliver("CONT");
     });
     rig.state.remotePath = "DH0:";
-    rig.rows.Insert(0, "readme [FILE]");
+    rig.rows.InsertEntry(0, {EntryKind::kFile, "readme"});
     rig.rows.Select(0);
     rig.state.listingKind = ListingKind::kDirectory;
     if (c.asks) rig.ui.yesNoAnswers = {true};
