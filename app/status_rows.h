@@ -19,11 +19,11 @@ class StatusRows final : public StatusList {
   using Observer = std::function<void(const std::vector<std::string>& rows)>;
 
   void SetObserver(Observer observer);
-  // Where diagnostics go; without a sink they are only kept.
-  void SetDiagnosticSink(std::function<void(const std::string&)> sink);
 
   void Reset() override;
   void Insert(int row, const std::string& text) override;
+  void InsertEntry(int row, const ListEntry& entry) override;
+  std::optional<ListEntry> Entry(int row) const override;
   void Delete(int row) override;
   int Count() const override;
   std::string Text(int row) const override;
@@ -43,14 +43,15 @@ class StatusRows final : public StatusList {
 
  private:
   void Changed();
+  void Put(int row, const std::string& text, const std::optional<ListEntry>& entry);
 
   mutable std::mutex mutex_;
   std::vector<std::string> rows_;
+  std::vector<std::optional<ListEntry>> entries_;  // beside rows_: the entry a row shows
   std::vector<int> selected_;
   Observer observer_;
   std::vector<std::string> diagnostics_;
   std::optional<ProgressFigures> progress_;
-  std::function<void(const std::string&)> diagnosticSink_;
 };
 
 }  // namespace mivo

@@ -66,7 +66,7 @@ void TimeTransfers(benchmark::State& bench, PtyLink& link, TransferJob job,
     RunTransferJob(job, link.state.context, report);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     cpu += ThreadCpuSeconds() - cpu0;
-    if (report.outcome.end != TransferEnd::kComplete) bench.SkipWithError("transfer failed");
+    if (report.outcome.end != Outcome::kComplete) bench.SkipWithError("transfer failed");
   }
   bench.counters["cpu_share"] = wall > 0 ? cpu / wall : 0;
 }
@@ -117,7 +117,7 @@ void BM_DirectoryListParser(benchmark::State& bench) {
   }
   for (auto _ : bench) {
     int rows = 0;
-    DirectoryListParser parser([&rows](int, const std::string&) { ++rows; });
+    DirectoryListParser parser([&rows](int, const ListEntry&) { ++rows; });
     for (size_t at = 0; at < answer.size(); at += 1024) {
       parser.Feed(answer.data() + at, std::min<size_t>(1024, answer.size() - at));
     }

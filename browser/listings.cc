@@ -8,6 +8,7 @@
 #include "link/block_texts.h"
 #include "link/command_words.h"
 #include "link/link_texts.h"
+#include "names/amiga_names.h"
 #include "serial/serial_ops.h"
 
 namespace mivo {
@@ -16,8 +17,8 @@ namespace {
 // Inserts each entry into the status list as the parser finds it.
 ListingParser::EntrySink RowsOf(TransferContext& context) {
   StatusList* list = context.statusList;
-  return [list](int row, const std::string& entry) {
-    if (list) list->Insert(row, entry);
+  return [list](int row, const ListEntry& entry) {
+    if (list) list->InsertEntry(row, entry);
   };
 }
 
@@ -27,6 +28,9 @@ bool Request(TransferContext& context, const char* word, bool withPath) {
   if (context.statusList) context.statusList->Reset();
   SerialPort* port = context.port;
   if (!port) return false;
+  // A path the companion's buffer cannot hold never goes out (the callers
+  // refuse it first, with their own words).
+  if (withPath && !FitsAmigaPath(context.localName ? context.localName : "")) return false;
   port->DrainOutput();
   SendCommandWord(port, word);
   if (!WaitForOkok(port, &context.cancelRequested)) return false;
@@ -41,8 +45,8 @@ bool Request(TransferContext& context, const char* word, bool withPath) {
 }
 
 template <typename Parser>
-int List(TransferContext& context, const char* word, bool withPath) {
-  if (!Request(context, word, withPath)) return kListingRefused;
+Outcome List(TransferContext& context, const char* word, bool withPath) {
+  if (!Request(context, word, withPath)) return Outcome::kRefused;
   Parser parser(RowsOf(context));
   return ReceiveListing(context, parser);
 }
@@ -137,40 +141,40 @@ AnswerEnd ReadAnswer(TransferContext& context, ListingParser& parser) {
 
 }  // namespace
 
-int ReceiveListing(TransferContext& context, ListingParser& parser) {
-  if (!context.port) return kListingRead;
+Outcome ReceiveListing(TransferContext& context, ListingParser& parser) {
+  if (!context.port) return Outcome::kComplete;
   StatusList* list = context.statusList;
   switch (ReadAnswer(context, parser)) {
     case AnswerEnd::kDidNotEnd:
       if (list) list->Insert(list->Count(), texts::kListingDidNotEnd);
-      return kListingDidNotEnd;
+      return Outcome::kOverLimit;
     case AnswerEnd::kLineGone:
       if (list) list->Insert(list->Count(), texts::kLineGone);
-      return kListingLineGone;
+      return Outcome::kLineGone;
     default:
-      return kListingRead;
+      return Outcome::kComplete;
   }
 }
 
-int ListVolumes(TransferContext& context) {
+Outcome ListVolumes(TransferContext& context) {
   return List<VolumeListParser>(context, words::kDinf, false);
 }
 
-int ListDirectory(TransferContext& context) {
+Outcome ListDirectory(TransferContext& context) {
   return List<DirectoryListParser>(context, words::kDcmd, true);
 }
 
-int ListVolumesWith(TransferContext& context, ListingParser& parser) {
-  if (!Request(context, words::kDinf, false)) return kListingRefused;
+Outcome ListVolumesWith(TransferContext& context, ListingParser& parser) {
+  if (!Request(context, words::kDinf, false)) return Outcome::kRefused;
   return ReceiveListing(context, parser);
 }
 
-int ListDirectoryWith(TransferContext& context, ListingParser& parser) {
-  if (!Request(context, words::kDcmd, true)) return kListingRefused;
+Outcome ListDirectoryWith(TransferContext& context, ListingParser& parser) {
+  if (!Request(context, words::kDcmd, true)) return Outcome::kRefused;
   return ReceiveListing(context, parser);
 }
 
-int ListDirectoryShort(TransferContext& context) {
+Outcome ListDirectoryShort(TransferContext& context) {
   return List<ShortDirectoryListParser>(context, words::kDdir, false);
 }
 

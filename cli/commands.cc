@@ -1,5 +1,6 @@
 #include "cli/cli_texts.h"
 #include "cli/command.h"
+#include "names/amiga_names.h"
 
 namespace mivo::cli {
 
@@ -13,10 +14,19 @@ CLI::Validator LocalFileName() {
 
 CLI::Validator AmigaName() {
   return CLI::Validator(
-      [](const std::string& name) -> std::string {
-        return name.empty() ? texts::kEmptyAmigaName : "";
+      [](std::string& name) -> std::string {
+        if (name.empty()) return texts::kEmptyAmigaName;
+        return ToAmigaPath(name);
       },
       "");
+}
+
+std::string ToAmigaPath(std::string& typed) {
+  NameRefusal why;
+  std::optional<std::string> latin1 = Utf8ToAmigaPath(typed, &why);
+  if (!latin1) return RefusalText(why);
+  typed = std::move(*latin1);
+  return "";
 }
 
 std::vector<std::unique_ptr<Command>> MakeCommands() {

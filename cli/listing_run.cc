@@ -8,6 +8,7 @@
 #include "cli/exit_codes.h"
 #include "cli/platform.h"
 #include "cli/terminal_ui.h"
+#include "names/amiga_names.h"
 
 namespace mivo::cli {
 
@@ -33,29 +34,36 @@ void PrintedRows::Insert(int row, const std::string& text) {
   if (appended) Print(text);  // a listing only appends
 }
 
+void PrintedRows::InsertEntry(int row, const ListEntry& entry) {
+  const bool appended = row >= rows_.Count();
+  rows_.InsertEntry(row, entry);
+  if (appended) Print(AmigaToUtf8(EntryRowText(entry)));
+}
+
 int RunListing(Session& session, Io& io, const ListingStep& step) {
   ProgramState& state = session.state();
   const bool terminal = &io.out == &std::cout && StdoutIsTerminal();
   PrintedRows rows(io.out, terminal);
   state.context.statusList = &rows;
   TerminalUi ui = ShellUi(io.err);
-  int listed = 0;
+  Outcome listed = Outcome::kNotRun;
   const bool probed = step(state, ui, &listed);
   state.context.statusList = nullptr;
   if (!probed) return kExitNotConnected;
-  if (listed == kListingDidNotEnd) {
-    io.err << "mivo: " << texts::kListingDidNotEnd << "\n";
-    return kExitFailed;
+  switch (listed) {
+    case Outcome::kComplete:
+      break;
+    case Outcome::kOverLimit:
+      io.err << "mivo: " << texts::kListingDidNotEnd << "\n";
+      break;
+    case Outcome::kLineGone:
+      io.err << "mivo: " << mivo::texts::kLineGone << "\n";
+      break;
+    default:
+      io.err << "mivo: " << texts::kListingRefused << "\n";
+      break;
   }
-  if (listed == kListingLineGone) {
-    io.err << "mivo: " << mivo::texts::kLineGone << "\n";
-    return kExitFailed;
-  }
-  if (listed != kListingRead) {
-    io.err << "mivo: " << texts::kListingRefused << "\n";
-    return kExitFailed;
-  }
-  return kExitOk;
+  return ExitCodeOf(listed);
 }
 
 }  // namespace mivo::cli

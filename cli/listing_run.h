@@ -14,7 +14,7 @@ namespace mivo::cli {
 
 // One navigation step that probes and then lists: false when the probe failed
 // (it has told the Ui); otherwise `listed` holds the listing's result.
-using ListingStep = std::function<bool(ProgramState& state, Ui& ui, int* listed)>;
+using ListingStep = std::function<bool(ProgramState& state, Ui& ui, Outcome* listed)>;
 
 // Runs the step and prints each row the moment the listing finds it. Gives 0,
 // 3 when the Amiga is not connected, 1 when it refused the listing or the
@@ -33,6 +33,9 @@ class PrintedRows final : public StatusList {
 
   void Reset() override { rows_.Reset(); }
   void Insert(int row, const std::string& text) override;
+  // An entry is printed from the Amiga's Latin-1 as UTF-8.
+  void InsertEntry(int row, const ListEntry& entry) override;
+  std::optional<ListEntry> Entry(int row) const override { return rows_.Entry(row); }
   void Delete(int row) override { rows_.Delete(row); }
   int Count() const override { return rows_.Count(); }
   std::string Text(int row) const override { return rows_.Text(row); }

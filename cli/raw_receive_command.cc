@@ -1,4 +1,4 @@
-#include <cstdio>
+#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "cli/cli_texts.h"
@@ -28,10 +28,8 @@ class RawReceiveCommand final : public Command {
   }
   int Run(Session* session, Io& io) override {
     ProgramState& state = session->state();
-    std::snprintf(state.statusText.data(), state.statusText.size(),
-                  mivo::texts::kReceiveFromSerWarning,
-                  static_cast<int>(GetBaudRate(state.portHandle.get())));
-    io.err << mivo::texts::kWarningCaption << ": " << state.statusText.data() << "\n";
+    io.err << mivo::texts::kWarningCaption << ": "
+           << fmt::format(mivo::texts::kReceiveFromSerWarning, GetBaudRate(state.portHandle.get())) << "\n";
     const uint32_t idleMs = idleMs_;
     TransferRequest request{[idleMs](ProgramState& s) { RawReceiveJobEndingWhenIdle(s, idleMs); },
                             [this](ProgramState& s) {
@@ -42,9 +40,9 @@ class RawReceiveCommand final : public Command {
     request.probe = false;
     request.exitCode = [](const ProgramState& s, Io& out) {
       // The cancel is this stream's normal end: what came is the result.
-      if (s.context.result != 1) return TransferExitCode(s, out);
+      if (!EndedCleanly(s.context.result)) return TransferExitCode(s, out);
       if (s.jobReport.outcome.bytes > 0) return kExitOk;
-      if (s.jobReport.outcome.end == TransferEnd::kCancelled) return TransferExitCode(s, out);
+      if (s.jobReport.outcome.end == Outcome::kCancelled) return TransferExitCode(s, out);
       out.err << "mivo: " << texts::kNothingReceived << "\n";
       return kExitFailed;
     };

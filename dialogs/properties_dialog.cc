@@ -1,7 +1,8 @@
 #include "dialogs/properties_dialog.h"
 
 #include <array>
-#include <cstdio>
+
+#include <fmt/format.h>
 
 #include "app/program_state.h"
 #include "link/baud_rate_choices.h"
@@ -15,13 +16,9 @@ namespace {
 inline constexpr std::array<uint32_t, 3> kBufferLengthChoices = {1024, 2048, 4096};
 
 template <typename Choices>
-std::vector<std::string> Rows(const Choices& choices, const char* format) {
+std::vector<std::string> Rows(const Choices& choices, fmt::format_string<uint32_t> row) {
   std::vector<std::string> rows;
-  for (uint32_t value : choices) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, static_cast<int>(value));
-    rows.emplace_back(text);
-  }
+  for (uint32_t value : choices) rows.push_back(fmt::vformat(row, fmt::make_format_args(value)));
   return rows;
 }
 
@@ -56,8 +53,8 @@ PropertiesDialogModel OpenPropertiesDialog(ProgramState& state, Ui& ui) {
   return model;
 }
 
-int PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
-                       const std::string& waitTimeText, const std::string& maxErrorsText) {
+Outcome PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
+                           const std::string& waitTimeText, const std::string& maxErrorsText) {
   ProgramState& state = *model.state;
   TransferContext& context = state.context;
   Settings& settings = state.settings;
@@ -70,13 +67,13 @@ int PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
   context.maxErrors = Limited(maxErrorsText, kMaxCrcErrorLimit, settings.maxCrcErrors);
   context.port = state.portHandle.get();
   context.buffer = state.transferBuffer.data();
-  state.listingState = 0;
+  state.listingKind = ListingKind::kNothing;
   context.cancelRequested = 0;
   context.diskMode = 0;
 
-  int result = -1;
+  Outcome result = Outcome::kNotRun;
   RunPortWork(state, [&context, &result] { result = NegotiateParameters(context); });
-  if (result == 1) {
+  if (result == Outcome::kComplete) {
     settings.baudRate = context.newBaudRate;
     settings.maxCrcErrors = context.maxErrors;
     settings.waitTimeMs = context.waitTimeMs;

@@ -152,28 +152,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   int entries = 0;
-  auto parser = MakeParser(kind, [&](int row, const std::string& entry) {
-    Check(row == entries++ && entry.size() <= mivo::kListingEntryMax);
-    rows.Insert(row, entry);
+  auto parser = MakeParser(kind, [&](int row, const mivo::ListEntry& entry) {
+    Check(row == entries++ && entry.name.size() <= mivo::kListingEntryMax);
+    rows.InsertEntry(row, entry);
   });
-  const int result = mivo::ReceiveListing(context, *parser);
+  const mivo::Outcome result = mivo::ReceiveListing(context, *parser);
   const uint32_t spent = line.fakeClock().now() - clockStart;
   const size_t read = answer.size() - line.Pending();
 
-  Check(result == mivo::kListingRead || result == mivo::kListingDidNotEnd);
+  Check(result == mivo::Outcome::kComplete || result == mivo::Outcome::kOverLimit);
   Check(spent <= mivo::kListingTimeLimitMs);
   Check(read <= mivo::kListingByteLimit);
   Check(entries <= mivo::kListingRowLimit);
   const bool errorRow = !rows.rows.empty() && static_cast<int>(rows.rows.size()) == entries + 1;
-  Check(errorRow == (result == mivo::kListingDidNotEnd));
+  Check(errorRow == (result == mivo::Outcome::kOverLimit));
   Check(static_cast<int>(rows.rows.size()) == entries + (errorRow ? 1 : 0));
   if (errorRow) Check(rows.rows.back() == mivo::texts::kListingDidNotEnd);
-  if (result == mivo::kListingDidNotEnd) {
+  if (result == mivo::Outcome::kOverLimit) {
     // One of the bounds was reached, and something more was on its way.
     Check(spent == mivo::kListingTimeLimitMs || read == mivo::kListingByteLimit ||
           parser->overflowed());
   }
-  if (result == mivo::kListingRead && !cancelled) {
+  if (result == mivo::Outcome::kComplete && !cancelled) {
     // Quiet: one wait after the last byte that came (or the start), nothing unread.
     uint32_t last = 0;
     for (const uint32_t arrival : arrivals) {
@@ -188,8 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < read; ++i) nul = nul || answer[i] == 0;
   if (!nul) {
     std::vector<std::string> whole;
-    auto reference =
-        MakeParser(kind, [&whole](int, const std::string& entry) { whole.push_back(entry); });
+    auto reference = MakeParser(kind, [&whole](int, const mivo::ListEntry& entry) {
+      whole.push_back(mivo::EntryRowText(entry));
+    });
     reference->Feed(reinterpret_cast<const uint8_t*>(answer.data()), read);
     Check(whole == std::vector<std::string>(rows.rows.begin(), rows.rows.begin() + entries));
   }

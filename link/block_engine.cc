@@ -3,10 +3,54 @@
 #include <algorithm>
 #include <cstring>
 
+#include "link/block_texts.h"
+#include "link/command_words.h"
 #include "link/link_texts.h"
 #include "serial/serial_ops.h"
 
 namespace mivo {
+
+const TransferDirection kSending{words::kAbrt, texts::kSendDone, texts::kSendAbort,
+                                 texts::kSendStalled, texts::kSendLineGone};
+const TransferDirection kReceiving{words::kTiti, texts::kReceiveDone, texts::kReceiveCancel,
+                                   texts::kReceiveStalled, texts::kReceiveLineGone};
+
+Outcome EndTransfer(TransferContext& context, const TransferDirection& way, TransferStop stop,
+                    uint32_t moved, const std::string& failureRow) {
+  TransferContext& c = context;
+  StatusList* list = c.statusList;
+  switch (stop) {
+    case TransferStop::kComplete:
+      ReplaceRow(list, 1, FiguresText(way.doneRow, moved, c.totalBytes));
+      ReportProgress(list, moved, c.totalBytes);
+      return Outcome::kComplete;
+    case TransferStop::kCancelled:
+      SendCommandWord(c.port, way.stopWord);
+      if (list) list->Insert(1, FiguresText(way.cancelRow, moved, c.totalBytes));
+      SettleAfterStop(c);
+      return Outcome::kCancelled;
+    case TransferStop::kRefused:
+      // Nothing more goes out, and the title stays alone.
+      return Outcome::kRefused;
+    case TransferStop::kLineGone:
+      // Nothing goes out on a line that is gone.
+      ReplaceRow(list, 1, FiguresText(way.lineGoneRow, moved, c.totalBytes));
+      return Outcome::kLineGone;
+    case TransferStop::kOutOfTurn:
+      SendCommandWord(c.port, way.stopWord);
+      return Outcome::kFailed;
+    case TransferStop::kFailed:
+      SendCommandWord(c.port, way.stopWord);
+      ReplaceRow(list, 1, failureRow);
+      return Outcome::kFailed;
+    case TransferStop::kStalled:
+    case TransferStop::kNone:
+      break;
+  }
+  SendCommandWord(c.port, way.stopWord);
+  ReplaceRow(list, 1, FiguresText(way.stalledRow, moved, c.totalBytes));
+  return Outcome::kFailed;
+}
 
 uint32_t ByteSum(const uint8_t* bytes, size_t count) {
   uint32_t sum = 0;
@@ -14,22 +58,8 @@ uint32_t ByteSum(const uint8_t* bytes, size_t count) {
   return sum;
 }
 
-std::string FormatRow(const char* pattern, std::initializer_list<std::string> values) {
-  std::string row;
-  auto next = values.begin();
-  for (const char* p = pattern; *p != '\0'; ++p) {
-    if (p[0] == '%' && (p[1] == 'd' || p[1] == 's') && next != values.end()) {
-      row += *next++;
-      ++p;
-    } else {
-      row += *p;
-    }
-  }
-  return row;
-}
-
-std::string FormatRow(const char* pattern, uint32_t first, uint32_t second) {
-  return FormatRow(pattern, {std::to_string(first), std::to_string(second)});
+std::string FiguresText(FiguresRow row, uint32_t moved, uint32_t due) {
+  return fmt::vformat(row, fmt::make_format_args(moved, due));
 }
 
 uint32_t BlockGapMs(SerialPort* port) {
@@ -41,16 +71,19 @@ uint32_t BlockGapMs(SerialPort* port) {
   return kSlackMs + static_cast<uint32_t>((uint64_t{kGapBytes} * 10 * 1000 + rate - 1) / rate);
 }
 
+uint32_t BlockTimeMs(SerialPort* port, uint32_t blockLength) {
+  constexpr uint32_t kUnknownRate = 9600;
+  uint32_t rate = port ? port->GetBaudRate() : 0;
+  if (rate == 0) rate = kUnknownRate;
+  const uint64_t blockBytes = uint64_t{blockLength} + 8;
+  return BlockGapMs(port) + static_cast<uint32_t>((blockBytes * 10 * 1000 + rate - 1) / rate);
+}
+
 void SettleAfterStop(TransferContext& context) {
   SerialPort* port = context.port;
   if (!port) return;
-  constexpr uint32_t kUnknownRate = 9600;
-  uint32_t rate = port->GetBaudRate();
-  if (rate == 0) rate = kUnknownRate;
   const uint32_t quietMs = BlockGapMs(port);
-  const uint64_t blockBytes = uint64_t{context.blockLength} + 8;
-  const uint32_t longestMs =
-      quietMs + static_cast<uint32_t>((blockBytes * 10 * 1000 + rate - 1) / rate);
+  const uint32_t longestMs = BlockTimeMs(port, context.blockLength);
   Clock& clock = port->clock();
   const uint32_t start = clock.NowMs();
   uint32_t heardAt = start;
@@ -69,11 +102,18 @@ void SettleAfterStop(TransferContext& context) {
   }
 }
 
+// The time an answer that is due still has after a cancel.
+uint32_t CancelGraceMs(TransferContext& context) {
+  return BlockTimeMs(context.port, context.blockLength);
+}
+
 Answer ReadAnswer(TransferContext& context, uint32_t stallMs) {
   if (context.port) context.port->DrainOutput();
   uint8_t answer[4] = {0, 0, 0, 0};
-  const BoundedRead read = ReadBounded(
-      context.port, answer, 4, {stallMs, &context.cancelRequested, BlockGapMs(context.port)});
+  const BoundedRead read =
+      ReadBounded(context.port, answer, 4,
+                  {stallMs, &context.cancelRequested, BlockGapMs(context.port),
+                   CancelGraceMs(context)});
   if (read.end == ReadEnd::kCancelled) return Answer::kCancelled;
   if (read.end == ReadEnd::kLineGone) return Answer::kLineGone;
   if (read.count == 0) return Answer::kSilent;

@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 
+#include <fmt/format.h>
+
+#include "link/outcome.h"
 #include "link/transfer_context.h"
 
 namespace mivo {
@@ -33,38 +35,69 @@ uint32_t BlockGapMs(SerialPort* port);
 // rate, so that the next command's probe does not take it for its answer.
 void SettleAfterStop(TransferContext& context);
 
+// How long a block of `blockLength` and its checksum take at the port's rate
+// (9600 baud when it cannot be read), with BlockGapMs on top: the longest an
+// exchange under way may still take after a cancel.
+uint32_t BlockTimeMs(SerialPort* port, uint32_t blockLength);
+
 // The block checksum: the bytes as unsigned values, summed modulo 2^32.
 uint32_t ByteSum(const uint8_t* bytes, size_t count);
 
-// How a transfer ended, as the code that reports it needs to know: the rows
-// say it in words.
-enum class TransferEnd {
-  kComplete,
-  kCancelled,
-  kFailed,    // the Amiga stopped answering, answered out of turn, or a local write failed
-  kRefused,   // the Amiga said no to the name or the size before any block moved
-  kLineGone,  // the serial line went away (an adapter pulled, a connection closed)
-};
-
 // How a transfer ended and how many bytes it moved.
 struct TransferOutcome {
-  TransferEnd end = TransferEnd::kFailed;
+  Outcome end = Outcome::kFailed;
   uint32_t bytes = 0;
 };
 
-// `pattern` with each "%d" or "%s" replaced by the next of `values`, in order.
-std::string FormatRow(const char* pattern, std::initializer_list<std::string> values);
-// The same for the two numbers of a progress row.
-std::string FormatRow(const char* pattern, uint32_t first, uint32_t second);
+// A row with a transfer's two figures, the bytes moved and the bytes due,
+// checked against them where it is named.
+using FiguresRow = fmt::format_string<uint32_t, uint32_t>;
+// `row` with its figures.
+std::string FiguresText(FiguresRow row, uint32_t moved, uint32_t due);
+
+// Why a transfer stopped, in either direction.
+enum class TransferStop {
+  kNone,         // still going
+  kComplete,
+  kCancelled,    // the user's cancel
+  kStalled,      // the Amiga stopped answering
+  kOutOfTurn,    // an answer other than the protocol's
+  kRefused,      // the Amiga said no to the name or the size: nothing more goes out
+  kLineGone,     // nothing more can go out
+  kFailed,       // the error limit, a local file that cannot be read or written: its own row
+};
+
+// What one direction says when it ends: the word that tells the Amiga to
+// stop, and the rows, each with the bytes moved and the bytes due.
+struct TransferDirection {
+  const char* stopWord;
+  FiguresRow doneRow;
+  FiguresRow cancelRow;
+  FiguresRow stalledRow;
+  FiguresRow lineGoneRow;
+};
+extern const TransferDirection kSending;
+extern const TransferDirection kReceiving;
+
+// Ends a transfer of `moved` bytes (of the context's totalBytes) the way
+// `stop` says, in one place for both directions: tells the Amiga to stop
+// unless it completed, was refused or the line is gone; writes the end row
+// (row 1; a cancel inserts its row, the others replace it; kFailed
+// writes `failureRow`); lets the line settle after a cancel. Gives the
+// outcome.
+Outcome EndTransfer(TransferContext& context, const TransferDirection& way, TransferStop stop,
+                    uint32_t moved, const std::string& failureRow = {});
 
 // The Amiga's four-byte answer to a block, a checksum or a name.
 enum class Answer { kOkok, kNono, kOther, kSilent, kCancelled, kLineGone };
 
 // Waits for the answer under the stall time-out: kSilent when nothing at all
 // came, kOther for any other four bytes or for an answer that stopped part-way
-// (for longer than BlockGapMs), kCancelled as soon as `cancelRequested` is
-// set, kLineGone as soon as the port says the line is gone before the answer
-// is whole.
+// (for longer than BlockGapMs), kLineGone as soon as the port says the line is
+// gone before the answer is whole. A cancel lets an answer that is due come
+// (for BlockTimeMs from the start of the wait), so that the word that tells
+// the Amiga to stop goes where it waits for one; kCancelled when it does not
+// come in that time.
 Answer ReadAnswer(TransferContext& context, uint32_t stallMs);
 
 }  // namespace mivo

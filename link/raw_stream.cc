@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "link/raw_stream.h"
 
 #include <algorithm>
@@ -17,18 +19,6 @@ constexpr uint32_t kReceiveSliceMs = 20;
 constexpr uint32_t kPauseLookMs = 100;
 // "Never": a bounded read that only the cancel (or the idle time) ends.
 constexpr uint32_t kNoStall = UINT32_MAX;
-
-std::string Format(const char* format, uint32_t a) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, static_cast<int>(a));
-  return text;
-}
-
-std::string Format(const char* format, uint32_t a, uint32_t b) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, static_cast<int>(a), static_cast<int>(b));
-  return text;
-}
 
 void Insert(StatusList* list, int row, const std::string& text) {
   if (list) list->Insert(row, text);
@@ -53,10 +43,9 @@ uint32_t BlockLengthOf(const TransferContext& context) {
 
 }  // namespace
 
-int RawSend(TransferContext& context, TransferEnd* end) {
+Outcome RawSend(TransferContext& context) {
   SerialPort* port = context.port;
-  if (end) *end = TransferEnd::kFailed;
-  if (!port) return -1;
+  if (!port) return Outcome::kFailed;
   std::array<uint8_t, kTransferBufferSize> scratch{};
   uint8_t* buffer = context.buffer ? context.buffer : scratch.data();
   const uint32_t blockLength = BlockLengthOf(context);
@@ -97,27 +86,27 @@ int RawSend(TransferContext& context, TransferEnd* end) {
       gone = true;
       break;
     }
-    ReplaceRow(context.statusList, 1, Format(texts::kRawSent, sent, total));
+    ReplaceRow(context.statusList, 1, fmt::format(texts::kRawSent, sent, total));
     ReportProgress(context.statusList, sent, total);
     if (sent >= total) break;
   }
 
   if (shrank || gone) {
     ReplaceRow(context.statusList, 1,
-               Format(gone ? texts::kRawSendLineGone : texts::kRawSendShrank, sent, total));
-    if (end && gone) *end = TransferEnd::kLineGone;
-    return -1;
+               gone ? fmt::format(texts::kRawSendLineGone, sent, total)
+                    : fmt::format(texts::kRawSendShrank, sent, total));
+    return gone ? Outcome::kLineGone : Outcome::kFailed;
   }
   const bool cancelled = context.cancelRequested.load() != 0;
   ReplaceRow(context.statusList, 1,
-             Format(cancelled ? texts::kRawSendCanceled : texts::kRawSendDone, sent, total));
-  if (end) *end = cancelled ? TransferEnd::kCancelled : TransferEnd::kComplete;
-  return 1;
+             cancelled ? fmt::format(texts::kRawSendCanceled, sent, total)
+                       : fmt::format(texts::kRawSendDone, sent, total));
+  return cancelled ? Outcome::kCancelled : Outcome::kComplete;
 }
 
-int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
+Outcome RawReceive(TransferContext& context, const RawReceiveOptions& options) {
   SerialPort* port = context.port;
-  if (!port) return -1;
+  if (!port) return Outcome::kFailed;
   std::array<uint8_t, kTransferBufferSize> scratch{};
   uint8_t* buffer = context.buffer ? context.buffer : scratch.data();
   const uint32_t blockLength = BlockLengthOf(context);
@@ -129,7 +118,7 @@ int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
 
   LocalFile* file = context.file;
   uint32_t received = 0;
-  int outcome = 1;
+  Outcome outcome = Outcome::kComplete;
   ReportProgress(list, 0, 0);
   // Stores what came; false (with `outcome` set) when the file cannot take it.
   auto store = [&](uint32_t count) {
@@ -137,12 +126,12 @@ int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
     if (!file && options.openFile) {
       file = options.openFile();
       if (!file) {
-        outcome = 2;
+        outcome = Outcome::kLocalFile;
         return false;
       }
     }
     if (!FileWrite(file, buffer, count)) {
-      outcome = -1;
+      outcome = Outcome::kFailed;
       return false;
     }
     received += count;
@@ -193,7 +182,7 @@ int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
     }
     if (!store(read.count)) break;
     if (read.count > 0) {
-      ReplaceRow(list, 1, Format(texts::kRawReceived, received));
+      ReplaceRow(list, 1, fmt::format(texts::kRawReceived, received));
       ReportProgress(list, received, 0);
     }
     seen = 0;
@@ -210,7 +199,7 @@ int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
   }
 
   const bool cancelled = context.cancelRequested.load() != 0 && !gone;
-  if (outcome == 1 && (cancelled || idle || gone)) {
+  if (outcome == Outcome::kComplete && (cancelled || idle || gone)) {
     // The end of the stream seldom fills a whole block: take what waits now.
     uint32_t left = port->QueuedBytes();
     const uint32_t before = received;
@@ -221,25 +210,22 @@ int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
       left -= std::min(left, got);
     }
     if (received != before) {
-      ReplaceRow(list, 1, Format(texts::kRawReceived, received));
+      ReplaceRow(list, 1, fmt::format(texts::kRawReceived, received));
       ReportProgress(list, received, 0);
     }
   }
 
-  if (outcome == -1) {
-    Insert(list, 1, Format(texts::kRawWriteFailed, received));
-  } else if (outcome == 1 && gone) {
-    Insert(list, 1, Format(texts::kRawReceiveLineGone, received));
-    outcome = -1;
-  } else if (outcome == 1) {
-    Insert(list, 1, Format(cancelled ? texts::kRawReceiveCancel : texts::kRawReceiveDone, received));
+  if (outcome == Outcome::kFailed) {
+    Insert(list, 1, fmt::format(texts::kRawWriteFailed, received));
+  } else if (outcome == Outcome::kComplete && gone) {
+    Insert(list, 1, fmt::format(texts::kRawReceiveLineGone, received));
+    outcome = Outcome::kLineGone;
+  } else if (outcome == Outcome::kComplete) {
+    Insert(list, 1, cancelled ? fmt::format(texts::kRawReceiveCancel, received)
+                              : fmt::format(texts::kRawReceiveDone, received));
+    if (cancelled) outcome = Outcome::kCancelled;
   }
   if (options.received) *options.received = received;
-  if (options.end) {
-    *options.end = outcome == 1 ? (cancelled ? TransferEnd::kCancelled : TransferEnd::kComplete)
-                   : gone       ? TransferEnd::kLineGone
-                                : TransferEnd::kFailed;
-  }
   return outcome;
 }
 

@@ -11,11 +11,14 @@
 // answered at once, whatever the link is doing. A call that waits for the
 // link gives up with EINTR as soon as its caller is interrupted.
 //
-// What the mount knows of a folder (its names, the sizes the Amiga announced
-// when its files were read, the files read) is kept for the cache lifetime
-// after the folder was listed and then forgotten together. Reading streams:
-// an open starts the fetch and returns, a read waits for its own bytes only,
-// and the last close before the end cancels the rest.
+// What the mount knows of a folder (its names, the sizes the Amiga announced,
+// the files read) stays while the folder is in use and is forgotten together
+// once it has been idle for the cache lifetime. A stat of a file whose size is
+// not known asks the Amiga for it (the start of a fetch), unless sizes are
+// taken from reads only. Reading streams: an open starts the fetch and
+// returns, a read waits for its own bytes only, and the last close before the
+// end cancels the rest. A file opened for writing is fetched only when a
+// program reads it or writes part of it.
 //
 // Writing collects a file here. A file the Amiga already has is sent when a
 // descriptor that wrote to it is closed (the close reports the outcome) and
@@ -23,7 +26,9 @@
 // a temporary file renamed or removed at once (sed -i, editors, rsync) never
 // reaches the Amiga. Renaming such a file sends it under its new name. A send
 // that fails is never tried again on its own: a failure that no close could
-// report is logged, and the next open of the file gives it.
+// report (a new file's, one cut by the end of the mount) is logged, the next
+// open of the file gives it, and the file's bytes are kept in the keep folder,
+// so that `mv` into the mount never loses a file.
 //
 // What the link cannot do fails at once and changes nothing: EPERM for
 // deleting, renaming or making folders and links on the Amiga, EROFS for any
@@ -31,6 +36,7 @@
 // chmod, utimens and chown to the mount's owner are accepted and dropped.
 #pragma once
 
+#include <fmt/format.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -42,6 +48,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -52,7 +59,9 @@
 
 namespace mivo::mount {
 
-// How long a listing, and what was learned with it, is trusted. Every listing
+// How long a listing, and what was learned with it, is trusted once its
+// folder is no longer in use (looked at, or a file below it read or written):
+// a copy or a tar working through a folder never sees it listed twice. Every listing
 // costs at least one wait of the line (800 ms by default) and a file its whole
 // transfer, while a file manager looks at a folder several times within a
 // second or two (the listing, a stat of every entry, a preview, the look when
@@ -103,11 +112,21 @@ struct FsOptions {
   bool readOnly = false;
   uint32_t cacheLifetimeMs = kCacheLifetimeMs;
   uint32_t sendDelayMs = kSendDelayMs;
+  // A stat of a file whose size is not known yet asks the Amiga for it (the
+  // start of a fetch, which goes on while the line has nothing else to do),
+  // so that a program that takes the size from stat (tar, cp, rsync) gets
+  // every byte. Off: such a file shows 0 bytes until it has been read, and
+  // `ls -l` costs one listing.
+  bool sizesOnStat = true;
   // The mount's owner: chown to them is accepted.
   uid_t uid = 0;
   gid_t gid = 0;
   // Where a failure that no close could report is told, one line without "\n".
   std::function<void(const std::string& line)> log;
+  // Where the bytes of a file that did not go are kept, under its Amiga path
+  // ("DH0:Work/x" as DH0/Work/x), so that a file moved into the mount is never
+  // lost; empty: nowhere. Made when first needed.
+  std::string keepFolder;
 };
 
 class AmigaFs {
@@ -167,9 +186,6 @@ class AmigaFs {
   // nothing more starts, and every waiting call gives up.
   void StopSoon() noexcept;
 
-  // Forgets every listing and copy.
-  void DropCaches();
-
  private:
   struct CachedFile;
   struct FileData;
@@ -184,6 +200,8 @@ class AmigaFs {
   using Lock = std::unique_lock<std::mutex>;
 
   void Serve();
+  // A listing of `amigaPath` was cut: it goes, the next look lists it again.
+  void Forget(const std::string& amigaPath);
   void Submit(const std::shared_ptr<Task>& task);
   void Drop(const std::shared_ptr<Task>& task);
   void Cancel(const std::shared_ptr<Task>& task);
@@ -199,12 +217,20 @@ class AmigaFs {
   std::shared_ptr<Listing> BuildListing(const Folder& folder, std::vector<RawEntry> raw,
                                         const std::vector<VolumeEntry>& volumes);
   Entry* EntryOf(const Node& node);
+  // A file of the folder `folderKey` is being read or written: its listing
+  // and those above it stay while that goes on.
+  void InUse(std::string folderKey);
   Attr AttrOf(const Node& node);
 
   std::shared_ptr<FileData> DataFor(const Node& node);
   void OnProgress(const std::shared_ptr<FileData>& data, uint64_t bytes, uint64_t total);
-  void FinishFetch(const std::shared_ptr<FileData>& data, LinkResult result);
+  void FinishFetch(const std::shared_ptr<FileData>& data, Outcome result);
   void LetGo(const std::shared_ptr<FileData>& data);
+  // Cancels a fetch that no reader holds.
+  void Unwanted(const std::shared_ptr<FileData>& data);
+  // The same for a fetch that only a stat wanted, when another request
+  // waits, unless its rest is cheaper to fetch than to end.
+  void GiveWay(const std::shared_ptr<FileData>& data);
 
   int OpenLocked(Lock& lock, const Node& node, int flags, Opened* opened);
   uint64_t AddHandle(std::unique_ptr<Handle> handle);
@@ -214,12 +240,21 @@ class AmigaFs {
   std::shared_ptr<Pending> DuePending();
   std::shared_ptr<Task> SendTask(const std::shared_ptr<Pending>& pending, bool atClose);
   int SendNow(Lock& lock, const std::shared_ptr<Pending>& pending);
+  // Fetches the Amiga's bytes of a file opened for writing without
+  // truncation, the first time they are needed.
+  int EnsureBase(Lock& lock, std::shared_ptr<Pending> pending);
+  // The size a file written here shows.
+  std::optional<uint64_t> SizeHere(const Pending& pending);
   void FinishSend(const std::shared_ptr<Pending>& pending, const std::shared_ptr<CachedFile>& sent,
-                  uint64_t changes, bool atClose, LinkResult result, Task& task);
+                  uint64_t changes, bool atClose, Outcome result, Task& task);
   int RefuseChange(Lock& lock, const std::string& path);
   int NewNode(Lock& lock, const std::string& path, Node* folder, Node* node);
   std::shared_ptr<CachedFile> NewLocalFile();
-  void Log(const char* pattern, const Node& node);
+  // Logs `line` with the Amiga name and, when `pending` is given, keeps its
+  // bytes in the keep folder and says where.
+  using LogLine = fmt::format_string<std::string>;
+  void Log(LogLine line, const Node& node, const Pending* pending = nullptr);
+  std::string KeepUnsent(const Pending& pending);
 
   AmigaLink& link_;
   Clock& clock_;
@@ -232,6 +267,7 @@ class AmigaFs {
   std::atomic<bool> stopping_{false};
   bool sendAll_ = false;
 
+  uint64_t finishCheaply_ = 0;  // from the link, read once
   uint64_t nextFile_ = 0;
   uint64_t nextHandle_ = 1;
   uint64_t closes_ = 0;  // counts the last closes, so that files go in the order they were closed
@@ -246,6 +282,7 @@ class AmigaFs {
   std::map<std::string, std::shared_ptr<Pending>> pending_;             // by key
   std::map<std::string, std::shared_ptr<Note>> notes_;                  // failed sends, by key
   std::map<std::string, std::string> spellings_;  // names sent with trailing spaces, by key
+  std::set<std::string> tooBig_;  // folders whose listing did not end within its bounds
   std::map<uint64_t, std::unique_ptr<Handle>> handles_;
 
   std::deque<std::shared_ptr<Task>> queue_;

@@ -79,7 +79,8 @@ BoundedRead ReadBounded(SerialPort* port, uint8_t* dst, uint32_t count,
     return result;
   }
   Clock& clock = port->clock();
-  uint32_t lastByteAt = clock.NowMs();
+  const uint32_t startedAt = clock.NowMs();
+  uint32_t lastByteAt = startedAt;
   while (result.count < count) {
     const uint32_t queued = port->QueuedBytes();
     if (queued > 0) {
@@ -91,7 +92,10 @@ BoundedRead ReadBounded(SerialPort* port, uint8_t* dst, uint32_t count,
         continue;
       }
     }
-    if (limits.cancel && limits.cancel->load() != 0) {
+    const bool cancelled = limits.cancel && limits.cancel->load() != 0;
+    if (cancelled && (limits.cancelGraceMs == 0 ||
+                      (result.count == 0 &&
+                       ElapsedMs(startedAt, clock.NowMs()) >= limits.cancelGraceMs))) {
       result.end = ReadEnd::kCancelled;
       return result;
     }
@@ -102,7 +106,7 @@ BoundedRead ReadBounded(SerialPort* port, uint8_t* dst, uint32_t count,
     const uint32_t limit = result.count > 0 && limits.gapMs != 0 ? limits.gapMs : limits.stallMs;
     const uint32_t silent = ElapsedMs(lastByteAt, clock.NowMs());
     if (silent >= limit) {
-      result.end = ReadEnd::kStalled;
+      result.end = cancelled ? ReadEnd::kCancelled : ReadEnd::kStalled;
       return result;
     }
     const uint32_t slice = std::min(kBoundedReadSliceMs, limit - silent);

@@ -41,11 +41,17 @@ void PortWait(SerialPort* port, uint32_t ms);
 // `cancel` becomes non-zero or the line is gone (once what came before it is
 // read). Once a byte has come, `gapMs` (when not 0) takes the place of
 // `stallMs`: for a peer that sends the rest in one go.
+// With `cancelGraceMs` (when not 0) a cancel does not cut off an answer that
+// is due: the peer has until that long after the read began for its first
+// byte, and then completes under `gapMs`; a read already that old, or one
+// that stalls, ends as cancelled. So a word sent on the cancel never lands
+// where the peer waits for the rest of an exchange it has begun.
 enum class ReadEnd { kComplete, kStalled, kCancelled, kLineGone };
 struct ReadLimits {
   uint32_t stallMs = 0;
   const std::atomic<uint8_t>* cancel = nullptr;
   uint32_t gapMs = 0;
+  uint32_t cancelGraceMs = 0;
 };
 struct BoundedRead {
   uint32_t count = 0;

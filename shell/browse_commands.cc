@@ -24,7 +24,7 @@ void ReceiveSelection(CommandContext& c) {
   }
   std::vector<std::string> names;
   for (int row : rows) {
-    if (WhyNotReceivable(c.state, row).empty()) names.push_back(AmigaNameOfRow(list->Text(row)));
+    if (WhyNotReceivable(c.state, row).empty()) names.push_back(AmigaNameOfRow(c.state, row));
   }
   if (names.empty()) {
     // Nothing among them can be received: say why, as for one row.
@@ -59,7 +59,7 @@ void RunBrowseCommand(CommandContext& c, int identifier) {
       const int row = list ? list->Selected() : -1;
       if (KindOfRow(c.state, row) == RowKind::kFile) {
         ReceiveSelected(c);
-      } else if (c.state.listingState == 1) {
+      } else if (ShownListing(c.state) != ListingKind::kNothing) {
         OpenSelectedEntry(c.state, c.ui);
       }
       break;

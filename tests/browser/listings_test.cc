@@ -69,7 +69,7 @@ struct Rig {
     });
   }
 
-  int Run(Listing kind) {
+  Outcome Run(Listing kind) {
     switch (kind) {
       case Listing::kVolumes:
         return ListVolumes(context);
@@ -78,7 +78,7 @@ struct Rig {
       case Listing::kShort:
         return ListDirectoryShort(context);
     }
-    return 0;
+    return Outcome::kNotRun;
   }
 };
 
@@ -121,7 +121,7 @@ TEST(Listings, EachRequestPutsItsExactBytesOnTheLine) {
     Rig rig;
     rig.context.localName = c.path;
     rig.Answer({});
-    EXPECT_EQ(rig.Run(c.kind), 1);
+    EXPECT_EQ(rig.Run(c.kind), Outcome::kComplete);
     EXPECT_EQ(rig.line.WrittenText(), c.written) << testing::ListingName(c.kind);
   }
 }
@@ -140,7 +140,7 @@ TEST(Listings, EveryCaseReadInSeveralPiecesGivesTheSameRows) {
     rig.context.localName = "DH0:";
     rig.rows.Insert(0, "a row of an earlier job");
     rig.Answer({{10, answer.substr(0, cut)}, {kWaitMs + 9, answer.substr(cut)}});
-    EXPECT_EQ(rig.Run(c.kind), 1);
+    EXPECT_EQ(rig.Run(c.kind), Outcome::kComplete);
     EXPECT_EQ(rig.rows.Rows(), expected);
     EXPECT_EQ(rig.line.Pending(), 0u);
   }
@@ -157,8 +157,26 @@ TEST(Listings, ReadsAtMostBlockLengthBytesAndANulDropsOnlyTheRestOfItsRead) {
 
   Rig rig;
   rig.Answer({{10, answer}});
-  EXPECT_EQ(rig.Run(Listing::kVolumes), 1);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"DF0:", "RAM:"}));
+}
+
+// The companion keeps the path in 256 bytes: a longer one is not sent, and
+// neither is "DCMD" before it; 255 bytes are.
+TEST(Listings, APathLongerThanTheCompanionHoldsPutsNoWordOnTheLine) {
+  const std::string longest = "DH0:" + std::string(251, '\xE9');
+  const std::string tooLong = longest + "a";
+  Rig rig;
+  rig.context.localName = tooLong.c_str();
+  rig.Answer({});
+  EXPECT_EQ(rig.Run(Listing::kDirectory), Outcome::kRefused);
+  EXPECT_TRUE(rig.line.written().empty());
+
+  Rig fits;
+  fits.context.localName = longest.c_str();
+  fits.Answer({});
+  EXPECT_EQ(fits.Run(Listing::kDirectory), Outcome::kComplete);
+  EXPECT_EQ(fits.pathSent, longest + std::string(1, '\0'));
 }
 
 TEST(Listings, ARefusedRequestGivesMinusOneAndAnEmptyList) {
@@ -179,7 +197,7 @@ TEST(Listings, ARefusedRequestGivesMinusOneAndAnEmptyList) {
     rig.context.localName = "DH0:";
     rig.rows.Insert(0, "old row");
     rig.Answer({{10, "DF0:\n"}}, c.firstReply, c.pathReply);
-    EXPECT_EQ(rig.Run(c.kind), -1) << c.name;
+    EXPECT_EQ(rig.Run(c.kind), Outcome::kRefused) << c.name;
     EXPECT_EQ(rig.rows.Count(), 0) << c.name;
   }
 }
@@ -188,7 +206,7 @@ TEST(Listings, ASilentCompanionAfterOkokEndsAtTheFirstLook) {
   Rig rig;
   rig.Answer({});
   const uint32_t start = rig.line.fakeClock().now();
-  EXPECT_EQ(rig.Run(Listing::kVolumes), 1);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Count(), 0);
   const uint32_t spent = rig.line.fakeClock().now() - start;
   EXPECT_GE(spent, kWaitMs);
@@ -198,7 +216,7 @@ TEST(Listings, ASilentCompanionAfterOkokEndsAtTheFirstLook) {
 TEST(Listings, APauseLongerThanOneWaitEndsTheListingAndLeavesTheRestQueued) {
   Rig rig;
   rig.Answer({{10, "DF0: 880K\n"}, {6000, "RAM: 0K\n"}});
-  EXPECT_EQ(rig.Run(Listing::kVolumes), 1);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Rows(), std::vector<std::string>{"DF0:"});
   EXPECT_EQ(rig.line.Pending(), 8u);
 }
@@ -208,7 +226,7 @@ TEST(Listings, ALineErrorDelaysTheReadAndLosesNothing) {
   rig.Answer({{10, "DF0: 880K\n"}, {200, "RAM: 0K\n"}});
   rig.line.InjectErrors(kLineFrame, 10);
   rig.line.InjectErrors(kLineOverrun, 200);
-  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"DF0:", "RAM:"}));
   EXPECT_EQ(rig.line.Pending(), 0u);
   EXPECT_EQ(rig.line.fakeClock().now(), rig.answeredAt + 200 + kWaitMs);
@@ -222,7 +240,7 @@ TEST(Listings, ALineThatGoesAwayEndsTheListingAtOnceAndSaysSo) {
   rig.line.OnIdle([&rig](MemoryLine& l) {
     if (rig.answered && l.fakeClock().now() >= rig.answeredAt + 100) l.HangUp();
   });
-  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingLineGone);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kLineGone);
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"DF0:", "the serial line went away"}));
   EXPECT_LT(rig.line.fakeClock().now(), rig.answeredAt + 100 + kWaitMs);
 }
@@ -233,7 +251,7 @@ TEST(Listings, AnErrorAtTheEndOfTheQuietTimeLosesNothing) {
   Rig rig;
   rig.Answer({{10, "DF0: 880K\n"}});
   for (uint32_t at = 10; at <= 10 + kWaitMs; at += 100) rig.line.InjectErrors(kLineFrame, at);
-  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Rows(), std::vector<std::string>{"DF0:"});
   EXPECT_EQ(rig.line.Pending(), 0u);
 }
@@ -246,7 +264,7 @@ TEST(Listings, ALineThatKeepsFailingEndsOneWaitAfterItsLastByte) {
   rig.line.OnIdle([&rig](MemoryLine& l) {
     if (rig.answered) l.SetStickyErrors(kLineFrame);
   });
-  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Count(), 0);
   EXPECT_EQ(rig.line.Pending(), 18u);
   EXPECT_EQ(rig.line.fakeClock().now(), rig.answeredAt + 300 + kWaitMs);
@@ -273,7 +291,7 @@ TEST(Listings, EndsOneWaitAfterTheLastByteHoweverTheAnswerIsPaced) {
   for (const auto& c : cases) {
     Rig rig;
     rig.Answer(c.pieces);
-    EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead) << c.name;
+    EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete) << c.name;
     EXPECT_EQ(rig.rows.Rows(), c.rows) << c.name;
     EXPECT_EQ(rig.line.Pending(), 0u) << c.name;
     EXPECT_EQ(rig.line.fakeClock().now(), rig.answeredAt + c.pieces.back().first + kWaitMs)
@@ -286,7 +304,7 @@ TEST(Listings, APauseOfJustOverOneWaitEndsTheListing) {
   for (const auto& [first, pause] : cases) {
     Rig rig;
     rig.Answer({{first, "DF0: 880K\n"}, {first + pause, "RAM: 0K\n"}});
-    EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
+    EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
     const size_t heard = first > kWaitMs ? 0 : 1;
     EXPECT_EQ(rig.rows.Count(), static_cast<int>(heard)) << first;
     EXPECT_EQ(rig.line.Pending(), heard == 0 ? 18u : 8u) << first;
@@ -305,13 +323,13 @@ TEST(Listings, EveryCaseDeliveredByteByByteGivesTheRowsOfOnePiece) {
     Rig byByte;
     byByte.context.localName = "DH0:";
     byByte.Answer(bytes);
-    EXPECT_EQ(byByte.Run(c.kind), kListingRead);
+    EXPECT_EQ(byByte.Run(c.kind), Outcome::kComplete);
     EXPECT_EQ(byByte.rows.Rows(), c.rows);
 
     Rig whole;
     whole.context.localName = "DH0:";
     whole.Answer({{10, c.answer}});
-    EXPECT_EQ(whole.Run(c.kind), kListingRead);
+    EXPECT_EQ(whole.Run(c.kind), Outcome::kComplete);
     EXPECT_EQ(whole.rows.Rows(), c.rows);
   }
 }
@@ -323,7 +341,7 @@ TEST(Listings, EachRowIsListedAsSoonAsItsLineHasArrived) {
   rig.Answer({{10, "DF0: 880K\n"}, {500, "RAM: 0K\n"}, {900, "DH0: 20M\n"}});
   std::vector<std::pair<uint32_t, int>> seen;
   rig.line.OnIdle([&](MemoryLine& l) { seen.emplace_back(l.fakeClock().now(), rig.rows.Count()); });
-  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
   for (const auto& [now, count] : seen) {
     const uint32_t since = now - rig.answeredAt;
     const int expected = since < 10 ? 0 : since < 500 ? 1 : since < 900 ? 2 : 3;
@@ -342,7 +360,7 @@ TEST(Listings, ACancelIsFeltWithinASliceAndKeepsWhatWasListed) {
       rig.context.cancelRequested = 1;
     }
   });
-  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Rows(), std::vector<std::string>{"DF0:"});
   ASSERT_NE(cancelledAt, 0u);
   EXPECT_LE(rig.line.fakeClock().now() - cancelledAt, kListingSliceMs);
@@ -386,7 +404,7 @@ TEST(Listings, AnAnswerThatDoesNotEndIsCutWithARowThatSaysSo) {
     size_t total = 0;
     for (const auto& piece : pieces) total += piece.second.size();
     rig.Answer(pieces);
-    EXPECT_EQ(rig.Run(c.kind), kListingDidNotEnd);
+    EXPECT_EQ(rig.Run(c.kind), Outcome::kOverLimit);
     const auto rows = rig.rows.Rows();
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back(), texts::kListingDidNotEnd);
@@ -418,7 +436,7 @@ TEST(Listings, AnAnswerOfExactlyTheBoundsIsWhole) {
   Rig rig;
   rig.context.localName = "DH0:";
   rig.Answer(pieces);
-  EXPECT_EQ(rig.Run(Listing::kDirectory), kListingRead);
+  EXPECT_EQ(rig.Run(Listing::kDirectory), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Count(), static_cast<int>(kListingByteLimit / 32));
   EXPECT_EQ(rig.line.Pending(), 0u);
 }
@@ -433,8 +451,8 @@ TEST(Listings, AReaderWithItsOwnParserGetsTheBoundsToo) {
   }
   rig.Answer(pieces);
   int entries = 0;
-  DirectoryListParser parser([&entries](int, const std::string&) { ++entries; });
-  EXPECT_EQ(ListDirectoryWith(rig.context, parser), kListingDidNotEnd);
+  DirectoryListParser parser([&entries](int, const ListEntry&) { ++entries; });
+  EXPECT_EQ(ListDirectoryWith(rig.context, parser), Outcome::kOverLimit);
   EXPECT_EQ(entries, static_cast<int>(kListingTimeLimitMs / 700));
   EXPECT_EQ(rig.rows.Rows(), std::vector<std::string>{texts::kListingDidNotEnd});
 }

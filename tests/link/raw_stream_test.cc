@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "app/status_rows.h"
 #include "link/raw_stream_texts.h"
 #include "serial/serial_ops.h"
@@ -118,15 +120,11 @@ struct Rig {
   }
 };
 
-std::string Row(const char* format, int a) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, a);
-  return text;
+std::string Row(fmt::format_string<int> format, int a) {
+  return fmt::vformat(format, fmt::make_format_args(a));
 }
-std::string Row(const char* format, int a, int b) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, a, b);
-  return text;
+std::string Row(fmt::format_string<int, int> format, int a, int b) {
+  return fmt::vformat(format, fmt::make_format_args(a, b));
 }
 
 // Each write of the PC with the fake time at which it happened.
@@ -149,7 +147,7 @@ TEST(RawSend, ThreePassesOfWholeBlocksAndTheRestEachFollowedByThePause) {
     if (lineError) rig.line.InjectErrors(kLineFrame, 1000);
     const uint32_t start = rig.line.fakeClock().now();
 
-    EXPECT_EQ(RawSend(rig.context), 1);
+    EXPECT_EQ(RawSend(rig.context), Outcome::kComplete);
 
     ASSERT_EQ(writes.size(), 3u);
     std::vector<uint8_t> sent;
@@ -176,7 +174,7 @@ TEST(RawSend, ThreePassesOfWholeBlocksAndTheRestEachFollowedByThePause) {
 TEST(RawSend, AnEmptyFileTakesOnePassThatSendsNothing) {
   Rig rig;
   rig.OpenToSend({});
-  EXPECT_EQ(RawSend(rig.context), 1);
+  EXPECT_EQ(RawSend(rig.context), Outcome::kComplete);
   EXPECT_TRUE(rig.line.written().empty());
   EXPECT_EQ(rig.line.fakeClock().now(), 2000u);
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{kTitle, Row(texts::kRawSendDone, 0, 0)}));
@@ -186,7 +184,7 @@ TEST(RawSend, ACancelEndsTheSendBeforeItsNextPass) {
   Rig rig;
   rig.OpenToSend(Pattern(5000));
   rig.port.At(3000);  // during the second pause
-  EXPECT_EQ(RawSend(rig.context), 1);
+  EXPECT_EQ(RawSend(rig.context), Outcome::kCancelled);
   EXPECT_EQ(rig.line.written().size(), 2048u);
   EXPECT_EQ(rig.rows.Rows(),
             (std::vector<std::string>{kTitle, Row(texts::kRawSendCanceled, 2048, 5000)}));
@@ -196,9 +194,7 @@ TEST(RawSend, ALineThatGoesAwayEndsTheSendAtOnce) {
   Rig rig;
   rig.OpenToSend(Pattern(5000));
   rig.line.HangUpAfter(3000);  // during the second pause
-  TransferEnd end = TransferEnd::kComplete;
-  EXPECT_EQ(RawSend(rig.context, &end), -1);
-  EXPECT_EQ(end, TransferEnd::kLineGone);
+  EXPECT_EQ(RawSend(rig.context), Outcome::kLineGone);
   EXPECT_EQ(rig.line.written().size(), 2048u);
   EXPECT_EQ(rig.rows.Rows(),
             (std::vector<std::string>{kTitle, Row(texts::kRawSendLineGone, 2048, 5000)}));
@@ -213,7 +209,7 @@ TEST(RawSend, AFileThatShrinksEndsTheSendWithItsOwnRow) {
   rig.line.OnWrite([&path](MemoryLine&, const std::vector<uint8_t>&) {
     std::filesystem::resize_file(path, 1500);
   });
-  EXPECT_EQ(RawSend(rig.context), -1);
+  EXPECT_EQ(RawSend(rig.context), Outcome::kFailed);
   EXPECT_EQ(rig.line.WrittenText(), std::string(data.begin(), data.begin() + 1500));
   // Two passes with their pauses, and no pause for the pass that found nothing.
   EXPECT_EQ(rig.line.fakeClock().now(), 4000u);
@@ -229,7 +225,7 @@ TEST(RawSend, AFileThatGrowsSendsOnlyItsSizeAtTheStart) {
   rig.line.OnWrite([&path](MemoryLine&, const std::vector<uint8_t>&) {
     std::ofstream(path, std::ios::binary | std::ios::app) << std::string(2000, 'x');
   });
-  EXPECT_EQ(RawSend(rig.context), 1);
+  EXPECT_EQ(RawSend(rig.context), Outcome::kComplete);
   EXPECT_EQ(rig.line.written(), data);
   EXPECT_EQ(rig.rows.Rows(),
             (std::vector<std::string>{kTitle, Row(texts::kRawSendDone, 1500, 1500)}));
@@ -249,7 +245,7 @@ TEST(RawReceive, TwoBlocksArriveWholeAndTheRestWaitsUntilTheCancelTakesIt) {
   });
   rig.port.At(20000);
 
-  EXPECT_EQ(RawReceive(rig.context), 1);
+  EXPECT_EQ(RawReceive(rig.context), Outcome::kCancelled);
 
   EXPECT_EQ(storedBeforeCancel, 2048u) << "only whole blocks while the stream runs";
   EXPECT_EQ(rig.rowOne, (std::vector<std::string>{Row(texts::kRawReceived, 1024),
@@ -270,7 +266,7 @@ TEST(RawReceive, EndsByItselfAtTheCapAndLeavesTheRestQueued) {
   rig.CreateToReceive();
   const std::vector<uint8_t> data = Pattern(kRawReceiveCap + 100);
   rig.line.DeliverAfter(10, data);
-  EXPECT_EQ(RawReceive(rig.context), 1);
+  EXPECT_EQ(RawReceive(rig.context), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Rows(),
             (std::vector<std::string>{kTitle, Row(texts::kRawReceiveDone, 1802240),
                                       Row(texts::kRawReceived, 1802240)}));
@@ -290,7 +286,7 @@ TEST(RawReceive, ALineErrorLeavesAnOverrunRowThatTheNextBlockReplaces) {
   rig.line.DeliverAfter(1000, second);
   rig.port.At(5000);
 
-  EXPECT_EQ(RawReceive(rig.context), 1);
+  EXPECT_EQ(RawReceive(rig.context), Outcome::kCancelled);
 
   EXPECT_EQ(rig.rows.Rows(),
             (std::vector<std::string>{kTitle, Row(texts::kRawReceiveCancel, 2048),
@@ -308,7 +304,7 @@ TEST(RawReceive, ACancelReachesAReadThatWaitsForTheRestOfABlock) {
   rig.line.DeliverAfter(10, data);
   rig.port.At(3000);
 
-  EXPECT_EQ(RawReceive(rig.context), 1);
+  EXPECT_EQ(RawReceive(rig.context), Outcome::kCancelled);
 
   EXPECT_FALSE(rig.line.starved());
   EXPECT_LT(rig.line.fakeClock().now(), 3100u);
@@ -343,7 +339,7 @@ TEST(RawReceive, TheIdleTimeEndsTheReceiveNormallyWithEverythingStored) {
 
     RawReceiveOptions options;
     options.idleMs = 500;
-    EXPECT_EQ(RawReceive(rig.context, options), 1);
+    EXPECT_EQ(RawReceive(rig.context, options), Outcome::kComplete);
 
     EXPECT_EQ(rig.Received(), data);
     const int total = static_cast<int>(c.size);
@@ -371,10 +367,7 @@ TEST(RawReceive, ALineThatGoesAwayEndsTheReceiveWithWhatCame) {
     rig.line.DeliverAfter(10, data);
     rig.line.HangUpAfter(100);
     RawReceiveOptions options;
-    TransferEnd end = TransferEnd::kComplete;
-    options.end = &end;
-    EXPECT_EQ(RawReceive(rig.context, options), -1);
-    EXPECT_EQ(end, TransferEnd::kLineGone);
+    EXPECT_EQ(RawReceive(rig.context, options), Outcome::kLineGone);
     EXPECT_EQ(rig.Received(), data);
     const int total = static_cast<int>(c.size);
     EXPECT_EQ(rig.rows.Rows(),
@@ -400,7 +393,7 @@ TEST(RawReceive, AnExistingFileIsReplacedOnlyOnceTheStreamArrives) {
       rig.file = LocalFile::CreateAnew(rig.Path());
       return rig.file.get();
     };
-    EXPECT_EQ(RawReceive(rig.context, options), 1);
+    EXPECT_EQ(RawReceive(rig.context, options), Outcome::kComplete);
     EXPECT_EQ(opens, streamComes ? 1 : 0);
     if (rig.file) rig.file->Close();
     EXPECT_EQ(ReadFile(rig.Path()), streamComes ? data : Pattern(5000, 9));
@@ -417,7 +410,7 @@ TEST(RawReceive, ALocalFileThatFailsEndsTheReceive) {
     rig.line.DeliverAfter(10, Pattern(2048));
     RawReceiveOptions options;
     options.openFile = []() -> LocalFile* { return nullptr; };
-    EXPECT_EQ(RawReceive(rig.context, options), 2);
+    EXPECT_EQ(RawReceive(rig.context, options), Outcome::kLocalFile);
     EXPECT_EQ(rig.rows.Rows(), std::vector<std::string>{kTitle});
   }
   {
@@ -429,7 +422,7 @@ TEST(RawReceive, ALocalFileThatFailsEndsTheReceive) {
     rig.context.file = rig.file.get();
     rig.context.totalBytes = kRawReceiveCap;
     rig.line.DeliverAfter(10, Pattern(3000));
-    EXPECT_EQ(RawReceive(rig.context), -1);
+    EXPECT_EQ(RawReceive(rig.context), Outcome::kFailed);
     EXPECT_EQ(rig.rows.Rows(),
               (std::vector<std::string>{kTitle, Row(texts::kRawWriteFailed, 0)}));
   }

@@ -63,7 +63,7 @@ TEST_F(SimLineTest, APcLeftAtTheOldRateHearsTheConfirmationAsGarbage) {
   context.blockLength = 1024;
   context.newBaudRate = 19200;
   context.waitTimeMs = 0;
-  EXPECT_EQ(NegotiateParameters(context), -1);
+  EXPECT_EQ(NegotiateParameters(context), Outcome::kRefused);
   EXPECT_EQ(rows.Rows(),
             (Strings{"Bad Parameters",
                      "If the connection is lost, you must restart Mivo Transfer Amiga. Sorry"}));
@@ -84,7 +84,7 @@ TEST_F(SimLineTest, TheShellsTypeStreamsAFileIntoARawReceive) {
   rows.Insert(0, "title");
   JobReport report;
   RunRawReceiveJob(context, report, 1500);
-  EXPECT_EQ(context.result, 1);
+  EXPECT_EQ(context.result, Outcome::kComplete);
   // Every block read came whole: the stream kept ahead of the reader.
   EXPECT_TRUE(rows.Diagnostics().empty());
   EXPECT_EQ(testing::ReadFile(target), data);
