@@ -95,7 +95,7 @@ class CompanionCommand final : public Command {
       }
     } else {
       const AlignFileResult result = AlignExecutable(source, to, align_);
-      if (result.result != 1) {
+      if (result.result != Outcome::kComplete) {
         io.err << "mivo: cannot write " << to
                << (result.message.empty() ? "" : ": " + result.message) << "\n";
         return kExitLocalFile;

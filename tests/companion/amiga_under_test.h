@@ -27,6 +27,20 @@ inline std::vector<std::string> FortyNames() {
   return names;
 }
 
+// A Latin-1 name in UTF-8: as a host folder holds it, and as mivo shows it.
+inline std::string Utf8(const std::string& latin1) {
+  std::string out;
+  for (unsigned char c : latin1) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 // Runs mivo with `args` on `device`; `whileRunning` sees its pid every 50 ms.
 inline ProcessResult Mivo(const std::string& device, const std::vector<std::string>& args,
                           int timeoutMs = 120000,

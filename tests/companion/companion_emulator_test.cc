@@ -35,8 +35,10 @@ std::string InPath(const std::string& name) {
 
 // Why the emulator cannot run here, or nothing.
 std::string EmulatorMissing() {
-  if (std::string(MIVO_COMPANION_FILE).empty()) return "the companion was not built (no m68k-linux-gnu-gcc)";
-  if (InPath("fs-uae").empty()) return "fs-uae is not installed (scripts/setup installs it from contrib)";
+  if (std::string(MIVO_COMPANION_FILE).empty())
+    return "the companion was not built (no m68k-linux-gnu-gcc)";
+  if (InPath("fs-uae").empty())
+    return "fs-uae is not installed (scripts/setup installs it from contrib)";
   if (access(kFsUaeData, R_OK) != 0) return std::string(kFsUaeData) + " (the AROS ROM) is missing";
   if (InPath("unzip").empty()) return "unzip is not installed";
   return "";
@@ -76,9 +78,9 @@ class CompanionOnAros : public ::testing::Test {
     // and the PC's end of a TCP port has none.
     std::ofstream(dh0 + "/S/Startup-Sequence") << "MivoTransPc " << startRate << "\n";
     WriteFile(adf, Pattern(901120, 21));
-    const ProcessResult unzip = RunProcess({InPath("unzip"), "-j", "-o", "-q", kFsUaeData,
-                                            "share/fs-uae/aros-amiga-m68k-rom.bin",
-                                            "share/fs-uae/aros-amiga-m68k-ext.bin", "-d", dir.path()});
+    const ProcessResult unzip = RunProcess(
+        {InPath("unzip"), "-j", "-o", "-q", kFsUaeData, "share/fs-uae/aros-amiga-m68k-rom.bin",
+         "share/fs-uae/aros-amiga-m68k-ext.bin", "-d", dir.path()});
     ASSERT_EQ(unzip.exitCode, 0) << unzip.err;
   }
   ~CompanionOnAros() override { Stop(); }
@@ -159,20 +161,6 @@ class CompanionOnArosAt9600 : public CompanionOnAros {
   CompanionOnArosAt9600() : CompanionOnAros(9600) {}
 };
 
-// The host folder's names are UTF-8; the Amiga sees them in Latin-1.
-std::string Utf8(const std::string& latin1) {
-  std::string out;
-  for (unsigned char c : latin1) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 TEST_F(CompanionOnAros, ListsVolumesAndFoldersAndMovesSmallFiles) {
   for (const std::string& name : FortyNames()) {
     if (name.rfind("Dir", 0) == 0) {
@@ -190,7 +178,7 @@ TEST_F(CompanionOnAros, ListsVolumesAndFoldersAndMovesSmallFiles) {
   run = Run({"ls", "DH0:Work"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   for (const std::string& name : FortyNames()) {
-    const std::string shown = name.rfind("Dir", 0) == 0 ? name : name + " [FILE]";
+    const std::string shown = Utf8(name.rfind("Dir", 0) == 0 ? name : name + " [FILE]");
     EXPECT_NE(run.out.find(shown + "\n"), std::string::npos) << shown << " in\n" << run.out;
   }
   run = Run({"dir"});

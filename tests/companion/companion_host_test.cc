@@ -5,13 +5,13 @@
 // faults file, and a test fails on one it did not ask for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <memory>
 #include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "tests/companion/amiga_under_test.h"
 #include "tests/support/loopback_peer.h"
@@ -43,10 +43,21 @@ class CompanionOnPc : public ::testing::Test {
     if (host) host->Stop();
   }
   void Start(const std::vector<std::string>& more = {}) {
-    std::vector<std::string> argv = {MIVO_COMPANION_HOST, "--listen", "127.0.0.1:0",
-                                     "--path-file", dir.File("device"), "--volume", "DH0=" + dh0,
-                                     "--volume", "RAM=" + ram, "--rom", rom, "--adf", adf,
-                                     "--faults", dir.File("faults")};
+    std::vector<std::string> argv = {MIVO_COMPANION_HOST,
+                                     "--listen",
+                                     "127.0.0.1:0",
+                                     "--path-file",
+                                     dir.File("device"),
+                                     "--volume",
+                                     "DH0=" + dh0,
+                                     "--volume",
+                                     "RAM=" + ram,
+                                     "--rom",
+                                     rom,
+                                     "--adf",
+                                     adf,
+                                     "--faults",
+                                     dir.File("faults")};
     argv.insert(argv.end(), more.begin(), more.end());
     host = std::make_unique<BackgroundProcess>(argv);
     device = WaitForFileLine(dir.File("device"));
@@ -88,9 +99,9 @@ TEST_F(CompanionOnPc, AnswersTheProbeAndListsVolumesAndFolders) {
   EXPECT_EQ(run.out, "DH0:\nRAM:\nDF0:\n");
   run = Run({"ls", "DH0:Work"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  // Names arrive as the Amiga spells them: spaces kept, Latin-1 bytes as they are.
+  // Names arrive as the Amiga spells them, spaces kept, shown in UTF-8.
   for (const std::string& name : FortyNames()) {
-    const std::string shown = name.rfind("Dir", 0) == 0 ? name : name + " [FILE]";
+    const std::string shown = Utf8(name.rfind("Dir", 0) == 0 ? name : name + " [FILE]");
     EXPECT_NE(run.out.find(shown + "\n"), std::string::npos) << shown << " in\n" << run.out;
   }
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 40) << run.out;
@@ -150,12 +161,14 @@ TEST_F(CompanionOnPc, ACancelEitherWayLeavesItReadyAndNoHalfFile) {
   WriteFile(dh0 + "/big", big);
   WriteFile(dir.File("big"), big);
   const std::string part = dir.File("got.part");
-  auto run = Run({"get", "DH0:big", dir.File("got")}, InterruptWhen([&] { return SizeOr0(part) > 20000; }));
+  auto run = Run({"get", "DH0:big", dir.File("got")},
+                 InterruptWhen([&] { return SizeOr0(part) > 20000; }));
   EXPECT_NE(run.exitCode, 0);
   run = Run({"probe"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string temp = dh0 + "/MivoTransPc.part";
-  run = Run({"put", dir.File("big"), "DH0:sent"}, InterruptWhen([&] { return SizeOr0(temp) > 20000; }));
+  run = Run({"put", dir.File("big"), "DH0:sent"},
+            InterruptWhen([&] { return SizeOr0(temp) > 20000; }));
   EXPECT_NE(run.exitCode, 0);
   // The half-sent file never took the name, and its temporary is gone.
   EXPECT_FALSE(fs::exists(dh0 + "/sent"));
@@ -176,12 +189,11 @@ TEST_F(CompanionOnPc, RefusesWhatItCannotDoAndStaysReady) {
   };
   const std::string longPath = "DH0:" + std::string(300, 'x');
   const Case cases[] = {
-      {{"put", dir.File("large"), "DH0:kept"}},   // more than the volume has room for
-      {{"put", dir.File("large"), longPath}},     // a path longer than the companion's buffer
-      {{"get", "DH0:missing", dir.File("m")}},    // no such file
-      {{"get", "DH0:", dir.File("m")}},           // a volume is no file
-      {{"get", longPath, dir.File("m")}},
-      {{"ls", "DH0:nowhere"}},
+      {{"put", dir.File("large"), "DH0:kept"}},  // more than the volume has room for
+      {{"put", dir.File("large"), longPath}},    // a path longer than the companion's buffer
+      {{"get", "DH0:missing", dir.File("m")}},   // no such file
+      {{"get", "DH0:", dir.File("m")}},          // a volume is no file
+      {{"get", longPath, dir.File("m")}},       {{"ls", "DH0:nowhere"}},
   };
   for (const Case& c : cases) {
     auto run = Run(c.args);
@@ -254,7 +266,8 @@ TEST_F(CompanionCommand, WritesItAlignedForTypeSer) {
       EXPECT_TRUE(std::equal(built.begin() + 32, built.begin() + 64, written.begin() + 32));
     }
   }
-  const ProcessResult run = RunProcess({MIVO_BINARY, "companion", "--to", dir.File("bad"), "--align", "201"});
+  const ProcessResult run =
+      RunProcess({MIVO_BINARY, "companion", "--to", dir.File("bad"), "--align", "201"});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_FALSE(fs::exists(dir.File("bad")));
 }
