@@ -271,5 +271,42 @@ TEST_F(CompanionOnArosAt9600, ChangesRateAndSurvivesCancelsBothWays) {
   EXPECT_EQ(ReadFile(dh0 + "/sent"), ReadFile(dir.File("startup")));
 }
 
+// The mount on a real Amiga OS: ls -lR walks the folders, cp goes both ways.
+TEST_F(CompanionOnAros, TheMountListsAndCopiesBothWays) {
+  const std::string fusermount = InPath("fusermount3");
+  if (fusermount.empty() || access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE here";
+  fs::create_directories(dh0 + "/Work/Deeper");
+  WriteFile(dh0 + "/Work/Deeper/inside.bin", Pattern(3000, 51));
+  const auto sent = Pattern(5000, 52);
+  WriteFile(dir.File("sent.bin"), sent);
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  const std::string point = dir.File("mnt");
+  fs::create_directories(point);
+  ProcessResult run = Run({"mount", point}, 60000);
+  if (run.exitCode != 0 && run.err.find("ermission") != std::string::npos) {
+    GTEST_SKIP() << "this process may not mount: " << run.err;
+  }
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  struct Unmount {
+    std::string program, point;
+    ~Unmount() { RunProcess({program, "-u", "-z", point}, 60000); }
+  } unmount{fusermount, point};
+  run = RunProcess({"/bin/ls", "-lR", point + "/DH0"}, 120000);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("inside.bin"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Startup-Sequence"), std::string::npos) << run.out;
+  run = RunProcess({"/bin/cp", point + "/DH0/Work/Deeper/inside.bin", dir.File("out.bin")}, 120000);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir.File("out.bin")), Pattern(3000, 51));
+  run = RunProcess({"/bin/cp", dir.File("sent.bin"), point + "/DH0/Work/sent.bin"}, 120000);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  // The mount sends a written file once it is closed, on its own link thread.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (ReadFile(dh0 + "/Work/sent.bin") != sent && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(ReadFile(dh0 + "/Work/sent.bin"), sent);
+}
+
 }  // namespace
 }  // namespace mivo::testing

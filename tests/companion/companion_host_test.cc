@@ -156,7 +156,7 @@ TEST_F(CompanionOnPc, TakesANewRateAndGoesOnAtIt) {
 }
 
 TEST_F(CompanionOnPc, ACancelEitherWayLeavesItReadyAndNoHalfFile) {
-  Start();
+  Start({"--pace", "115200"});  // slow enough for the cancel to come mid-transfer
   const auto big = Pattern(300000, 4);
   WriteFile(dh0 + "/big", big);
   WriteFile(dir.File("big"), big);
