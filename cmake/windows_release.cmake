@@ -122,6 +122,10 @@ install(TARGETS mivo mivo-win RUNTIME DESTINATION .)
 install(FILES README.md LICENSE ${MIVO_WIN_GENERATED}/installer/README-Windows.txt DESTINATION .)
 # The pages the README links, beside it.
 install(DIRECTORY docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
+# The Amiga companion beside them, where `mivo companion` finds it.
+if(MIVO_COMPANION_FILE)
+  install(FILES ${MIVO_COMPANION_FILE} DESTINATION .)
+endif()
 
 set(CPACK_GENERATOR "ZIP;NSIS64")
 set(CPACK_VERBATIM_VARIABLES ON)

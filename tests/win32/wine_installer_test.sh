@@ -82,7 +82,7 @@ program_pid=
 
 echo "+ $(basename "$installer") /S"
 wine "$installer" /S </dev/null >/dev/null 2>&1 || fail "the installer failed"
-for file in mivo.exe mivo-win.exe README.md LICENSE README-Windows.txt Uninstall.exe \
+for file in mivo.exe mivo-win.exe README.md LICENSE README-Windows.txt MivoTransPc Uninstall.exe \
     docs/design.md docs/mivo-gui.png; do
   [ -f "$installed/$file" ] || fail "no Program Files\\mivo\\$file after the install"
 done
@@ -152,7 +152,7 @@ done
 # The zip: unpacked anywhere, it runs as it is.
 unzip -q "$zip" -d "$work/unzipped"
 folder=$(find "$work/unzipped" -mindepth 1 -maxdepth 1 -type d)
-for file in mivo.exe mivo-win.exe README.md LICENSE README-Windows.txt docs/design.md; do
+for file in mivo.exe mivo-win.exe README.md LICENSE README-Windows.txt MivoTransPc docs/design.md; do
   [ -f "$folder/$file" ] || fail "the zip has no $file"
 done
 (cd "$folder" && wine mivo.exe --demo get DH0:ReadMe.txt ReadMe.txt </dev/null >/dev/null) ||
