@@ -46,12 +46,12 @@ class BaudCommand final : public Command {
     // OK in the Properties dialog with the new rate and the fields as they open.
     PropertiesDialogModel model = OpenPropertiesDialog(state, ui);
     const auto at = std::find(kBaudRateChoices.begin(), kBaudRateChoices.end(), rate_);
-    const int result = PropertiesDialogOk(model, static_cast<int>(at - kBaudRateChoices.begin()),
+    const Outcome result = PropertiesDialogOk(model, static_cast<int>(at - kBaudRateChoices.begin()),
                                           model.waitTimeText, model.maxErrorsText);
     state.context.statusList = nullptr;
     for (const std::string& row : rows.Rows()) io.out << row << "\n";
     io.out.flush();
-    if (result != 1) return kExitFailed;
+    if (result != Outcome::kComplete) return ExitCodeOf(result);
     // Each run starts at 9,600 again; say how to reach the Amiga at its new rate.
     if (rate_ != Settings{}.baudRate) {
       io.err << "mivo: " << fmt::format(texts::kNowAtRate, rate_, rate_) << "\n";

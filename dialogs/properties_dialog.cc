@@ -53,8 +53,8 @@ PropertiesDialogModel OpenPropertiesDialog(ProgramState& state, Ui& ui) {
   return model;
 }
 
-int PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
-                       const std::string& waitTimeText, const std::string& maxErrorsText) {
+Outcome PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
+                           const std::string& waitTimeText, const std::string& maxErrorsText) {
   ProgramState& state = *model.state;
   TransferContext& context = state.context;
   Settings& settings = state.settings;
@@ -71,9 +71,9 @@ int PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
   context.cancelRequested = 0;
   context.diskMode = 0;
 
-  int result = -1;
+  Outcome result = Outcome::kNotRun;
   RunPortWork(state, [&context, &result] { result = NegotiateParameters(context); });
-  if (result == 1) {
+  if (result == Outcome::kComplete) {
     settings.baudRate = context.newBaudRate;
     settings.maxCrcErrors = context.maxErrors;
     settings.waitTimeMs = context.waitTimeMs;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "link/outcome.h"
 #include "link/settings.h"
 
 namespace mivo {
@@ -40,10 +41,10 @@ PropertiesDialogModel OpenPropertiesDialog(ProgramState& state, Ui& ui);
 // OK: the selected baud-rate row (-1 none) and the two fields' texts as
 // typed. Fills the context, runs the "SPAR" negotiation (on the worker, behind
 // Ui::RunBusy) and on success stores the Settings; otherwise puts the port
-// back to Settings.baudRate. Gives the negotiation's result (1 or -1). The
+// back to Settings.baudRate. Gives how the negotiation ended. The
 // view closes the dialog afterwards, whatever the result. Cancel: the view
 // just closes the dialog; nothing changes.
-int PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
-                       const std::string& waitTimeText, const std::string& maxErrorsText);
+Outcome PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
+                           const std::string& waitTimeText, const std::string& maxErrorsText);
 
 }  // namespace mivo

@@ -40,13 +40,13 @@ std::array<uint8_t, 4> EncodeLineParameters(const LineParameters& parameters) {
           static_cast<uint8_t>(parameters.baudRate & 0xFFu)};
 }
 
-int NegotiateParameters(TransferContext& context) {
+Outcome NegotiateParameters(TransferContext& context) {
   SerialPort* port = context.port;
   if (!port) {
     // Nothing to talk to: no point in waiting out the exchange.
     if (context.statusList) context.statusList->Reset();
     ShowOutcome(context, false);
-    return -1;
+    return Outcome::kFailed;
   }
   const uint32_t waitMs = static_cast<uint32_t>(
       std::min<uint64_t>(uint64_t{context.waitTimeMs} + kSwitchMarginMs, UINT32_MAX));
@@ -67,7 +67,7 @@ int NegotiateParameters(TransferContext& context) {
   // Bounded: a companion that stays silent counts as a refusal.
   const bool accepted = WaitForOkok(port);
   ShowOutcome(context, accepted);
-  return accepted ? 1 : -1;
+  return accepted ? Outcome::kComplete : Outcome::kRefused;
 }
 
 }  // namespace mivo

@@ -379,6 +379,23 @@ TEST_F(AmigaFsTest, AFolderOf40000EntriesIsListedOnceAndEveryEntryFound) {
   EXPECT_EQ(amiga.directoryCalls, 1);
 }
 
+// A folder too big for the listing bounds at the line's rate gives EIO, is
+// said once in the log, and the rest of the mount keeps working.
+TEST_F(AmigaFsTest, AFolderOverTheListingBoundsIsSaidOnceAndTheRestWorks) {
+  amiga.folders["DH0:"].push_back({"Huge", true});
+  amiga.overLimit = {"DH0:Huge"};
+  std::vector<ListedName> names;
+  for (int i = 0; i < 3; ++i) {
+    clock.Advance(kCacheLifetimeMs);
+    EXPECT_EQ(fs->ReadDir("/DH0/Huge", &names), -EIO);
+    EXPECT_EQ(List("/DH0/Work"), (Names{"src", "notes.txt"}));
+    EXPECT_EQ(ReadAll("/DH0/ReadMe"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
+  }
+  ASSERT_TRUE(fs->Settle(5000));
+  EXPECT_EQ(logged, (Names{"DH0:Huge cannot be listed: its listing did not end within 2 minutes "
+                           "or 1 MiB at this line's rate; the rest of the Amiga is not affected"}));
+}
+
 TEST_F(AmigaFsTest, TheVolumeListGivesTheSizesThatDfShows) {
   SpaceInfo space;
   ASSERT_EQ(fs->StatFs("/DH0/Work", &space), 0);

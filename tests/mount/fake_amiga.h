@@ -46,8 +46,9 @@ class FakeAmiga final : public AmigaLink {
   std::map<std::string, std::vector<uint8_t>> files;     // by exact Amiga path, ROM under "ROM"
   bool failListings = false;
   Outcome transferResult = Outcome::kComplete;  // what every receive and send gives
-  std::set<std::string> refusedSends;             // Amiga paths whose send is refused
-  std::function<void()> whileListing;             // runs inside every listing
+  std::set<std::string> refusedSends;           // Amiga paths whose send is refused
+  std::set<std::string> overLimit;              // folders whose listing never ends
+  std::function<void()> whileListing;           // runs inside every listing
 
   int volumeCalls = 0;
   int directoryCalls = 0;
@@ -66,6 +67,7 @@ class FakeAmiga final : public AmigaLink {
     listed.push_back(path);
     if (whileListing) whileListing();
     if (failListings) return Outcome::kFailed;
+    if (overLimit.count(path) != 0) return Outcome::kOverLimit;
     const auto found = folders.find(path);
     if (found == folders.end()) return Outcome::kRefused;
     *entries = found->second;
@@ -73,7 +75,7 @@ class FakeAmiga final : public AmigaLink {
   }
   // The file arrives in pieces of `pieceBytes`, through the gate when it is shut.
   Outcome Receive(Fetch what, const std::string& path, const std::string& local,
-                     const FetchProgress& progress) override {
+                  const FetchProgress& progress) override {
     const std::string key = what == Fetch::kRom ? "ROM" : what == Fetch::kDisk ? "DF0" : path;
     received.push_back(key);
     if (transferResult != Outcome::kComplete) return transferResult;

@@ -574,7 +574,7 @@ TEST_F(ShellOnSim, PropertiesStoresTheNegotiatedRateAndReselectsIt) {
   int openedRow = -2;
   ui.onProperties = [&](PropertiesDialogModel& model) {
     openedRow = model.baudRateRow;
-    EXPECT_EQ(PropertiesDialogOk(model, 5, "300", "7"), 1);
+    EXPECT_EQ(PropertiesDialogOk(model, 5, "300", "7"), Outcome::kComplete);
   };
   shell->DispatchCommand(kCommandProperties);
   EXPECT_EQ(openedRow, 0);
@@ -595,7 +595,7 @@ TEST_F(ShellOnSim, AFailedNegotiationPutsThePortBackAndKeepsTheSettings) {
   config.faults.keepRate = true;
   ASSERT_NO_FATAL_FAILURE(Start(config));
   ui.onProperties = [&](PropertiesDialogModel& model) {
-    EXPECT_EQ(PropertiesDialogOk(model, 6, "500", "3"), -1);
+    EXPECT_EQ(PropertiesDialogOk(model, 6, "500", "3"), Outcome::kRefused);
   };
   shell->DispatchCommand(kCommandProperties);
   EXPECT_EQ(state.settings.baudRate, 9600u);

@@ -63,7 +63,7 @@ TEST_F(SimLineTest, APcLeftAtTheOldRateHearsTheConfirmationAsGarbage) {
   context.blockLength = 1024;
   context.newBaudRate = 19200;
   context.waitTimeMs = 0;
-  EXPECT_EQ(NegotiateParameters(context), -1);
+  EXPECT_EQ(NegotiateParameters(context), Outcome::kRefused);
   EXPECT_EQ(rows.Rows(),
             (Strings{"Bad Parameters",
                      "If the connection is lost, you must restart Mivo Transfer Amiga. Sorry"}));
