@@ -91,8 +91,7 @@ AlignFileResult AlignExecutable(const std::string& sourcePath, const std::string
   }
   PartFile part;
   std::string error;
-  if (!OpenPartFile(destPath, part, &error))
-    return Unusable(destPath, ReasonOf(error, part, destPath));
+  if (!OpenPartFile(destPath, part, &error)) return Unusable(destPath, ReasonOf(error, part, destPath));
   if (!WriteAll(*part.file, image.bytes) || !CommitPartFile(part)) {
     DiscardPartFile(part);
     return Failed();

@@ -29,8 +29,7 @@ class RawReceiveCommand final : public Command {
   int Run(Session* session, Io& io) override {
     ProgramState& state = session->state();
     io.err << mivo::texts::kWarningCaption << ": "
-           << fmt::format(mivo::texts::kReceiveFromSerWarning, GetBaudRate(state.portHandle.get()))
-           << "\n";
+           << fmt::format(mivo::texts::kReceiveFromSerWarning, GetBaudRate(state.portHandle.get())) << "\n";
     const uint32_t idleMs = idleMs_;
     TransferRequest request{[idleMs](ProgramState& s) { RawReceiveJobEndingWhenIdle(s, idleMs); },
                             [this](ProgramState& s) {

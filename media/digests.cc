@@ -1,9 +1,10 @@
 #include "media/digests.h"
 
-#include <fmt/format.h>
 #include <zlib.h>
 
 #include <iterator>
+
+#include <fmt/format.h>
 
 namespace mivo::media {
 

@@ -127,7 +127,8 @@ void ListBoxRows::Reset() {
 }
 
 void ListBoxRows::Insert(int row, const std::string& text) {
-  Put(row, win32::Widen(DisplayText(text)), std::make_unique<KeptRow>(KeptRow{text, std::nullopt}));
+  Put(row, win32::Widen(DisplayText(text)),
+      std::make_unique<KeptRow>(KeptRow{text, std::nullopt}));
 }
 
 void ListBoxRows::InsertEntry(int row, const ListEntry& entry) {

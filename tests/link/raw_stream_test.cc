@@ -1,6 +1,5 @@
 #include "link/raw_stream.h"
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "app/status_rows.h"
 #include "link/raw_stream_texts.h"
 #include "serial/serial_ops.h"
-#include "tests/support/file_bytes.h"
 #include "tests/support/memory_line.h"
 #include "tests/support/process.h"
+#include "tests/support/file_bytes.h"
 
 namespace mivo {
 namespace {

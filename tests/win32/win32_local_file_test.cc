@@ -7,8 +7,8 @@
 #include <cctype>
 
 #include "align/aligner.h"
-#include "files/local_file.h"
 #include "files/part_file.h"
+#include "files/local_file.h"
 #include "tests/align/hunk_fixture.h"
 #include "tests/support/file_bytes.h"
 #include "tests/win32/wine_rig.h"
@@ -182,9 +182,8 @@ TEST(Win32Aligner, NoSpellingOfTheSourceIsWrittenOver) {
   for (const auto& dest : spellings) {
     const AlignFileResult result = AlignExecutable(source, dest, 200);
     EXPECT_EQ(result.result, Outcome::kLocalFile) << dest;
-    EXPECT_EQ(result.message, "The destination " + dest +
-                                  " cannot be written: it is the source "
-                                  "file itself");
+    EXPECT_EQ(result.message, "The destination " + dest + " cannot be written: it is the source "
+                              "file itself");
     EXPECT_EQ(ReadWhole(source), original) << dest;
   }
 }
