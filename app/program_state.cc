@@ -75,7 +75,7 @@ void PrepareContext(ProgramState& state) {
   TransferContext& context = state.context;
   WatchTheCancel(state);
   context.port = state.portHandle.get();
-  context.cancelRequested = 0;
+  context.cancelRequested = state.stopRequested.load() ? 1 : 0;
   context.buffer = state.transferBuffer.data();
   context.blockLength = state.settings.bufferLength;
 }

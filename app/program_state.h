@@ -28,6 +28,9 @@ enum class LinkAnswer {
   kAnswered,  // the companion answered "CONT"
   kSilent,    // it did not
   kNoPort,    // no port was open
+  // The line did not go quiet before the probe: the Amiga was still sending
+  // the rest of an earlier exchange (stillSendingBytes of it so far).
+  kStillSending,
 };
 
 // What the list shows, for the decisions a row's kind takes (open or
@@ -57,6 +60,11 @@ struct ProgramState {
   ListingKind listingKind = ListingKind::kNothing;
   // What the last probe found, for the status bar.
   LinkAnswer linkAnswer = LinkAnswer::kUnknown;
+  uint32_t stillSendingBytes = 0;
+  // Told, from the thread of the port work, how much of an earlier exchange
+  // has been read away while the line is watched before a probe (about once a
+  // second); the command line says it on its error output.
+  std::function<void(uint32_t bytes)> stillSendingNotice;
   // Why the port of the run (or the last one tried) did not open, when none
   // is open, and that port's index.
   OpenError portError;
@@ -71,6 +79,9 @@ struct ProgramState {
   // The port last taken from the Serial port dialog's list, kept for the run.
   unsigned chosenPortIndex = 0;
 
+  // The command line was asked to stop (Ctrl-C and the like): every cancel
+  // flag that PrepareContext clears stays set from then on.
+  std::atomic<bool> stopRequested{false};
   // How port work that waits (the probe, the listings, the negotiation) is
   // run: the desktop runs it on the worker while the window stays live; when
   // empty it runs at once on the calling thread (the command line, tests).
@@ -81,6 +92,9 @@ struct ProgramState {
   // "Verify after transfer": every transfer job reads its bytes from the Amiga
   // a second time and compares them with the local file. Off at the start.
   bool verifyAfterTransfer = false;
+  // Off, a transfer that needed blocks sent again is read back all the same;
+  // with neverVerify (the command line's --no-verify) not even then.
+  bool neverVerify = false;
   // What the image check and the verify pass of the last transfer job found.
   CheckReport checkReport;
   // --demo: opens the line to the simulated Amiga, which plays COM1.

@@ -22,27 +22,33 @@ ListingParser::EntrySink RowsOf(TransferContext& context) {
 }
 
 // Sends the command word (and for "DCMD" the path with its NUL) and waits for
-// the acknowledgements; false when one of them is not "OKOK".
-bool Request(TransferContext& context, const char* word, bool withPath) {
+// the acknowledgements: kListingRead when both are "OKOK", kListingSilent when
+// one does not come at all, kListingRefused for any other answer.
+int Request(TransferContext& context, const char* word, bool withPath) {
   if (context.statusList) context.statusList->Reset();
   SerialPort* port = context.port;
-  if (!port) return false;
+  if (!port) return kListingRefused;
   port->DrainOutput();
   SendCommandWord(port, word);
-  if (!WaitForOkok(port, &context.cancelRequested)) return false;
+  bool silent = false;
+  if (!WaitForOkok(port, &context.cancelRequested, &silent)) {
+    return silent ? kListingSilent : kListingRefused;
+  }
   if (withPath) {
     const char* path = context.localName ? context.localName : "";
     PortWrite(port, reinterpret_cast<const uint8_t*>(path),
               static_cast<uint32_t>(std::strlen(path) + 1));
-    if (!WaitForOkok(port, &context.cancelRequested)) return false;
+    if (!WaitForOkok(port, &context.cancelRequested, &silent)) {
+      return silent ? kListingSilent : kListingRefused;
+    }
   }
   port->QueryStatus();  // errors from before the answer are not the answer's
-  return true;
+  return kListingRead;
 }
 
 template <typename Parser>
 int List(TransferContext& context, const char* word, bool withPath) {
-  if (!Request(context, word, withPath)) return kListingRefused;
+  if (const int asked = Request(context, word, withPath); asked != kListingRead) return asked;
   Parser parser(RowsOf(context));
   return ReceiveListing(context, parser);
 }
@@ -161,12 +167,12 @@ int ListDirectory(TransferContext& context) {
 }
 
 int ListVolumesWith(TransferContext& context, ListingParser& parser) {
-  if (!Request(context, words::kDinf, false)) return kListingRefused;
+  if (const int asked = Request(context, words::kDinf, false); asked != kListingRead) return asked;
   return ReceiveListing(context, parser);
 }
 
 int ListDirectoryWith(TransferContext& context, ListingParser& parser) {
-  if (!Request(context, words::kDcmd, true)) return kListingRefused;
+  if (const int asked = Request(context, words::kDcmd, true); asked != kListingRead) return asked;
   return ReceiveListing(context, parser);
 }
 

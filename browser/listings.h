@@ -22,6 +22,9 @@ inline constexpr int kListingDidNotEnd = -2;
 // connection closed): the entries up to there are listed, followed by the row
 // "the serial line went away".
 inline constexpr int kListingLineGone = -3;
+// The companion did not answer the request at all (it answered the probe just
+// before, then fell silent): the list is empty.
+inline constexpr int kListingSilent = -4;
 
 // Bounds of one answer, against an Amiga that never stops talking: the bytes it
 // may hold, and how long it may take from the last "OKOK". The bytes are many

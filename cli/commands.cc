@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "cli/cli_texts.h"
 #include "cli/command.h"
 
@@ -17,6 +19,12 @@ CLI::Validator AmigaName() {
         return name.empty() ? texts::kEmptyAmigaName : "";
       },
       "");
+}
+
+std::string Command::StoppedText(Session&) const {
+  char text[128];
+  std::snprintf(text, sizeof text, texts::kStoppedCommand, Name());
+  return text;
 }
 
 std::vector<std::unique_ptr<Command>> MakeCommands() {

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "app/app_texts.h"
+#include "app/connection.h"
 #include "browser/listings.h"
 #include "link/block_texts.h"
 #include "cli/cli_texts.h"
@@ -25,6 +27,9 @@ void PrintedRows::Print(const std::string& text) {
   // Flushed row by row, so that a reader of a pipe sees each as it comes.
   out_ << PrintableRow(text, terminal_) << "\n";
   out_.flush();
+  if (out_.fail() && stops_ && stops_->Reason() == StopReason::kNone) {
+    stops_->Request(StopReason::kOutputClosed);
+  }
 }
 
 void PrintedRows::Insert(int row, const std::string& text) {
@@ -36,16 +41,22 @@ void PrintedRows::Insert(int row, const std::string& text) {
 int RunListing(Session& session, Io& io, const ListingStep& step) {
   ProgramState& state = session.state();
   const bool terminal = &io.out == &std::cout && StdoutIsTerminal();
-  PrintedRows rows(io.out, terminal);
+  PrintedRows rows(io.out, terminal, io.stops);
   state.context.statusList = &rows;
   TerminalUi ui = ShellUi(io.err);
   int listed = 0;
   const bool probed = step(state, ui, &listed);
   state.context.statusList = nullptr;
+  if (io.Stopped()) return kExitCancelled;  // the run's last line says it
   if (!probed) return kExitNotConnected;
   if (listed == kListingDidNotEnd) {
     io.err << "mivo: " << texts::kListingDidNotEnd << "\n";
     return kExitFailed;
+  }
+  if (listed == kListingSilent) {
+    // It answered the probe, then nothing: as good as not connected.
+    io.err << "mivo: " << NotConnectedText(state, mivo::texts::kNotConnected) << "\n";
+    return kExitNotConnected;
   }
   if (listed == kListingLineGone) {
     io.err << "mivo: " << mivo::texts::kLineGone << "\n";

@@ -29,7 +29,10 @@ std::string PrintableRow(const std::string& row, bool terminal);
 // The listing's rows, printed to `out` as they are appended.
 class PrintedRows final : public StatusList {
  public:
-  PrintedRows(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+  // A row that cannot be written (the reader of a pipe has gone) asks `stops`
+  // to stop the listing, when given.
+  PrintedRows(std::ostream& out, bool terminal, StopRequests* stops = nullptr)
+      : out_(out), terminal_(terminal), stops_(stops) {}
 
   void Reset() override { rows_.Reset(); }
   void Insert(int row, const std::string& text) override;
@@ -44,6 +47,7 @@ class PrintedRows final : public StatusList {
 
   std::ostream& out_;
   bool terminal_;
+  StopRequests* stops_;
   StatusRows rows_;
 };
 

@@ -15,6 +15,7 @@ namespace {
 class RawReceiveCommand final : public Command {
  public:
   const char* Name() const override { return "raw-receive"; }
+  std::string StoppedText(Session&) const override { return texts::kStoppedTransfer; }
   const char* Description() const override {
     return "store into FILE what the Amiga shell's TYPE <FILENAME> TO SER: sends; ends on "
            "Ctrl-C, after --idle-ms without a byte, or at 1802240 bytes";
@@ -25,6 +26,12 @@ class RawReceiveCommand final : public Command {
         ->check(LocalFileName());
     command.add_option("--idle-ms", idleMs_, "end after N ms without a byte (default: never)")
         ->type_name("N");
+  }
+  // Without --idle-ms the stream has no end of its own: a cancel after bytes
+  // came is how it ends, and what came is the result.
+  bool StopEndsNormally(Session& session) const override {
+    const ProgramState& s = session.state();
+    return idleMs_ == 0 && s.context.result == 1 && s.jobReport.outcome.bytes > 0;
   }
   int Run(Session* session, Io& io) override {
     ProgramState& state = session->state();

@@ -15,6 +15,7 @@ namespace {
 class WriteDiskCommand final : public Command {
  public:
   const char* Name() const override { return "write-disk"; }
+  std::string StoppedText(Session&) const override { return texts::kStoppedTransfer; }
   const char* Description() const override {
     return "write the ADF image FILE onto the floppy in the Amiga's DF0:; --verify reads the "
            "floppy "
@@ -25,7 +26,7 @@ class WriteDiskCommand final : public Command {
         ->required()
         ->check(LocalFileName());
     command.add_flag("--yes,-y", yes_, "do not ask before writing over the floppy");
-    AddVerifyFlag(command, verify_);
+    AddVerifyFlag(command, verify_, noVerify_);
   }
   int Run(Session* session, Io& io) override {
     // Refused before anything goes out: a floppy is never written unasked.
@@ -41,6 +42,7 @@ class WriteDiskCommand final : public Command {
                         [this](ProgramState& state) {
                           state.localFileName = file_;
                           state.verifyAfterTransfer = verify_;
+                          state.neverVerify = noVerify_;
                           state.context.localName = state.localFileName.c_str();
                         },
                         [this, &io] { return yes_ || Ask(io); }});
@@ -58,6 +60,7 @@ class WriteDiskCommand final : public Command {
 
   std::string file_;
   bool verify_ = false;
+  bool noVerify_ = false;
   bool yes_ = false;
 };
 

@@ -55,6 +55,10 @@ enum class TransferEnd {
 struct TransferOutcome {
   TransferEnd end = TransferEnd::kFailed;
   uint32_t bytes = 0;
+  // Blocks that went again after a "NONO" (either way): the byte sum let
+  // damage through once, it can let it through again, and the copy is worth
+  // reading back.
+  uint32_t resends = 0;
 };
 
 // `pattern` with each "%d" or "%s" replaced by the next of `values`, in order.

@@ -37,6 +37,7 @@ struct Receive {
   uint32_t gapMs = BlockGapMs(c.port);
   uint32_t received = 0;
   uint32_t errorCount = 0;
+  uint32_t resends = 0;  // every "NONO", line errors too
   uint32_t lastHeardAt = 0;
   uint32_t seenQueued = 0;
 
@@ -61,6 +62,7 @@ struct Receive {
   Stop ShortBlock() {
     if (++errorCount > c.maxErrors) return Stop::kErrorLimit;
     c.port->PurgeInput();
+    ++resends;
     Say(words::kNono);
     Pause();
     return Stop::kNone;
@@ -73,6 +75,7 @@ struct Receive {
     c.port->PurgeInput();
     c.port->PurgeOutput();
     c.port->DrainOutput();
+    ++resends;
     Say(words::kNono);
     Pause();
     return Stop::kNone;
@@ -87,6 +90,7 @@ struct Receive {
     port->PurgeOutput();
     port->PurgeInput();
     port->DrainOutput();
+    ++resends;
     Say(words::kNono);
     Pause();
     return Stop::kNone;
@@ -194,6 +198,7 @@ int ReceiveBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t s
     }
   }
   ended.bytes = r.received;
+  ended.resends = r.resends;
 
   int result = -1;
   const char* failure = nullptr;

@@ -50,6 +50,7 @@ int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stal
   // never.
   uint32_t refusals = 0;
   Stop stop = Stop::kNone;
+  TransferOutcome ended{TransferEnd::kFailed, 0};
 
   if (c.port) c.port->DrainOutput();
   ReportProgress(c.statusList, 0, c.totalBytes);
@@ -104,13 +105,16 @@ int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stal
           if (sent >= c.totalBytes) stop = Stop::kComplete;
         }
       }
-      if (answer == Answer::kNono && ++refusals >= c.maxErrors) stop = Stop::kErrorLimit;
+      if (answer == Answer::kNono) {
+        ++ended.resends;
+        if (++refusals >= c.maxErrors) stop = Stop::kErrorLimit;
+      }
       if (answer != Answer::kOkok && answer != Answer::kNono) stop = Refusal(answer);
     }
     if (stop == Stop::kNone && c.cancelRequested != 0) stop = Stop::kCancelled;
   }
 
-  TransferOutcome ended{TransferEnd::kFailed, sent};
+  ended.bytes = sent;
   int result = -1;
   switch (stop) {
     case Stop::kCancelled:

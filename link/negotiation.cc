@@ -48,6 +48,28 @@ int NegotiateParameters(TransferContext& context) {
     ShowOutcome(context, false);
     return -1;
   }
+  // The rate is offered only once this PC's own port has taken it (and says
+  // so when read back): an Amiga switched to a rate the PC cannot follow is
+  // lost until it is restarted.
+  // What was written before goes out at the old rate first.
+  port->DrainOutput();
+  const uint32_t before = port->GetBaudRate();
+  bool taken = before == context.newBaudRate;
+  if (!taken) {
+    taken = port->SetBaudRate(context.newBaudRate) && port->GetBaudRate() == context.newBaudRate;
+    port->SetBaudRate(before);
+  }
+  if (!taken) {
+    if (context.statusList) {
+      char refused[192];
+      std::snprintf(refused, sizeof refused, texts::kLocalRateRefused,
+                    static_cast<int>(context.newBaudRate), static_cast<int>(before));
+      context.statusList->Reset();
+      context.statusList->Insert(0, texts::kBadParameters);
+      context.statusList->Insert(1, refused);
+    }
+    return -1;
+  }
   const uint32_t waitMs = static_cast<uint32_t>(
       std::min<uint64_t>(uint64_t{context.waitTimeMs} + kSwitchMarginMs, UINT32_MAX));
 

@@ -161,25 +161,32 @@ TEST(Listings, ReadsAtMostBlockLengthBytesAndANulDropsOnlyTheRestOfItsRead) {
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"DF0:", "RAM:"}));
 }
 
-TEST(Listings, ARefusedRequestGivesMinusOneAndAnEmptyList) {
+// A refusal and an Amiga that does not answer at all are told apart: the one
+// is a path that is not a directory, the other an Amiga that is not there.
+TEST(Listings, ARefusedOrUnansweredRequestGivesAnEmptyList) {
   struct Case {
     const char* name;
     Listing kind;
     std::string firstReply;
     std::string pathReply;
+    int result;
   };
   const Case cases[] = {
-      {"DINF refused", Listing::kVolumes, "NONO", "OKOK"},
-      {"DDIR refused", Listing::kShort, "NONO", "OKOK"},
-      {"DCMD refused", Listing::kDirectory, "NONO", "OKOK"},
-      {"path refused", Listing::kDirectory, "OKOK", "NONO"},
+      {"DINF refused", Listing::kVolumes, "NONO", "OKOK", kListingRefused},
+      {"DDIR refused", Listing::kShort, "NONO", "OKOK", kListingRefused},
+      {"DCMD refused", Listing::kDirectory, "NONO", "OKOK", kListingRefused},
+      {"path refused", Listing::kDirectory, "OKOK", "NONO", kListingRefused},
+      {"DINF unanswered", Listing::kVolumes, "", "OKOK", kListingSilent},
+      {"DCMD unanswered", Listing::kDirectory, "", "OKOK", kListingSilent},
+      {"path unanswered", Listing::kDirectory, "OKOK", "", kListingSilent},
+      {"half an answer", Listing::kVolumes, "OK", "OKOK", kListingRefused},
   };
   for (const auto& c : cases) {
     Rig rig;
     rig.context.localName = "DH0:";
     rig.rows.Insert(0, "old row");
     rig.Answer({{10, "DF0:\n"}}, c.firstReply, c.pathReply);
-    EXPECT_EQ(rig.Run(c.kind), -1) << c.name;
+    EXPECT_EQ(rig.Run(c.kind), c.result) << c.name;
     EXPECT_EQ(rig.rows.Count(), 0) << c.name;
   }
 }
