@@ -1,123 +1,65 @@
-// The file step of the aligner: read the source, align it, put the output in
-// place of the destination in one rename once it is written whole.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// The file step of the aligner: read the source, align it, and put the output
+// in place of the destination through a part file beside it, the way a
+// received file takes its place: whole, or not at all.
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
 
+#include "align/align_texts.h"
 #include "align/aligner.h"
+#include "files/file_texts.h"
+#include "files/local_file.h"
+#include "files/part_file.h"
 
 namespace mivo {
 namespace {
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { Close(); }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // False when closing reports that written data was lost.
-  bool Close() {
-    if (fd_ < 0) return true;
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0;
-  }
-
- private:
-  int fd_;
-};
-
-// A file written beside the destination; removed unless it was renamed.
-class TemporaryFile {
- public:
-  TemporaryFile() = default;
-  ~TemporaryFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  // Creates a new file, never an existing one, in `directory`.
-  int Create(const std::string& directory) {
-    const auto seed = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    for (unsigned attempt = 0; attempt < 64; ++attempt) {
-      char name[64];
-      std::snprintf(name, sizeof name, "/.mivo-align-%d-%llx", static_cast<int>(::getpid()),
-                    seed + attempt * 0x9E3779B97F4A7C15ull);
-      const std::string path = directory + name;
-      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        path_ = path;
-        return fd;
-      }
-      if (errno != EEXIST) return -1;
-    }
-    return -1;
-  }
-  bool RenameTo(const std::string& destination) {
-    if (::rename(path_.c_str(), destination.c_str()) != 0) return false;
-    path_.clear();
-    return true;
-  }
-
- private:
-  std::string path_;
-};
-
 // Reads to the end, but never more than `limit` + 1 bytes, so that a file
 // which grew past the limit since its size was taken still shows.
-bool ReadUpTo(int fd, std::vector<uint8_t>& bytes, size_t limit) {
+void ReadUpTo(LocalFile& file, std::vector<uint8_t>& bytes, size_t limit) {
   uint8_t chunk[65536];
   bytes.clear();
   while (bytes.size() <= limit) {
     const size_t want = std::min(sizeof chunk, limit + 1 - bytes.size());
-    const ssize_t n = ::read(fd, chunk, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
+    const uint32_t got = file.Read(chunk, static_cast<uint32_t>(want));
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + got);
   }
-  return true;
 }
 
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+bool WriteAll(LocalFile& file, const std::vector<uint8_t>& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
+    const uint32_t want = static_cast<uint32_t>(std::min<size_t>(bytes.size() - done, 1 << 20));
+    const uint32_t moved = file.Write(bytes.data() + done, want);
+    if (moved == 0) return false;
+    done += moved;
   }
   return true;
 }
 
-// A destination that is a symbolic link keeps the link: its target is replaced.
-std::string ResolveDestination(const std::string& destPath) {
-  struct stat link {};
-  if (::lstat(destPath.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return destPath;
-  char* resolved = ::realpath(destPath.c_str(), nullptr);
-  if (!resolved) return destPath;  // a dangling link is replaced by the file
-  std::string target(resolved);
-  std::free(resolved);
-  return target;
+// Another name of the source (a hard or symbolic link, "./", another
+// spelling) is no destination: writing it would destroy the input.
+bool NamesTheSource(const std::string& sourcePath, const std::string& destPath) {
+  std::error_code ec;
+  return std::filesystem::equivalent(LocalPath(sourcePath), LocalPath(destPath), ec) && !ec;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const std::string parent = std::filesystem::path(path).parent_path().string();
-  return parent.empty() ? "." : parent;
+AlignFileResult Failed(std::string message = {}) { return {Outcome::kFailed, std::move(message)}; }
+
+AlignFileResult Unusable(const std::string& destPath, const std::string& why) {
+  return {Outcome::kLocalFile, UnusableDestinationMessage(destPath, why)};
 }
 
-AlignFileResult Failed(std::string message = {}) { return {0, std::move(message)}; }
+// A part file's error without the name it starts with.
+std::string ReasonOf(const std::string& error, const PartFile& part, const std::string& destPath) {
+  for (const std::string& name : {part.part, part.target, destPath + kPartSuffix, destPath}) {
+    if (!name.empty() && error.rfind(name + ": ", 0) == 0) return error.substr(name.size() + 2);
+  }
+  return error;
+}
 
 }  // namespace
 
@@ -126,47 +68,35 @@ AlignFileResult AlignExecutable(const std::string& sourcePath, const std::string
   if (alignment == 0 || alignment % 4 != 0) return Failed();
   if (destPath.empty()) return Failed();  // no destination chosen
 
-  // Opened without waiting, so that a pipe without a writer cannot hold it.
-  UniqueFd source(::open(sourcePath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat sourceInfo {};
-  if (!source.valid() || ::fstat(source.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) {
-    return Failed();
-  }
-  const int status = ::fcntl(source.get(), F_GETFL);
-  if (status < 0 || ::fcntl(source.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return Failed();
-  if (sourceInfo.st_size > static_cast<off_t>(kMaxAlignSource)) {
+  // Regular files only, opened without waiting on a pipe without a writer.
+  const std::unique_ptr<LocalFile> source = LocalFile::OpenForReading(sourcePath);
+  if (!source) return Failed();
+  const int64_t size = source->Size();
+  if (size < 0) return Failed();
+  if (size > static_cast<int64_t>(kMaxAlignSource)) {
     return Failed(AlignStatusMessage(AlignStatus::kTooBig));
   }
   std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(sourceInfo.st_size) + 1);
-  if (!ReadUpTo(source.get(), bytes, kMaxAlignSource)) return Failed();
+  bytes.reserve(static_cast<size_t>(size) + 1);
+  ReadUpTo(*source, bytes, kMaxAlignSource);
 
   const AlignedImage image = AlignImage(bytes, alignment);
   if (!image.ok()) return Failed(AlignStatusMessage(image.status));
 
-  // The destination is judged by what it is, not by its name: another path
-  // to the source (a link, "./", a second mount) must not overwrite it.
-  const std::string target = ResolveDestination(destPath);
-  struct stat targetInfo {};
-  const bool targetExists = ::stat(target.c_str(), &targetInfo) == 0;
-  if (targetExists) {
-    if (targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino) {
-      return Failed();
-    }
-    // A device, a folder or a pipe cannot be replaced by a file.
-    if (!S_ISREG(targetInfo.st_mode)) return Failed();
+  if (NamesTheSource(sourcePath, destPath)) return Unusable(destPath, texts::kAlignDestIsSource);
+  // A device, a folder or a pipe cannot be replaced by a file.
+  const LocalFacts target = FactsOf(destPath);
+  if (target.kind != LocalKind::kMissing && target.kind != LocalKind::kRegular) {
+    return Unusable(destPath, std::string(KindText(target.kind)) + texts::kNotARegularFile);
   }
-
-  TemporaryFile temporary;
-  UniqueFd out(temporary.Create(DirectoryOf(target)));
-  if (!out.valid()) return Failed();
-  // The replacement keeps the permissions, not set-id bits it has no right to.
-  if (targetExists && ::fchmod(out.get(), targetInfo.st_mode & 0777) != 0) return Failed();
-  if (!WriteAll(out.get(), image.bytes) || ::fsync(out.get()) != 0 || !out.Close()) {
+  PartFile part;
+  std::string error;
+  if (!OpenPartFile(destPath, part, &error)) return Unusable(destPath, ReasonOf(error, part, destPath));
+  if (!WriteAll(*part.file, image.bytes) || !CommitPartFile(part)) {
+    DiscardPartFile(part);
     return Failed();
   }
-  if (!temporary.RenameTo(target)) return Failed();
-  return {1, {}};
+  return {Outcome::kComplete, {}};
 }
 
 }  // namespace mivo

@@ -107,4 +107,8 @@ const char* AlignStatusMessage(AlignStatus status) {
   return "";
 }
 
+std::string UnusableDestinationMessage(const std::string& path, const std::string& what) {
+  return std::string(texts::kAlignDestination) + path + texts::kAlignCannotBeWritten + what;
+}
+
 }  // namespace mivo

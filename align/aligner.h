@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "link/outcome.h"
+
 namespace mivo {
 
 inline constexpr uint32_t kHunkHeader = 0x3F3;
@@ -48,9 +50,17 @@ AlignedImage AlignImage(const std::vector<uint8_t>& source, uint32_t alignment);
 const char* AlignStatusMessage(AlignStatus status);
 
 struct AlignFileResult {
-  int result = 0;       // 1: the destination was written; 0: it was left as it was
+  // kComplete: the destination was written; kFailed: it was left as it was;
+  // kLocalFile: the destination cannot take the output (the source itself, a
+  // folder, a pipe, a device, a folder that may not be written), and
+  // `message` says why.
+  Outcome result = Outcome::kFailed;
   std::string message;  // the aligner's own message (caption "Error"), or empty
 };
+
+// The message for a destination that cannot take the output: `what` is the
+// kind ("a folder") or the system's reason.
+std::string UnusableDestinationMessage(const std::string& path, const std::string& what);
 
 // Reads the source, aligns it and puts the output in place of the destination
 // only once it has been written whole.

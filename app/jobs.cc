@@ -38,24 +38,21 @@ void BlockUntilEnded(WaitSession& session) {
   session.Detach(view);
 }
 
-void CopyCut(char* dst, size_t size, const std::string& text) {
-  if (size == 0) return;
-  size_t n = std::min(text.size(), size - 1);
-  if (n < text.size()) {
-    // Step back over continuation bytes so no character is cut in half.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  }
-  std::memcpy(dst, text.data(), n);
-  dst[n] = '\0';
+std::string CutText(const std::string& text, size_t max) {
+  if (text.size() <= max) return text;
+  // Step back over continuation bytes so no character is cut in half.
+  size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return text.substr(0, n);
 }
 
 void RunJobFrame(ProgramState& state, const std::string& title,
                  const std::function<void(ProgramState&)>& ownPart) {
   TransferContext& c = state.context;
-  state.listingState = 0;
+  state.listingKind = ListingKind::kNothing;
   if (c.statusList) c.statusList->Reset();
-  CopyCut(state.statusText.data(), state.statusText.size(), title);
-  if (c.statusList) c.statusList->Insert(0, state.statusText.data());
+  state.statusText = CutText(title, kStatusTextMax);
+  if (c.statusList) c.statusList->Insert(0, state.statusText);
   if (c.port) {
     DrainInput(c.port, c.buffer);
     ownPart(state);

@@ -50,7 +50,7 @@ void RawReceiveJob(ProgramState& state);
 // Amiga's TYPE has finished: `idleMs` without a byte ends it too.
 void RawReceiveJobEndingWhenIdle(ProgramState& state, uint32_t idleMs);
 
-// `text` cut to fit `size` - 1 bytes and a NUL, at a whole UTF-8 character.
-void CopyCut(char* dst, size_t size, const std::string& text);
+// `text` cut to at most `max` bytes, at a whole UTF-8 character.
+std::string CutText(const std::string& text, size_t max);
 
 }  // namespace mivo

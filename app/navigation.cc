@@ -6,6 +6,7 @@
 #include "app/app_texts.h"
 #include "app/connection.h"
 #include "app/display_text.h"
+#include "app/jobs.h"
 #include "app/navigation_texts.h"
 #include "browser/browser_texts.h"
 #include "browser/listings.h"
@@ -31,8 +32,7 @@ bool ReadSelectedEntry(ProgramState& state, Ui& ui) {
     Refuse(ui, texts::kEntryTooLong);
     return false;
   }
-  std::fill(state.entryText.begin(), state.entryText.end(), '\0');
-  std::memcpy(state.entryText.data(), text.data(), text.size());
+  state.entryText = text;
   return true;
 }
 
@@ -72,14 +72,14 @@ bool DrainAndProbe(ProgramState& state) {
     }
   });
   state.stillSendingBytes = settled.bytes;
-  state.linkAnswer = !state.portHandle                          ? LinkAnswer::kNoPort
-                     : connected                                ? LinkAnswer::kAnswered
-                     : settled.end == SettleEnd::kStillSending  ? LinkAnswer::kStillSending
-                                                                : LinkAnswer::kSilent;
+  state.linkAnswer = !state.portHandle                         ? LinkAnswer::kNoPort
+                     : connected                               ? LinkAnswer::kAnswered
+                     : settled.end == SettleEnd::kStillSending ? LinkAnswer::kStillSending
+                                                               : LinkAnswer::kSilent;
   return connected;
 }
 
-std::string EntryText(const ProgramState& state) { return std::string(state.entryText.data()); }
+std::string EntryText(const ProgramState& state) { return state.entryText; }
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -92,14 +92,14 @@ std::string Formatted(const char* pattern, const std::string& value) {
 }
 
 // A listing that the Amiga refused says so in the list, which it left empty.
-void ShowRefusal(ProgramState& state, int result, const char* pattern) {
-  if (result == kListingSilent) {
+void ShowRefusal(ProgramState& state, Outcome result, const char* pattern) {
+  if (result == Outcome::kFailed) {
     // It answered the probe, then fell silent: the status bar must not say "connected".
     state.linkAnswer = LinkAnswer::kSilent;
     if (state.context.statusList) state.context.statusList->Insert(0, texts::kNotConnected);
     return;
   }
-  if (result != kListingRefused || !state.context.statusList) return;
+  if (result != Outcome::kRefused || !state.context.statusList) return;
   state.context.statusList->Insert(0, Formatted(pattern, state.remotePath));
 }
 
@@ -114,14 +114,10 @@ void ListShownPath(ProgramState& state, Ui& ui) {
 
 }  // namespace
 
-void ReportNotConnected(Ui& ui) {
-  ui.ShowMessage(texts::kNotConnected, texts::kConnectionErrorCaption, MessageIcon::kError);
-}
-
 bool ProbeLink(ProgramState& state) { return DrainAndProbe(state); }
 
 ListingKind ShownListing(const ProgramState& state) {
-  return state.listingState == 1 ? state.listingKind : ListingKind::kNothing;
+  return state.listingKind;
 }
 
 RowKind KindOfRow(const ProgramState& state, int row) {
@@ -175,17 +171,14 @@ std::string WhyNotReceivable(const ProgramState& state, int row) {
 }
 
 void RefreshTitle(ProgramState& state, Ui& ui) {
-  const std::string title = TitleText(state.remotePath);
-  const size_t n = std::min(title.size(), state.statusText.size() - 1);
-  std::memcpy(state.statusText.data(), title.data(), n);
-  state.statusText[n] = '\0';
-  ui.SetTitle(state.statusText.data());
+  state.statusText = CutText(TitleText(state.remotePath), kStatusTextMax);
+  ui.SetTitle(state.statusText);
 }
 
-int ListCurrentPath(ProgramState& state) {
+Outcome ListCurrentPath(ProgramState& state) {
   PrepareContext(state);
   state.context.localName = state.remotePath.c_str();
-  int result = -1;
+  Outcome result = Outcome::kNotRun;
   RunPortWork(state, [&state, &result] {
     DrainInput(state.portHandle.get(), state.transferBuffer.data());
     result = ListDirectory(state.context);
@@ -196,7 +189,7 @@ int ListCurrentPath(ProgramState& state) {
 
 void OpenSelectedEntry(ProgramState& state, Ui& ui) {
   if (!Probe(state, ui)) return;
-  if (state.listingState != 1) return;
+  if (ShownListing(state) == ListingKind::kNothing) return;
   if (!ReadSelectedEntry(state, ui)) return;
   const std::string entry = EntryText(state);
   std::string path = state.remotePath.empty() ? entry : JoinPath(state.remotePath, entry);
@@ -212,7 +205,6 @@ void OpenSelectedEntry(ProgramState& state, Ui& ui) {
 void ListShownDirectory(ProgramState& state, Ui& ui) {
   if (state.remotePath.empty()) return;
   ListShownPath(state, ui);
-  state.listingState = 1;
 }
 
 void GoToParent(ProgramState& state, Ui& ui) {
@@ -227,7 +219,6 @@ void GoToParent(ProgramState& state, Ui& ui) {
   }
   if (!CutToParent(state.remotePath)) return;
   ListShownPath(state, ui);
-  state.listingState = 1;
 }
 
 void UpdateListing(ProgramState& state, Ui& ui) {
@@ -240,46 +231,43 @@ void UpdateListing(ProgramState& state, Ui& ui) {
     return;
   }
   ListShownPath(state, ui);
-  state.listingState = 1;
 }
 
-bool ListDrives(ProgramState& state, Ui& ui, int* listed) {
+bool ListDrives(ProgramState& state, Ui& ui, Outcome* listed) {
   state.remotePath.clear();
   PrepareContext(state);
   if (!DrainAndProbe(state)) {
     if (!ExplainNotConnected(state, ui, texts::kNotConnected)) return false;
     PrepareContext(state);
   }
-  int result = -1;
+  Outcome result = Outcome::kNotRun;
   RunPortWork(state, [&state, &result] { result = ListVolumes(state.context); });
   if (listed) *listed = result;
-  state.listingState = 1;
   state.listingKind = ListingKind::kVolumes;
   return true;
 }
 
 void ShowVolumes(ProgramState& state, Ui& ui) {
-  int result = 0;
+  Outcome result = Outcome::kNotRun;
   if (ListDrives(state, ui, &result)) ShowRefusal(state, result, texts::kVolumesRefusedRow);
 }
 
 void ShowShortListing(ProgramState& state, Ui& ui) {
-  int result = 0;
+  Outcome result = Outcome::kNotRun;
   if (ListDirectoryShortHere(state, ui, &result)) {
     ShowRefusal(state, result, texts::kListingRefusedRow);
   }
 }
 
-bool ListDirectoryShortHere(ProgramState& state, Ui& ui, int* listed) {
+bool ListDirectoryShortHere(ProgramState& state, Ui& ui, Outcome* listed) {
   PrepareContext(state);
   if (!DrainAndProbe(state)) {
     if (!ExplainNotConnected(state, ui, texts::kNotConnected)) return false;
     PrepareContext(state);
   }
-  int result = -1;
+  Outcome result = Outcome::kNotRun;
   RunPortWork(state, [&state, &result] { result = ListDirectoryShort(state.context); });
   if (listed) *listed = result;
-  state.listingState = 1;
   state.listingKind = ListingKind::kShort;
   return true;
 }

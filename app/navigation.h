@@ -12,16 +12,12 @@
 
 namespace mivo {
 
-// "Amiga is not connected", caption "Connection Error".
-void ReportNotConnected(Ui& ui);
-
 // The connection probe, always on the open port and the transfer buffer.
 // Notes what it found in state.linkAnswer. A command probes through
 // ProbeOrExplain (app/connection.h), which says what to do when it fails.
 bool ProbeLink(ProgramState& state);
 
-// What the list shows now: state.listingKind while a listing is shown,
-// kNothing otherwise.
+// What the list shows now.
 ListingKind ShownListing(const ProgramState& state);
 
 // What a row of the list stands for.
@@ -44,10 +40,10 @@ std::string AmigaNameOfRow(const std::string& rowText);
 // The title for the current path, formatted into statusText and shown.
 void RefreshTitle(ProgramState& state, Ui& ui);
 
-// Lists the directory of the current path. Gives the listing's result (1, a
-// refusal or a listing that did not end: browser/listings.h), which the window
-// does not look at but the command line does.
-int ListCurrentPath(ProgramState& state);
+// Lists the directory of the current path. Gives how the listing ended
+// (browser/listings.h), which the window does not look at but the command
+// line does.
+Outcome ListCurrentPath(ProgramState& state);
 
 // The double-click: probes, then (with a listing shown) appends the selected
 // entry to the path and lists it. An empty entry adds only the separator.
@@ -68,7 +64,7 @@ void UpdateListing(ProgramState& state, Ui& ui);
 
 // The Drive button and "CMD DRIVE": empties the path, then probes and lists the
 // volumes. True when the probe succeeded; `listed` then gets the listing's result.
-bool ListDrives(ProgramState& state, Ui& ui, int* listed = nullptr);
+bool ListDrives(ProgramState& state, Ui& ui, Outcome* listed = nullptr);
 
 // The same for the window, whose list then says when the Amiga refused the
 // listing (the command line says it its own way).
@@ -77,7 +73,7 @@ void ShowShortListing(ProgramState& state, Ui& ui);
 
 // Command 40015: the short listing, the path unchanged. True when the probe
 // succeeded; `listed` then gets the listing's result.
-bool ListDirectoryShortHere(ProgramState& state, Ui& ui, int* listed = nullptr);
+bool ListDirectoryShortHere(ProgramState& state, Ui& ui, Outcome* listed = nullptr);
 
 // Receive..., after a successful probe: the path becomes the Amiga file to
 // receive (the selected entry appended, its " [FILE]" cut off). False, with a

@@ -36,11 +36,14 @@ enum class LinkAnswer {
 // What the list shows, for the decisions a row's kind takes (open or
 // receive, a drop target or not).
 enum class ListingKind {
-  kNothing,    // status rows, or empty (listingState 0)
+  kNothing,    // status rows, or empty: nothing that can be opened
   kVolumes,    // "DINF": volume names ending in ':'
   kDirectory,  // "DCMD": folders by their names, files with " [FILE]"
   kShort,      // "DDIR": bare names, the kind not known
 };
+
+// A job's title row is cut to this many bytes.
+inline constexpr size_t kStatusTextMax = 511;
 
 struct ProgramState {
   Settings settings;
@@ -49,14 +52,14 @@ struct ProgramState {
   std::unique_ptr<SerialPort> portHandle;
   unsigned currentPortIndex = 0;
   std::array<uint8_t, kTransferBufferSize> transferBuffer{};
-  std::array<char, 128> entryText{};
-  std::array<char, 512> statusText{};
+  // The row selected last, at most kEntryTextMax bytes.
+  std::string entryText;
+  // The title row of the job run last, at most kStatusTextMax bytes.
+  std::string statusText;
 
-  // The browser: the Amiga path of the directory shown, and whether the list
-  // holds a listing (1) or nothing that can be opened (0).
+  // The browser: the Amiga path of the directory shown, and what the list
+  // holds.
   std::string remotePath;
-  int listingState = 0;
-  // What the listing shown holds; kNothing whenever listingState is 0.
   ListingKind listingKind = ListingKind::kNothing;
   // What the last probe found, for the status bar.
   LinkAnswer linkAnswer = LinkAnswer::kUnknown;

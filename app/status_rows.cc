@@ -77,19 +77,9 @@ std::vector<std::string> StatusRows::Rows() const {
   return rows_;
 }
 
-void StatusRows::SetDiagnosticSink(std::function<void(const std::string&)> sink) {
-  std::lock_guard lock(mutex_);
-  diagnosticSink_ = std::move(sink);
-}
-
 void StatusRows::Diagnostic(const std::string& text) {
-  std::function<void(const std::string&)> sink;
-  {
-    std::lock_guard lock(mutex_);
-    diagnostics_.push_back(text);
-    sink = diagnosticSink_;
-  }
-  if (sink) sink(text);
+  std::lock_guard lock(mutex_);
+  diagnostics_.push_back(text);
 }
 
 std::vector<std::string> StatusRows::Diagnostics() const {

@@ -19,8 +19,6 @@ class StatusRows final : public StatusList {
   using Observer = std::function<void(const std::vector<std::string>& rows)>;
 
   void SetObserver(Observer observer);
-  // Where diagnostics go; without a sink they are only kept.
-  void SetDiagnosticSink(std::function<void(const std::string&)> sink);
 
   void Reset() override;
   void Insert(int row, const std::string& text) override;
@@ -50,7 +48,6 @@ class StatusRows final : public StatusList {
   Observer observer_;
   std::vector<std::string> diagnostics_;
   std::optional<ProgressFigures> progress_;
-  std::function<void(const std::string&)> diagnosticSink_;
 };
 
 }  // namespace mivo

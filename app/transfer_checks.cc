@@ -84,6 +84,7 @@ media::ImageReport CheckImageFile(const std::string& path, media::ImageKind kind
   const int64_t size = file->Size();
   if (size > kLargestImageBytes) {
     report.rows.push_back(FormatRow(texts::kImageTooLarge, {path}));
+    report.damaged = true;  // no image of either kind is this large
     return report;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(size, 0)));
@@ -142,18 +143,16 @@ VerifyOutcome VerifyPass(TransferJob job, TransferContext& context, const std::s
 
   verify.amigaBytes = c.totalBytes;
   switch (outcome.end) {
-    case TransferEnd::kCancelled:
+    case Outcome::kCancelled:
       verify.end = VerifyEnd::kCancelled;
       AddRow(list, texts::kVerifyCancelled);
       return verify;
-    case TransferEnd::kFailed:
-    case TransferEnd::kRefused:
-    case TransferEnd::kLineGone:
+    case Outcome::kComplete:
+      break;
+    default:
       verify.end = VerifyEnd::kIncomplete;
       AddRow(list, texts::kVerifyIncomplete);
       return verify;
-    case TransferEnd::kComplete:
-      break;
   }
   const int64_t first = held->firstDifference();
   const bool sameLength = static_cast<int64_t>(verify.amigaBytes) == verify.localBytes;

@@ -66,7 +66,7 @@ void TimeTransfers(benchmark::State& bench, PtyLink& link, TransferJob job,
     RunTransferJob(job, link.state.context, report);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     cpu += ThreadCpuSeconds() - cpu0;
-    if (report.outcome.end != TransferEnd::kComplete) bench.SkipWithError("transfer failed");
+    if (report.outcome.end != Outcome::kComplete) bench.SkipWithError("transfer failed");
   }
   bench.counters["cpu_share"] = wall > 0 ? cpu / wall : 0;
 }

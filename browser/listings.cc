@@ -22,33 +22,35 @@ ListingParser::EntrySink RowsOf(TransferContext& context) {
 }
 
 // Sends the command word (and for "DCMD" the path with its NUL) and waits for
-// the acknowledgements: kListingRead when both are "OKOK", kListingSilent when
-// one does not come at all, kListingRefused for any other answer.
-int Request(TransferContext& context, const char* word, bool withPath) {
+// the acknowledgements: kComplete when both are "OKOK", kFailed when one does
+// not come at all, kRefused for any other answer.
+Outcome Request(TransferContext& context, const char* word, bool withPath) {
   if (context.statusList) context.statusList->Reset();
   SerialPort* port = context.port;
-  if (!port) return kListingRefused;
+  if (!port) return Outcome::kRefused;
   port->DrainOutput();
   SendCommandWord(port, word);
   bool silent = false;
   if (!WaitForOkok(port, &context.cancelRequested, &silent)) {
-    return silent ? kListingSilent : kListingRefused;
+    return silent ? Outcome::kFailed : Outcome::kRefused;
   }
   if (withPath) {
     const char* path = context.localName ? context.localName : "";
     PortWrite(port, reinterpret_cast<const uint8_t*>(path),
               static_cast<uint32_t>(std::strlen(path) + 1));
     if (!WaitForOkok(port, &context.cancelRequested, &silent)) {
-      return silent ? kListingSilent : kListingRefused;
+      return silent ? Outcome::kFailed : Outcome::kRefused;
     }
   }
   port->QueryStatus();  // errors from before the answer are not the answer's
-  return kListingRead;
+  return Outcome::kComplete;
 }
 
 template <typename Parser>
-int List(TransferContext& context, const char* word, bool withPath) {
-  if (const int asked = Request(context, word, withPath); asked != kListingRead) return asked;
+Outcome List(TransferContext& context, const char* word, bool withPath) {
+  if (const Outcome asked = Request(context, word, withPath); asked != Outcome::kComplete) {
+    return asked;
+  }
   Parser parser(RowsOf(context));
   return ReceiveListing(context, parser);
 }
@@ -143,40 +145,44 @@ AnswerEnd ReadAnswer(TransferContext& context, ListingParser& parser) {
 
 }  // namespace
 
-int ReceiveListing(TransferContext& context, ListingParser& parser) {
-  if (!context.port) return kListingRead;
+Outcome ReceiveListing(TransferContext& context, ListingParser& parser) {
+  if (!context.port) return Outcome::kComplete;
   StatusList* list = context.statusList;
   switch (ReadAnswer(context, parser)) {
     case AnswerEnd::kDidNotEnd:
       if (list) list->Insert(list->Count(), texts::kListingDidNotEnd);
-      return kListingDidNotEnd;
+      return Outcome::kOverLimit;
     case AnswerEnd::kLineGone:
       if (list) list->Insert(list->Count(), texts::kLineGone);
-      return kListingLineGone;
+      return Outcome::kLineGone;
     default:
-      return kListingRead;
+      return Outcome::kComplete;
   }
 }
 
-int ListVolumes(TransferContext& context) {
+Outcome ListVolumes(TransferContext& context) {
   return List<VolumeListParser>(context, words::kDinf, false);
 }
 
-int ListDirectory(TransferContext& context) {
+Outcome ListDirectory(TransferContext& context) {
   return List<DirectoryListParser>(context, words::kDcmd, true);
 }
 
-int ListVolumesWith(TransferContext& context, ListingParser& parser) {
-  if (const int asked = Request(context, words::kDinf, false); asked != kListingRead) return asked;
+Outcome ListVolumesWith(TransferContext& context, ListingParser& parser) {
+  if (const Outcome asked = Request(context, words::kDinf, false); asked != Outcome::kComplete) {
+    return asked;
+  }
   return ReceiveListing(context, parser);
 }
 
-int ListDirectoryWith(TransferContext& context, ListingParser& parser) {
-  if (const int asked = Request(context, words::kDcmd, true); asked != kListingRead) return asked;
+Outcome ListDirectoryWith(TransferContext& context, ListingParser& parser) {
+  if (const Outcome asked = Request(context, words::kDcmd, true); asked != Outcome::kComplete) {
+    return asked;
+  }
   return ReceiveListing(context, parser);
 }
 
-int ListDirectoryShort(TransferContext& context) {
+Outcome ListDirectoryShort(TransferContext& context) {
   return List<ShortDirectoryListParser>(context, words::kDdir, false);
 }
 

@@ -10,21 +10,15 @@
 
 namespace mivo {
 
-// What a listing gives.
-// The listing was read: also when it is empty, or was cut short by a cancel.
-inline constexpr int kListingRead = 1;
-// The companion did not acknowledge the request with "OKOK"; the list is empty.
-inline constexpr int kListingRefused = -1;
-// The answer did not end within the bounds below: the entries up to there are
-// listed, followed by the row "The listing did not end".
-inline constexpr int kListingDidNotEnd = -2;
-// The serial line went away during the answer (an adapter pulled, a
-// connection closed): the entries up to there are listed, followed by the row
-// "the serial line went away".
-inline constexpr int kListingLineGone = -3;
-// The companion did not answer the request at all (it answered the probe just
-// before, then fell silent): the list is empty.
-inline constexpr int kListingSilent = -4;
+// What a listing gives, as an Outcome: kComplete when it was read (also when it
+// is empty, or was cut short by a cancel); kRefused when the companion did not
+// acknowledge the request with "OKOK" (the list is empty); kOverLimit when the
+// answer did not end within the bounds below (the entries up to there are
+// listed, followed by the row "The listing did not end"); kLineGone when the
+// serial line went away during the answer (an adapter pulled, a connection
+// closed): the entries up to there are listed, followed by the row "the
+// serial line went away"; kFailed when the companion did not answer the
+// request at all (it answered the probe just before, then fell silent).
 
 // Bounds of one answer, against an Amiga that never stops talking: the bytes it
 // may hold, and how long it may take from the last "OKOK". The bytes are many
@@ -40,25 +34,25 @@ inline constexpr uint32_t kListingSliceMs = 100;
 // drained the input; statusList and waitTimeMs are taken as they stand.
 
 // "DINF": the volumes, each ending in ':'.
-int ListVolumes(TransferContext& context);
+Outcome ListVolumes(TransferContext& context);
 // "DCMD" and the path in localName: the directory's entries, files marked " [FILE]".
-int ListDirectory(TransferContext& context);
+Outcome ListDirectory(TransferContext& context);
 // "DCMD" like ListDirectory, with the answer handed to `parser` instead of
 // the status list's parser: for a reader that wants the entries another way.
-int ListDirectoryWith(TransferContext& context, ListingParser& parser);
+Outcome ListDirectoryWith(TransferContext& context, ListingParser& parser);
 // "DINF" like ListVolumes, with the answer handed to `parser`: for a reader
 // that wants more of each line than the volume's name (its size).
-int ListVolumesWith(TransferContext& context, ListingParser& parser);
+Outcome ListVolumesWith(TransferContext& context, ListingParser& parser);
 // "DDIR": bare names.
-int ListDirectoryShort(TransferContext& context);
+Outcome ListDirectoryShort(TransferContext& context);
 
 // The reception shared by the three, after the last "OKOK": takes the bytes as
 // they arrive, at most blockLength at a time, and ends once waitTimeMs pass
 // without a byte (the first byte too may take that long), or on a cancel:
-// kListingRead. Past kListingByteLimit bytes, kListingTimeLimitMs or
-// kListingRowLimit entries it ends with kListingDidNotEnd and appends the
-// error row to the status list; a line that goes away ends it at once with
-// kListingLineGone and its row.
-int ReceiveListing(TransferContext& context, ListingParser& parser);
+// kComplete. Past kListingByteLimit bytes, kListingTimeLimitMs or
+// kListingRowLimit entries it ends with kOverLimit and appends the error row
+// to the status list; a line that goes away ends it at once with kLineGone
+// and its row.
+Outcome ReceiveListing(TransferContext& context, ListingParser& parser);
 
 }  // namespace mivo

@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "names/amiga_names.h"
+
 namespace mivo {
 
 // Longest texts the browser keeps: the path and the send destination (256-byte
 // buffers), and the text of a selected list entry (128 bytes).
-inline constexpr size_t kRemotePathMax = 255;
-inline constexpr size_t kSendDestinationMax = 255;
+inline constexpr size_t kRemotePathMax = kAmigaPathMax;
+inline constexpr size_t kSendDestinationMax = kAmigaPathMax;
 inline constexpr size_t kEntryTextMax = 127;
 
 // The path, then '/' unless the path ends with ':', then the entry. An empty

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "align/aligner.h"
 #include "cli/cli_texts.h"
 #include "cli/command.h"
@@ -7,6 +9,22 @@
 
 namespace mivo::cli {
 namespace {
+
+// The dialog's field reads "12abc" as 12 and "abc" as 0; a typed option is
+// taken whole or not at all. The field's seven characters bound it too.
+CLI::Validator WholeNumber() {
+  return CLI::Validator(
+      [](const std::string& text) -> std::string {
+        const size_t digits = text.size() - (!text.empty() && text[0] == '-' ? 1 : 0);
+        const bool whole = digits > 0 && std::all_of(text.end() - static_cast<long>(digits),
+                                                     text.end(),
+                                                     [](char c) { return c >= '0' && c <= '9'; });
+        if (!whole) return "not a whole number of bytes: " + text;
+        if (text.size() > kAlignFieldCharacters) return "far above 8192: " + text;
+        return {};
+      },
+      "");
+}
 
 // The Align dialog from a shell: SOURCE and DEST stand for the two chosen
 // files, --align for the text of the alignment field, read as the dialog
@@ -30,7 +48,8 @@ class AlignCommand final : public Command {
     command
         .add_option("--align", alignText_,
                     "alignment in bytes, a multiple of 4 from 4 to 8192 (default 200)")
-        ->type_name("TEXT");
+        ->check(WholeNumber())
+        ->type_name("N");
   }
   int Run(Session*, Io& io) override {
     // A pipe or a device is refused as every command refuses it as a source.
@@ -46,7 +65,7 @@ class AlignCommand final : public Command {
     const AlignOkOutcome outcome = AlignDialogOk(model, alignText_);
     if (outcome.alignerMessage) io.out << outcome.alignerMessage->text << "\n";
     io.out << outcome.message.text << "\n";
-    return outcome.result == 1 ? kExitOk : kExitFailed;
+    return ExitCodeOf(outcome.result);
   }
 
  private:

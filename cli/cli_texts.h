@@ -36,6 +36,8 @@ inline constexpr char kYesNo[] = " [y/N] ";
 inline constexpr char kNoTerminalForQuestion[] =
     "write-disk writes over the floppy in DF0:; without a terminal to ask, give --yes";
 inline constexpr char kNothingWritten[] = "nothing written";
+inline constexpr char kDamagedImageRefused[] =
+    "the image failed its own check: nothing written (--force writes it anyway)";
 inline constexpr char kEmptyLocalName[] = "the name is empty: give the name of a local file";
 inline constexpr char kEmptyAmigaName[] =
     "the name is empty: give an Amiga name, such as RAM: or DH0:Work/notes.txt";

@@ -15,7 +15,7 @@ class DirCommand final : public Command {
   }
   void Configure(CLI::App&) override {}
   int Run(Session* session, Io& io) override {
-    return RunListing(*session, io, [](ProgramState& state, Ui& ui, int* listed) {
+    return RunListing(*session, io, [](ProgramState& state, Ui& ui, Outcome* listed) {
       return ListDirectoryShortHere(state, ui, listed);
     });
   }

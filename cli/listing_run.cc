@@ -44,29 +44,29 @@ int RunListing(Session& session, Io& io, const ListingStep& step) {
   PrintedRows rows(io.out, terminal, io.stops);
   state.context.statusList = &rows;
   TerminalUi ui = ShellUi(io.err);
-  int listed = 0;
+  Outcome listed = Outcome::kNotRun;
   const bool probed = step(state, ui, &listed);
   state.context.statusList = nullptr;
   if (io.Stopped()) return kExitCancelled;  // the run's last line says it
   if (!probed) return kExitNotConnected;
-  if (listed == kListingDidNotEnd) {
-    io.err << "mivo: " << texts::kListingDidNotEnd << "\n";
-    return kExitFailed;
+  switch (listed) {
+    case Outcome::kComplete:
+      break;
+    case Outcome::kFailed:
+      // It answered the probe, then nothing: as good as not connected.
+      io.err << "mivo: " << NotConnectedText(state, mivo::texts::kNotConnected) << "\n";
+      return kExitNotConnected;
+    case Outcome::kOverLimit:
+      io.err << "mivo: " << texts::kListingDidNotEnd << "\n";
+      break;
+    case Outcome::kLineGone:
+      io.err << "mivo: " << mivo::texts::kLineGone << "\n";
+      break;
+    default:
+      io.err << "mivo: " << texts::kListingRefused << "\n";
+      break;
   }
-  if (listed == kListingSilent) {
-    // It answered the probe, then nothing: as good as not connected.
-    io.err << "mivo: " << NotConnectedText(state, mivo::texts::kNotConnected) << "\n";
-    return kExitNotConnected;
-  }
-  if (listed == kListingLineGone) {
-    io.err << "mivo: " << mivo::texts::kLineGone << "\n";
-    return kExitFailed;
-  }
-  if (listed != kListingRead) {
-    io.err << "mivo: " << texts::kListingRefused << "\n";
-    return kExitFailed;
-  }
-  return kExitOk;
+  return ExitCodeOf(listed);
 }
 
 }  // namespace mivo::cli

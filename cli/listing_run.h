@@ -14,7 +14,7 @@ namespace mivo::cli {
 
 // One navigation step that probes and then lists: false when the probe failed
 // (it has told the Ui); otherwise `listed` holds the listing's result.
-using ListingStep = std::function<bool(ProgramState& state, Ui& ui, int* listed)>;
+using ListingStep = std::function<bool(ProgramState& state, Ui& ui, Outcome* listed)>;
 
 // Runs the step and prints each row the moment the listing finds it. Gives 0,
 // 3 when the Amiga is not connected, 1 when it refused the listing or the

@@ -30,13 +30,12 @@ class LsCommand final : public Command {
   }
   int Run(Session* session, Io& io) override {
     // The Update button on this path.
-    return RunListing(*session, io, [this](ProgramState& state, Ui& ui, int* listed) {
+    return RunListing(*session, io, [this](ProgramState& state, Ui& ui, Outcome* listed) {
       state.remotePath = directory_;
       PrepareContext(state);
       DrainInput(state.portHandle.get(), state.transferBuffer.data());
       if (!ProbeOrExplain(state, ui, mivo::texts::kNotConnected)) return false;
       *listed = ListCurrentPath(state);
-      state.listingState = 1;
       return true;
     });
   }

@@ -1,9 +1,13 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 
@@ -28,20 +32,43 @@ namespace {
 // terminal in the foreground and the system log in the background.
 class MountLog {
  public:
+  ~MountLog() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // A regular file only, opened without blocking: a FIFO or a device would
+  // hold the mount (or its start) until someone reads it.
   bool Open(const std::string& file, Io& io) {
     if (file.empty()) return true;
-    file_.open(file, std::ios::app);
-    if (!file_) {
-      io.err << "mivo: " << mount::texts::kCannotLog << file << "\n";
+    fd_ =
+        open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    const int error = errno;
+    struct stat st {};
+    if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+      close(fd_);
+      fd_ = -1;
+      io.err << "mivo: " << mount::texts::kCannotLog << file << ": " << mount::texts::kLogNotFile
+             << "\n";
       return false;
     }
+    if (fd_ < 0) {
+      io.err << "mivo: " << mount::texts::kCannotLog << file << ": " << std::strerror(error)
+             << "\n";
+      return false;
+    }
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     return true;
   }
   std::function<void(const std::string&)> Sink(bool foreground, std::ostream& err) {
     return [this, foreground, &err](const std::string& line) {
       std::lock_guard lock(mutex_);
-      if (file_.is_open()) {
-        file_ << "mivo: " << line << std::endl;
+      if (fd_ >= 0) {
+        const std::string text = "mivo: " + line + "\n";
+        for (size_t done = 0; done < text.size();) {
+          const ssize_t put = write(fd_, text.data() + done, text.size() - done);
+          if (put < 0 && errno == EINTR) continue;
+          if (put <= 0) break;
+          done += static_cast<size_t>(put);
+        }
       } else if (foreground) {
         err << "mivo: " << line << std::endl;
       } else {
@@ -52,8 +79,18 @@ class MountLog {
 
  private:
   std::mutex mutex_;
-  std::ofstream file_;
+  int fd_ = -1;
 };
+
+// Where the files that did not go are kept: $XDG_STATE_HOME/mivo/unsent, or
+// ~/.local/state/mivo/unsent.
+std::string DefaultKeepFolder() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
+    return std::string(state) + "/mivo/unsent";
+  }
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.local/state/mivo/unsent";
+}
 
 class MountCommand final : public Command {
  public:
@@ -71,15 +108,28 @@ class MountCommand final : public Command {
     AddVerifyFlag(command, verify_, noVerify_);
     command
         .add_option("--cache-ms", cacheMs_,
-                    "how long a listing, and the sizes and files learned with it, are "
-                    "trusted (default 10000)")
+                    "how long a folder's listing, and the sizes and files learned with it, are "
+                    "trusted after the folder was last in use (default 10000)")
         ->check(CLI::Range(0u, 3600000u));
     command
+        .add_option("--sizes", sizes_,
+                    "stat: a file's size is asked of the Amiga when a program first looks at "
+                    "it, so that tar, cp and rsync get every byte (default); listed: a file "
+                    "shows 0 bytes until it has been read, which makes ls -l of a large folder "
+                    "cost one listing")
+        ->check(CLI::IsMember({"stat", "listed"}));
+    command
         .add_option("--log", logFile_,
-                    "append the files that could not be sent after their close to FILE "
-                    "(default: the terminal in the foreground, the system log in the "
-                    "background)")
+                    "append the files that could not be sent after their close to FILE, a "
+                    "regular file (default: the terminal in the foreground, the system log in "
+                    "the background)")
         ->type_name("FILE");
+    command
+        .add_option("--keep-unsent", keepFolder_,
+                    "keep the bytes of every file that could not be sent in DIR, under its "
+                    "Amiga path (default: $XDG_STATE_HOME/mivo/unsent or "
+                    "~/.local/state/mivo/unsent)")
+        ->type_name("DIR");
     command.add_option("MOUNTPOINT", mountPoint_, "an existing folder to show the Amiga in")
         ->required()
         ->check(CLI::ExistingDirectory);
@@ -110,9 +160,11 @@ class MountCommand final : public Command {
     mount::FsOptions options;
     options.readOnly = readOnly_;
     options.cacheLifetimeMs = cacheMs_;
+    options.sizesOnStat = sizes_ == "stat";
     options.uid = getuid();
     options.gid = getgid();
     options.log = log.Sink(foreground_, io.err);
+    options.keepFolder = keepFolder_.empty() ? DefaultKeepFolder() : keepFolder_;
     mount::AmigaFs fs(link, SystemClock(), cache->path(), options);
     std::error_code ec;
     std::string shown = std::filesystem::absolute(mountPoint_, ec).lexically_normal().string();
@@ -133,6 +185,8 @@ class MountCommand final : public Command {
   bool noVerify_ = false;
   uint32_t cacheMs_ = mount::kCacheLifetimeMs;
   std::string logFile_;
+  std::string keepFolder_;
+  std::string sizes_ = "stat";
   std::string mountPoint_;
   mount::Daemon daemon_;
 };

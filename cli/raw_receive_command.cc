@@ -31,14 +31,14 @@ class RawReceiveCommand final : public Command {
   // came is how it ends, and what came is the result.
   bool StopEndsNormally(Session& session) const override {
     const ProgramState& s = session.state();
-    return idleMs_ == 0 && s.context.result == 1 && s.jobReport.outcome.bytes > 0;
+    return idleMs_ == 0 && EndedCleanly(s.context.result) && s.jobReport.outcome.bytes > 0;
   }
   int Run(Session* session, Io& io) override {
     ProgramState& state = session->state();
-    std::snprintf(state.statusText.data(), state.statusText.size(),
-                  mivo::texts::kReceiveFromSerWarning,
+    char warning[512];
+    std::snprintf(warning, sizeof warning, mivo::texts::kReceiveFromSerWarning,
                   static_cast<int>(GetBaudRate(state.portHandle.get())));
-    io.err << mivo::texts::kWarningCaption << ": " << state.statusText.data() << "\n";
+    io.err << mivo::texts::kWarningCaption << ": " << warning << "\n";
     const uint32_t idleMs = idleMs_;
     TransferRequest request{[idleMs](ProgramState& s) { RawReceiveJobEndingWhenIdle(s, idleMs); },
                             [this](ProgramState& s) {
@@ -49,9 +49,9 @@ class RawReceiveCommand final : public Command {
     request.probe = false;
     request.exitCode = [](const ProgramState& s, Io& out) {
       // The cancel is this stream's normal end: what came is the result.
-      if (s.context.result != 1) return TransferExitCode(s, out);
+      if (!EndedCleanly(s.context.result)) return TransferExitCode(s, out);
       if (s.jobReport.outcome.bytes > 0) return kExitOk;
-      if (s.jobReport.outcome.end == TransferEnd::kCancelled) return TransferExitCode(s, out);
+      if (s.jobReport.outcome.end == Outcome::kCancelled) return TransferExitCode(s, out);
       out.err << "mivo: " << texts::kNothingReceived << "\n";
       return kExitFailed;
     };

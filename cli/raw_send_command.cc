@@ -21,9 +21,10 @@ class RawSendCommand final : public Command {
   }
   int Run(Session* session, Io& io) override {
     ProgramState& state = session->state();
-    std::snprintf(state.statusText.data(), state.statusText.size(), mivo::texts::kSendToSerWarning,
+    char warning[512];
+    std::snprintf(warning, sizeof warning, mivo::texts::kSendToSerWarning,
                   static_cast<int>(GetBaudRate(state.portHandle.get())));
-    io.err << mivo::texts::kWarningCaption << ": " << state.statusText.data() << "\n";
+    io.err << mivo::texts::kWarningCaption << ": " << warning << "\n";
     TransferRequest request{RawSendJob, [this](ProgramState& s) {
                               s.localFileName = file_;
                               s.context.localName = s.localFileName.c_str();

@@ -49,33 +49,28 @@ class WaitingView final : public ProgressView {
 int TransferExitCode(const ProgramState& state, Io& io) {
   if (const int code = CheckExitCode(state, io); code >= 0) return code;
   const JobReport& report = state.jobReport;
-  switch (state.context.result) {
-    case 2:
+  const Outcome outcome = state.context.result;
+  switch (outcome) {
+    case Outcome::kComplete:
+      break;
+    case Outcome::kLocalFile:
       io.err << "mivo: " << texts::kCannotOpenLocal << report.fileError << "\n";
-      return kExitLocalFile;
-    case 1:
-      if (report.outcome.end == TransferEnd::kCancelled) {
-        // A stop request has a last line of its own, which says what stopped.
-        if (!io.Stopped()) io.err << "mivo: " << texts::kCancelled << "\n";
-        return kExitCancelled;
-      }
-      return kExitOk;
+      break;
+    case Outcome::kCancelled:
+      // A stop request has a last line of its own, which says what stopped.
+      if (!io.Stopped()) io.err << "mivo: " << texts::kCancelled << "\n";
+      break;
+    case Outcome::kRefused:
+      io.err << "mivo: " << texts::kTransferRefused << "\n";
+      break;
+    case Outcome::kLineGone:
+      io.err << "mivo: " << mivo::texts::kLineGone << "\n";
+      break;
     default:
-      io.err << "mivo: ";
-      switch (report.outcome.end) {
-        case TransferEnd::kRefused:
-          io.err << texts::kTransferRefused;
-          break;
-        case TransferEnd::kLineGone:
-          io.err << mivo::texts::kLineGone;
-          break;
-        default:
-          io.err << texts::kTransferFailed;
-          break;
-      }
-      io.err << "\n";
-      return kExitFailed;
+      io.err << "mivo: " << texts::kTransferFailed << "\n";
+      break;
   }
+  return ExitCodeOf(outcome);
 }
 
 // Plain lines come at most once a second, the first a second after the start,

@@ -26,6 +26,9 @@ class WriteDiskCommand final : public Command {
         ->required()
         ->check(LocalFileName());
     command.add_flag("--yes,-y", yes_, "do not ask before writing over the floppy");
+    command.add_flag("--force", force_,
+                     "write an image that fails its own check (a wrong size, a broken root "
+                     "block); --yes alone never does");
     AddVerifyFlag(command, verify_, noVerify_);
   }
   int Run(Session* session, Io& io) override {
@@ -36,7 +39,13 @@ class WriteDiskCommand final : public Command {
       return kExitUsage;
     }
     // What the image is, before the question and before anything goes out.
-    PrintImageCheck(file_, media::ImageKind::kAdf, io.out);
+    // --yes answers the insert-disk question only: a damaged image would
+    // leave a floppy that does not read, so it takes a word of its own.
+    const media::ImageReport report = PrintImageCheck(file_, media::ImageKind::kAdf, io.out);
+    if (report.damaged && !force_) {
+      io.err << "mivo: " << texts::kDamagedImageRefused << "\n";
+      return kExitFailed;
+    }
     return RunTransfer(*session, io,
                        {DiskSendJob,
                         [this](ProgramState& state) {
@@ -62,6 +71,7 @@ class WriteDiskCommand final : public Command {
   bool verify_ = false;
   bool noVerify_ = false;
   bool yes_ = false;
+  bool force_ = false;
 };
 
 }  // namespace

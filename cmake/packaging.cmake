@@ -37,6 +37,9 @@ install(FILES ${MIVO_PACKAGING_DIR}/mivo.bash-completion
 install(FILES README.md LICENSE ${MIVO_PACKAGING_DIR}/copyright
               ${MIVO_GENERATED_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/mivo COMPONENT mivo)
+# The pages the README links, beside it.
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/mivo/docs COMPONENT mivo
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 
 set(MIVO_PACKAGES mivo)
 if(TARGET mivo-gui)

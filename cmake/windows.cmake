@@ -11,6 +11,18 @@ file(CREATE_LINK ${MIVO_CLI11_INCLUDE}/CLI ${CMAKE_BINARY_DIR}/cli11/CLI SYMBOLI
 include_directories(SYSTEM ${CMAKE_BINARY_DIR}/cli11)
 add_library(CLI11::CLI11 INTERFACE IMPORTED)
 
+# fmt as headers only (FMT_HEADER_ONLY): Debian has no MinGW build of the
+# library, and the mingw compiler takes the build machine's headers as they are.
+find_path(MIVO_FMT_INCLUDE fmt/format.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
+if(NOT MIVO_FMT_INCLUDE)
+  message(FATAL_ERROR "fmt not found: install libfmt-dev")
+endif()
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fmt)
+file(CREATE_LINK ${MIVO_FMT_INCLUDE}/fmt ${CMAKE_BINARY_DIR}/fmt/fmt SYMBOLIC)
+add_library(fmt::fmt INTERFACE IMPORTED)
+target_include_directories(fmt::fmt SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/fmt)
+target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY)
+
 # zlib for the image checks' CRC-32, from libz-mingw-w64-dev, linked in.
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB QUIET)

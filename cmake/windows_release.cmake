@@ -76,6 +76,8 @@ mivo_windows_resources(mivo-win "mivo for Windows: the Amiga's files over a seri
 # Everything in one folder: the two programs beside their documents.
 install(TARGETS mivo mivo-win RUNTIME DESTINATION .)
 install(FILES README.md LICENSE ${MIVO_WIN_PACKAGING}/README-Windows.txt DESTINATION .)
+# The pages the README links, beside it.
+install(DIRECTORY docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 
 set(CPACK_GENERATOR "ZIP;NSIS64")
 set(CPACK_VERBATIM_VARIABLES ON)

@@ -58,7 +58,7 @@ AlignOkOutcome AlignDialogOk(AlignDialogModel& model, const std::string& alignme
         DialogMessage{aligned.message, texts::kAlignErrorCaption, MessageIcon::kError};
   }
   outcome.message =
-      aligned.result == 1
+      aligned.result == Outcome::kComplete
           ? DialogMessage{texts::kAlignDone, texts::kAlignSuccessCaption, MessageIcon::kNone}
           : Error(texts::kAlignFailed);
   return outcome;

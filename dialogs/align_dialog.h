@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/ui.h"
+#include "link/outcome.h"
 
 namespace mivo {
 
@@ -43,7 +44,7 @@ bool ChooseAlignDestination(AlignDialogModel& model, Ui& ui);
 struct AlignOkOutcome {
   std::optional<DialogMessage> alignerMessage;  // shown first, when the aligner has one
   DialogMessage message;                        // then the dialog's own
-  int result = 0;                               // the aligner's result; 0 when not run
+  Outcome result = Outcome::kNotRun;            // the aligner's result
 };
 
 // OK (button 1) with the text of field 1012. The dialog closes afterwards,

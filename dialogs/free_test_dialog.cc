@@ -29,9 +29,7 @@ void FreeTestSent(FreeTestDialogModel& model, const std::string& typed) {
   ProgramState& state = *model.state;
   SerialPort* port = state.portHandle.get();
   SetBaudRate(port, kFreeTestBaudRate);
-  std::array<char, kFreeTestMaxCharacters + 1> text{};
-  CopyCut(text.data(), text.size(), typed);
-  const std::string sent(text.data());
+  const std::string sent = CutText(typed, kFreeTestMaxCharacters);
   PortWrite(port, reinterpret_cast<const uint8_t*>(sent.data()),
             static_cast<uint32_t>(sent.size()));
   uint32_t waiting = 0;

@@ -80,7 +80,7 @@ int PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
   context.maxErrors = Limited(maxErrorsText, kMaxCrcErrorLimit, settings.maxCrcErrors);
   context.port = state.portHandle.get();
   context.buffer = state.transferBuffer.data();
-  state.listingState = 0;
+  state.listingKind = ListingKind::kNothing;
   context.cancelRequested = 0;
   context.diskMode = 0;
 

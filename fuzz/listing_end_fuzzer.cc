@@ -156,24 +156,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(row == entries++ && entry.size() <= mivo::kListingEntryMax);
     rows.Insert(row, entry);
   });
-  const int result = mivo::ReceiveListing(context, *parser);
+  const mivo::Outcome result = mivo::ReceiveListing(context, *parser);
   const uint32_t spent = line.fakeClock().now() - clockStart;
   const size_t read = answer.size() - line.Pending();
 
-  Check(result == mivo::kListingRead || result == mivo::kListingDidNotEnd);
+  Check(result == mivo::Outcome::kComplete || result == mivo::Outcome::kOverLimit);
   Check(spent <= mivo::kListingTimeLimitMs);
   Check(read <= mivo::kListingByteLimit);
   Check(entries <= mivo::kListingRowLimit);
   const bool errorRow = !rows.rows.empty() && static_cast<int>(rows.rows.size()) == entries + 1;
-  Check(errorRow == (result == mivo::kListingDidNotEnd));
+  Check(errorRow == (result == mivo::Outcome::kOverLimit));
   Check(static_cast<int>(rows.rows.size()) == entries + (errorRow ? 1 : 0));
   if (errorRow) Check(rows.rows.back() == mivo::texts::kListingDidNotEnd);
-  if (result == mivo::kListingDidNotEnd) {
+  if (result == mivo::Outcome::kOverLimit) {
     // One of the bounds was reached, and something more was on its way.
     Check(spent == mivo::kListingTimeLimitMs || read == mivo::kListingByteLimit ||
           parser->overflowed());
   }
-  if (result == mivo::kListingRead && !cancelled) {
+  if (result == mivo::Outcome::kComplete && !cancelled) {
     // Quiet: one wait after the last byte that came (or the start), nothing unread.
     uint32_t last = 0;
     for (const uint32_t arrival : arrivals) {

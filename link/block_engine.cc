@@ -3,10 +3,54 @@
 #include <algorithm>
 #include <cstring>
 
+#include "link/block_texts.h"
+#include "link/command_words.h"
 #include "link/link_texts.h"
 #include "serial/serial_ops.h"
 
 namespace mivo {
+
+const TransferDirection kSending{words::kAbrt, texts::kSendDone, texts::kSendAbort,
+                                 texts::kSendStalled, texts::kSendLineGone};
+const TransferDirection kReceiving{words::kTiti, texts::kReceiveDone, texts::kReceiveCancel,
+                                   texts::kReceiveStalled, texts::kReceiveLineGone};
+
+Outcome EndTransfer(TransferContext& context, const TransferDirection& way, TransferStop stop,
+                    uint32_t moved, const std::string& failureRow) {
+  TransferContext& c = context;
+  StatusList* list = c.statusList;
+  switch (stop) {
+    case TransferStop::kComplete:
+      ReplaceRow(list, 1, FormatRow(way.doneRow, moved, c.totalBytes));
+      ReportProgress(list, moved, c.totalBytes);
+      return Outcome::kComplete;
+    case TransferStop::kCancelled:
+      SendCommandWord(c.port, way.stopWord);
+      if (list) list->Insert(1, FormatRow(way.cancelRow, moved, c.totalBytes));
+      SettleAfterStop(c);
+      return Outcome::kCancelled;
+    case TransferStop::kRefused:
+      // Nothing more goes out, and the title stays alone.
+      return Outcome::kRefused;
+    case TransferStop::kLineGone:
+      // Nothing goes out on a line that is gone.
+      ReplaceRow(list, 1, FormatRow(way.lineGoneRow, moved, c.totalBytes));
+      return Outcome::kLineGone;
+    case TransferStop::kOutOfTurn:
+      SendCommandWord(c.port, way.stopWord);
+      return Outcome::kFailed;
+    case TransferStop::kFailed:
+      SendCommandWord(c.port, way.stopWord);
+      ReplaceRow(list, 1, failureRow);
+      return Outcome::kFailed;
+    case TransferStop::kStalled:
+    case TransferStop::kNone:
+      break;
+  }
+  SendCommandWord(c.port, way.stopWord);
+  ReplaceRow(list, 1, FormatRow(way.stalledRow, moved, c.totalBytes));
+  return Outcome::kFailed;
+}
 
 uint32_t ByteSum(const uint8_t* bytes, size_t count) {
   uint32_t sum = 0;

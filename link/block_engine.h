@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "link/outcome.h"
 #include "link/transfer_context.h"
 
 namespace mivo {
@@ -41,19 +42,9 @@ uint32_t BlockTimeMs(SerialPort* port, uint32_t blockLength);
 // The block checksum: the bytes as unsigned values, summed modulo 2^32.
 uint32_t ByteSum(const uint8_t* bytes, size_t count);
 
-// How a transfer ended, as the code that reports it needs to know: the rows
-// say it in words.
-enum class TransferEnd {
-  kComplete,
-  kCancelled,
-  kFailed,    // the Amiga stopped answering, answered out of turn, or a local write failed
-  kRefused,   // the Amiga said no to the name or the size before any block moved
-  kLineGone,  // the serial line went away (an adapter pulled, a connection closed)
-};
-
 // How a transfer ended and how many bytes it moved.
 struct TransferOutcome {
-  TransferEnd end = TransferEnd::kFailed;
+  Outcome end = Outcome::kFailed;
   uint32_t bytes = 0;
   // Blocks that went again after a "NONO" (either way): the byte sum let
   // damage through once, it can let it through again, and the copy is worth
@@ -65,6 +56,39 @@ struct TransferOutcome {
 std::string FormatRow(const char* pattern, std::initializer_list<std::string> values);
 // The same for the two numbers of a progress row.
 std::string FormatRow(const char* pattern, uint32_t first, uint32_t second);
+
+// Why a transfer stopped, in either direction.
+enum class TransferStop {
+  kNone,         // still going
+  kComplete,
+  kCancelled,    // the user's cancel
+  kStalled,      // the Amiga stopped answering
+  kOutOfTurn,    // an answer other than the protocol's
+  kRefused,      // the Amiga said no to the name or the size: nothing more goes out
+  kLineGone,     // nothing more can go out
+  kFailed,       // the error limit, a local file that cannot be read or written: its own row
+};
+
+// What one direction says when it ends: the word that tells the Amiga to
+// stop, and the rows, each with the bytes moved and the bytes due.
+struct TransferDirection {
+  const char* stopWord;
+  const char* doneRow;
+  const char* cancelRow;
+  const char* stalledRow;
+  const char* lineGoneRow;
+};
+extern const TransferDirection kSending;
+extern const TransferDirection kReceiving;
+
+// Ends a transfer of `moved` bytes (of the context's totalBytes) the way
+// `stop` says, in one place for both directions: tells the Amiga to stop
+// unless it completed, was refused or the line is gone; writes the end row
+// (row 1; a cancel inserts its row, the others replace it; kFailed
+// writes `failureRow`); lets the line settle after a cancel. Gives the
+// outcome.
+Outcome EndTransfer(TransferContext& context, const TransferDirection& way, TransferStop stop,
+                    uint32_t moved, const std::string& failureRow = {});
 
 // The Amiga's four-byte answer to a block, a checksum or a name.
 enum class Answer { kOkok, kNono, kOther, kSilent, kCancelled, kLineGone };

@@ -15,7 +15,7 @@ namespace {
 // waits to be felt.
 constexpr uint32_t kPollSliceMs = 100;
 
-enum class Stop { kNone, kComplete, kErrorLimit, kStalled, kWriteFailed, kCancelled, kLineGone };
+using Stop = TransferStop;
 
 // How a bounded read that did not end whole ends the receive, if it does.
 Stop StopFor(ReadEnd end) {
@@ -40,6 +40,12 @@ struct Receive {
   uint32_t resends = 0;  // every "NONO", line errors too
   uint32_t lastHeardAt = 0;
   uint32_t seenQueued = 0;
+  const char* failure = nullptr;  // the row of a kFailed end
+
+  Stop Fail(const char* row) {
+    failure = row;
+    return Stop::kFailed;
+  }
 
   uint32_t Now() { return c.port->clock().NowMs(); }
   void Heard() { lastHeardAt = Now(); }
@@ -60,7 +66,7 @@ struct Receive {
 
   // A block that came short, or stopped part-way: refused, and counted.
   Stop ShortBlock() {
-    if (++errorCount > c.maxErrors) return Stop::kErrorLimit;
+    if (++errorCount > c.maxErrors) return Fail(texts::kErrorLimit);
     c.port->PurgeInput();
     ++resends;
     Say(words::kNono);
@@ -84,7 +90,7 @@ struct Receive {
   // A block whose checksum did not match, or that a byte over shows to be
   // shifted: refused, and counted.
   Stop BadBlock() {
-    if (++errorCount >= c.maxErrors) return Stop::kErrorLimit;
+    if (++errorCount >= c.maxErrors) return Fail(texts::kErrorLimit);
     SerialPort* port = c.port;
     port->QueryStatus();
     port->PurgeOutput();
@@ -125,7 +131,7 @@ struct Receive {
     // The last block carries padding beyond totalBytes: only the bytes owed are stored.
     const uint32_t left = c.totalBytes - received;
     const uint32_t n = std::min(c.blockLength, left);
-    if (FileWrite(c.file, c.buffer, n) == 0) return Stop::kWriteFailed;
+    if (FileWrite(c.file, c.buffer, n) == 0) return Fail(texts::kWriteFailed);
     port->PurgeInput();
     port->PurgeOutput();
     Say(words::kOkok);
@@ -181,7 +187,7 @@ struct Receive {
 
 }  // namespace
 
-int ReceiveBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
+Outcome ReceiveBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
   Receive r{context, stallMs};
   TransferOutcome ended;
   Stop stop = Stop::kNone;
@@ -199,49 +205,11 @@ int ReceiveBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t s
   }
   ended.bytes = r.received;
   ended.resends = r.resends;
-
-  int result = -1;
-  const char* failure = nullptr;
-  switch (stop) {
-    case Stop::kCancelled:
-      SendCommandWord(context.port, words::kTiti);
-      if (context.statusList) {
-        context.statusList->Insert(
-            1, FormatRow(texts::kReceiveCancel, r.received, context.totalBytes));
-      }
-      SettleAfterStop(context);
-      ended.end = TransferEnd::kCancelled;
-      result = 1;
-      break;
-    case Stop::kComplete:
-      r.Progress(texts::kReceiveDone);
-      ended.end = TransferEnd::kComplete;
-      result = 1;
-      break;
-    case Stop::kErrorLimit:
-      failure = texts::kErrorLimit;
-      break;
-    case Stop::kWriteFailed:
-      failure = texts::kWriteFailed;
-      break;
-    case Stop::kLineGone:
-      // Nothing goes out on a line that is gone.
-      ReplaceRow(context.statusList, 1,
-                 FormatRow(texts::kReceiveLineGone, r.received, context.totalBytes));
-      ended.end = TransferEnd::kLineGone;
-      break;
-    case Stop::kStalled:
-    case Stop::kNone:
-      failure = texts::kReceiveStalled;
-      break;
-  }
-  if (failure) {
-    SendCommandWord(context.port, words::kTiti);
-    ReplaceRow(context.statusList, 1, FormatRow(failure, r.received, context.totalBytes));
-    ended.end = TransferEnd::kFailed;
-  }
+  const std::string failureRow =
+      stop == Stop::kFailed ? FormatRow(r.failure, r.received, context.totalBytes) : std::string();
+  ended.end = EndTransfer(context, kReceiving, stop, r.received, failureRow);
   if (outcome) *outcome = ended;
-  return result;
+  return ended.end;
 }
 
 }  // namespace mivo

@@ -10,13 +10,13 @@
 namespace mivo {
 
 // Receives `totalBytes` from the Amiga into `file` in blocks of `blockLength`
-// (above 8). Gives 1 when everything arrived or the user cancelled ("TITI",
-// the CANCEL row), -1 when the receive failed: the error limit, a local file
-// that cannot be written, or an Amiga that stopped answering for `stallMs`
-// (each tells the Amiga "TITI" and shows a failure row), or a line that went
-// away (at once, with its own row and nothing sent). `outcome`, when given,
-// tells complete, cancelled, failed and line gone apart.
-int ReceiveBlocks(TransferContext& context, TransferOutcome* outcome = nullptr,
-                  uint32_t stallMs = kStallTimeoutMs);
+// (above 8). Gives kComplete when everything arrived, kCancelled when the
+// user cancelled ("TITI", the CANCEL row), kFailed at the error limit, for a
+// local file that cannot be written, or an Amiga that stopped answering for
+// `stallMs` (each tells the Amiga "TITI" and shows a failure row), kLineGone
+// for a line that went away (at once, with its own row and nothing sent).
+// `outcome`, when given, gets the same and the bytes received.
+Outcome ReceiveBlocks(TransferContext& context, TransferOutcome* outcome = nullptr,
+                      uint32_t stallMs = kStallTimeoutMs);
 
 }  // namespace mivo

@@ -13,17 +13,9 @@ namespace {
 // The unit of the track row: one floppy track.
 constexpr uint32_t kTrackBytes = 11264;
 
-enum class Stop {
-  kNone,
-  kComplete,
-  kRefused,
-  kErrorLimit,
-  kStalled,
-  kFileEnded,
-  kCancelled,
-  kLineGone
-};
+using Stop = TransferStop;
 
+// How an answer other than "OKOK" or "NONO" ends the send.
 Stop Refusal(Answer answer) {
   switch (answer) {
     case Answer::kSilent:
@@ -33,13 +25,13 @@ Stop Refusal(Answer answer) {
     case Answer::kLineGone:
       return Stop::kLineGone;
     default:
-      return Stop::kRefused;
+      return Stop::kOutOfTurn;
   }
 }
 
 }  // namespace
 
-int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
+Outcome SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
   TransferContext& c = context;
   uint32_t sent = 0;
   bool pending = false;
@@ -49,8 +41,9 @@ int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stal
   // too noisy for any block to pass ends the send as the receiver ends, not
   // never.
   uint32_t refusals = 0;
+  uint32_t resends = 0;  // every "NONO" of the send
   Stop stop = Stop::kNone;
-  TransferOutcome ended{TransferEnd::kFailed, 0};
+  std::string failureRow;  // the row of a kFailed end
 
   if (c.port) c.port->DrainOutput();
   ReportProgress(c.statusList, 0, c.totalBytes);
@@ -74,7 +67,8 @@ int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stal
         const uint32_t want = std::min(c.blockLength, c.totalBytes - sent);
         n = PortRead(c.file, c.buffer, want);
         if (n != want) {
-          stop = Stop::kFileEnded;
+          stop = Stop::kFailed;
+          failureRow = FormatRow(texts::kFileEndedEarly, sent, c.totalBytes);
           break;
         }
         PutBigEndian32(ByteSum(c.buffer, n), checksum);
@@ -105,57 +99,21 @@ int SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t stal
           if (sent >= c.totalBytes) stop = Stop::kComplete;
         }
       }
-      if (answer == Answer::kNono) {
-        ++ended.resends;
-        if (++refusals >= c.maxErrors) stop = Stop::kErrorLimit;
+      if (answer == Answer::kNono) ++resends;
+      if (answer == Answer::kNono && ++refusals >= c.maxErrors) {
+        stop = Stop::kFailed;
+        failureRow = FormatRow(texts::kSendErrorLimit, {std::to_string(refusals), std::to_string(sent),
+                                                        std::to_string(c.totalBytes)});
       }
       if (answer != Answer::kOkok && answer != Answer::kNono) stop = Refusal(answer);
     }
     if (stop == Stop::kNone && c.cancelRequested != 0) stop = Stop::kCancelled;
   }
 
-  ended.bytes = sent;
-  int result = -1;
-  switch (stop) {
-    case Stop::kCancelled:
-      SendCommandWord(c.port, words::kAbrt);
-      if (c.statusList) c.statusList->Insert(1, FormatRow(texts::kSendAbort, sent, c.totalBytes));
-      SettleAfterStop(c);
-      ended.end = TransferEnd::kCancelled;
-      result = 1;
-      break;
-    case Stop::kComplete:
-      ReplaceRow(c.statusList, 1, FormatRow(texts::kSendDone, sent, c.totalBytes));
-      if (c.diskMode == 1) ReplaceRow(c.statusList, 2, texts::kDiskDone);
-      ended.end = TransferEnd::kComplete;
-      result = 1;
-      break;
-    case Stop::kRefused:
-      SendCommandWord(c.port, words::kAbrt);
-      break;
-    case Stop::kErrorLimit:
-      SendCommandWord(c.port, words::kAbrt);
-      ReplaceRow(c.statusList, 1,
-                 FormatRow(texts::kSendErrorLimit, {std::to_string(refusals), std::to_string(sent),
-                                                    std::to_string(c.totalBytes)}));
-      break;
-    case Stop::kStalled:
-    case Stop::kNone:
-      SendCommandWord(c.port, words::kAbrt);
-      ReplaceRow(c.statusList, 1, FormatRow(texts::kSendStalled, sent, c.totalBytes));
-      break;
-    case Stop::kFileEnded:
-      SendCommandWord(c.port, words::kAbrt);
-      ReplaceRow(c.statusList, 1, FormatRow(texts::kFileEndedEarly, sent, c.totalBytes));
-      break;
-    case Stop::kLineGone:
-      // Nothing goes out on a line that is gone.
-      ReplaceRow(c.statusList, 1, FormatRow(texts::kSendLineGone, sent, c.totalBytes));
-      ended.end = TransferEnd::kLineGone;
-      break;
-  }
+  TransferOutcome ended{EndTransfer(c, kSending, stop, sent, failureRow), sent, resends};
+  if (ended.end == Outcome::kComplete && c.diskMode == 1) ReplaceRow(c.statusList, 2, texts::kDiskDone);
   if (outcome) *outcome = ended;
-  return result;
+  return ended.end;
 }
 
 }  // namespace mivo

@@ -49,11 +49,4 @@ inline constexpr char kWrittenInPlace[] =
     "%s has %d names (hard links): the bytes were written into it in place, so every name shows "
     "them";
 
-// Why a receive does not start: something of the part file's name that mivo
-// did not leave there itself is never removed.
-inline constexpr char kPartInTheWay[] =
-    "%s: in the way (%s) and left alone; move it away or receive into another file";
-inline constexpr char kPartOfAnotherUser[] = "another user's file";
-inline constexpr char kPartWithLinks[] = "a file with other names (hard links)";
-
 }  // namespace mivo::texts

@@ -21,68 +21,47 @@ void SendName(TransferContext& c, const char* word) {
             static_cast<uint32_t>(std::strlen(name) + 1));
 }
 
-void Report(TransferOutcome* outcome, TransferEnd end) {
+Outcome Report(TransferOutcome* outcome, Outcome end) {
   if (outcome) *outcome = TransferOutcome{end, 0};
+  return end;
 }
 
-// How one direction tells the Amiga to stop, and the rows it shows for that.
-struct Direction {
-  const char* stopWord;
-  const char* cancelRow;
-  const char* stalledRow;
-  const char* lineGoneRow;
-};
-constexpr Direction kSending{words::kAbrt, texts::kSendAbort, texts::kSendStalled,
-                             texts::kSendLineGone};
-constexpr Direction kReceiving{words::kTiti, texts::kReceiveCancel, texts::kReceiveStalled,
-                               texts::kReceiveLineGone};
-
 // The end of a name or size exchange that did not get its "OKOK".
-int HandshakeFailed(TransferContext& c, const Direction& way, Answer answer,
-                    TransferOutcome* outcome) {
+Outcome HandshakeFailed(TransferContext& c, const TransferDirection& way, Answer answer,
+                        TransferOutcome* outcome) {
+  TransferStop stop = TransferStop::kRefused;
   switch (answer) {
     case Answer::kCancelled:
-      SendCommandWord(c.port, way.stopWord);
-      if (c.statusList) c.statusList->Insert(1, FormatRow(way.cancelRow, 0, c.totalBytes));
-      SettleAfterStop(c);
-      Report(outcome, TransferEnd::kCancelled);
-      return 1;
+      stop = TransferStop::kCancelled;
+      break;
     case Answer::kSilent:
-      SendCommandWord(c.port, way.stopWord);
-      ReplaceRow(c.statusList, 1, FormatRow(way.stalledRow, 0, c.totalBytes));
+      stop = TransferStop::kStalled;
       break;
     case Answer::kLineGone:
-      // Nothing goes out on a line that is gone.
-      ReplaceRow(c.statusList, 1, FormatRow(way.lineGoneRow, 0, c.totalBytes));
-      Report(outcome, TransferEnd::kLineGone);
-      return -1;
+      stop = TransferStop::kLineGone;
+      break;
     default:
-      // A refusal: nothing more goes out, the title stays alone.
-      Report(outcome, TransferEnd::kRefused);
-      return -1;
+      break;
   }
-  Report(outcome, TransferEnd::kFailed);
-  return -1;
+  return Report(outcome, EndTransfer(c, way, stop, 0));
 }
 
 }  // namespace
 
-int SendFile(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
+Outcome SendFile(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
   TransferContext& c = context;
   const int64_t size = c.file ? c.file->Size() : -1;
   if (size < 0 || static_cast<uint64_t>(size) > kLargestFileSize) {
     // Refused before "SFIL": the size would not fit its four bytes.
     ReplaceRow(c.statusList, 1,
                size < 0 ? FormatRow(texts::kFileEndedEarly, 0, 0) : texts::kFileTooLarge);
-    Report(outcome, TransferEnd::kFailed);
-    return -1;
+    return Report(outcome, Outcome::kFailed);
   }
   c.totalBytes = static_cast<uint32_t>(size);
   if (c.cancelRequested != 0) {
     // Nothing has gone out yet, so there is nothing to abort on the line.
     if (c.statusList) c.statusList->Insert(1, FormatRow(texts::kSendAbort, 0, c.totalBytes));
-    Report(outcome, TransferEnd::kCancelled);
-    return 1;
+    return Report(outcome, Outcome::kCancelled);
   }
   SendName(c, words::kSfil);
   Answer answer = ReadAnswer(c, stallMs);
@@ -95,14 +74,13 @@ int SendFile(TransferContext& context, TransferOutcome* outcome, uint32_t stallM
   return SendBlocks(c, outcome, stallMs);
 }
 
-int ReceiveFile(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
+Outcome ReceiveFile(TransferContext& context, TransferOutcome* outcome, uint32_t stallMs) {
   TransferContext& c = context;
   c.totalBytes = 0;
   c.diskMode = 0;
   if (c.cancelRequested != 0) {
     if (c.statusList) c.statusList->Insert(1, FormatRow(texts::kReceiveCancel, 0, 0));
-    Report(outcome, TransferEnd::kCancelled);
-    return 1;
+    return Report(outcome, Outcome::kCancelled);
   }
   SendName(c, words::kRfil);
   const Answer answer = ReadAnswer(c, stallMs);

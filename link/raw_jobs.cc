@@ -15,23 +15,22 @@ void RunRawSendJob(TransferContext& c, JobReport& report) {
   c.maxErrors = kJobMaxErrors;
   std::unique_ptr<LocalFile> file = LocalFile::OpenForReading(path, &report.fileError);
   if (!file) {
-    c.result = 2;
+    report.outcome.end = c.result = Outcome::kLocalFile;
     return;
   }
   const int64_t size = file->Size();
   if (size > int64_t{UINT32_MAX}) {
     // Its low 32 bits would send a fraction of it and call that done.
     report.fileError = path + texts::kRawSendTooLarge;
-    c.result = 2;
+    report.outcome.end = c.result = Outcome::kLocalFile;
     return;
   }
   c.diskMode = 0;
   c.totalBytes = static_cast<uint32_t>(size < 0 ? 0 : size);
   c.file = file.get();
-  TransferEnd end = TransferEnd::kFailed;
-  c.result = RawSend(c, &end);
+  c.result = RawSend(c);
   c.file = nullptr;
-  report.outcome = TransferOutcome{end, c.result == 1 ? c.totalBytes : 0};
+  report.outcome = TransferOutcome{c.result, EndedCleanly(c.result) ? c.totalBytes : 0};
 }
 
 void RunRawReceiveJob(TransferContext& c, JobReport& report, uint32_t idleMs) {
@@ -42,18 +41,16 @@ void RunRawReceiveJob(TransferContext& c, JobReport& report, uint32_t idleMs) {
   c.totalBytes = kRawReceiveCap;
   // A bad destination is refused now, not once the stream has come and gone.
   if (!CanCreateFile(path, &report.fileError)) {
-    c.result = 2;
+    report.outcome.end = c.result = Outcome::kLocalFile;
     return;
   }
   c.diskMode = 0;
   c.file = nullptr;
   std::unique_ptr<LocalFile> file;
   uint32_t received = 0;
-  TransferEnd end = TransferEnd::kFailed;
   RawReceiveOptions options;
   options.idleMs = idleMs;
   options.received = &received;
-  options.end = &end;
   options.openFile = [&]() -> LocalFile* {
     file = LocalFile::CreateAnew(path, &report.fileError);
     c.file = file.get();
@@ -65,15 +62,14 @@ void RunRawReceiveJob(TransferContext& c, JobReport& report, uint32_t idleMs) {
     // The bytes are only the result once they are on the device.
     const bool stored = file->Sync();
     const bool closed = file->Close();
-    if ((!stored || !closed) && c.result == 1) {
+    if ((!stored || !closed) && EndedCleanly(c.result)) {
       if (c.statusList) {
         c.statusList->Insert(1, FormatRow(texts::kRawWriteFailed, {std::to_string(received)}));
       }
-      c.result = -1;
-      end = TransferEnd::kFailed;
+      c.result = Outcome::kFailed;
     }
   }
-  report.outcome = TransferOutcome{end, received};
+  report.outcome = TransferOutcome{c.result, received};
 }
 
 }  // namespace mivo

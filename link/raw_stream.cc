@@ -53,10 +53,9 @@ uint32_t BlockLengthOf(const TransferContext& context) {
 
 }  // namespace
 
-int RawSend(TransferContext& context, TransferEnd* end) {
+Outcome RawSend(TransferContext& context) {
   SerialPort* port = context.port;
-  if (end) *end = TransferEnd::kFailed;
-  if (!port) return -1;
+  if (!port) return Outcome::kFailed;
   std::array<uint8_t, kTransferBufferSize> scratch{};
   uint8_t* buffer = context.buffer ? context.buffer : scratch.data();
   const uint32_t blockLength = BlockLengthOf(context);
@@ -105,19 +104,17 @@ int RawSend(TransferContext& context, TransferEnd* end) {
   if (shrank || gone) {
     ReplaceRow(context.statusList, 1,
                Format(gone ? texts::kRawSendLineGone : texts::kRawSendShrank, sent, total));
-    if (end && gone) *end = TransferEnd::kLineGone;
-    return -1;
+    return gone ? Outcome::kLineGone : Outcome::kFailed;
   }
   const bool cancelled = context.cancelRequested.load() != 0;
   ReplaceRow(context.statusList, 1,
              Format(cancelled ? texts::kRawSendCanceled : texts::kRawSendDone, sent, total));
-  if (end) *end = cancelled ? TransferEnd::kCancelled : TransferEnd::kComplete;
-  return 1;
+  return cancelled ? Outcome::kCancelled : Outcome::kComplete;
 }
 
-int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
+Outcome RawReceive(TransferContext& context, const RawReceiveOptions& options) {
   SerialPort* port = context.port;
-  if (!port) return -1;
+  if (!port) return Outcome::kFailed;
   std::array<uint8_t, kTransferBufferSize> scratch{};
   uint8_t* buffer = context.buffer ? context.buffer : scratch.data();
   const uint32_t blockLength = BlockLengthOf(context);
@@ -129,7 +126,7 @@ int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
 
   LocalFile* file = context.file;
   uint32_t received = 0;
-  int outcome = 1;
+  Outcome outcome = Outcome::kComplete;
   ReportProgress(list, 0, 0);
   // Stores what came; false (with `outcome` set) when the file cannot take it.
   auto store = [&](uint32_t count) {
@@ -137,12 +134,12 @@ int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
     if (!file && options.openFile) {
       file = options.openFile();
       if (!file) {
-        outcome = 2;
+        outcome = Outcome::kLocalFile;
         return false;
       }
     }
     if (!FileWrite(file, buffer, count)) {
-      outcome = -1;
+      outcome = Outcome::kFailed;
       return false;
     }
     received += count;
@@ -210,7 +207,7 @@ int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
   }
 
   const bool cancelled = context.cancelRequested.load() != 0 && !gone;
-  if (outcome == 1 && (cancelled || idle || gone)) {
+  if (outcome == Outcome::kComplete && (cancelled || idle || gone)) {
     // The end of the stream seldom fills a whole block: take what waits now.
     uint32_t left = port->QueuedBytes();
     const uint32_t before = received;
@@ -226,20 +223,16 @@ int RawReceive(TransferContext& context, const RawReceiveOptions& options) {
     }
   }
 
-  if (outcome == -1) {
+  if (outcome == Outcome::kFailed) {
     Insert(list, 1, Format(texts::kRawWriteFailed, received));
-  } else if (outcome == 1 && gone) {
+  } else if (outcome == Outcome::kComplete && gone) {
     Insert(list, 1, Format(texts::kRawReceiveLineGone, received));
-    outcome = -1;
-  } else if (outcome == 1) {
+    outcome = Outcome::kLineGone;
+  } else if (outcome == Outcome::kComplete) {
     Insert(list, 1, Format(cancelled ? texts::kRawReceiveCancel : texts::kRawReceiveDone, received));
+    if (cancelled) outcome = Outcome::kCancelled;
   }
   if (options.received) *options.received = received;
-  if (options.end) {
-    *options.end = outcome == 1 ? (cancelled ? TransferEnd::kCancelled : TransferEnd::kComplete)
-                   : gone       ? TransferEnd::kLineGone
-                                : TransferEnd::kFailed;
-  }
   return outcome;
 }
 

@@ -20,10 +20,10 @@ inline constexpr uint32_t kRawReceiveCap = 1802240;
 inline constexpr uint32_t kRawReadMargin = 8;
 
 // Sends totalBytes bytes of `file` (its size when it was opened), one block per
-// pass with kRawSendPauseMs after each; progress in row 1. Gives 1 when sent in
-// full or cancelled, -1 when the file ran out before totalBytes (it shrank) or
-// the line went away. `end`, when given, tells how it ended.
-int RawSend(TransferContext& context, TransferEnd* end = nullptr);
+// pass with kRawSendPauseMs after each; progress in row 1. Gives kComplete when
+// sent in full, kCancelled, kFailed when the file ran out before totalBytes (it
+// shrank), kLineGone when the line went away.
+Outcome RawSend(TransferContext& context);
 
 struct RawReceiveOptions {
   // No byte for this many ms ends the receive normally; 0 leaves it to the
@@ -35,16 +35,15 @@ struct RawReceiveOptions {
   std::function<LocalFile*()> openFile;
   // When given, gets the count of bytes stored.
   uint32_t* received = nullptr;
-  // When given, gets how the receive ended.
-  TransferEnd* end = nullptr;
 };
 
 // Stores the stream from the port in whole blocks until totalBytes have come,
 // a cancel or the idle time. On a cancel, the idle end or a line that went
 // away the bytes still waiting are stored too: what came is the result. Gives
-// 1; -1 when the local file refused a write or the line went away (at once,
-// not at the idle time); 2 when `openFile` could not open it. Progress in row 1,
+// kComplete (the cap or the idle end) or kCancelled; kFailed when the local
+// file refused a write, kLineGone when the line went away (at once, not at the
+// idle time), kLocalFile when `openFile` could not open it. Progress in row 1,
 // the final row inserted above the last progress row.
-int RawReceive(TransferContext& context, const RawReceiveOptions& options = {});
+Outcome RawReceive(TransferContext& context, const RawReceiveOptions& options = {});
 
 }  // namespace mivo

@@ -8,7 +8,7 @@
 #include "link/command_words.h"
 #include "link/file_transfer.h"
 #include "link/link_texts.h"
-#include "link/part_file.h"
+#include "files/part_file.h"
 
 namespace mivo {
 namespace {
@@ -23,12 +23,11 @@ void AddRow(TransferContext& c, const std::string& text) {
 }
 
 // A completed transfer that its check turns down becomes a failure.
-void ApplyCheck(TransferContext& c, JobReport& report, int& result, const CompletedCheck& check,
+void ApplyCheck(TransferContext& c, JobReport& report, const CompletedCheck& check,
                 const std::string& localPath) {
-  if (report.outcome.end != TransferEnd::kComplete || !check) return;
+  if (report.outcome.end != Outcome::kComplete || !check) return;
   if (check(c, localPath)) return;
-  report.outcome.end = TransferEnd::kFailed;
-  result = -1;
+  report.outcome.end = Outcome::kFailed;
 }
 
 // The local file is opened before the command word goes out, so that an
@@ -38,28 +37,27 @@ void RunReceive(TransferJob job, TransferContext& c, JobReport& report, uint32_t
                 const CompletedCheck& check) {
   PartFile part;
   if (!OpenPartFile(c.localName ? c.localName : "", part, &report.fileError)) {
-    c.result = 2;
+    report.outcome.end = c.result = Outcome::kLocalFile;
     return;
   }
   c.file = part.file.get();
-  int result = ReceiveFromAmiga(job, c, &report.outcome, stallMs);
+  ReceiveFromAmiga(job, c, &report.outcome, stallMs);
   c.file = nullptr;
-  ApplyCheck(c, report, result, check, part.part);
-  if (report.outcome.end == TransferEnd::kComplete) {
+  ApplyCheck(c, report, check, part.part);
+  if (report.outcome.end == Outcome::kComplete) {
     if (!CommitPartFile(part)) {
       ReplaceRow(c.statusList, 1,
                  FormatRow(texts::kWriteFailed, report.outcome.bytes, c.totalBytes));
-      report.outcome.end = TransferEnd::kFailed;
-      result = -1;
+      report.outcome.end = Outcome::kFailed;
     } else if (part.writtenInPlace) {
       AddRow(c, FormatRow(texts::kWrittenInPlace, {c.localName, std::to_string(part.targetLinks)}));
     }
   }
-  if (report.outcome.end != TransferEnd::kComplete && KeepPartFile(part)) {
+  if (report.outcome.end != Outcome::kComplete && KeepPartFile(part)) {
     report.partFile = part.part;
     AddRow(c, FormatRow(texts::kPartKept, {part.part}));
   }
-  c.result = result;
+  c.result = report.outcome.end;
 }
 
 void RunSend(TransferJob job, TransferContext& c, JobReport& report, uint32_t stallMs,
@@ -67,7 +65,7 @@ void RunSend(TransferJob job, TransferContext& c, JobReport& report, uint32_t st
   std::unique_ptr<LocalFile> file =
       LocalFile::OpenForReading(c.localName ? c.localName : "", &report.fileError);
   if (!file) {
-    c.result = 2;
+    report.outcome.end = c.result = Outcome::kLocalFile;
     return;
   }
   c.file = file.get();
@@ -76,30 +74,28 @@ void RunSend(TransferJob job, TransferContext& c, JobReport& report, uint32_t st
     if (size < kAdfBytes) {
       // Refused before "SDIS": a short image would leave the floppy half written.
       AddRow(c, FormatRow(texts::kAdfTooShort, {std::to_string(size < 0 ? 0 : size)}));
-      report.outcome = TransferOutcome{TransferEnd::kFailed, 0};
-      c.result = -1;
+      report.outcome = TransferOutcome{Outcome::kFailed, 0};
     } else {
       SendCommandWord(c.port, words::kSdis);
       SetBlockValues(c);
       c.totalBytes = kAdfBytes;
       c.diskMode = 1;
-      c.result = SendBlocks(c, &report.outcome, stallMs);
+      SendBlocks(c, &report.outcome, stallMs);
     }
   } else {
     SetBlockValues(c);
-    c.result = SendFile(c, &report.outcome, stallMs);
+    SendFile(c, &report.outcome, stallMs);
   }
   c.file = nullptr;
   file.reset();
-  int result = c.result;
-  ApplyCheck(c, report, result, check, c.localName ? c.localName : "");
-  c.result = result;
+  ApplyCheck(c, report, check, c.localName ? c.localName : "");
+  c.result = report.outcome.end;
 }
 
 }  // namespace
 
-int ReceiveFromAmiga(TransferJob job, TransferContext& context, TransferOutcome* outcome,
-                     uint32_t stallMs) {
+Outcome ReceiveFromAmiga(TransferJob job, TransferContext& context, TransferOutcome* outcome,
+                         uint32_t stallMs) {
   TransferContext& c = context;
   switch (job) {
     case TransferJob::kRomDump:

@@ -21,10 +21,11 @@ inline constexpr uint32_t kAdfBytes = 901120;
 inline constexpr uint32_t kJobBlockLength = 1024;
 inline constexpr uint32_t kJobMaxErrors = 4;
 
-// What a job leaves besides `result`.
+// What a job leaves: how it ended (the same as the context's `result`) and
+// the bytes it moved, and what the front ends say about its local file.
 struct JobReport {
   TransferOutcome outcome;
-  std::string fileError;  // why the local file could not be opened (result 2)
+  std::string fileError;  // why the local file could not be opened (kLocalFile)
   std::string partFile;   // where the bytes of an unfinished receive stay, or empty
 };
 
@@ -36,16 +37,16 @@ using CompletedCheck = std::function<bool(TransferContext& context, const std::s
 // The receiving operation of `job` on `file` as it is: "RROM" or "RDIS" and
 // the blocks, or `ReceiveFile` of `remoteName`. For a floppy write it reads the
 // floppy back, for a file send the file just sent.
-int ReceiveFromAmiga(TransferJob job, TransferContext& context, TransferOutcome* outcome,
-                     uint32_t stallMs = kStallTimeoutMs);
+Outcome ReceiveFromAmiga(TransferJob job, TransferContext& context, TransferOutcome* outcome,
+                         uint32_t stallMs = kStallTimeoutMs);
 
 // The job's title row, before it is cut to fit the status text.
 std::string JobTitle(TransferJob job, const TransferContext& context);
 
 // The job's own part, on a context with an open port: opens the local file
 // (`localName`), sends the command word, sets the context values and runs the
-// operation; its value goes into `result`, 2 when the local file cannot be
-// opened. A receive goes into a part file beside the target, moved over the
+// operation; how it ended goes into `result` and the report, kLocalFile when
+// the local file cannot be opened. A receive goes into a part file beside the target, moved over the
 // target only when complete (and, when `check` is given, approved by it).
 // The local file is closed when this returns.
 void RunTransferJob(TransferJob job, TransferContext& context, JobReport& report,

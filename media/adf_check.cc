@@ -1,6 +1,7 @@
 #include "media/adf_check.h"
 
 #include "media/rom_check.h"
+#include "names/amiga_names.h"
 
 namespace mivo::media {
 namespace {
@@ -11,18 +12,9 @@ constexpr uint32_t kSideBytes = kTrackBytes / 2;
 
 // Amiga names are Latin-1; anything that is not a printable character shows as '?'.
 std::string Latin1ToUtf8(std::span<const uint8_t> name) {
-  std::string text;
-  for (const uint8_t c : name) {
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-      text += '?';
-    } else if (c < 0x80) {
-      text += static_cast<char>(c);
-    } else {
-      text += static_cast<char>(0xC0 | (c >> 6));
-      text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return text;
+  std::string latin1;
+  for (const uint8_t c : name) latin1 += IsControlCharacter(c) ? '?' : static_cast<char>(c);
+  return AmigaToUtf8(latin1);
 }
 
 }  // namespace

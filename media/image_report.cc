@@ -32,7 +32,8 @@ std::string RomRow(const RomCheck& c, bool& good, bool& damaged) {
   good = c.good();
   damaged = !good;
   if (good) {
-    return Printf(texts::kRomGood, c.kib(), c.mirrored ? texts::kRomMirrored : "", c.version,
+    return Printf(texts::kRomGood, c.replacement() ? texts::kRomReplacement : texts::kRomKickstart,
+                  c.kib(), c.mirrored ? texts::kRomMirrored : "", c.version,
                   c.revision, c.firstLongword, c.checksum);
   }
   std::string reasons;
@@ -42,13 +43,8 @@ std::string RomRow(const RomCheck& c, bool& good, bool& damaged) {
   };
   if (!c.sizeKnown) {
     add(Printf(texts::kRomSize, c.size));
-  } else {
-    const bool small = c.kib() == 256;
-    if (!c.firstLongwordGood) {
-      add(Printf(texts::kRomFirstLongword, c.firstLongword, c.kib(),
-                 small ? kRom256Start : kRom512Start));
-    }
-    if (!c.checksumGood) add(Printf(texts::kRomChecksum, c.checksum));
+  } else if (!c.checksumGood) {
+    add(Printf(texts::kRomChecksum, c.checksum));
   }
   return Printf(texts::kRomFailed, reasons.c_str(), c.version, c.revision);
 }

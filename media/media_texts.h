@@ -5,12 +5,12 @@
 namespace mivo::media::texts {
 
 inline constexpr char kRomGood[] =
-    "ROM: Kickstart %zu KiB%s, version %u.%u, first longword %08X, checksum %08X: good";
+    "ROM: %s %zu KiB%s, version %u.%u, first longword %08X, checksum %08X: good";
+inline constexpr char kRomKickstart[] = "Kickstart";
+inline constexpr char kRomReplacement[] = "Kickstart replacement";
 inline constexpr char kRomMirrored[] = " (twice in 512 KiB)";
 inline constexpr char kRomFailed[] = "ROM check FAILED: %s (version %u.%u)";
 inline constexpr char kRomSize[] = "the image has %zu bytes, a Kickstart ROM 262144 or 524288";
-inline constexpr char kRomFirstLongword[] =
-    "the first longword is %08X, a %zu KiB Kickstart starts with %08X";
 inline constexpr char kRomChecksum[] = "the checksum is %08X, a good image gives FFFFFFFF";
 
 inline constexpr char kAdfGood[] = "ADF: %s; %s; root block at 880 good; volume \"%s\"";

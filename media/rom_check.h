@@ -24,7 +24,10 @@ struct RomCheck {
   // checks then run on one copy.
   bool mirrored = false;
   uint32_t firstLongword = 0;
-  bool firstLongwordGood = false;  // the one that belongs to the size
+  // The one that belongs to the size. A Kickstart replacement (AROS's, for
+  // one) may start otherwise and still be a good image: only the checksum
+  // tells a damaged one.
+  bool firstLongwordGood = false;
   uint32_t checksum = 0;           // the end-around-carry sum of the image
   bool checksumGood = false;
   uint16_t version = 0;  // the two 16-bit words at offset 12
@@ -32,7 +35,8 @@ struct RomCheck {
 
   // The KiB of the Kickstart itself (256 for a mirrored one).
   size_t kib() const { return (mirrored ? size / 2 : size) / 1024; }
-  bool good() const { return sizeKnown && firstLongwordGood && checksumGood; }
+  bool replacement() const { return !firstLongwordGood; }
+  bool good() const { return sizeKnown && checksumGood; }
 };
 
 RomCheck CheckRom(std::span<const uint8_t> image);

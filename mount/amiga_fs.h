@@ -23,7 +23,9 @@
 // a temporary file renamed or removed at once (sed -i, editors, rsync) never
 // reaches the Amiga. Renaming such a file sends it under its new name. A send
 // that fails is never tried again on its own: a failure that no close could
-// report is logged, and the next open of the file gives it.
+// report (a new file's, one cut by the end of the mount) is logged, the next
+// open of the file gives it, and the file's bytes are kept in the keep folder,
+// so that `mv` into the mount never loses a file.
 //
 // What the link cannot do fails at once and changes nothing: EPERM for
 // deleting, renaming or making folders and links on the Amiga, EROFS for any
@@ -103,11 +105,21 @@ struct FsOptions {
   bool readOnly = false;
   uint32_t cacheLifetimeMs = kCacheLifetimeMs;
   uint32_t sendDelayMs = kSendDelayMs;
+  // A stat of a file whose size is not known yet asks the Amiga for it (the
+  // start of a fetch, which goes on while the line has nothing else to do),
+  // so that a program that takes the size from stat (tar, cp, rsync) gets
+  // every byte. Off: such a file shows 0 bytes until it has been read, and
+  // `ls -l` costs one listing.
+  bool sizesOnStat = true;
   // The mount's owner: chown to them is accepted.
   uid_t uid = 0;
   gid_t gid = 0;
   // Where a failure that no close could report is told, one line without "\n".
   std::function<void(const std::string& line)> log;
+  // Where the bytes of a file that did not go are kept, under its Amiga path
+  // ("DH0:Work/x" as DH0/Work/x), so that a file moved into the mount is never
+  // lost; empty: nowhere. Made when first needed.
+  std::string keepFolder;
 };
 
 class AmigaFs {
@@ -167,9 +179,6 @@ class AmigaFs {
   // nothing more starts, and every waiting call gives up.
   void StopSoon() noexcept;
 
-  // Forgets every listing and copy.
-  void DropCaches();
-
  private:
   struct CachedFile;
   struct FileData;
@@ -199,12 +208,17 @@ class AmigaFs {
   std::shared_ptr<Listing> BuildListing(const Folder& folder, std::vector<RawEntry> raw,
                                         const std::vector<VolumeEntry>& volumes);
   Entry* EntryOf(const Node& node);
+  // A file of the folder `folderKey` is being read or written: its listing
+  // and those above it stay while that goes on.
+  void InUse(std::string folderKey);
   Attr AttrOf(const Node& node);
 
   std::shared_ptr<FileData> DataFor(const Node& node);
   void OnProgress(const std::shared_ptr<FileData>& data, uint64_t bytes, uint64_t total);
-  void FinishFetch(const std::shared_ptr<FileData>& data, LinkResult result);
+  void FinishFetch(const std::shared_ptr<FileData>& data, Outcome result);
   void LetGo(const std::shared_ptr<FileData>& data);
+  // Cancels a fetch that no reader holds.
+  void Unwanted(const std::shared_ptr<FileData>& data);
 
   int OpenLocked(Lock& lock, const Node& node, int flags, Opened* opened);
   uint64_t AddHandle(std::unique_ptr<Handle> handle);
@@ -214,12 +228,20 @@ class AmigaFs {
   std::shared_ptr<Pending> DuePending();
   std::shared_ptr<Task> SendTask(const std::shared_ptr<Pending>& pending, bool atClose);
   int SendNow(Lock& lock, const std::shared_ptr<Pending>& pending);
+  // Fetches the Amiga's bytes of a file opened for writing without
+  // truncation, the first time they are needed.
+  int EnsureBase(Lock& lock, std::shared_ptr<Pending> pending);
+  // The size a file written here shows.
+  std::optional<uint64_t> SizeHere(const Pending& pending);
   void FinishSend(const std::shared_ptr<Pending>& pending, const std::shared_ptr<CachedFile>& sent,
-                  uint64_t changes, bool atClose, LinkResult result, Task& task);
+                  uint64_t changes, bool atClose, Outcome result, Task& task);
   int RefuseChange(Lock& lock, const std::string& path);
   int NewNode(Lock& lock, const std::string& path, Node* folder, Node* node);
   std::shared_ptr<CachedFile> NewLocalFile();
-  void Log(const char* pattern, const Node& node);
+  // Logs `pattern` with the Amiga name and, when `pending` is given, keeps
+  // its bytes in the keep folder and says where.
+  void Log(const char* pattern, const Node& node, const Pending* pending = nullptr);
+  std::string KeepUnsent(const Pending& pending);
 
   AmigaLink& link_;
   Clock& clock_;

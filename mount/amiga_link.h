@@ -9,17 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "link/outcome.h"
 #include "mount/entry_parser.h"
 
 namespace mivo::mount {
 
-enum class LinkResult {
-  kDone,
-  kRefused,    // the Amiga answered "NONO": no such file or folder, or it may not be written
-  kFailed,     // the Amiga stopped answering, the line failed or went away
-  kCancelled,  // Cancel() ended it
-  kLocalError  // the local copy could not be made
-};
+// Every request ends with an Outcome: kComplete; kRefused when the Amiga
+// answered "NONO" (no such file or folder, or it may not be written);
+// kCancelled when Cancel() ended it; kLocalFile when the local copy could not
+// be made; otherwise the Amiga stopped answering, or the line failed or went
+// away.
 
 // What a whole fetch brings: a file by its Amiga path, the ROM or the floppy.
 enum class Fetch { kFile, kRom, kDisk };
@@ -37,14 +36,14 @@ class AmigaLink {
   virtual std::optional<std::vector<VolumeEntry>> Volumes() = 0;
   // The entries of "DCMD" on `amigaPath`: kDone, kRefused when the Amiga
   // will not list it (no such folder), kFailed.
-  virtual LinkResult Directory(const std::string& amigaPath, std::vector<RawEntry>* entries) = 0;
+  virtual Outcome Directory(const std::string& amigaPath, std::vector<RawEntry>* entries) = 0;
   // Receives the whole of `what` (for kFile, the Amiga file `amigaPath`) into
   // the local file `localPath`, which appears only when complete. `progress`
   // is told every step, the first once the size is known.
-  virtual LinkResult Receive(Fetch what, const std::string& amigaPath, const std::string& localPath,
+  virtual Outcome Receive(Fetch what, const std::string& amigaPath, const std::string& localPath,
                              const FetchProgress& progress) = 0;
   // Sends the local file `localPath` as the Amiga file `amigaPath` ("SFIL").
-  virtual LinkResult Send(const std::string& localPath, const std::string& amigaPath) = 0;
+  virtual Outcome Send(const std::string& localPath, const std::string& amigaPath) = 0;
 
   // On the link thread, before each request: a Cancel() before this one is forgotten.
   virtual void Begin() {}

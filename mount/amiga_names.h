@@ -1,10 +1,13 @@
-// Names between the two sides: Latin-1 on the Amiga, UTF-8 on the PC, and the
-// Amiga's way of matching them regardless of case.
+// The names a folder of the mount may show. The conversions between the
+// Amiga's Latin-1 and the PC's UTF-8 and the case rule are names/amiga_names.h;
+// the mount adds that a name with a control character is not shown at all.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "names/amiga_names.h"
 
 namespace mivo::mount {
 
@@ -20,12 +23,5 @@ std::optional<std::string> Utf8ToLatin1(std::string_view utf8);
 // empty, not "." or "..", and without '/', ':' or a NUL, so that it can name
 // nothing but an entry of the folder it was listed in.
 bool IsSafeEntryName(std::string_view latin1);
-
-// The Latin-1 name folded to upper case the Amiga's way: a-z and the accented
-// letters 0xE0 to 0xFE (but 0xF7) become their capitals.
-std::string FoldCase(std::string_view latin1);
-
-// True when two Latin-1 names name the same Amiga entry.
-bool SameAmigaName(std::string_view a, std::string_view b);
 
 }  // namespace mivo::mount

@@ -1,6 +1,8 @@
 #include "mount/daemon.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@ Daemon::~Daemon() {
 int Daemon::Start() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return 1;
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
@@ -24,6 +27,11 @@ int Daemon::Start() {
   if (pid == 0) {
     close(fds[0]);
     reportFd_ = fds[1];
+    // Until it has mounted, the child is the parent's errand: a parent that
+    // ends first (Ctrl-C while it waits, a kill) takes the child with it, so
+    // that no mount appears, and no port stays held, after the command failed.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(1);
     return -1;
   }
   close(fds[1]);
@@ -44,6 +52,7 @@ int Daemon::Start() {
 void Daemon::Report(int code) {
   if (reportFd_ < 0) return;
   if (code == 0) {
+    prctl(PR_SET_PDEATHSIG, 0);
     // Until now a Ctrl-C at the terminal ended both; from here on the mount
     // is on its own, and only unmounting or a signal sent to it ends it.
     setsid();

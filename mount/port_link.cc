@@ -10,7 +10,7 @@
 #include "browser/listings.h"
 #include "link/command_words.h"
 #include "link/link_texts.h"
-#include "link/part_file.h"
+#include "files/part_file.h"
 #include "serial/serial_ops.h"
 
 namespace mivo::mount {
@@ -92,9 +92,23 @@ bool PortLink::Ready() {
   if (unsettled_) {
     WaitForQuiet();
     unsettled_ = false;
+    inStep_ = false;
   }
-  DrainInput(state_.portHandle.get(), state_.transferBuffer.data());
-  return ProbeLink(state_);
+  SerialPort* port = state_.portHandle.get();
+  DrainInput(port, state_.transferBuffer.data());
+  if (inStep_ && port && ElapsedMs(answeredAt_, port->clock().NowMs()) < kProbeAfterQuietMs) {
+    return true;
+  }
+  ++probes_;
+  inStep_ = ProbeLink(state_);
+  if (inStep_ && port) answeredAt_ = port->clock().NowMs();
+  return inStep_;
+}
+
+void PortLink::Ended(Outcome outcome) {
+  SerialPort* port = state_.portHandle.get();
+  inStep_ = port && (outcome == Outcome::kComplete || outcome == Outcome::kRefused);
+  if (inStep_) answeredAt_ = port->clock().NowMs();
 }
 
 std::optional<std::vector<VolumeEntry>> PortLink::Volumes() {
@@ -105,41 +119,39 @@ std::optional<std::vector<VolumeEntry>> PortLink::Volumes() {
   // "DINF" as the list box asks for it, with the whole line of each volume kept.
   std::vector<VolumeEntry> volumes;
   VolumeParser parser(volumes);
-  const int listed = ListVolumesWith(c, parser);
-  if (c.cancelRequested != 0 || listed != kListingRead) {
+  const Outcome listed = ListVolumesWith(c, parser);
+  if (c.cancelRequested != 0 || listed != Outcome::kComplete) {
     unsettled_ = true;  // the Amiga may still be talking
+    Ended(Outcome::kFailed);
     return std::nullopt;
   }
+  Ended(Outcome::kComplete);
   return volumes;
 }
 
-LinkResult PortLink::Directory(const std::string& amigaPath, std::vector<RawEntry>* entries) {
-  if (!Ready()) return cancelled_ ? LinkResult::kCancelled : LinkResult::kFailed;
+Outcome PortLink::Directory(const std::string& amigaPath, std::vector<RawEntry>* entries) {
+  if (!Ready()) return cancelled_ ? Outcome::kCancelled : Outcome::kFailed;
   RequestRows rows;
   RowsFor scope(state_.context, rows);
   entries->clear();
   EntryParser parser([entries](const RawEntry& entry) { entries->push_back(entry); });
   state_.context.localName = amigaPath.c_str();
-  const int listed = ListDirectoryWith(state_.context, parser);
+  const Outcome listed = ListDirectoryWith(state_.context, parser);
   state_.context.localName = nullptr;
   if (state_.context.cancelRequested != 0) {
     unsettled_ = true;
-    return LinkResult::kCancelled;
+    Ended(Outcome::kCancelled);
+    return Outcome::kCancelled;
   }
-  switch (listed) {
-    case kListingRead:
-      return LinkResult::kDone;
-    case kListingRefused:
-      return LinkResult::kRefused;
-    default:
-      unsettled_ = true;  // an answer that did not end: the Amiga may still be talking
-      return LinkResult::kFailed;
-  }
+  // An answer that did not end: the Amiga may still be talking.
+  if (listed != Outcome::kComplete && listed != Outcome::kRefused) unsettled_ = true;
+  Ended(listed);
+  return listed;
 }
 
-LinkResult PortLink::RunJob(TransferJob job, const std::string& localPath,
-                            const std::string& amigaPath, const FetchProgress& progress) {
-  if (!Ready()) return cancelled_ ? LinkResult::kCancelled : LinkResult::kFailed;
+Outcome PortLink::RunJob(TransferJob job, const std::string& localPath,
+                         const std::string& amigaPath, const FetchProgress& progress) {
+  if (!Ready()) return cancelled_ ? Outcome::kCancelled : Outcome::kFailed;
   RequestRows rows(&progress);
   RowsFor scope(state_.context, rows);
   TransferContext& c = state_.context;
@@ -155,30 +167,22 @@ LinkResult PortLink::RunJob(TransferJob job, const std::string& localPath,
     std::error_code ignored;
     std::filesystem::remove(report.partFile, ignored);  // a cache has no use for half a file
   }
-  if (c.result == 2) return LinkResult::kLocalError;
-  const TransferEnd end = report.outcome.end;
-  unsettled_ = end != TransferEnd::kComplete && end != TransferEnd::kRefused;
-  switch (end) {
-    case TransferEnd::kComplete:
-      return LinkResult::kDone;
-    case TransferEnd::kRefused:
-      return LinkResult::kRefused;
-    case TransferEnd::kCancelled:
-      return LinkResult::kCancelled;
-    default:
-      return LinkResult::kFailed;
-  }
+  const Outcome end = c.result;
+  if (end == Outcome::kLocalFile) return end;
+  unsettled_ = end != Outcome::kComplete && end != Outcome::kRefused;
+  Ended(end);
+  return end;
 }
 
-LinkResult PortLink::Receive(Fetch what, const std::string& amigaPath, const std::string& localPath,
-                             const FetchProgress& progress) {
+Outcome PortLink::Receive(Fetch what, const std::string& amigaPath, const std::string& localPath,
+                          const FetchProgress& progress) {
   const TransferJob job = what == Fetch::kRom    ? TransferJob::kRomDump
                           : what == Fetch::kDisk ? TransferJob::kDiskReceive
                                                  : TransferJob::kFileReceive;
   return RunJob(job, localPath, amigaPath, progress);
 }
 
-LinkResult PortLink::Send(const std::string& localPath, const std::string& amigaPath) {
+Outcome PortLink::Send(const std::string& localPath, const std::string& amigaPath) {
   return RunJob(TransferJob::kFileSend, localPath, amigaPath, {});
 }
 

@@ -59,7 +59,7 @@ void RunBrowseCommand(CommandContext& c, int identifier) {
       const int row = list ? list->Selected() : -1;
       if (KindOfRow(c.state, row) == RowKind::kFile) {
         ReceiveSelected(c);
-      } else if (c.state.listingState == 1) {
+      } else if (ShownListing(c.state) != ListingKind::kNothing) {
         OpenSelectedEntry(c.state, c.ui);
       }
       break;

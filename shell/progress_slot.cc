@@ -16,11 +16,6 @@ void ProgressSlot::Detach(ProgressView* view) {
   views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
 }
 
-void ProgressSlot::DetachAll() {
-  std::lock_guard lock(mutex_);
-  views_.clear();
-}
-
 void ProgressSlot::Notify() {
   std::lock_guard lock(mutex_);
   for (ProgressView* view : views_) view->CloseProgress();

@@ -15,7 +15,6 @@ class ProgressSlot {
  public:
   void Attach(ProgressView* view);
   void Detach(ProgressView* view);
-  void DetachAll();
   // Tells every attached view that the work has ended (CloseProgress).
   void Notify();
   // The first view attached, or null.

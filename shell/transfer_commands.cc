@@ -14,6 +14,7 @@
 #include "link/command_words.h"
 #include "link/link_texts.h"
 #include "link/transfer_jobs.h"
+#include "names/amiga_names.h"
 #include "serial/serial_ops.h"
 #include "shell/commands.h"
 #include "shell/menu.h"
@@ -33,16 +34,6 @@ std::string Formatted(const char* format, const std::string& first,
   char text[1024];
   std::snprintf(text, sizeof text, format, first.c_str(), second.c_str());
   return text;
-}
-
-// Amiga names are the same whatever the case of their letters.
-bool SameAmigaName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // Whether the directory listing shown has a file named `name`.
@@ -145,7 +136,7 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
   if (c.runner.IsShutDown()) return JobEnd::kNotRun;
   PrepareContext(state);
   state.localFileName = spec.local;  // what the next chooser offers
-  state.context.result = 0;          // a job that finds no port leaves it so
+  state.context.result = Outcome::kNotRun;  // a job that finds no port leaves it so
   if (c.showStatus) c.showStatus();
   c.runner.StartJob(WithNames(spec.job, {spec.local, spec.amiga}));
   if (c.runner.IsShutDown()) return JobEnd::kNotRun;
@@ -154,21 +145,20 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
   // final (its thread may not have returned yet).
   if (state.context.cancelRequested.load() != 0) return JobEnd::kCancelled;
   const JobReport& report = state.jobReport;
-  const int result = state.context.result;
-  if (result == 1) {
-    return report.outcome.end == TransferEnd::kCancelled ? JobEnd::kCancelled : JobEnd::kComplete;
-  }
+  const Outcome outcome = state.context.result;
+  if (outcome == Outcome::kComplete) return JobEnd::kComplete;
+  if (outcome == Outcome::kCancelled) return JobEnd::kCancelled;
   StatusList* list = state.context.statusList;
   const std::string amiga = DisplayText(spec.amiga);
   std::string box;
   std::string line;
-  if (result == 2) {
+  if (outcome == Outcome::kLocalFile) {
     box = Formatted(texts::kCannotOpenLocalFile, report.fileError);
     line = report.fileError;
-  } else if (result == 0 && !state.portHandle) {
+  } else if (outcome == Outcome::kNotRun && !state.portHandle) {
     box = NoPortText(state);
     line = texts::kNoPortOpen;
-  } else if (report.outcome.end == TransferEnd::kRefused) {
+  } else if (outcome == Outcome::kRefused) {
     // The link leaves the title alone after a refusal: the row says what happened.
     if (list) {
       list->Insert(
@@ -239,12 +229,12 @@ void RunFileJobCommand(CommandContext& c, int identifier) {
   if (!command) return;
   if (command->probe && !ProbeOrExplain(state, c.ui, texts::kNotConnected)) return;
   if (command->question) {
-    const char* question = command->question;
+    std::string question = command->question;
     if (command->warningWithRate) {
       // Formatted into statusText with the rate the port is set at now.
-      CopyCut(state.statusText.data(), state.statusText.size(),
-              Formatted(question, GetBaudRate(state.portHandle.get())));
-      question = state.statusText.data();
+      state.statusText = CutText(Formatted(command->question, GetBaudRate(state.portHandle.get())),
+                                 kStatusTextMax);
+      question = state.statusText;
     }
     if (!c.ui.AskYesNo(question, command->caption)) return;
   }

@@ -1,18 +1,19 @@
 #include "sim/host_names.h"
 
 #include "files/local_file.h"
+#include "names/amiga_names.h"
 
 namespace mivo::sim {
 
 #ifdef _WIN32
 
 std::filesystem::path HostName(const std::string& amigaName) {
-  std::wstring wide;
-  for (const char byte : amigaName) wide += static_cast<wchar_t>(static_cast<unsigned char>(byte));
-  return std::filesystem::path(wide);
+  return std::filesystem::path(AmigaToWide(amigaName));
 }
 
 std::optional<std::string> AmigaName(const std::filesystem::path& hostName) {
+  // Any character Latin-1 holds, control characters too: a host file may
+  // carry one, and the Amiga may name a file so.
   std::string latin1;
   for (const wchar_t c : hostName.native()) {
     if (c > 0xFF) return std::nullopt;

@@ -244,16 +244,16 @@ class ManyEntries final : public mount::AmigaLink {
   std::optional<std::vector<mount::VolumeEntry>> Volumes() override {
     return std::vector<mount::VolumeEntry>{{"DH0", std::nullopt}};
   }
-  mount::LinkResult Directory(const std::string&, std::vector<mount::RawEntry>* entries) override {
+  Outcome Directory(const std::string&, std::vector<mount::RawEntry>* entries) override {
     *entries = entries_;
-    return mount::LinkResult::kDone;
+    return Outcome::kComplete;
   }
-  mount::LinkResult Receive(mount::Fetch, const std::string&, const std::string&,
+  Outcome Receive(mount::Fetch, const std::string&, const std::string&,
                             const mount::FetchProgress&) override {
-    return mount::LinkResult::kFailed;
+    return Outcome::kFailed;
   }
-  mount::LinkResult Send(const std::string&, const std::string&) override {
-    return mount::LinkResult::kFailed;
+  Outcome Send(const std::string&, const std::string&) override {
+    return Outcome::kFailed;
   }
 
  private:

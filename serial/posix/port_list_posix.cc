@@ -1,9 +1,13 @@
 #include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "serial/open_port.h"
 #include "serial/port_list.h"
@@ -57,9 +61,33 @@ void ReadUsb(const std::string& root, const std::string& name, PortInfo& info) {
   }
 }
 
+// The process that holds the advisory lock mivo takes on `real`, from
+// /proc/locks ("1: FLOCK  ADVISORY  WRITE 1234 00:05:87 0 EOF"), or empty.
+// It names the mount serving in the background, not a process that merely
+// has the device open, such as the shell a mount was started from.
+std::string LockHolder(const std::string& real) {
+  struct stat st {};
+  if (stat(real.c_str(), &st) != 0) return {};
+  char wanted[64];
+  std::snprintf(wanted, sizeof wanted, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long>(st.st_ino));
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::string number, kind, mode, access, pid, inode;
+    if (!(words >> number >> kind >> mode >> access >> pid >> inode)) continue;
+    if (kind != "FLOCK" || inode != wanted) continue;
+    const std::string comm = FirstLine(fs::path("/proc") / pid / "comm");
+    if (!comm.empty()) return comm + " (pid " + pid + ")";
+  }
+  return {};
+}
+
 // The process that has `real` open, as "NAME (pid N)", or empty where no
 // holder can be seen (another user's processes are not ours to look into).
+// The holder of mivo's lock comes first.
 std::string Holder(const std::string& real) {
+  if (std::string locker = LockHolder(real); !locker.empty()) return locker;
   std::error_code ec;
   for (const auto& process : fs::directory_iterator("/proc", ec)) {
     const std::string pid = process.path().filename().string();
@@ -89,8 +117,8 @@ std::vector<PortInfo> DescribePorts(const PortTable& table, const std::string& r
   for (size_t i = 0; i < table.size() && i < kMaxPortIndex; ++i) {
     PortInfo info;
     info.path = table[i];
-    info.device = !root.empty() && info.path.rfind(root, 0) == 0 ? info.path.substr(root.size())
-                                                                 : info.path;
+    info.device =
+        !root.empty() && info.path.rfind(root, 0) == 0 ? info.path.substr(root.size()) : info.path;
     const std::string real = Canonical(info.path);
     if (!real.empty()) info.byId = StableName(root, real);
     ReadUsb(root, info.device.substr(info.device.rfind('/') + 1), info);

@@ -45,9 +45,9 @@ bool DeviceGone(int error) { return error == EIO || error == ENXIO || error == E
 
 class PosixSerialPort final : public SerialPort, private TimedReadSource {
  public:
-  PosixSerialPort(int fd, std::string path, posix::LowLatencyChange lowLatency,
+  PosixSerialPort(int fd, posix::LowLatencyChange lowLatency,
                   std::optional<posix::LineSettings> found)
-      : fd_(fd), path_(std::move(path)), lowLatency_(lowLatency), found_(found) {
+      : fd_(fd), lowLatency_(lowLatency), found_(found) {
     haveCounters_ = ioctl(fd_, TIOCGICOUNT, &counters_) == 0;
   }
 
@@ -251,7 +251,6 @@ class PosixSerialPort final : public SerialPort, private TimedReadSource {
   }
 
   int fd_;
-  std::string path_;
   posix::LowLatencyChange lowLatency_;
   std::optional<posix::LineSettings> found_;  // as the device was when it was opened
   InputBuffer held_;                          // read from the driver, not yet by the link
@@ -335,7 +334,7 @@ std::unique_ptr<SerialPort> OpenPosixSerialPort(const std::string& path, OpenErr
   int lines = TIOCM_DTR | TIOCM_RTS;
   ioctl(fd, TIOCMBIS, &lines);
   const posix::LowLatencyChange lowLatency = posix::RequestLowLatency(posix::DeviceSerialFlags(fd));
-  return std::make_unique<PosixSerialPort>(fd, path, lowLatency, found);
+  return std::make_unique<PosixSerialPort>(fd, lowLatency, found);
 }
 
 }  // namespace mivo

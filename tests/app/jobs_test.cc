@@ -25,14 +25,14 @@ class JobsTest : public ::testing::Test {
 
 TEST_F(JobsTest, WithoutAPortTheFrameShowsTheTitleAndEnds) {
   rows.Insert(0, "an old listing entry");
-  state.listingState = 1;
-  state.context.result = 77;
+  state.listingKind = ListingKind::kDirectory;
+  state.context.result = Outcome::kOverLimit;
   bool ran = false;
   RunJobFrame(state, "Reception de la ROM", [&](ProgramState&) { ran = true; });
   EXPECT_FALSE(ran);
   EXPECT_EQ(rows.Rows(), Strings{"Reception de la ROM"});
-  EXPECT_EQ(state.listingState, 0);
-  EXPECT_EQ(state.context.result, 77);
+  EXPECT_EQ(state.listingKind, ListingKind::kNothing);
+  EXPECT_EQ(state.context.result, Outcome::kOverLimit);
 }
 
 TEST_F(JobsTest, TheFrameDrainsStaleInputBeforeTheJobsOwnPart) {
@@ -50,7 +50,7 @@ TEST_F(JobsTest, ALongTitleIsCutToTheStatusTextWithoutSplittingACharacter) {
   RunJobFrame(state, title, [](ProgramState&) {});
   const std::string row = rows.Text(0);
   EXPECT_EQ(row, std::string(510, 'a'));
-  EXPECT_EQ(state.statusText[510], '\0');
+  EXPECT_EQ(state.statusText.size(), 510u);
 
   RunJobFrame(state, std::string(700, 'x'), [](ProgramState&) {});
   EXPECT_EQ(rows.Text(0), std::string(511, 'x'));

@@ -91,7 +91,6 @@ struct Rig {
   void ShowListing(std::vector<std::string> entries, ListingKind kind = ListingKind::kDirectory) {
     rows.Reset();
     for (size_t i = 0; i < entries.size(); ++i) rows.Insert(static_cast<int>(i), entries[i]);
-    state.listingState = 1;
     state.listingKind = kind;
   }
 };
@@ -103,11 +102,11 @@ TEST(Navigation, DriveListsTheVolumesAndOpeningGoesDownOneLevelAtATime) {
   rig.directories["DH0:Work/src"] = File("main.c");
   rig.state.remotePath = "DH0:Old";
 
-  int listed = 0;
+  Outcome listed = Outcome::kNotRun;
   EXPECT_TRUE(ListDrives(rig.state, rig.ui, &listed));
-  EXPECT_EQ(listed, 1);
+  EXPECT_EQ(listed, Outcome::kComplete);
   EXPECT_EQ(rig.state.remotePath, "");
-  EXPECT_EQ(rig.state.listingState, 1);
+  EXPECT_NE(rig.state.listingKind, ListingKind::kNothing);
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"DF0:", "DH0:", "RAM:"}));
 
   const struct {
@@ -126,14 +125,14 @@ TEST(Navigation, DriveListsTheVolumesAndOpeningGoesDownOneLevelAtATime) {
     // The title names the path while it is being listed, not the one before.
     EXPECT_EQ(rig.titlesWhileListed.back(), "VODORARAVAVIRI(v0.5)-" + step.path);
     EXPECT_EQ(rig.rows.Rows(), step.rows);
-    EXPECT_EQ(rig.state.listingState, 1);
+    EXPECT_NE(rig.state.listingKind, ListingKind::kNothing);
   }
   EXPECT_TRUE(rig.ui.shown.empty());
-  EXPECT_EQ(std::string(rig.state.entryText.data()), "src");
+  EXPECT_EQ(rig.state.entryText, "src");
 
   RefreshTitle(rig.state, rig.ui);
   EXPECT_EQ(rig.ui.titles.back(), "VODORARAVAVIRI(v0.5)-DH0:Work/src");
-  EXPECT_EQ(std::string(rig.state.statusText.data()), rig.ui.titles.back());
+  EXPECT_EQ(rig.state.statusText, rig.ui.titles.back());
 }
 
 // Parent goes up one level at a time, and from a volume's root to the volume
@@ -143,7 +142,7 @@ TEST(Navigation, ParentGoesUpAndFromAVolumesRootToTheVolumes) {
   rig.directories["DH0:"] = Dir("Work");
   rig.directories["DH0:Work"] = Dir("src");
   rig.state.remotePath = "DH0:Work/src";
-  rig.state.listingState = 0;  // a job's status rows are shown
+  rig.state.listingKind = ListingKind::kNothing;  // a job's status rows are shown
   const struct {
     std::string path, listed;
     std::vector<std::string> rows;
@@ -158,7 +157,7 @@ TEST(Navigation, ParentGoesUpAndFromAVolumesRootToTheVolumes) {
     EXPECT_EQ(rig.state.remotePath, step.path);
     EXPECT_EQ(rig.listed.back(), step.listed);
     EXPECT_EQ(rig.rows.Rows(), step.rows);
-    EXPECT_EQ(rig.state.listingState, 1);
+    EXPECT_NE(rig.state.listingKind, ListingKind::kNothing);
     EXPECT_EQ(ShownListing(rig.state), step.kind);
     // The title names the path while it is listed.
     EXPECT_EQ(rig.ui.titles.back(), "VODORARAVAVIRI(v0.5)-" + step.path);
@@ -191,7 +190,7 @@ TEST(Navigation, ParentListsNothingWithoutASeparatorAndUpdateWithoutAPathListsTh
     c.step(rig.state, rig.ui);
     EXPECT_EQ(rig.state.remotePath, c.path) << c.name;
     EXPECT_EQ(rig.listed, c.listed) << c.name;
-    EXPECT_EQ(rig.state.listingState, c.listed.empty() ? 0 : 1) << c.name;
+    EXPECT_EQ(rig.state.listingKind == ListingKind::kNothing, c.listed.empty()) << c.name;
   }
 }
 
@@ -230,7 +229,7 @@ TEST(Navigation, AFailedProbeSaysWhatToTryAndChangesNothing) {
     } else {
       EXPECT_EQ(rig.state.remotePath, "DH0:Work/src");
     }
-    EXPECT_EQ(rig.state.listingState, 1);
+    EXPECT_NE(rig.state.listingKind, ListingKind::kNothing);
     EXPECT_TRUE(rig.listed.empty());
     EXPECT_TRUE(rig.ui.shown.empty());
     ASSERT_EQ(rig.ui.questions.size(), 1u);
@@ -351,40 +350,34 @@ TEST(Navigation, ReceiveWithoutAFileSelectedSaysWhatToSelect) {
     const char* name;
     std::vector<std::string> rows;
     int selected;
-    int listingState;
     ListingKind kind;
     std::string text;
   } cases[] = {
       {"nothing selected",
        {"Work", "readme [FILE]"},
        -1,
-       1,
        ListingKind::kDirectory,
        texts::kNothingSelected},
       {"a folder",
        {"Work", "readme [FILE]"},
        0,
-       1,
        ListingKind::kDirectory,
        "Work is a folder. Double-click it (or press Enter) to open it, then select a file in it."},
       {"a volume",
        {"DF0:", "DH0:"},
-       1,
        1,
        ListingKind::kVolumes,
        "DH0: is a volume. Double-click it (or press Enter) to open it, then select a file in it."},
       {"a status row",
        {"Reception de la ROM", "DONE: 524288 octets recu sur 524288"},
        0,
-       0,
-       ListingKind::kDirectory,
+       ListingKind::kNothing,
        texts::kNoListingShown},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
     rig.ShowListing(c.rows, c.kind);
-    rig.state.listingState = c.listingState;
     rig.rows.Select(c.selected);
     rig.state.remotePath = "DH0:";
     bool started = false;
@@ -404,10 +397,10 @@ TEST(Navigation, ARefusedListingStillCountsAsAListingAndSaysSo) {
   Rig rig;
   rig.rows.Insert(0, "Reception de la ROM");
   rig.state.remotePath = "DH0:Gone";
-  EXPECT_EQ(ListCurrentPath(rig.state), -1);
+  EXPECT_EQ(ListCurrentPath(rig.state), Outcome::kRefused);
   EXPECT_EQ(rig.rows.Count(), 0);
   UpdateListing(rig.state, rig.ui);
-  EXPECT_EQ(rig.state.listingState, 1);
+  EXPECT_NE(rig.state.listingKind, ListingKind::kNothing);
   EXPECT_EQ(rig.listed, (std::vector<std::string>{"DH0:Gone", "DH0:Gone"}));
   EXPECT_EQ(rig.rows.Rows(),
             std::vector<std::string>{"The Amiga refused to list DH0:Gone: it is not a folder, or "
@@ -493,12 +486,12 @@ TEST(Navigation, StepsThatWouldOverflowAreRefusedWithAMessage) {
 TEST(Navigation, TheShortListingKeepsThePath) {
   Rig rig;
   rig.state.remotePath = "DH0:Work";
-  int listed = 0;
+  Outcome listed = Outcome::kNotRun;
   EXPECT_TRUE(ListDirectoryShortHere(rig.state, rig.ui, &listed));
-  EXPECT_EQ(listed, 1);
+  EXPECT_EQ(listed, Outcome::kComplete);
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"alpha", "beta"}));
   EXPECT_EQ(rig.state.remotePath, "DH0:Work");
-  EXPECT_EQ(rig.state.listingState, 1);
+  EXPECT_NE(rig.state.listingKind, ListingKind::kNothing);
   EXPECT_EQ(rig.listed, std::vector<std::string>{"DDIR"});
 }
 

@@ -58,13 +58,13 @@ TEST_F(RawJobsTest, SendStreamsTheWholeFileWithTheJobsValues) {
   WriteFile(dir.File("out.bin"), data);
   UseLocal(dir.File("out.bin"));
   RawSendJob(state);
-  EXPECT_EQ(state.context.result, 1);
+  EXPECT_EQ(state.context.result, Outcome::kComplete);
   ExpectJobValues(static_cast<uint32_t>(data.size()));
   EXPECT_EQ(state.context.diskMode, 0);
   EXPECT_EQ(line.written(), data);
   EXPECT_EQ(rows.Rows(), (Strings{kSendTitle, "DONE: 2500 octets envoyes sur 2500"}));
-  EXPECT_EQ(state.jobReport.outcome.end, TransferEnd::kComplete);
-  EXPECT_EQ(state.listingState, 0);
+  EXPECT_EQ(state.jobReport.outcome.end, Outcome::kComplete);
+  EXPECT_EQ(state.listingKind, ListingKind::kNothing);
 }
 
 TEST_F(RawJobsTest, ASendWhoseFileCannotBeTakenShowsTheTitleOnly) {
@@ -77,7 +77,7 @@ TEST_F(RawJobsTest, ASendWhoseFileCannotBeTakenShowsTheTitleOnly) {
     rows.Reset();
     UseLocal(path);
     RawSendJob(state);
-    EXPECT_EQ(state.context.result, 2);
+    EXPECT_EQ(state.context.result, Outcome::kLocalFile);
     EXPECT_EQ(rows.Rows(), Strings{kSendTitle});
     EXPECT_TRUE(line.written().empty());
     EXPECT_NE(state.jobReport.fileError.find(path), std::string::npos) << state.jobReport.fileError;
@@ -99,7 +99,7 @@ TEST_F(RawJobsTest, AReceiveGoesIntoTheChosenFileOnlyOnceTheStreamArrives) {
     const auto data = Pattern(c.size, 4);
     if (c.size > 0) line.DeliverAfter(200, data);
     RawReceiveJobEndingWhenIdle(state, 500);
-    EXPECT_EQ(state.context.result, 1);
+    EXPECT_EQ(state.context.result, Outcome::kComplete);
     ExpectJobValues(kRawReceiveCap);
     EXPECT_EQ(state.context.diskMode, 0);
     EXPECT_EQ(ReadFile(target), c.size > 0 ? data : old);
@@ -110,7 +110,7 @@ TEST_F(RawJobsTest, AReceiveGoesIntoTheChosenFileOnlyOnceTheStreamArrives) {
                    : Strings{kReceiveTitle, "DONE: 0 octets recu(s)"};
     EXPECT_EQ(rows.Rows(), expected);
     EXPECT_EQ(state.jobReport.outcome.bytes, c.size);
-    EXPECT_EQ(state.jobReport.outcome.end, TransferEnd::kComplete);
+    EXPECT_EQ(state.jobReport.outcome.end, Outcome::kComplete);
     EXPECT_TRUE(line.written().empty());  // nothing is ever sent
   }
 }
@@ -125,11 +125,11 @@ TEST_F(RawJobsTest, TheCancelIsTheReceivesNormalEndAndKeepsEverythingThatCame) {
     if (l.Pending() < 1016 && l.fakeClock().now() > 1000) state.context.cancelRequested = 1;
   });
   RawReceiveJob(state);
-  EXPECT_EQ(state.context.result, 1);
+  EXPECT_EQ(state.context.result, Outcome::kCancelled);
   EXPECT_EQ(ReadFile(target), data);
   EXPECT_EQ(rows.Rows(),
             (Strings{kReceiveTitle, "CANCEL: 3000 octets recu(s)", "3000 octets recu(s)"}));
-  EXPECT_EQ(state.jobReport.outcome.end, TransferEnd::kCancelled);
+  EXPECT_EQ(state.jobReport.outcome.end, Outcome::kCancelled);
   EXPECT_EQ(state.jobReport.outcome.bytes, 3000u);
 }
 
@@ -149,7 +149,7 @@ TEST_F(RawJobsTest, ABadDestinationIsRefusedBeforeAnyByteIsTaken) {
     fresh.DeliverAfter(100, Pattern(4096));
     UseLocal(path);
     RawReceiveJobEndingWhenIdle(state, 5000);
-    EXPECT_EQ(state.context.result, 2);
+    EXPECT_EQ(state.context.result, Outcome::kLocalFile);
     EXPECT_EQ(rows.Rows(), Strings{kReceiveTitle});
     EXPECT_EQ(fresh.Pending(), 4096u);  // refused at once, not after the stream
     EXPECT_EQ(fresh.fakeClock().now(), 0u);

@@ -97,7 +97,7 @@ class VerifyPassTest : public TransferChecksTest {
     ASSERT_EQ(verify.size() >= 2, true) << ::testing::PrintToString(rows.Rows());
     EXPECT_EQ(verify[1], Replace(c.verdict, local));
     EXPECT_EQ(state.checkReport.verify.end, c.same ? VerifyEnd::kSame : VerifyEnd::kDiffers);
-    EXPECT_EQ(state.context.result, c.same ? 1 : -1);
+    EXPECT_EQ(state.context.result, c.same ? Outcome::kComplete : Outcome::kFailed);
   }
 };
 
@@ -200,8 +200,8 @@ TEST_F(TransferChecksTest, AReceiveThatFailsItsVerifyKeepsTheOldFileAndThePart) 
   WriteFile(target, {'o', 'l', 'd'});
   state.verifyAfterTransfer = true;
   Run(FileReceiveJob, target, "DH0:data");
-  EXPECT_EQ(state.context.result, -1);
-  EXPECT_EQ(state.jobReport.outcome.end, TransferEnd::kFailed);
+  EXPECT_EQ(state.context.result, Outcome::kFailed);
+  EXPECT_EQ(state.jobReport.outcome.end, Outcome::kFailed);
   EXPECT_EQ(ReadFile(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(ReadFile(target + ".part"), data);  // the first pass was the clean one
   EXPECT_EQ(state.jobReport.partFile, target + ".part");
@@ -229,7 +229,7 @@ TEST_F(TransferChecksTest, WithoutVerifyARomDumpAndAFloppyReadShowTheImageCheckO
   EXPECT_EQ(state.checkReport.verify.end, VerifyEnd::kNotRun);
 
   Run(DiskReceiveJob, dir.File("game.adf"));
-  EXPECT_EQ(state.context.result, 1);
+  EXPECT_EQ(state.context.result, Outcome::kComplete);
   EXPECT_EQ(rows.Text(2), "ADF: not a DOS disk");
   EXPECT_FALSE(state.checkReport.image.good);
   EXPECT_FALSE(state.checkReport.image.damaged);
@@ -247,7 +247,7 @@ TEST_F(TransferChecksTest, AFloppyReadWithAChangedRootBlockFailsItsCheckButIsKep
   // The root block is at byte 450560: changed in the one pass there is.
   ASSERT_NO_FATAL_FAILURE(Start(ServedChanged(450560 + 100, 1)));
   Run(DiskReceiveJob, dir.File("read.adf"));
-  EXPECT_EQ(state.context.result, 1);
+  EXPECT_EQ(state.context.result, Outcome::kComplete);
   EXPECT_EQ(rows.Text(2),
             "ADF check FAILED: DOS\\1 disk, FFS; boot block checksum good (bootable); root block "
             "at 880: checksum does not match");
@@ -308,7 +308,7 @@ TEST_F(TransferChecksTest, AnOverLongImageIsVerifiedOverWhatWentOntoTheFloppy) {
   WriteFile(dir.File("long.adf"), image);
   state.verifyAfterTransfer = true;
   Run(DiskSendJob, dir.File("long.adf"));
-  EXPECT_EQ(state.context.result, 1);
+  EXPECT_EQ(state.context.result, Outcome::kComplete);
   EXPECT_EQ(state.checkReport.verify.end, VerifyEnd::kSame);
   EXPECT_EQ(ReadFile(floppy), floppyPart);
   EXPECT_EQ(LastRow(),
@@ -363,7 +363,7 @@ struct ResendCase {
   sim::Faults faults;
   bool neverVerify;
   VerifyEnd verified;
-  int result;
+  Outcome result;
 };
 
 sim::Faults Faults(uint32_t badChecksumOnce, uint32_t nonoAfterData, int64_t storedChanged,
@@ -405,15 +405,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ResentBlocks,
     ::testing::Values(
         ResendCase{"ReceiveWithDamageTheSumMissed", false, Faults(2, 0, -1, 10), false,
-                   VerifyEnd::kDiffers, -1},
+                   VerifyEnd::kDiffers, Outcome::kFailed},
         ResendCase{"SendWithDamageTheSumMissed", true, Faults(0, 2, 10, -1), false,
-                   VerifyEnd::kDiffers, -1},
+                   VerifyEnd::kDiffers, Outcome::kFailed},
         ResendCase{"ReceiveThatCameGoodInTheEnd", false, Faults(2, 0, -1, -1), false,
-                   VerifyEnd::kSame, 1},
+                   VerifyEnd::kSame, Outcome::kComplete},
         ResendCase{"NeverWhenTheUserSaysSo", false, Faults(2, 0, -1, 10), true,
-                   VerifyEnd::kNotRun, 1},
+                   VerifyEnd::kNotRun, Outcome::kComplete},
         ResendCase{"NotAfterACleanTransfer", false, Faults(0, 0, -1, 10), false,
-                   VerifyEnd::kNotRun, 1}),
+                   VerifyEnd::kNotRun, Outcome::kComplete}),
     [](const ::testing::TestParamInfo<ResendCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -69,7 +69,7 @@ struct Rig {
     });
   }
 
-  int Run(Listing kind) {
+  Outcome Run(Listing kind) {
     switch (kind) {
       case Listing::kVolumes:
         return ListVolumes(context);
@@ -78,7 +78,7 @@ struct Rig {
       case Listing::kShort:
         return ListDirectoryShort(context);
     }
-    return 0;
+    return Outcome::kNotRun;
   }
 };
 
@@ -121,7 +121,7 @@ TEST(Listings, EachRequestPutsItsExactBytesOnTheLine) {
     Rig rig;
     rig.context.localName = c.path;
     rig.Answer({});
-    EXPECT_EQ(rig.Run(c.kind), 1);
+    EXPECT_EQ(rig.Run(c.kind), Outcome::kComplete);
     EXPECT_EQ(rig.line.WrittenText(), c.written) << testing::ListingName(c.kind);
   }
 }
@@ -140,7 +140,7 @@ TEST(Listings, EveryCaseReadInSeveralPiecesGivesTheSameRows) {
     rig.context.localName = "DH0:";
     rig.rows.Insert(0, "a row of an earlier job");
     rig.Answer({{10, answer.substr(0, cut)}, {kWaitMs + 9, answer.substr(cut)}});
-    EXPECT_EQ(rig.Run(c.kind), 1);
+    EXPECT_EQ(rig.Run(c.kind), Outcome::kComplete);
     EXPECT_EQ(rig.rows.Rows(), expected);
     EXPECT_EQ(rig.line.Pending(), 0u);
   }
@@ -157,7 +157,7 @@ TEST(Listings, ReadsAtMostBlockLengthBytesAndANulDropsOnlyTheRestOfItsRead) {
 
   Rig rig;
   rig.Answer({{10, answer}});
-  EXPECT_EQ(rig.Run(Listing::kVolumes), 1);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"DF0:", "RAM:"}));
 }
 
@@ -169,17 +169,17 @@ TEST(Listings, ARefusedOrUnansweredRequestGivesAnEmptyList) {
     Listing kind;
     std::string firstReply;
     std::string pathReply;
-    int result;
+    Outcome result;
   };
   const Case cases[] = {
-      {"DINF refused", Listing::kVolumes, "NONO", "OKOK", kListingRefused},
-      {"DDIR refused", Listing::kShort, "NONO", "OKOK", kListingRefused},
-      {"DCMD refused", Listing::kDirectory, "NONO", "OKOK", kListingRefused},
-      {"path refused", Listing::kDirectory, "OKOK", "NONO", kListingRefused},
-      {"DINF unanswered", Listing::kVolumes, "", "OKOK", kListingSilent},
-      {"DCMD unanswered", Listing::kDirectory, "", "OKOK", kListingSilent},
-      {"path unanswered", Listing::kDirectory, "OKOK", "", kListingSilent},
-      {"half an answer", Listing::kVolumes, "OK", "OKOK", kListingRefused},
+      {"DINF refused", Listing::kVolumes, "NONO", "OKOK", Outcome::kRefused},
+      {"DDIR refused", Listing::kShort, "NONO", "OKOK", Outcome::kRefused},
+      {"DCMD refused", Listing::kDirectory, "NONO", "OKOK", Outcome::kRefused},
+      {"path refused", Listing::kDirectory, "OKOK", "NONO", Outcome::kRefused},
+      {"DINF unanswered", Listing::kVolumes, "", "OKOK", Outcome::kFailed},
+      {"DCMD unanswered", Listing::kDirectory, "", "OKOK", Outcome::kFailed},
+      {"path unanswered", Listing::kDirectory, "OKOK", "", Outcome::kFailed},
+      {"half an answer", Listing::kVolumes, "OK", "OKOK", Outcome::kRefused},
   };
   for (const auto& c : cases) {
     Rig rig;
@@ -195,7 +195,7 @@ TEST(Listings, ASilentCompanionAfterOkokEndsAtTheFirstLook) {
   Rig rig;
   rig.Answer({});
   const uint32_t start = rig.line.fakeClock().now();
-  EXPECT_EQ(rig.Run(Listing::kVolumes), 1);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Count(), 0);
   const uint32_t spent = rig.line.fakeClock().now() - start;
   EXPECT_GE(spent, kWaitMs);
@@ -205,7 +205,7 @@ TEST(Listings, ASilentCompanionAfterOkokEndsAtTheFirstLook) {
 TEST(Listings, APauseLongerThanOneWaitEndsTheListingAndLeavesTheRestQueued) {
   Rig rig;
   rig.Answer({{10, "DF0: 880K\n"}, {6000, "RAM: 0K\n"}});
-  EXPECT_EQ(rig.Run(Listing::kVolumes), 1);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Rows(), std::vector<std::string>{"DF0:"});
   EXPECT_EQ(rig.line.Pending(), 8u);
 }
@@ -215,7 +215,7 @@ TEST(Listings, ALineErrorDelaysTheReadAndLosesNothing) {
   rig.Answer({{10, "DF0: 880K\n"}, {200, "RAM: 0K\n"}});
   rig.line.InjectErrors(kLineFrame, 10);
   rig.line.InjectErrors(kLineOverrun, 200);
-  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"DF0:", "RAM:"}));
   EXPECT_EQ(rig.line.Pending(), 0u);
   EXPECT_EQ(rig.line.fakeClock().now(), rig.answeredAt + 200 + kWaitMs);
@@ -229,7 +229,7 @@ TEST(Listings, ALineThatGoesAwayEndsTheListingAtOnceAndSaysSo) {
   rig.line.OnIdle([&rig](MemoryLine& l) {
     if (rig.answered && l.fakeClock().now() >= rig.answeredAt + 100) l.HangUp();
   });
-  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingLineGone);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kLineGone);
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"DF0:", "the serial line went away"}));
   EXPECT_LT(rig.line.fakeClock().now(), rig.answeredAt + 100 + kWaitMs);
 }
@@ -240,7 +240,7 @@ TEST(Listings, AnErrorAtTheEndOfTheQuietTimeLosesNothing) {
   Rig rig;
   rig.Answer({{10, "DF0: 880K\n"}});
   for (uint32_t at = 10; at <= 10 + kWaitMs; at += 100) rig.line.InjectErrors(kLineFrame, at);
-  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Rows(), std::vector<std::string>{"DF0:"});
   EXPECT_EQ(rig.line.Pending(), 0u);
 }
@@ -253,7 +253,7 @@ TEST(Listings, ALineThatKeepsFailingEndsOneWaitAfterItsLastByte) {
   rig.line.OnIdle([&rig](MemoryLine& l) {
     if (rig.answered) l.SetStickyErrors(kLineFrame);
   });
-  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Count(), 0);
   EXPECT_EQ(rig.line.Pending(), 18u);
   EXPECT_EQ(rig.line.fakeClock().now(), rig.answeredAt + 300 + kWaitMs);
@@ -280,7 +280,7 @@ TEST(Listings, EndsOneWaitAfterTheLastByteHoweverTheAnswerIsPaced) {
   for (const auto& c : cases) {
     Rig rig;
     rig.Answer(c.pieces);
-    EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead) << c.name;
+    EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete) << c.name;
     EXPECT_EQ(rig.rows.Rows(), c.rows) << c.name;
     EXPECT_EQ(rig.line.Pending(), 0u) << c.name;
     EXPECT_EQ(rig.line.fakeClock().now(), rig.answeredAt + c.pieces.back().first + kWaitMs)
@@ -293,7 +293,7 @@ TEST(Listings, APauseOfJustOverOneWaitEndsTheListing) {
   for (const auto& [first, pause] : cases) {
     Rig rig;
     rig.Answer({{first, "DF0: 880K\n"}, {first + pause, "RAM: 0K\n"}});
-    EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
+    EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
     const size_t heard = first > kWaitMs ? 0 : 1;
     EXPECT_EQ(rig.rows.Count(), static_cast<int>(heard)) << first;
     EXPECT_EQ(rig.line.Pending(), heard == 0 ? 18u : 8u) << first;
@@ -312,13 +312,13 @@ TEST(Listings, EveryCaseDeliveredByteByByteGivesTheRowsOfOnePiece) {
     Rig byByte;
     byByte.context.localName = "DH0:";
     byByte.Answer(bytes);
-    EXPECT_EQ(byByte.Run(c.kind), kListingRead);
+    EXPECT_EQ(byByte.Run(c.kind), Outcome::kComplete);
     EXPECT_EQ(byByte.rows.Rows(), c.rows);
 
     Rig whole;
     whole.context.localName = "DH0:";
     whole.Answer({{10, c.answer}});
-    EXPECT_EQ(whole.Run(c.kind), kListingRead);
+    EXPECT_EQ(whole.Run(c.kind), Outcome::kComplete);
     EXPECT_EQ(whole.rows.Rows(), c.rows);
   }
 }
@@ -330,7 +330,7 @@ TEST(Listings, EachRowIsListedAsSoonAsItsLineHasArrived) {
   rig.Answer({{10, "DF0: 880K\n"}, {500, "RAM: 0K\n"}, {900, "DH0: 20M\n"}});
   std::vector<std::pair<uint32_t, int>> seen;
   rig.line.OnIdle([&](MemoryLine& l) { seen.emplace_back(l.fakeClock().now(), rig.rows.Count()); });
-  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
   for (const auto& [now, count] : seen) {
     const uint32_t since = now - rig.answeredAt;
     const int expected = since < 10 ? 0 : since < 500 ? 1 : since < 900 ? 2 : 3;
@@ -349,7 +349,7 @@ TEST(Listings, ACancelIsFeltWithinASliceAndKeepsWhatWasListed) {
       rig.context.cancelRequested = 1;
     }
   });
-  EXPECT_EQ(rig.Run(Listing::kVolumes), kListingRead);
+  EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Rows(), std::vector<std::string>{"DF0:"});
   ASSERT_NE(cancelledAt, 0u);
   EXPECT_LE(rig.line.fakeClock().now() - cancelledAt, kListingSliceMs);
@@ -393,7 +393,7 @@ TEST(Listings, AnAnswerThatDoesNotEndIsCutWithARowThatSaysSo) {
     size_t total = 0;
     for (const auto& piece : pieces) total += piece.second.size();
     rig.Answer(pieces);
-    EXPECT_EQ(rig.Run(c.kind), kListingDidNotEnd);
+    EXPECT_EQ(rig.Run(c.kind), Outcome::kOverLimit);
     const auto rows = rig.rows.Rows();
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back(), texts::kListingDidNotEnd);
@@ -425,7 +425,7 @@ TEST(Listings, AnAnswerOfExactlyTheBoundsIsWhole) {
   Rig rig;
   rig.context.localName = "DH0:";
   rig.Answer(pieces);
-  EXPECT_EQ(rig.Run(Listing::kDirectory), kListingRead);
+  EXPECT_EQ(rig.Run(Listing::kDirectory), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Count(), static_cast<int>(kListingByteLimit / 32));
   EXPECT_EQ(rig.line.Pending(), 0u);
 }
@@ -441,7 +441,7 @@ TEST(Listings, AReaderWithItsOwnParserGetsTheBoundsToo) {
   rig.Answer(pieces);
   int entries = 0;
   DirectoryListParser parser([&entries](int, const std::string&) { ++entries; });
-  EXPECT_EQ(ListDirectoryWith(rig.context, parser), kListingDidNotEnd);
+  EXPECT_EQ(ListDirectoryWith(rig.context, parser), Outcome::kOverLimit);
   EXPECT_EQ(entries, static_cast<int>(kListingTimeLimitMs / 700));
   EXPECT_EQ(rig.rows.Rows(), std::vector<std::string>{texts::kListingDidNotEnd});
 }

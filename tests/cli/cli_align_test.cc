@@ -2,6 +2,8 @@
 // messages on the output, 0 only for "Done !".
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -31,10 +33,14 @@ TEST(MivoAlign, ExitsZeroOnlyWhenDone) {
   const CliCase cases[] = {
       {{}, 0, "Done !\n", 1200},  // the default alignment 200
       {{"--align", "196"}, 0, "Done !\n", 1176},
-      {{"--align", "12abc"}, 0, "Done !\n", 1044},
       {{"--align=-4"}, 1, "Invalid value (valid must be 0-8192)\n", 0},
       {{"--align", "201"}, 1, "Must be 4 multiple!\n", 0},
-      {{"--align", ""}, 1, "Failed !\n", 0},
+      // Only whole numbers: the dialog's field would read 12 and 4 and 0.
+      {{"--align", "12abc"}, 2, "", 0},
+      {{"--align", "4.5"}, 2, "", 0},
+      {{"--align", "abc"}, 2, "", 0},
+      {{"--align", ""}, 2, "", 0},
+      {{"--align", "12345678"}, 2, "", 0},
   };
   for (const CliCase& c : cases) {
     TempDir dir;
@@ -53,6 +59,31 @@ TEST(MivoAlign, ExitsZeroOnlyWhenDone) {
       EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
     }
   }
+}
+
+TEST(MivoAlign, AnUnusableDestinationIsNamedAndExitsFour) {
+  TempDir dir;
+  const auto bytes = testing::OneCodeHunk(250);
+  WriteFile(dir.File("prog"), bytes);
+  std::filesystem::create_directory(dir.File("folder"));
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.File("fifo"), "a pipe (FIFO), not a regular file"},
+      {"/dev/null", "a device, not a regular file"},
+      {dir.File("folder"), "a folder, not a regular file"},
+      {dir.File("prog"), "it is the source file itself"},
+      {dir.File("missing/out"), "No such file or directory"},
+  };
+  for (const auto& [dest, why] : cases) {
+    SCOPED_TRACE(dest);
+    const auto run = RunProcess({MIVO_BINARY, "align", dir.File("prog"), dest}, 10000);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
+    EXPECT_EQ(run.out, "The destination " + dest + " cannot be written: " + why + "\nFailed !\n");
+  }
+  EXPECT_EQ(ReadFile(dir.File("prog")), bytes);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder")));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.File("fifo")));
 }
 
 TEST(MivoAlign, PrintsTheAlignersMessageBeforeTheDialogs) {

@@ -1,6 +1,9 @@
 // "mivo ports" as a user reads it, on a folder of fake devices.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -55,6 +58,42 @@ TEST(MivoPorts, ShowsComOneToFiveWithNamesAdaptersAndStates) {
                 "COM4  /dev/ttyS0  free\n");
 }
 
+// A mount in the background holds mivo's lock while the shell that started
+// it (or any other program) may have the device open too: "busy" names the
+// holder of the lock.
+TEST(MivoPorts, BusyNamesTheProcessThatHoldsMivosLock) {
+  FakeDevices fake;
+  const std::string held = fake.AddDevice("ttyUSB0");
+  const int looker = open(held.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(looker, 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t locker = fork();
+  ASSERT_GE(locker, 0);
+  if (locker == 0) {
+    OpenError error;
+    auto port = OpenPosixSerialPort(held, &error);
+    const char byte = port ? 1 : 0;
+    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 1);
+  const auto run = Ports(fake.root());
+  kill(locker, SIGKILL);
+  waitpid(locker, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  close(looker);
+  EXPECT_EQ(run.out.rfind("COM1  /dev/ttyUSB0  busy, held by " + OwnName() + " (pid " +
+                              std::to_string(locker) + ")\n",
+                          0),
+            0u)
+      << run.out;
+}
+
 TEST(MivoPorts, NamesTheDevicesBeyondComFive) {
   FakeDevices fake;
   for (int i = 0; i < 7; ++i) fake.AddDevice("ttyUSB" + std::to_string(i));
@@ -83,7 +122,8 @@ TEST(MivoPorts, PermissionDeniedNamesTheDialoutGroup) {
   // Root opens any device: run mivo as root without the powers that override
   // file permissions, as a user outside the dialout group would be.
   if (geteuid() == 0)
-    argv.insert(argv.begin(), {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"});
+    argv.insert(argv.begin(),
+                {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"});
   const auto run = RunProcess(argv);
   EXPECT_NE(run.out.find("COM1  /dev/ttyUSB0  permission denied; add your user to the dialout "
                          "group"),

@@ -260,7 +260,7 @@ TEST_F(MivoTransfer, ALocalFileThatCannotBeOpenedExitsFour) {
   run = Mivo({"put", dir.File("missing"), "RAM:"});
   EXPECT_EQ(run.exitCode, 4);
   WriteFile(dir.File("short.adf"), Pattern(1000));
-  run = Mivo({"write-disk", "--yes", dir.File("short.adf")});
+  run = Mivo({"write-disk", "--yes", "--force", dir.File("short.adf")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.out.find("a floppy needs 901120"), std::string::npos) << run.out;
 }

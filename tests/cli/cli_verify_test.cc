@@ -87,6 +87,18 @@ TEST_F(MivoVerify, CleanCopiesPassTheSecondReading) {
   EXPECT_TRUE(Has(run.out, "volume \"Written\"")) << run.out;
 }
 
+TEST_F(MivoVerify, AKickstartReplacementPassesTheRomCheck) {
+  const auto rom = testing::KickstartReplacementImage();
+  WriteFile(dir.File("aros.bin"), rom);
+  StartSim({"--rom", dir.File("aros.bin")});
+  const auto run = Mivo({"rom", "--verify", dir.File("k.rom")});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(ReadFile(dir.File("k.rom")), rom);
+  EXPECT_TRUE(Has(run.out, "ROM: Kickstart replacement 512 KiB")) << run.out;
+  EXPECT_TRUE(Has(run.out, "VERIFY OK")) << run.out;
+  EXPECT_FALSE(Has(run.out, "FAILED")) << run.out;
+}
+
 struct FaultCase {
   const char* name;
   std::vector<std::string> faults;
@@ -191,6 +203,51 @@ TEST_F(MivoVerify, AFloppyWriteShowsTheImageCheckBeforeTheQuestion) {
   EXPECT_EQ(ReadFile(adf), Pattern(901120, 44));
 }
 
+struct DamagedWriteCase {
+  const char* name;
+  std::vector<std::string> options;
+  int exitCode;
+  bool written;  // the floppy then holds the image's first 901,120 bytes
+};
+
+TEST_F(MivoVerify, AnImageThatFailsItsCheckIsWrittenOnlyWithForce) {
+  auto brokenRoot = DosFloppy(1, "Broken");
+  brokenRoot[880 * 512 + 200] ^= 0x01;
+  auto twice = DosFloppy(1, "Twice");
+  twice.resize(2 * 901120, 0x5A);  // 1,802,240 bytes
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> images = {
+      {"broken root block", brokenRoot}, {"1,802,240 bytes", twice}};
+  const std::vector<DamagedWriteCase> cases = {
+      {"--yes", {"--yes"}, 1, false},
+      {"--yes --verify", {"--yes", "--verify"}, 1, false},
+      {"--yes --force", {"--yes", "--force"}, 0, true},
+  };
+  StartSim();
+  for (const auto& [imageName, image] : images) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(imageName) + ", " + c.name);
+      const auto floppy = Pattern(901120, 46);
+      WriteFile(adf, floppy);
+      WriteFile(dir.File("image.adf"), image);
+      std::vector<std::string> command = {"write-disk"};
+      command.insert(command.end(), c.options.begin(), c.options.end());
+      command.push_back(dir.File("image.adf"));
+      const auto run = Mivo(command);
+      EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+      EXPECT_TRUE(Has(run.out, "ADF check FAILED: ")) << run.out;
+      if (c.written) {
+        EXPECT_EQ(ReadFile(adf),
+                  std::vector<uint8_t>(image.begin(), image.begin() + 901120));
+      } else {
+        EXPECT_TRUE(Has(run.err, "the image failed its own check: nothing written (--force"))
+            << run.err;
+        EXPECT_FALSE(Has(run.out, "Disquette cree")) << run.out;
+        EXPECT_EQ(ReadFile(adf), floppy);
+      }
+    }
+  }
+}
+
 struct InfoCase {
   const char* name;
   std::vector<uint8_t> image;
@@ -214,6 +271,9 @@ TEST(MivoInfo, ChecksImagesOnDiskWithoutAPort) {
        "ROM: Kickstart 512 KiB, version 40.68, first longword 11144EF9, checksum FFFFFFFF: good"},
       {"256 KiB ROM", KickstartImage(media::kRom256Bytes, 34, 5), "k13.bin", 0,
        "ROM: Kickstart 256 KiB, version 34.5, first longword 11114EF9, checksum FFFFFFFF: good"},
+      {"512 KiB Kickstart replacement", testing::KickstartReplacementImage(), "aros.rom", 0,
+       "ROM: Kickstart replacement 512 KiB, version 46.11, first longword 11114EF9, checksum "
+       "FFFFFFFF: good"},
       {"ROM with a broken checksum", KickstartImage(media::kRom512Bytes, 40, 68, false), "bad.rom",
        1, "ROM check FAILED: the checksum is "},
       {"truncated ROM", Cut(rom, 200000), "cut.rom", 1,

@@ -86,7 +86,7 @@ TEST(AlignDialog, OkChecksTheAlignmentFieldThenAligns) {
     EXPECT_EQ(AsShown(outcome.message), c.message);
     EXPECT_FALSE(outcome.alignerMessage);
     const bool done = c.message == kDone;
-    EXPECT_EQ(outcome.result, done ? 1 : 0);
+    EXPECT_EQ(outcome.result == Outcome::kComplete, done);
     EXPECT_EQ(std::filesystem::exists(model.destPath), done);
     if (done) {
       EXPECT_EQ(ReadFile(model.destPath).size() % static_cast<size_t>(c.alignment), 0u);
@@ -113,7 +113,14 @@ TEST(AlignDialog, TheSourceAsDestinationFailsAndStaysUnchanged) {
   AlignDialogModel model = OpenAlignDialog();
   model.sourcePath = dir.File("prog");
   model.destPath = dir.File("prog");
-  EXPECT_EQ(AsShown(AlignDialogOk(model, "200").message), kFailed);
+  const AlignOkOutcome outcome = AlignDialogOk(model, "200");
+  EXPECT_EQ(AsShown(outcome.message), kFailed);
+  // The box before "Failed !" says why.
+  ASSERT_TRUE(outcome.alignerMessage);
+  EXPECT_EQ(outcome.alignerMessage->text,
+            "The destination " + dir.File("prog") + " cannot be written: it is the source file "
+            "itself");
+  EXPECT_EQ(outcome.result, Outcome::kLocalFile);
   EXPECT_EQ(ReadFile(dir.File("prog")), bytes);
 }
 

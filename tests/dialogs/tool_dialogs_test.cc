@@ -110,7 +110,7 @@ TEST(PropertiesDialog, WithNoRowSelectedTheRateKeepsItsValue) {
   PropertiesDialogModel model = OpenPropertiesDialog(state, ui);
   PropertiesDialogOk(model, -1, "800", "4");
   EXPECT_EQ(state.context.newBaudRate, 19200u);
-  EXPECT_EQ(state.listingState, 0);
+  EXPECT_EQ(state.listingKind, ListingKind::kNothing);
 }
 
 TEST(PropertiesDialog, EveryRateIsStoredAndReselectedOnceTheAmigaAgrees) {

@@ -15,7 +15,7 @@ using Strings = std::vector<std::string>;
 class ReceiveBlocksTest : public TransferTest {
  protected:
   // A receive of `data` into "in.bin" from an Amiga sending `plan`.
-  int Receive(const std::vector<uint8_t>& data, AmigaSender::Plan plan = {}) {
+  Outcome Receive(const std::vector<uint8_t>& data, AmigaSender::Plan plan = {}) {
     WriteInto("in.bin");
     context.totalBytes = static_cast<uint32_t>(data.size());
     sender = std::make_unique<AmigaSender>(line, data);
@@ -41,7 +41,7 @@ TEST(ByteSum, AddsUnsignedBytesModuloTwoToThe32) {
 
 TEST_F(ReceiveBlocksTest, StoresTwoFullBlocksAndThePartOfTheThirdThatIsOwed) {
   const auto data = Pattern(2500);
-  EXPECT_EQ(Receive(data), 1);
+  EXPECT_EQ(Receive(data), Outcome::kComplete);
   // Each block: "OKOK" for its bytes, "OKOK" for its checksum. The third
   // checksum covers all 1,024 bytes, padding included: a sum over the 452
   // stored bytes alone would not match and would draw a "NONO".
@@ -51,7 +51,7 @@ TEST_F(ReceiveBlocksTest, StoresTwoFullBlocksAndThePartOfTheThirdThatIsOwed) {
   EXPECT_EQ(RowHistory(1),
             (Strings{"1024 octets recu sur 2500", "2048 octets recu sur 2500",
                      "2500 octets recu sur 2500", "DONE: 2500 octets recu sur 2500"}));
-  EXPECT_EQ(outcome.end, TransferEnd::kComplete);
+  EXPECT_EQ(outcome.end, Outcome::kComplete);
   EXPECT_EQ(outcome.bytes, 2500u);
   EXPECT_TRUE(rows.Diagnostics().empty());
 }
@@ -102,10 +102,10 @@ TEST_F(ReceiveBlocksTest, RefusedBlocksComeAgainAndAreStoredOnce) {
     SCOPED_TRACE(c.name);
     line.ClearWritten();
     const size_t diagnosticsBefore = rows.Diagnostics().size();
-    const int result = Receive(data, [&](uint32_t block, uint32_t attempt) {
+    const Outcome result = Receive(data, [&](uint32_t block, uint32_t attempt) {
       return block == 2 && attempt == 1 ? c.secondBlockFirstTry : SendAttempt{};
     });
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, Outcome::kComplete);
     EXPECT_EQ(Words(line.written()), c.words);
     EXPECT_EQ(sender->attempts(2), 2u);
     EXPECT_EQ(Stored("in.bin"), data);
@@ -125,10 +125,10 @@ TEST_F(ReceiveBlocksTest, ABlockOrChecksumThatStopsPartWayIsRefusedAfterAShortGa
     SCOPED_TRACE(name);
     const uint32_t start = line.fakeClock().now();
     const auto data = Pattern(3000, 13);
-    const int result = Receive(data, [&](uint32_t block, uint32_t attempt) {
+    const Outcome result = Receive(data, [&](uint32_t block, uint32_t attempt) {
       return block == 2 && attempt == 1 ? cut : SendAttempt{};
     });
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, Outcome::kComplete);
     EXPECT_EQ(Stored("in.bin"), data);
     // The gap, then the pause after the "NONO"; the rest takes no time here.
     const uint32_t took = line.fakeClock().now() - start;
@@ -183,14 +183,14 @@ TEST_F(ReceiveBlocksTest, TheErrorLimitEndsTheReceiveAsAFailure) {
     line.ClearWritten();
     history.clear();
     const auto data = Pattern(4096, 9);
-    const int result = Receive(data, [&](uint32_t block, uint32_t attempt) {
+    const Outcome result = Receive(data, [&](uint32_t block, uint32_t attempt) {
       return block == 2 && attempt <= c.tries.size() ? c.tries[attempt - 1] : SendAttempt{};
     });
-    EXPECT_EQ(result, -1);
+    EXPECT_EQ(result, Outcome::kFailed);
     Strings words = Words(line.written());
     ASSERT_GE(words.size(), 2u);
     EXPECT_EQ(Strings(words.begin() + 2, words.end()), c.wordsAfterBlockOne);
-    EXPECT_EQ(outcome.end, TransferEnd::kFailed);
+    EXPECT_EQ(outcome.end, Outcome::kFailed);
     EXPECT_EQ(rows.Rows(),
               (Strings{"title", "FAILED: too many bad blocks; 1024 of 4096 bytes received"}));
     for (const auto& r : RowHistory(1)) EXPECT_EQ(r.rfind("DONE", 0), std::string::npos) << r;
@@ -199,10 +199,10 @@ TEST_F(ReceiveBlocksTest, TheErrorLimitEndsTheReceiveAsAFailure) {
 
 TEST_F(ReceiveBlocksTest, AnAcceptedBlockStartsTheCountAgain) {
   const auto data = Pattern(3 * 1024, 4);
-  const int result = Receive(data, [](uint32_t block, uint32_t attempt) {
+  const Outcome result = Receive(data, [](uint32_t block, uint32_t attempt) {
     return SendAttempt{.wrongSum = block != 3 && attempt <= 3};
   });
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, Outcome::kComplete);
   EXPECT_EQ(sender->attempts(1), 4u);
   EXPECT_EQ(sender->attempts(2), 4u);
   EXPECT_EQ(Stored("in.bin"), data);
@@ -211,11 +211,11 @@ TEST_F(ReceiveBlocksTest, AnAcceptedBlockStartsTheCountAgain) {
 TEST_F(ReceiveBlocksTest, LineErrorsShowOverrunAreRefusedAndDoNotCount) {
   const auto data = Pattern(2048, 5);
   // Six line errors on block 1: more than the limit, had they counted.
-  const int result = Receive(data, [this](uint32_t block, uint32_t attempt) {
+  const Outcome result = Receive(data, [this](uint32_t block, uint32_t attempt) {
     if (block == 1 && attempt <= 6) line.InjectErrors(kLineOverrun);
     return SendAttempt{};
   });
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, Outcome::kComplete);
   const Strings words = Words(line.written());
   ASSERT_GE(words.size(), 6u);
   EXPECT_EQ(Strings(words.begin(), words.begin() + 6), Strings(6, "NONO"));
@@ -230,21 +230,21 @@ TEST_F(ReceiveBlocksTest, LineErrorsShowOverrunAreRefusedAndDoNotCount) {
 TEST_F(ReceiveBlocksTest, AnOverflowAloneIsNoLineError) {
   const auto data = Pattern(1024, 6);
   line.InjectErrors(kLineRxOver);
-  EXPECT_EQ(Receive(data), 1);
+  EXPECT_EQ(Receive(data), Outcome::kComplete);
   EXPECT_EQ(line.WrittenText(), "OKOKOKOK");
 }
 
 TEST_F(ReceiveBlocksTest, CancelBeforeTheStartSendsTitiAndStoresNothing) {
   context.cancelRequested = 1;
   const auto data = Pattern(2500);
-  EXPECT_EQ(Receive(data), 1);
+  EXPECT_EQ(Receive(data), Outcome::kCancelled);
   EXPECT_EQ(line.WrittenText(), "TITI");
   // The first block, which the Amiga had sent already, is dropped after the
   // "TITI", not left for the next command to read.
   EXPECT_EQ(line.Pending(), 0u);
   EXPECT_TRUE(Stored("in.bin").empty());
   EXPECT_EQ(rows.Rows(), (Strings{"title", "CANCEL: 0 octets recu sur 2500"}));
-  EXPECT_EQ(outcome.end, TransferEnd::kCancelled);
+  EXPECT_EQ(outcome.end, Outcome::kCancelled);
 }
 
 // What the Amiga still sends after a cancel is read and dropped until the line
@@ -285,15 +285,15 @@ TEST(SettleAfterStop, DropsWhatIsOnItsWayUntilTheLineIsQuietAndNoLonger) {
 
 TEST_F(ReceiveBlocksTest, CancelDuringTheTransferEndsAfterThePass) {
   const auto data = Pattern(3000);
-  const int result = Receive(data, [this](uint32_t block, uint32_t) {
+  const Outcome result = Receive(data, [this](uint32_t block, uint32_t) {
     if (block == 2) context.cancelRequested = 1;  // pressed while block 1 was confirmed
     return SendAttempt{};
   });
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, Outcome::kCancelled);
   EXPECT_EQ(line.WrittenText(), "OKOKOKOKTITI");
   EXPECT_EQ(rows.Rows(),
             (Strings{"title", "CANCEL: 1024 octets recu sur 3000", "1024 octets recu sur 3000"}));
-  EXPECT_EQ(outcome.end, TransferEnd::kCancelled);
+  EXPECT_EQ(outcome.end, Outcome::kCancelled);
   EXPECT_EQ(outcome.bytes, 1024u);
 }
 
@@ -303,10 +303,10 @@ TEST_F(ReceiveBlocksTest, CancelReachesAReceiveThatWaitsForASilentAmiga) {
   line.OnIdle([&](MemoryLine& l) {
     if (l.fakeClock().now() - start >= 3000) context.cancelRequested = 1;
   });
-  const int result = Receive(data, [](uint32_t block, uint32_t) {
+  const Outcome result = Receive(data, [](uint32_t block, uint32_t) {
     return SendAttempt{.dataBytes = block == 2 ? 0u : 0xFFFFFFFFu};
   });
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, Outcome::kCancelled);
   EXPECT_EQ(line.WrittenText(), "OKOKOKOKTITI");
   EXPECT_EQ(rows.Text(1), "CANCEL: 1024 octets recu sur 3000");
   EXPECT_LT(line.fakeClock().now() - start, kStallTimeoutMs);
@@ -327,15 +327,15 @@ TEST_F(ReceiveBlocksTest, AnAmigaThatStopsAnsweringEndsTheReceiveAtOnce) {
     SCOPED_TRACE(c.name);
     line.ClearWritten();
     const uint32_t start = line.fakeClock().now();
-    const int result = Receive(Pattern(3000), [&](uint32_t block, uint32_t) {
+    const Outcome result = Receive(Pattern(3000), [&](uint32_t block, uint32_t) {
       return block == 2 ? c.silentAt : SendAttempt{};
     });
-    EXPECT_EQ(result, -1);
+    EXPECT_EQ(result, Outcome::kFailed);
     EXPECT_EQ(line.WrittenText(), c.wire);
     EXPECT_EQ(
         rows.Rows(),
         (Strings{"title", "FAILED: the Amiga stopped answering; 1024 of 3000 bytes received"}));
-    EXPECT_EQ(outcome.end, TransferEnd::kFailed);
+    EXPECT_EQ(outcome.end, Outcome::kFailed);
     // It waited the whole time-out once, and did not retry a silent line.
     EXPECT_GE(line.fakeClock().now() - start, kStallTimeoutMs);
     EXPECT_LT(line.fakeClock().now() - start, 2 * kStallTimeoutMs);
@@ -348,15 +348,15 @@ TEST_F(ReceiveBlocksTest, AFailedWriteToTheLocalFileStopsTheReceive) {
   context.totalBytes = 2048;
   AmigaSender amiga(line, Pattern(2048));
   amiga.StartNow();
-  EXPECT_EQ(ReceiveBlocks(context, &outcome), -1);
+  EXPECT_EQ(ReceiveBlocks(context, &outcome), Outcome::kFailed);
   EXPECT_EQ(line.WrittenText(), "OKOKTITI");
   EXPECT_EQ(rows.Rows(),
             (Strings{"title", "FAILED: cannot write the local file; 0 of 2048 bytes received"}));
-  EXPECT_EQ(outcome.end, TransferEnd::kFailed);
+  EXPECT_EQ(outcome.end, Outcome::kFailed);
 }
 
 TEST_F(ReceiveBlocksTest, AnEmptyFileTakesOneBlockAndStoresNothing) {
-  EXPECT_EQ(Receive({}), 1);
+  EXPECT_EQ(Receive({}), Outcome::kComplete);
   EXPECT_EQ(line.WrittenText(), "OKOKOKOK");
   EXPECT_TRUE(Stored("in.bin").empty());
   EXPECT_EQ(rows.Text(1), "DONE: 0 octets recu sur 0");
@@ -365,10 +365,10 @@ TEST_F(ReceiveBlocksTest, AnEmptyFileTakesOneBlockAndStoresNothing) {
 TEST_F(ReceiveBlocksTest, AnEmptyFileIsDoneAlsoWhenTheAmigaSendsNoBlock) {
   WriteInto("in.bin");
   context.totalBytes = 0;
-  EXPECT_EQ(ReceiveBlocks(context, &outcome), 1);
+  EXPECT_EQ(ReceiveBlocks(context, &outcome), Outcome::kComplete);
   EXPECT_EQ(line.WrittenText(), "");
   EXPECT_EQ(rows.Text(1), "DONE: 0 octets recu sur 0");
-  EXPECT_EQ(outcome.end, TransferEnd::kComplete);
+  EXPECT_EQ(outcome.end, Outcome::kComplete);
 }
 
 // The port says the line is gone (an adapter pulled out, a connection
@@ -386,13 +386,13 @@ class ReceiveLineGone : public ReceiveBlocksTest,
 TEST_P(ReceiveLineGone, EndsTheReceiveAtOnce) {
   const auto data = Pattern(5000);
   const uint32_t start = line.fakeClock().now();
-  const int result = Receive(data, [&](uint32_t block, uint32_t) {
+  const Outcome result = Receive(data, [&](uint32_t block, uint32_t) {
     if (block != 3) return SendAttempt{};
     line.HangUpAfter(10);
     return GetParam().third;
   });
-  EXPECT_EQ(result, -1);
-  EXPECT_EQ(outcome.end, TransferEnd::kLineGone);
+  EXPECT_EQ(result, Outcome::kLineGone);
+  EXPECT_EQ(outcome.end, Outcome::kLineGone);
   EXPECT_EQ(outcome.bytes, 2048u);
   EXPECT_EQ(rows.Rows(),
             (Strings{"title", "FAILED: the serial line went away; 2048 of 5000 bytes received"}));

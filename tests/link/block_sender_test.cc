@@ -14,7 +14,7 @@ using Strings = std::vector<std::string>;
 
 class SendBlocksTest : public TransferTest {
  protected:
-  int Send(const std::vector<uint8_t>& data, AmigaReceiver::Plan plan = {},
+  Outcome Send(const std::vector<uint8_t>& data, AmigaReceiver::Plan plan = {},
            uint32_t total = 0xFFFFFFFF) {
     ReadFrom("out.bin", data);
     context.totalBytes = total == 0xFFFFFFFF ? static_cast<uint32_t>(data.size()) : total;
@@ -43,7 +43,7 @@ class SendBlocksTest : public TransferTest {
 
 TEST_F(SendBlocksTest, TheLastBlockCarriesOnlyWhatIsLeftAndItsOwnChecksum) {
   const auto data = Pattern(2500);
-  EXPECT_EQ(Send(data), 1);
+  EXPECT_EQ(Send(data), Outcome::kComplete);
   EXPECT_EQ(line.written(),
             Wire({Slice(data, 0, 1024), Slice(data, 1024, 1024), Slice(data, 2048, 452)}));
   EXPECT_EQ(amiga->accepted(), data);
@@ -51,7 +51,7 @@ TEST_F(SendBlocksTest, TheLastBlockCarriesOnlyWhatIsLeftAndItsOwnChecksum) {
   EXPECT_EQ(RowHistory(1),
             (Strings{"1024 octets envoyes sur 2500", "2048 octets envoyes sur 2500",
                      "2500 octets envoyes sur 2500", "2500 octets envoyees sur 2500"}));
-  EXPECT_EQ(outcome.end, TransferEnd::kComplete);
+  EXPECT_EQ(outcome.end, Outcome::kComplete);
   EXPECT_EQ(outcome.bytes, 2500u);
 }
 
@@ -73,7 +73,7 @@ TEST_F(SendBlocksTest, ARefusedBlockGoesAgainUnchangedWithTheSameChecksum) {
                    [&](uint32_t block, uint32_t attempt) {
                      return block == 2 && attempt == 1 ? c.refusal : ReceiveReply{};
                    }),
-              1);
+              Outcome::kComplete);
     ASSERT_EQ(amiga->attemptsSeen().size(), c.blockOfEachAttempt.size());
     for (size_t i = 0; i < c.blockOfEachAttempt.size(); ++i) {
       const size_t from = (c.blockOfEachAttempt[i] - 1) * 1024;
@@ -94,7 +94,7 @@ TEST_F(SendBlocksTest, ARefusedBlockGoesAgainUnchangedWithTheSameChecksum) {
 TEST_F(SendBlocksTest, AnAdfImageShowsItsTracksFrom0To80ThenTheDiskIsMade) {
   const auto image = Pattern(901120, 3);
   context.diskMode = 1;
-  EXPECT_EQ(Send(image), 1);
+  EXPECT_EQ(Send(image), Outcome::kComplete);
   EXPECT_EQ(amiga->attemptsSeen().size(), 880u);
   EXPECT_EQ(amiga->accepted(), image);
   Strings tracks;
@@ -116,7 +116,7 @@ TEST_F(SendBlocksTest, AnAdfImageShowsItsTracksFrom0To80ThenTheDiskIsMade) {
 TEST_F(SendBlocksTest, ALongerImageSendsOnlyTheBytesOfAFloppy) {
   const auto image = Pattern(901120 + 1000, 4);
   context.diskMode = 1;
-  EXPECT_EQ(Send(image, {}, 901120), 1);
+  EXPECT_EQ(Send(image, {}, 901120), Outcome::kComplete);
   EXPECT_EQ(amiga->accepted(), Slice(image, 0, 901120));
 }
 
@@ -135,11 +135,11 @@ TEST_F(SendBlocksTest, AnUnexpectedAnswerAbortsWithoutTouchingTheRows) {
     line.ClearWritten();
     EXPECT_EQ(Send(Pattern(3000),
                    [&](uint32_t block, uint32_t) { return block == 2 ? c.reply : ReceiveReply{}; }),
-              -1);
+              Outcome::kFailed);
     ASSERT_EQ(line.written().size(), c.wireBeforeAbort + 4);
     EXPECT_EQ(Text(Slice(line.written(), c.wireBeforeAbort, 4)), "ABRT");
     EXPECT_EQ(rows.Rows(), (Strings{"title", "1024 octets envoyes sur 3000"}));
-    EXPECT_EQ(outcome.end, TransferEnd::kFailed);
+    EXPECT_EQ(outcome.end, Outcome::kFailed);
   }
 }
 
@@ -161,7 +161,7 @@ TEST_F(SendBlocksTest, ABlockRefusedMaxErrorsTimesEndsTheSend) {
                    [&](uint32_t block, uint32_t) {
                      return block == 2 ? c.refusal : ReceiveReply{};
                    }),
-              -1);
+              Outcome::kFailed);
     EXPECT_EQ(amiga->attemptsSeen().size(), 1 + 4u);  // block 1, then block 2 four times
     EXPECT_EQ(line.written().size(), 1028 + 4 * c.wirePerAttempt + 4);
     EXPECT_EQ(Text(Slice(line.written(), line.written().size() - 4, 4)), "ABRT");
@@ -169,7 +169,7 @@ TEST_F(SendBlocksTest, ABlockRefusedMaxErrorsTimesEndsTheSend) {
     EXPECT_EQ(rows.Rows(),
               (Strings{"title",
                        "FAILED: the Amiga refused the same block 4 times; 1024 of 3000 bytes sent"}));
-    EXPECT_EQ(outcome.end, TransferEnd::kFailed);
+    EXPECT_EQ(outcome.end, Outcome::kFailed);
     EXPECT_EQ(outcome.bytes, 1024u);
   }
 }
@@ -183,10 +183,10 @@ TEST_F(SendBlocksTest, TheRefusalCountStartsAgainWithEveryAcceptedBlock) {
                    return attempt % 2 == 1 ? ReceiveReply{.afterData = "NONO"}
                                            : ReceiveReply{.afterSum = "NONO"};
                  }),
-            1);
+            Outcome::kComplete);
   EXPECT_EQ(amiga->accepted(), data);
   EXPECT_EQ(amiga->attemptsSeen().size(), 3 * 4u);
-  EXPECT_EQ(outcome.end, TransferEnd::kComplete);
+  EXPECT_EQ(outcome.end, Outcome::kComplete);
 }
 
 TEST_F(SendBlocksTest, CancelBeforeTheStartAbortsWithoutReadingTheFile) {
@@ -194,10 +194,10 @@ TEST_F(SendBlocksTest, CancelBeforeTheStartAbortsWithoutReadingTheFile) {
   context.file = nullptr;  // any read would end the send as a file that ended early
   context.totalBytes = 100;
   AmigaReceiver receiver(line);
-  EXPECT_EQ(SendBlocks(context, &outcome), 1);
+  EXPECT_EQ(SendBlocks(context, &outcome), Outcome::kCancelled);
   EXPECT_EQ(line.WrittenText(), "ABRT");
   EXPECT_EQ(rows.Rows(), (Strings{"title", "ABORT: 0 octets envoyes sur 100"}));
-  EXPECT_EQ(outcome.end, TransferEnd::kCancelled);
+  EXPECT_EQ(outcome.end, Outcome::kCancelled);
 }
 
 TEST_F(SendBlocksTest, CancelDuringTheTransferAbortsAfterThePass) {
@@ -207,7 +207,7 @@ TEST_F(SendBlocksTest, CancelDuringTheTransferAbortsAfterThePass) {
                    if (block == 1) context.cancelRequested = 1;
                    return ReceiveReply{};
                  }),
-            1);
+            Outcome::kCancelled);
   auto wire = Wire({Slice(data, 0, 1024)});
   wire.insert(wire.end(), {'A', 'B', 'R', 'T'});
   EXPECT_EQ(line.written(), wire);
@@ -225,7 +225,7 @@ TEST_F(SendBlocksTest, CancelReachesASendThatWaitsForASilentAmiga) {
                  [](uint32_t block, uint32_t) {
                    return block == 2 ? ReceiveReply{.afterData = ""} : ReceiveReply{};
                  }),
-            1);
+            Outcome::kCancelled);
   EXPECT_EQ(Text(Slice(line.written(), line.written().size() - 4, 4)), "ABRT");
   EXPECT_EQ(rows.Text(1), "ABORT: 1024 octets envoyes sur 2500");
   EXPECT_LT(line.fakeClock().now() - start, kStallTimeoutMs);
@@ -237,7 +237,7 @@ TEST_F(SendBlocksTest, AnAmigaThatStopsAnsweringEndsTheSendAtOnce) {
                  [](uint32_t block, uint32_t) {
                    return block == 2 ? ReceiveReply{.afterSum = ""} : ReceiveReply{};
                  }),
-            -1);
+            Outcome::kFailed);
   EXPECT_EQ(line.written().size(), 2 * (1024 + 4) + 4u);
   EXPECT_EQ(Text(Slice(line.written(), 2 * 1028, 4)), "ABRT");
   EXPECT_EQ(rows.Rows(),
@@ -252,7 +252,7 @@ TEST_F(SendBlocksTest, AnAnswerThatStopsPartWayIsAnUnexpectedAnswer) {
                  [](uint32_t block, uint32_t) {
                    return block == 2 ? ReceiveReply{.afterData = "OK"} : ReceiveReply{};
                  }),
-            -1);
+            Outcome::kFailed);
   EXPECT_EQ(Text(Slice(line.written(), line.written().size() - 4, 4)), "ABRT");
   EXPECT_EQ(rows.Rows(), (Strings{"title", "1024 octets envoyes sur 2500"}));
   // Given up after the gap inside an answer, not after the stall time-out.
@@ -261,36 +261,36 @@ TEST_F(SendBlocksTest, AnAnswerThatStopsPartWayIsAnUnexpectedAnswer) {
 
 TEST_F(SendBlocksTest, AFileThatEndsEarlyAbortsInsteadOfLeavingTheAmigaWaiting) {
   const auto data = Pattern(2500);
-  EXPECT_EQ(Send(data, {}, 3000), -1);
+  EXPECT_EQ(Send(data, {}, 3000), Outcome::kFailed);
   auto wire = Wire({Slice(data, 0, 1024), Slice(data, 1024, 1024)});
   wire.insert(wire.end(), {'A', 'B', 'R', 'T'});
   EXPECT_EQ(line.written(), wire);  // the short third piece never goes out
   EXPECT_EQ(rows.Rows(),
             (Strings{"title", "FAILED: the local file ended early; 2048 of 3000 bytes sent"}));
-  EXPECT_EQ(outcome.end, TransferEnd::kFailed);
+  EXPECT_EQ(outcome.end, Outcome::kFailed);
 }
 
 TEST_F(SendBlocksTest, AnEmptyFileGoesAsOneEmptyBlockWithChecksumZero) {
-  EXPECT_EQ(Send({}), 1);
+  EXPECT_EQ(Send({}), Outcome::kComplete);
   EXPECT_EQ(line.written(), (std::vector<uint8_t>{0, 0, 0, 0}));  // no data, then the checksum
   EXPECT_EQ(amiga->sums(), (std::vector<uint32_t>{0}));
   EXPECT_EQ(rows.Rows(), (Strings{"title", "0 octets envoyees sur 0"}));
-  EXPECT_EQ(outcome.end, TransferEnd::kComplete);
+  EXPECT_EQ(outcome.end, Outcome::kComplete);
 }
 
 TEST_F(SendBlocksTest, AnEmptyFileIsSentWhenTheAmigaDoesNotAnswerItsEmptyBlock) {
   ReadFrom("out.bin", {});
   context.totalBytes = 0;
-  EXPECT_EQ(SendBlocks(context, &outcome), 1);  // nobody answers on the line
+  EXPECT_EQ(SendBlocks(context, &outcome), Outcome::kComplete);  // nobody answers on the line
   EXPECT_TRUE(line.written().empty());
   EXPECT_EQ(rows.Rows(), (Strings{"title", "0 octets envoyees sur 0"}));
-  EXPECT_EQ(outcome.end, TransferEnd::kComplete);
+  EXPECT_EQ(outcome.end, Outcome::kComplete);
 }
 
 TEST_F(SendBlocksTest, ALineErrorOnlyDelaysTheNextBlock) {
   const auto data = Pattern(2048);
   line.InjectErrors(kLineFrame);
-  EXPECT_EQ(Send(data), 1);
+  EXPECT_EQ(Send(data), Outcome::kComplete);
   EXPECT_EQ(line.written(), Wire({Slice(data, 0, 1024), Slice(data, 1024, 1024)}));
 }
 
@@ -312,8 +312,8 @@ TEST_P(SendLineGone, EndsTheSendAtOnce) {
                    line.HangUpAfter(10);
                    return GetParam().second;
                  }),
-            -1);
-  EXPECT_EQ(outcome.end, TransferEnd::kLineGone);
+            Outcome::kLineGone);
+  EXPECT_EQ(outcome.end, Outcome::kLineGone);
   EXPECT_EQ(outcome.bytes, 1024u);
   EXPECT_EQ(rows.Rows(),
             (Strings{"title", "FAILED: the serial line went away; 1024 of 3000 bytes sent"}));

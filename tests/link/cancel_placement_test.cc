@@ -274,9 +274,9 @@ TEST_P(CancelASend, PutsAbrtWhereTheAmigaWaitsForABlock) {
     });
   }
   TransferOutcome outcome;
-  EXPECT_EQ(SendFile(context, &outcome), 1);
+  EXPECT_EQ(SendFile(context, &outcome), Outcome::kCancelled);
   ASSERT_TRUE(cancelAt) << "the cancel never fell at its point";
-  EXPECT_EQ(outcome.end, TransferEnd::kCancelled);
+  EXPECT_EQ(outcome.end, Outcome::kCancelled);
   if (GetParam().point == Point::kBeforeTheStart) {
     EXPECT_TRUE(line.written().empty());  // nothing to abort on the line
     return;
@@ -332,9 +332,9 @@ TEST_P(CancelAReceive, PutsTitiWhereTheAmigaWaitsForAnAnswer) {
     });
   }
   TransferOutcome outcome;
-  EXPECT_EQ(ReceiveFile(context, &outcome), 1);
+  EXPECT_EQ(ReceiveFile(context, &outcome), Outcome::kCancelled);
   ASSERT_TRUE(cancelAt) << "the cancel never fell at its point";
-  EXPECT_EQ(outcome.end, TransferEnd::kCancelled);
+  EXPECT_EQ(outcome.end, Outcome::kCancelled);
   if (GetParam().point == Point::kBeforeTheStart) {
     EXPECT_TRUE(line.written().empty());
     return;
@@ -369,8 +369,8 @@ TEST_F(TransferTest, ACancelEndsASendToASilentAmigaAtOnce) {
     }
   });
   TransferOutcome outcome;
-  EXPECT_EQ(SendBlocks(context, &outcome), 1);  // nobody answers the first block
-  EXPECT_EQ(outcome.end, TransferEnd::kCancelled);
+  EXPECT_EQ(SendBlocks(context, &outcome), Outcome::kCancelled);  // nobody answers the first block
+  EXPECT_EQ(outcome.end, Outcome::kCancelled);
   EXPECT_EQ(Text(Slice4({line.written().end() - 4, line.written().end()})), "ABRT");
   EXPECT_LT(line.fakeClock().now() - cancelAt, BlockTimeMs(&line, 1024));
 }

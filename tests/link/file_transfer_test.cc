@@ -28,7 +28,7 @@ std::vector<uint8_t> Name(const std::string& name) {
 
 class SendFileTest : public TransferTest {
  protected:
-  int Send(const std::vector<uint8_t>& data, const std::string& nameAnswer = "OKOK",
+  Outcome Send(const std::vector<uint8_t>& data, const std::string& nameAnswer = "OKOK",
            const std::string& sizeAnswer = "OKOK") {
     ReadFrom("send.bin", data);
     context.remoteName = "DH0:x";
@@ -42,7 +42,7 @@ class SendFileTest : public TransferTest {
 
 TEST_F(SendFileTest, NamesTheFileAndItsSizeThenSendsTheBlocks) {
   const auto data = Pattern(1024);
-  EXPECT_EQ(Send(data), 1);
+  EXPECT_EQ(Send(data), Outcome::kComplete);
   const auto sum = BigEndianBytes(ByteSum(data.data(), data.size()));
   EXPECT_EQ(line.written(),
             Join({Bytes("SFIL"), Name("DH0:x"), {0x00, 0x00, 0x04, 0x00}, data, sum}));
@@ -53,22 +53,22 @@ TEST_F(SendFileTest, NamesTheFileAndItsSizeThenSendsTheBlocks) {
 }
 
 TEST_F(SendFileTest, AnEmptyFileAnnouncesSizeZeroAndSendsOneEmptyBlock) {
-  EXPECT_EQ(Send({}), 1);
+  EXPECT_EQ(Send({}), Outcome::kComplete);
   EXPECT_EQ(line.written(), Join({Bytes("SFIL"), Name("DH0:x"), {0, 0, 0, 0}, {0, 0, 0, 0}}));
   EXPECT_EQ(context.totalBytes, 0u);
   EXPECT_EQ(rows.Text(1), "0 octets envoyees sur 0");
 }
 
 TEST_F(SendFileTest, ARefusedNameOrSizeEndsWithNothingMoreSent) {
-  EXPECT_EQ(Send(Pattern(10), "NONO"), -1);
+  EXPECT_EQ(Send(Pattern(10), "NONO"), Outcome::kRefused);
   EXPECT_EQ(line.written(), Join({Bytes("SFIL"), Name("DH0:x")}));
   EXPECT_EQ(rows.Rows(), Strings{"title"});
 
   line.ClearWritten();
-  EXPECT_EQ(Send(Pattern(10), "OKOK", "NONO"), -1);
+  EXPECT_EQ(Send(Pattern(10), "OKOK", "NONO"), Outcome::kRefused);
   EXPECT_EQ(line.written(), Join({Bytes("SFIL"), Name("DH0:x"), {0, 0, 0, 10}}));
   EXPECT_EQ(rows.Rows(), Strings{"title"});
-  EXPECT_EQ(outcome.end, TransferEnd::kRefused);
+  EXPECT_EQ(outcome.end, Outcome::kRefused);
 }
 
 TEST_F(SendFileTest, AFileOf4GiBIsRefusedBeforeSfil) {
@@ -80,13 +80,13 @@ TEST_F(SendFileTest, AFileOf4GiBIsRefusedBeforeSfil) {
   file = LocalFile::OpenForReading(path);
   context.file = file.get();
   context.remoteName = "RAM:huge";
-  EXPECT_EQ(SendFile(context, &outcome), -1);
+  EXPECT_EQ(SendFile(context, &outcome), Outcome::kFailed);
   EXPECT_TRUE(line.written().empty());
   EXPECT_EQ(rows.Rows(), (Strings{"title", texts::kFileTooLarge}));
 }
 
 TEST_F(SendFileTest, ASilentAmigaEndsTheExchangeWithAbrt) {
-  EXPECT_EQ(Send(Pattern(10), ""), -1);
+  EXPECT_EQ(Send(Pattern(10), ""), Outcome::kFailed);
   EXPECT_EQ(line.written(), Join({Bytes("SFIL"), Name("DH0:x"), Bytes("ABRT")}));
   EXPECT_EQ(rows.Rows(),
             (Strings{"title", "FAILED: the Amiga stopped answering; 0 of 10 bytes sent"}));
@@ -94,22 +94,22 @@ TEST_F(SendFileTest, ASilentAmigaEndsTheExchangeWithAbrt) {
 
 TEST_F(SendFileTest, ACancelWhileTheNameWaitsForItsAnswerAborts) {
   line.OnIdle([this](MemoryLine&) { context.cancelRequested = 1; });
-  EXPECT_EQ(Send(Pattern(10), ""), 1);
+  EXPECT_EQ(Send(Pattern(10), ""), Outcome::kCancelled);
   EXPECT_EQ(line.written(), Join({Bytes("SFIL"), Name("DH0:x"), Bytes("ABRT")}));
   EXPECT_EQ(rows.Rows(), (Strings{"title", "ABORT: 0 octets envoyes sur 10"}));
-  EXPECT_EQ(outcome.end, TransferEnd::kCancelled);
+  EXPECT_EQ(outcome.end, Outcome::kCancelled);
 }
 
 TEST_F(SendFileTest, ACancelBeforeTheStartSendsNothing) {
   context.cancelRequested = 1;
-  EXPECT_EQ(Send(Pattern(10)), 1);
+  EXPECT_EQ(Send(Pattern(10)), Outcome::kCancelled);
   EXPECT_TRUE(line.written().empty());
   EXPECT_EQ(rows.Text(1), "ABORT: 0 octets envoyes sur 10");
 }
 
 class ReceiveFileTest : public TransferTest {
  protected:
-  int Receive(const std::vector<uint8_t>& data, const std::string& nameAnswer = "OKOK") {
+  Outcome Receive(const std::vector<uint8_t>& data, const std::string& nameAnswer = "OKOK") {
     WriteInto("got.bin");
     context.remoteName = "DH0:S/Startup-Sequence";
     context.diskMode = 1;
@@ -123,7 +123,7 @@ class ReceiveFileTest : public TransferTest {
 
 TEST_F(ReceiveFileTest, TakesTheAnnouncedSizeAndReceivesThatMany) {
   const auto data = Pattern(901120, 8);  // announced as 00 0D C0 00
-  EXPECT_EQ(Receive(data), 1);
+  EXPECT_EQ(Receive(data), Outcome::kComplete);
   const auto wire = line.written();
   EXPECT_EQ(std::vector<uint8_t>(wire.begin(), wire.begin() + 4 + 23),
             Join({Bytes("RFIL"), Name("DH0:S/Startup-Sequence")}));
@@ -135,21 +135,21 @@ TEST_F(ReceiveFileTest, TakesTheAnnouncedSizeAndReceivesThatMany) {
 
 TEST_F(ReceiveFileTest, OneByteMoreThanABlockTakesTwoBlocks) {
   const auto data = Pattern(1025, 9);
-  EXPECT_EQ(Receive(data), 1);
+  EXPECT_EQ(Receive(data), Outcome::kComplete);
   EXPECT_EQ(amiga->attempts(2), 1u);
   EXPECT_EQ(Stored("got.bin"), data);
   EXPECT_EQ(rows.LastProgress(), (ProgressFigures{1025, 1025}));
 }
 
 TEST_F(ReceiveFileTest, ARefusedNameEndsWithNothingMoreSent) {
-  EXPECT_EQ(Receive(Pattern(10), "NONO"), -1);
+  EXPECT_EQ(Receive(Pattern(10), "NONO"), Outcome::kRefused);
   EXPECT_EQ(line.written(), Join({Bytes("RFIL"), Name("DH0:S/Startup-Sequence")}));
   EXPECT_EQ(rows.Rows(), Strings{"title"});
-  EXPECT_EQ(outcome.end, TransferEnd::kRefused);
+  EXPECT_EQ(outcome.end, Outcome::kRefused);
 }
 
 TEST_F(ReceiveFileTest, ASilentAmigaEndsTheExchangeWithTiti) {
-  EXPECT_EQ(Receive(Pattern(10), ""), -1);
+  EXPECT_EQ(Receive(Pattern(10), ""), Outcome::kFailed);
   EXPECT_EQ(line.written(), Join({Bytes("RFIL"), Name("DH0:S/Startup-Sequence"), Bytes("TITI")}));
   EXPECT_EQ(rows.Rows(),
             (Strings{"title", "FAILED: the Amiga stopped answering; 0 of 0 bytes received"}));
@@ -157,10 +157,10 @@ TEST_F(ReceiveFileTest, ASilentAmigaEndsTheExchangeWithTiti) {
 
 TEST_F(ReceiveFileTest, ACancelWhileTheNameWaitsForItsAnswerSendsTiti) {
   line.OnIdle([this](MemoryLine&) { context.cancelRequested = 1; });
-  EXPECT_EQ(Receive(Pattern(10), ""), 1);
+  EXPECT_EQ(Receive(Pattern(10), ""), Outcome::kCancelled);
   EXPECT_EQ(line.written(), Join({Bytes("RFIL"), Name("DH0:S/Startup-Sequence"), Bytes("TITI")}));
   EXPECT_EQ(rows.Rows(), (Strings{"title", "CANCEL: 0 octets recu sur 0"}));
-  EXPECT_EQ(outcome.end, TransferEnd::kCancelled);
+  EXPECT_EQ(outcome.end, Outcome::kCancelled);
 }
 
 // The line goes away during the exchange of the name or the size: the
@@ -208,10 +208,10 @@ TEST(FileTransferLineGone, EndsTheExchangeAtOnce) {
       if (++writes >= c.answers.size()) line.HangUpAfter(10);
     });
     TransferOutcome outcome;
-    const int result =
+    const Outcome result =
         c.send ? SendFile(rig.context, &outcome) : ReceiveFile(rig.context, &outcome);
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(outcome.end, TransferEnd::kLineGone);
+    EXPECT_EQ(result, Outcome::kLineGone);
+    EXPECT_EQ(outcome.end, Outcome::kLineGone);
     EXPECT_EQ(Text(rig.line.written()), c.wire);
     EXPECT_EQ(rig.rows.Rows(), (Strings{"title", c.row}));
     EXPECT_LT(rig.line.fakeClock().now(), 1000u) << "ended at the stall, not when the line went";

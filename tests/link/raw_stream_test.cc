@@ -149,7 +149,7 @@ TEST(RawSend, ThreePassesOfWholeBlocksAndTheRestEachFollowedByThePause) {
     if (lineError) rig.line.InjectErrors(kLineFrame, 1000);
     const uint32_t start = rig.line.fakeClock().now();
 
-    EXPECT_EQ(RawSend(rig.context), 1);
+    EXPECT_EQ(RawSend(rig.context), Outcome::kComplete);
 
     ASSERT_EQ(writes.size(), 3u);
     std::vector<uint8_t> sent;
@@ -176,7 +176,7 @@ TEST(RawSend, ThreePassesOfWholeBlocksAndTheRestEachFollowedByThePause) {
 TEST(RawSend, AnEmptyFileTakesOnePassThatSendsNothing) {
   Rig rig;
   rig.OpenToSend({});
-  EXPECT_EQ(RawSend(rig.context), 1);
+  EXPECT_EQ(RawSend(rig.context), Outcome::kComplete);
   EXPECT_TRUE(rig.line.written().empty());
   EXPECT_EQ(rig.line.fakeClock().now(), 2000u);
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{kTitle, Row(texts::kRawSendDone, 0, 0)}));
@@ -186,7 +186,7 @@ TEST(RawSend, ACancelEndsTheSendBeforeItsNextPass) {
   Rig rig;
   rig.OpenToSend(Pattern(5000));
   rig.port.At(3000);  // during the second pause
-  EXPECT_EQ(RawSend(rig.context), 1);
+  EXPECT_EQ(RawSend(rig.context), Outcome::kCancelled);
   EXPECT_EQ(rig.line.written().size(), 2048u);
   EXPECT_EQ(rig.rows.Rows(),
             (std::vector<std::string>{kTitle, Row(texts::kRawSendCanceled, 2048, 5000)}));
@@ -196,9 +196,7 @@ TEST(RawSend, ALineThatGoesAwayEndsTheSendAtOnce) {
   Rig rig;
   rig.OpenToSend(Pattern(5000));
   rig.line.HangUpAfter(3000);  // during the second pause
-  TransferEnd end = TransferEnd::kComplete;
-  EXPECT_EQ(RawSend(rig.context, &end), -1);
-  EXPECT_EQ(end, TransferEnd::kLineGone);
+  EXPECT_EQ(RawSend(rig.context), Outcome::kLineGone);
   EXPECT_EQ(rig.line.written().size(), 2048u);
   EXPECT_EQ(rig.rows.Rows(),
             (std::vector<std::string>{kTitle, Row(texts::kRawSendLineGone, 2048, 5000)}));
@@ -213,7 +211,7 @@ TEST(RawSend, AFileThatShrinksEndsTheSendWithItsOwnRow) {
   rig.line.OnWrite([&path](MemoryLine&, const std::vector<uint8_t>&) {
     std::filesystem::resize_file(path, 1500);
   });
-  EXPECT_EQ(RawSend(rig.context), -1);
+  EXPECT_EQ(RawSend(rig.context), Outcome::kFailed);
   EXPECT_EQ(rig.line.WrittenText(), std::string(data.begin(), data.begin() + 1500));
   // Two passes with their pauses, and no pause for the pass that found nothing.
   EXPECT_EQ(rig.line.fakeClock().now(), 4000u);
@@ -229,7 +227,7 @@ TEST(RawSend, AFileThatGrowsSendsOnlyItsSizeAtTheStart) {
   rig.line.OnWrite([&path](MemoryLine&, const std::vector<uint8_t>&) {
     std::ofstream(path, std::ios::binary | std::ios::app) << std::string(2000, 'x');
   });
-  EXPECT_EQ(RawSend(rig.context), 1);
+  EXPECT_EQ(RawSend(rig.context), Outcome::kComplete);
   EXPECT_EQ(rig.line.written(), data);
   EXPECT_EQ(rig.rows.Rows(),
             (std::vector<std::string>{kTitle, Row(texts::kRawSendDone, 1500, 1500)}));
@@ -249,7 +247,7 @@ TEST(RawReceive, TwoBlocksArriveWholeAndTheRestWaitsUntilTheCancelTakesIt) {
   });
   rig.port.At(20000);
 
-  EXPECT_EQ(RawReceive(rig.context), 1);
+  EXPECT_EQ(RawReceive(rig.context), Outcome::kCancelled);
 
   EXPECT_EQ(storedBeforeCancel, 2048u) << "only whole blocks while the stream runs";
   EXPECT_EQ(rig.rowOne, (std::vector<std::string>{Row(texts::kRawReceived, 1024),
@@ -270,7 +268,7 @@ TEST(RawReceive, EndsByItselfAtTheCapAndLeavesTheRestQueued) {
   rig.CreateToReceive();
   const std::vector<uint8_t> data = Pattern(kRawReceiveCap + 100);
   rig.line.DeliverAfter(10, data);
-  EXPECT_EQ(RawReceive(rig.context), 1);
+  EXPECT_EQ(RawReceive(rig.context), Outcome::kComplete);
   EXPECT_EQ(rig.rows.Rows(),
             (std::vector<std::string>{kTitle, Row(texts::kRawReceiveDone, 1802240),
                                       Row(texts::kRawReceived, 1802240)}));
@@ -290,7 +288,7 @@ TEST(RawReceive, ALineErrorLeavesAnOverrunRowThatTheNextBlockReplaces) {
   rig.line.DeliverAfter(1000, second);
   rig.port.At(5000);
 
-  EXPECT_EQ(RawReceive(rig.context), 1);
+  EXPECT_EQ(RawReceive(rig.context), Outcome::kCancelled);
 
   EXPECT_EQ(rig.rows.Rows(),
             (std::vector<std::string>{kTitle, Row(texts::kRawReceiveCancel, 2048),
@@ -308,7 +306,7 @@ TEST(RawReceive, ACancelReachesAReadThatWaitsForTheRestOfABlock) {
   rig.line.DeliverAfter(10, data);
   rig.port.At(3000);
 
-  EXPECT_EQ(RawReceive(rig.context), 1);
+  EXPECT_EQ(RawReceive(rig.context), Outcome::kCancelled);
 
   EXPECT_FALSE(rig.line.starved());
   EXPECT_LT(rig.line.fakeClock().now(), 3100u);
@@ -343,7 +341,7 @@ TEST(RawReceive, TheIdleTimeEndsTheReceiveNormallyWithEverythingStored) {
 
     RawReceiveOptions options;
     options.idleMs = 500;
-    EXPECT_EQ(RawReceive(rig.context, options), 1);
+    EXPECT_EQ(RawReceive(rig.context, options), Outcome::kComplete);
 
     EXPECT_EQ(rig.Received(), data);
     const int total = static_cast<int>(c.size);
@@ -371,10 +369,7 @@ TEST(RawReceive, ALineThatGoesAwayEndsTheReceiveWithWhatCame) {
     rig.line.DeliverAfter(10, data);
     rig.line.HangUpAfter(100);
     RawReceiveOptions options;
-    TransferEnd end = TransferEnd::kComplete;
-    options.end = &end;
-    EXPECT_EQ(RawReceive(rig.context, options), -1);
-    EXPECT_EQ(end, TransferEnd::kLineGone);
+    EXPECT_EQ(RawReceive(rig.context, options), Outcome::kLineGone);
     EXPECT_EQ(rig.Received(), data);
     const int total = static_cast<int>(c.size);
     EXPECT_EQ(rig.rows.Rows(),
@@ -400,7 +395,7 @@ TEST(RawReceive, AnExistingFileIsReplacedOnlyOnceTheStreamArrives) {
       rig.file = LocalFile::CreateAnew(rig.Path());
       return rig.file.get();
     };
-    EXPECT_EQ(RawReceive(rig.context, options), 1);
+    EXPECT_EQ(RawReceive(rig.context, options), Outcome::kComplete);
     EXPECT_EQ(opens, streamComes ? 1 : 0);
     if (rig.file) rig.file->Close();
     EXPECT_EQ(ReadFile(rig.Path()), streamComes ? data : Pattern(5000, 9));
@@ -417,7 +412,7 @@ TEST(RawReceive, ALocalFileThatFailsEndsTheReceive) {
     rig.line.DeliverAfter(10, Pattern(2048));
     RawReceiveOptions options;
     options.openFile = []() -> LocalFile* { return nullptr; };
-    EXPECT_EQ(RawReceive(rig.context, options), 2);
+    EXPECT_EQ(RawReceive(rig.context, options), Outcome::kLocalFile);
     EXPECT_EQ(rig.rows.Rows(), std::vector<std::string>{kTitle});
   }
   {
@@ -429,7 +424,7 @@ TEST(RawReceive, ALocalFileThatFailsEndsTheReceive) {
     rig.context.file = rig.file.get();
     rig.context.totalBytes = kRawReceiveCap;
     rig.line.DeliverAfter(10, Pattern(3000));
-    EXPECT_EQ(RawReceive(rig.context), -1);
+    EXPECT_EQ(RawReceive(rig.context), Outcome::kFailed);
     EXPECT_EQ(rig.rows.Rows(),
               (std::vector<std::string>{kTitle, Row(texts::kRawWriteFailed, 0)}));
   }

@@ -50,7 +50,7 @@ TEST_F(TransferJobTest, RomDumpWritesExactlyTheRomOverAnOlderLargerFile) {
   AmigaSender amiga(line, rom);
   amiga.StartOnWord("RROM");
   Run(TransferJob::kRomDump);
-  EXPECT_EQ(context.result, 1);
+  EXPECT_EQ(context.result, Outcome::kComplete);
   EXPECT_EQ(Text(Slice4(line.written())), "RROM");
   EXPECT_EQ(context.blockLength, 1024u);
   EXPECT_EQ(context.maxErrors, 4u);
@@ -59,7 +59,7 @@ TEST_F(TransferJobTest, RomDumpWritesExactlyTheRomOverAnOlderLargerFile) {
   EXPECT_EQ(ReadFile(target), rom);
   EXPECT_FALSE(Exists(target + ".part"));
   EXPECT_EQ(rows.Rows(), (Strings{"title", "DONE: 524288 octets recu sur 524288"}));
-  EXPECT_EQ(report.outcome.end, TransferEnd::kComplete);
+  EXPECT_EQ(report.outcome.end, Outcome::kComplete);
   EXPECT_TRUE(report.partFile.empty());
 }
 
@@ -68,7 +68,7 @@ TEST_F(TransferJobTest, DiskReceiveTakesAWholeFloppy) {
   AmigaSender amiga(line, adf);
   amiga.StartOnWord("RDIS");
   Run(TransferJob::kDiskReceive);
-  EXPECT_EQ(context.result, 1);
+  EXPECT_EQ(context.result, Outcome::kComplete);
   EXPECT_EQ(Text(Slice4(line.written())), "RDIS");
   EXPECT_EQ(context.totalBytes, kAdfBytes);
   EXPECT_EQ(context.diskMode, 1);
@@ -81,7 +81,7 @@ TEST_F(TransferJobTest, DiskSendWritesTheFloppyFromTheImage) {
   AmigaReceiver amiga(line);
   amiga.ExpectWord();
   Run(TransferJob::kDiskSend);
-  EXPECT_EQ(context.result, 1);
+  EXPECT_EQ(context.result, Outcome::kComplete);
   EXPECT_EQ(amiga.accepted(), adf);
   EXPECT_EQ(Text(Slice4(line.written())), "SDIS");
   EXPECT_EQ(context.diskMode, 1);
@@ -96,7 +96,7 @@ TEST_F(TransferJobTest, FileJobsExchangeNameAndSize) {
     AmigaReceiver amiga(line);
     amiga.ExpectHandshake();
     Run(TransferJob::kFileSend);
-    EXPECT_EQ(context.result, 1);
+    EXPECT_EQ(context.result, Outcome::kComplete);
     EXPECT_EQ(Text(Slice4(line.written())), "SFIL");
     EXPECT_EQ(amiga.accepted(), data);
     EXPECT_EQ(amiga.announcedSize(), 3000u);
@@ -106,7 +106,7 @@ TEST_F(TransferJobTest, FileJobsExchangeNameAndSize) {
   AmigaSender amiga(line, back);
   amiga.StartAfterName();
   Run(TransferJob::kFileReceive);
-  EXPECT_EQ(context.result, 1);
+  EXPECT_EQ(context.result, Outcome::kComplete);
   EXPECT_EQ(Text(Slice4(line.written())), "RFIL");
   EXPECT_EQ(ReadFile(target), back);
   EXPECT_EQ(context.blockLength, 1024u);
@@ -121,7 +121,7 @@ TEST_F(TransferJobTest, AFailedReceiveLeavesTheOldFileAndKeepsThePartNamed) {
   amiga.SetPlan([](uint32_t block, uint32_t) { return SendAttempt{.wrongSum = block == 3}; });
   amiga.StartOnWord("RROM");
   Run(TransferJob::kRomDump);
-  EXPECT_EQ(context.result, -1);
+  EXPECT_EQ(context.result, Outcome::kFailed);
   EXPECT_EQ(ReadFile(target), old);
   EXPECT_EQ(ReadFile(target + ".part"), std::vector<uint8_t>(rom.begin(), rom.begin() + 2048));
   EXPECT_EQ(report.partFile, target + ".part");
@@ -139,8 +139,8 @@ TEST_F(TransferJobTest, ACancelledReceiveLeavesTheOldFileToo) {
   });
   amiga.StartOnWord("RDIS");
   Run(TransferJob::kDiskReceive);
-  EXPECT_EQ(context.result, 1);
-  EXPECT_EQ(report.outcome.end, TransferEnd::kCancelled);
+  EXPECT_EQ(context.result, Outcome::kCancelled);
+  EXPECT_EQ(report.outcome.end, Outcome::kCancelled);
   EXPECT_EQ(ReadFile(target), old);
   EXPECT_EQ(ReadFile(target + ".part").size(), 3072u);
   EXPECT_EQ(rows.Rows(),
@@ -150,7 +150,7 @@ TEST_F(TransferJobTest, ACancelledReceiveLeavesTheOldFileToo) {
 
 TEST_F(TransferJobTest, AReceiveThatGotNothingLeavesNoPartFile) {
   Run(TransferJob::kRomDump);  // the Amiga never answers "RROM"
-  EXPECT_EQ(context.result, -1);
+  EXPECT_EQ(context.result, Outcome::kFailed);
   EXPECT_FALSE(Exists(target));
   EXPECT_FALSE(Exists(target + ".part"));
   EXPECT_TRUE(report.partFile.empty());
@@ -185,9 +185,9 @@ TEST_F(TransferJobTest, ALocalFileThatCannotBeOpenedStopsTheJobBeforeItsWord) {
     line.ClearWritten();
     context.localName = c.path.c_str();
     context.remoteName = "RAM:x";
-    context.result = 0;
+    context.result = Outcome::kNotRun;
     Run(c.job);
-    EXPECT_EQ(context.result, 2);
+    EXPECT_EQ(context.result, Outcome::kLocalFile);
     EXPECT_TRUE(line.written().empty());  // the Amiga is not set going for nothing
     EXPECT_EQ(rows.Rows(), Strings{"title"});
     EXPECT_NE(report.fileError.find(c.path), std::string::npos) << report.fileError;
@@ -206,7 +206,7 @@ TEST_F(TransferJobTest, ATargetThatBecameAPipeMeanwhileIsNotReplaced) {
   });
   amiga.StartOnWord("RROM");
   Run(TransferJob::kRomDump);
-  EXPECT_EQ(context.result, -1);
+  EXPECT_EQ(context.result, Outcome::kFailed);
   EXPECT_TRUE(std::filesystem::is_fifo(target));
   EXPECT_EQ(ReadFile(target + ".part"), Pattern(kRomBytes, 10));
   EXPECT_EQ(report.partFile, target + ".part");
@@ -218,7 +218,7 @@ TEST_F(TransferJobTest, AReadOnlyTargetIsNotReplaced) {
   WriteFile(target, Bytes("keep"));
   ::chmod(target.c_str(), 0444);
   Run(TransferJob::kRomDump);
-  EXPECT_EQ(context.result, 2);
+  EXPECT_EQ(context.result, Outcome::kLocalFile);
   EXPECT_EQ(ReadFile(target), Bytes("keep"));
 }
 
@@ -229,7 +229,7 @@ TEST_F(TransferJobTest, AReceiveThroughALinkWritesWhereItPoints) {
   AmigaSender amiga(line, Pattern(kRomBytes, 9));
   amiga.StartOnWord("RROM");
   Run(TransferJob::kRomDump);
-  EXPECT_EQ(context.result, 1);
+  EXPECT_EQ(context.result, Outcome::kComplete);
   EXPECT_TRUE(std::filesystem::is_symlink(target));
   EXPECT_EQ(ReadFile(real), Pattern(kRomBytes, 9));
 }
@@ -238,7 +238,7 @@ TEST_F(TransferJobTest, AnAdfImageShorterThanAFloppyIsRefusedBeforeSdis) {
   WriteFile(target, Pattern(900000));
   AmigaReceiver amiga(line);
   Run(TransferJob::kDiskSend);
-  EXPECT_EQ(context.result, -1);
+  EXPECT_EQ(context.result, Outcome::kFailed);
   EXPECT_TRUE(line.written().empty());
   EXPECT_EQ(rows.Rows(),
             (Strings{"title", "FAILED: the ADF image has 900000 bytes; a floppy needs 901120"}));

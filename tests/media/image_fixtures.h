@@ -26,6 +26,16 @@ inline std::vector<uint8_t> KickstartImage(size_t size, uint16_t version, uint16
   return rom;
 }
 
+// A 512 KiB Kickstart replacement as AROS builds one: it starts with the jump
+// of a 256 KiB Kickstart (or `first`), its two halves differ and its checksum
+// is right.
+inline std::vector<uint8_t> KickstartReplacementImage(uint32_t first = media::kRom256Start) {
+  std::vector<uint8_t> rom = KickstartImage(media::kRom512Bytes, 46, 11);
+  media::PutLongwordAt(rom, 0, first);
+  media::StoreRomChecksum(rom, rom.size() - 24);
+  return rom;
+}
+
 // A formatted floppy: "DOS" and `flags` in the boot block (with boot code and
 // its checksum when `bootable`), and the root block at 880 with `name`.
 inline std::vector<uint8_t> DosFloppy(uint8_t flags, const std::string& name,

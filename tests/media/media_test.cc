@@ -51,10 +51,9 @@ std::vector<uint8_t> Mirrored256() {
   return rom;
 }
 
-std::vector<uint8_t> Wrong512Start() {
-  auto rom = KickstartImage(kRom512Bytes, 40, 68);
-  PutLongwordAt(rom, 0, kRom256Start);
-  StoreRomChecksum(rom, rom.size() - 24);
+std::vector<uint8_t> BrokenReplacement() {
+  auto rom = testing::KickstartReplacementImage();
+  rom[1000] ^= 0x04;
   return rom;
 }
 
@@ -87,9 +86,17 @@ TEST(RomCheck, TellsGoodAndBrokenImagesApart) {
       {"512 KiB, broken checksum", bad512, false,
        "ROM check FAILED: the checksum is " + hex(EndAroundCarrySum(bad512)) +
            ", a good image gives FFFFFFFF (version 40.68)"},
-      {"512 KiB with the 256 KiB start", Wrong512Start(), false,
-       "ROM check FAILED: the first longword is 11114EF9, a 512 KiB Kickstart starts with "
-       "11144EF9 (version 40.68)"},
+      // A replacement's first longword is its own: the checksum decides.
+      {"512 KiB replacement with the 256 KiB start", testing::KickstartReplacementImage(), true,
+       "ROM: Kickstart replacement 512 KiB, version 46.11, first longword 11114EF9, checksum "
+       "FFFFFFFF: good"},
+      {"512 KiB replacement with another start", testing::KickstartReplacementImage(0x4EF900F8),
+       true,
+       "ROM: Kickstart replacement 512 KiB, version 46.11, first longword 4EF900F8, checksum "
+       "FFFFFFFF: good"},
+      {"512 KiB replacement, broken checksum", BrokenReplacement(), false,
+       "ROM check FAILED: the checksum is " + hex(EndAroundCarrySum(BrokenReplacement())) +
+           ", a good image gives FFFFFFFF (version 46.11)"},
       {"truncated", Resized(rom512, 300000), false,
        "ROM check FAILED: the image has 300000 bytes, a Kickstart ROM 262144 or 524288 "
        "(version 40.68)"},

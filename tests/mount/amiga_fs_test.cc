@@ -42,6 +42,12 @@ class AmigaFsTest : public ::testing::Test {
     amiga.files["ROM"] = Pattern(kRomBytes);
     Make();
   }
+  // The rule of --sizes listed: a file shows 0 bytes until it has been read.
+  static FsOptions ListedSizesOnly() {
+    FsOptions options;
+    options.sizesOnStat = false;
+    return options;
+  }
   void Make(FsOptions options = {}) {
     fs.reset();
     options.uid = kOwner;
@@ -121,6 +127,7 @@ TEST_F(AmigaFsTest, TheTopHoldsTheTwoImagesAndOneFolderPerVolume) {
 }
 
 TEST_F(AmigaFsTest, AHostileListingShowsAndReachesNothingOutsideItsFolder) {
+  Make(ListedSizesOnly());
   amiga.volumes = {{"DH0", {}},           {"..", {}}, {"a/b", {}}, {"", {}},
                    {"KICKSTART.ROM", {}}, {"dh0", {}}};
   amiga.folders["DH0:"] = {{"..", true},      {".", true},      {"a/b", true},   {"", false},
@@ -143,7 +150,8 @@ TEST_F(AmigaFsTest, NamesMatchRegardlessOfCaseAndTheAmigaGetsItsOwnSpelling) {
   EXPECT_EQ(ReadAll("/DH0/My File"), (Bytes{'m'}));
 }
 
-TEST_F(AmigaFsTest, ASizeIsTheLastOneAnnouncedAndGoesWithItsListing) {
+TEST_F(AmigaFsTest, WithListedSizesASizeIsTheLastOneAnnouncedAndGoesWithItsListing) {
+  Make(ListedSizesOnly());
   Attr attr = AttrOf("/DH0/Work/notes.txt");
   EXPECT_FALSE(attr.sizeKnown);
   EXPECT_EQ(attr.size, 0u);
@@ -162,6 +170,83 @@ TEST_F(AmigaFsTest, ASizeIsTheLastOneAnnouncedAndGoesWithItsListing) {
   EXPECT_GT(attr.timeMs, listedAt);
   EXPECT_EQ(ReadAll("/DH0/Work/notes.txt").size(), 3001u);
   EXPECT_EQ(AttrOf("/DH0/Work/notes.txt").size, 3001u);
+}
+
+// The default rule: a stat asks the Amiga for a size it does not know, so
+// that tar's header and cp's end are right; the fetch it starts serves the
+// open that follows, and gives way to the line's next request when nobody
+// reads it.
+TEST_F(AmigaFsTest, AStatLearnsTheSizeAndAFetchNobodyReadsGivesWayToTheNextRequest) {
+  List("/DH0/Work/src");
+  Attr attr = AttrOf("/DH0/Work/notes.txt");
+  EXPECT_TRUE(attr.sizeKnown);
+  EXPECT_EQ(attr.size, 3000u);
+  // Stat, then open and read, as tar and cp do: one fetch.
+  EXPECT_EQ(AttrOf("/DH0/ReadMe").size, 5u);
+  EXPECT_EQ(ReadAll("/DH0/ReadMe"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
+  ASSERT_TRUE(fs->Settle(5000));
+  EXPECT_EQ(amiga.received, (Names{"DH0:Work/notes.txt", "DH0:ReadMe"}));
+  // A fetch that only a stat wanted ends when the next request comes.
+  amiga.received.clear();
+  amiga.files["DH0:Work/big"] = Pattern(9000);
+  amiga.folders["DH0:Work"].push_back({"big", false});
+  clock.Advance(kCacheLifetimeMs);
+  List("/DH0/Work");
+  const int cancelled = amiga.cancelledFetches();
+  amiga.ShutGate();
+  EXPECT_EQ(AttrOf("/DH0/Work/big").size, 9000u);
+  ASSERT_TRUE(amiga.WaitsAtGate());
+  EXPECT_EQ(AttrOf("/DH0/Work/src/main.c").size, 10u);
+  EXPECT_EQ(amiga.cancelledFetches(), cancelled + 1);
+  amiga.OpenGate();
+  ASSERT_TRUE(fs->Settle(5000));
+  EXPECT_EQ(AttrOf("/DH0/Work/big").size, 9000u);  // learned once
+  EXPECT_EQ(ReadAll("/DH0/Work/big"), Pattern(9000));
+  EXPECT_EQ(amiga.received, (Names{"DH0:Work/big", "DH0:Work/src/main.c", "DH0:Work/big"}));
+  // A file the Amiga will not send shows as listed, and its open says why.
+  amiga.folders["DH0:Work"].push_back({"locked", false});
+  clock.Advance(kCacheLifetimeMs);
+  attr = AttrOf("/DH0/Work/locked");
+  EXPECT_FALSE(attr.sizeKnown);
+  Opened opened;
+  ASSERT_EQ(fs->Open("/DH0/Work/locked", O_RDONLY, &opened), 0);
+  char byte;
+  EXPECT_EQ(fs->Read(opened.handle, &byte, 1, 0), -EIO);
+  EXPECT_EQ(fs->Release(opened.handle), 0);
+}
+
+// What the mount knows of a folder stays while the folder is in use (looked
+// at, or a file of it read), so that a copy, a grep or a tar working through
+// it sees one listing; it goes once the folder has been idle for the cache time.
+TEST_F(AmigaFsTest, AListingStaysWhileItsFolderIsInUseAndGoesOnceIdle) {
+  amiga.folders["DH0:Work"].push_back({"long", false});
+  amiga.files["DH0:Work/long"] = Pattern(8 * 1024);
+  List("/DH0/Work");
+  const int volumes = amiga.volumeCalls;
+  const int listings = amiga.directoryCalls;
+  const int64_t listedAt = AttrOf("/DH0/Work/notes.txt").timeMs;
+  for (int i = 0; i < 4; ++i) {
+    clock.Advance(kCacheLifetimeMs / 2);
+    AttrOf("/DH0/Work/src");
+  }
+  // A long read of one of its files keeps the folders above it too.
+  amiga.ShutGate();
+  const uint64_t h = OpenFor("/DH0/Work/long", O_RDONLY);
+  char chunk[1024];
+  for (int piece = 0; piece < 8; ++piece) {
+    clock.Advance(kCacheLifetimeMs / 2);
+    amiga.Allow(1);
+    EXPECT_EQ(fs->Read(h, chunk, sizeof chunk, piece * 1024), 1024);
+  }
+  EXPECT_EQ(fs->Release(h), 0);
+  amiga.OpenGate();
+  ASSERT_TRUE(fs->Settle(5000));
+  EXPECT_EQ(AttrOf("/DH0/Work/notes.txt").timeMs, listedAt);
+  EXPECT_EQ(amiga.directoryCalls, listings);
+  EXPECT_EQ(amiga.volumeCalls, volumes);
+  clock.Advance(kCacheLifetimeMs);
+  EXPECT_GT(AttrOf("/DH0/Work/notes.txt").timeMs, listedAt);
+  EXPECT_GT(amiga.directoryCalls, listings);
 }
 
 TEST_F(AmigaFsTest, ListingsAndCopiesServeRepeatedLooksUntilTheirLifetimeEnds) {
@@ -275,6 +360,7 @@ TEST_F(AmigaFsTest, AListingThatGoesStaleWhileItIsReadStillGivesItsEntries) {
 }
 
 TEST_F(AmigaFsTest, AFolderOf40000EntriesIsListedOnceAndEveryEntryFound) {
+  Make(ListedSizesOnly());
   constexpr int kEntries = 40000;
   auto& folder = amiga.folders["RAM:"];
   for (int i = 0; i < kEntries; ++i) folder.push_back({"f" + std::to_string(i), i % 7 == 0});
@@ -564,6 +650,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WriteCase>& param) { return param.param.name; });
 
 TEST_F(AmigaFsTest, AFileWrittenHereShowsAtOnceWithItsSizeAndTime) {
+  Make(ListedSizesOnly());
   List("/DH0");
   const Bytes data = Pattern(1025);
   const uint64_t h = CreateWith("/DH0/new.bin", data);
@@ -611,7 +698,7 @@ TEST_F(AmigaFsTest, FsyncSendsAFileTheAmigaHasAndLeavesANewOneForItsLastClose) {
 // sent again on its own.
 TEST_F(AmigaFsTest, AFailedSendIsToldAtTheCloseThatSentIt) {
   for (const auto& [result, error] :
-       {std::pair{LinkResult::kFailed, -EIO}, std::pair{LinkResult::kRefused, -EACCES}}) {
+       {std::pair{Outcome::kFailed, -EIO}, std::pair{Outcome::kRefused, -EACCES}}) {
     amiga.transferResult = result;
     amiga.sent.clear();
     const uint64_t h = OpenFor("/DH0/ReadMe", O_WRONLY | O_TRUNC);
@@ -622,7 +709,7 @@ TEST_F(AmigaFsTest, AFailedSendIsToldAtTheCloseThatSentIt) {
     EXPECT_EQ(amiga.sent, (Names{"DH0:ReadMe"}));
     EXPECT_TRUE(logged.empty());
   }
-  amiga.transferResult = LinkResult::kDone;
+  amiga.transferResult = Outcome::kComplete;
   EXPECT_EQ(ReadAll("/DH0/ReadMe"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
 }
 
@@ -641,6 +728,60 @@ TEST_F(AmigaFsTest, AFailedSendAfterTheCloseIsLoggedAndTheNextOpenSaysSo) {
   clock.Advance(10 * kSendDelayMs);
   ASSERT_TRUE(fs->Settle(5000));
   EXPECT_EQ(amiga.sent, (Names{"DH0:refused"}));
+}
+
+// A new file's close cannot say how its send went: a failure keeps its
+// bytes on the PC, so that `mv` into the mount never loses a file, and the log
+// says where; an earlier file kept under the same name stays.
+TEST_F(AmigaFsTest, ANewFileThatDidNotGoIsKeptAndTheLogSaysWhere) {
+  ::mivo::testing::TempDir kept;
+  FsOptions options;
+  options.keepFolder = kept.File("unsent");
+  Make(options);
+  const std::string first = kept.File("unsent/DH0/Work/lost.bin");
+  for (const auto& [result, reason, at, error] :
+       {std::tuple{Outcome::kFailed, "the transfer failed", first, -EIO},
+        std::tuple{Outcome::kRefused, "the Amiga refused it", first + ".1", -EACCES}}) {
+    SCOPED_TRACE(reason);
+    amiga.transferResult = result;
+    logged.clear();
+    const Bytes data = Pattern(1500, static_cast<uint32_t>(result));
+    Close(CreateWith("/DH0/Work/lost.bin", data));
+    LetTheDelayPass();
+    ASSERT_EQ(logged, (Names{"DH0:Work/lost.bin was not sent: " + std::string(reason) +
+                             "; its bytes are kept in " + at}));
+    EXPECT_EQ(::mivo::testing::ReadFile(at), data);
+    Opened opened;
+    EXPECT_EQ(fs->Open("/DH0/Work/lost.bin", O_RDONLY, &opened), error);
+  }
+  EXPECT_EQ(::mivo::testing::ReadFile(first),
+            Pattern(1500, static_cast<uint32_t>(Outcome::kFailed)));
+}
+
+// The end of the mount cuts a send under way: that file is logged and kept
+// too, with the ones that had not started.
+TEST_F(AmigaFsTest, TheEndOfTheMountDuringASendLogsAndKeepsEveryFileThatDidNotGo) {
+  ::mivo::testing::TempDir kept;
+  FsOptions options;
+  options.keepFolder = kept.File("unsent");
+  Make(options);
+  amiga.gateSends = true;
+  amiga.ShutGate();
+  Close(CreateWith("/RAM/first", kNew));
+  clock.Advance(kSendDelayMs);
+  ASSERT_TRUE(amiga.WaitsAtGate());
+  Close(CreateWith("/RAM/second", {'2'}));
+  fs->StopSoon();
+  fs.reset();
+  std::sort(logged.begin(), logged.end());
+  EXPECT_EQ(logged,
+            (Names{"RAM:first was not sent: the mount ended first; its bytes are kept in " +
+                       kept.File("unsent/RAM/first"),
+                   "RAM:second was not sent: the mount ended first; its bytes are kept in " +
+                       kept.File("unsent/RAM/second")}));
+  EXPECT_EQ(::mivo::testing::ReadFile(kept.File("unsent/RAM/first")), kNew);
+  EXPECT_EQ(::mivo::testing::ReadFile(kept.File("unsent/RAM/second")), Bytes{'2'});
+  EXPECT_EQ(amiga.files.count("RAM:first"), 0u);
 }
 
 TEST_F(AmigaFsTest, AnInterruptedCloseEndsAtOnceAndSendsNothingLater) {
@@ -681,6 +822,58 @@ TEST_F(AmigaFsTest, ChangingPartOfAFileSendsItWholeWithTheChange) {
   LetTheDelayPass();
   EXPECT_EQ(amiga.files["DH0:ReadMe"], Bytes{});
   EXPECT_EQ(amiga.sent.size(), 3u);
+}
+
+// A file opened for writing is fetched only when a program reads it or
+// writes part of it: one opened with truncation, cut to nothing before any
+// read (a file manager's copy, truncate -s 0) or replaced by a rename never is.
+TEST_F(AmigaFsTest, AFileReplacedWholeIsNeverFetched) {
+  Make(ListedSizesOnly());
+  const std::vector<std::pair<const char*, std::function<void(AmigaFsTest&)>>> cases = {
+      {"opened with truncation",
+       [](AmigaFsTest& fx) {
+         const uint64_t h = fx.OpenFor("/DH0/ReadMe", O_WRONLY | O_TRUNC);
+         fx.Write(h, kNew);
+         fx.Close(h);
+       }},
+      {"cut to nothing, then written",
+       [](AmigaFsTest& fx) {
+         const uint64_t h = fx.OpenFor("/DH0/ReadMe", O_WRONLY);
+         EXPECT_EQ(fx.fs->Truncate("/DH0/ReadMe", &h, 0), 0);
+         fx.Write(h, kNew);
+         fx.Close(h);
+       }},
+      {"opened for writing and closed untouched",
+       [](AmigaFsTest& fx) { fx.Close(fx.OpenFor("/DH0/ReadMe", O_RDWR)); }},
+      {"replaced by a rename",
+       [](AmigaFsTest& fx) {
+         fx.Close(fx.CreateWith("/DH0/.ReadMe.tmp", kNew));
+         EXPECT_EQ(fx.fs->Rename("/DH0/.ReadMe.tmp", "/DH0/ReadMe"), 0);
+         fx.LetTheDelayPass();
+       }},
+  };
+  for (const auto& [name, replace] : cases) {
+    SCOPED_TRACE(name);
+    amiga.files["DH0:ReadMe"] = {'h', 'e', 'l', 'l', 'o'};
+    amiga.received.clear();
+    clock.Advance(kCacheLifetimeMs);
+    List("/DH0");
+    replace(*this);
+    ASSERT_TRUE(fs->Settle(5000));
+    EXPECT_TRUE(amiga.received.empty()) << amiga.received.front();
+    if (std::string(name) != "opened for writing and closed untouched") {
+      EXPECT_EQ(amiga.files["DH0:ReadMe"], kNew);
+    }
+  }
+  // Reading through a descriptor opened for writing fetches the bytes first.
+  amiga.files["DH0:ReadMe"] = {'h', 'e', 'l', 'l', 'o'};
+  clock.Advance(kCacheLifetimeMs);
+  List("/DH0");
+  const uint64_t h = OpenFor("/DH0/ReadMe", O_RDWR);
+  char got[8];
+  EXPECT_EQ(fs->Read(h, got, sizeof got, 0), 5);
+  EXPECT_EQ(amiga.received, (Names{"DH0:ReadMe"}));
+  Close(h);
 }
 
 TEST_F(AmigaFsTest, WhatTheLinkCannotDoFailsAtOnceAndChangesNothing) {
@@ -773,12 +966,12 @@ TEST_F(AmigaFsTest, ANameWithSpacesAtItsEndStaysReachable) {
 }
 
 TEST_F(AmigaFsTest, AFailedFetchGivesEIOAndTheNextOneTriesAgain) {
-  amiga.transferResult = LinkResult::kFailed;
+  amiga.transferResult = Outcome::kFailed;
   uint64_t h = OpenFor("/DH0/ReadMe", O_RDONLY);
   char bytes[5];
   EXPECT_EQ(fs->Read(h, bytes, 5, 0), -EIO);
   EXPECT_EQ(fs->Release(h), 0);
-  amiga.transferResult = LinkResult::kDone;
+  amiga.transferResult = Outcome::kComplete;
   EXPECT_EQ(ReadAll("/DH0/ReadMe"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
   // A file that vanished since it was listed: EIO, and the folder is listed afresh.
   amiga.files.erase("DH0:My File");

@@ -1,5 +1,5 @@
-// Names between the Amiga's Latin-1 and the PC's UTF-8, the names a listing
-// may show, and the Amiga's matching regardless of case.
+// The names a folder of the mount shows: converted between the Amiga's
+// Latin-1 and the PC's UTF-8, and none with a control character.
 #include "mount/amiga_names.h"
 
 #include <gtest/gtest.h>
@@ -54,17 +54,6 @@ TEST(SafeEntryNames, OnlyNamesOfTheFolderItselfAreShown) {
   for (const char* name : {"...", ".info", "a b", "x..y", "Caf\xE9"}) {
     EXPECT_TRUE(IsSafeEntryName(name)) << name;
   }
-}
-
-TEST(AmigaCase, NamesMatchRegardlessOfCaseAccentedLettersToo) {
-  EXPECT_TRUE(SameAmigaName("ReadMe", "README"));
-  EXPECT_TRUE(SameAmigaName("caf\xE9", "CAF\xC9"));
-  EXPECT_TRUE(SameAmigaName("\xFE", "\xDE"));
-  // The division sign is no letter and has no capital; the multiplication sign neither.
-  EXPECT_FALSE(SameAmigaName("\xF7", "\xD7"));
-  EXPECT_FALSE(SameAmigaName("ReadMe", "ReadMe2"));
-  EXPECT_FALSE(SameAmigaName("a", "b"));
-  EXPECT_EQ(FoldCase("dh0:Work/\xE9t\xE9"), "DH0:WORK/\xC9T\xC9");
 }
 
 }  // namespace

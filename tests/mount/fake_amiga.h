@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "link/part_file.h"
+#include "files/part_file.h"
 #include "mount/amiga_link.h"
 #include "serial/clock.h"
 #include "tests/support/file_bytes.h"
@@ -45,7 +45,7 @@ class FakeAmiga final : public AmigaLink {
   std::map<std::string, std::vector<RawEntry>> folders;  // by exact Amiga path; others are refused
   std::map<std::string, std::vector<uint8_t>> files;     // by exact Amiga path, ROM under "ROM"
   bool failListings = false;
-  LinkResult transferResult = LinkResult::kDone;  // what every receive and send gives
+  Outcome transferResult = Outcome::kComplete;  // what every receive and send gives
   std::set<std::string> refusedSends;             // Amiga paths whose send is refused
   std::function<void()> whileListing;             // runs inside every listing
 
@@ -60,53 +60,54 @@ class FakeAmiga final : public AmigaLink {
     if (failListings) return std::nullopt;
     return volumes;
   }
-  LinkResult Directory(const std::string& path, std::vector<RawEntry>* entries) override {
+  Outcome Directory(const std::string& path, std::vector<RawEntry>* entries) override {
     ++directoryCalls;
     if (whileListing) whileListing();
-    if (failListings) return LinkResult::kFailed;
+    if (failListings) return Outcome::kFailed;
     const auto found = folders.find(path);
-    if (found == folders.end()) return LinkResult::kRefused;
+    if (found == folders.end()) return Outcome::kRefused;
     *entries = found->second;
-    return LinkResult::kDone;
+    return Outcome::kComplete;
   }
   // The file arrives in pieces of `pieceBytes`, through the gate when it is shut.
-  LinkResult Receive(Fetch what, const std::string& path, const std::string& local,
+  Outcome Receive(Fetch what, const std::string& path, const std::string& local,
                      const FetchProgress& progress) override {
     const std::string key = what == Fetch::kRom ? "ROM" : what == Fetch::kDisk ? "DF0" : path;
     received.push_back(key);
-    if (transferResult != LinkResult::kDone) return transferResult;
+    if (transferResult != Outcome::kComplete) return transferResult;
     const auto found = files.find(key);
-    if (found == files.end()) return LinkResult::kRefused;
+    if (found == files.end()) return Outcome::kRefused;
     const std::vector<uint8_t> bytes = found->second;
     const std::string part = local + kPartSuffix;
     const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return LinkResult::kLocalError;
+    if (fd < 0) return Outcome::kLocalFile;
     progress(0, bytes.size());
     for (size_t done = 0; done < bytes.size();) {
       if (!ThroughGate()) {
         close(fd);
         unlink(part.c_str());
         ++cancelledFetches_;
-        return LinkResult::kCancelled;
+        return Outcome::kCancelled;
       }
       const size_t piece = std::min(pieceBytes, bytes.size() - done);
       if (write(fd, bytes.data() + done, piece) != static_cast<ssize_t>(piece)) {
         close(fd);
-        return LinkResult::kLocalError;
+        return Outcome::kLocalFile;
       }
       done += piece;
       progress(done, bytes.size());
     }
     close(fd);
     std::rename(part.c_str(), local.c_str());
-    return LinkResult::kDone;
+    return Outcome::kComplete;
   }
-  LinkResult Send(const std::string& local, const std::string& path) override {
+  Outcome Send(const std::string& local, const std::string& path) override {
     sent.push_back(path);
-    if (transferResult != LinkResult::kDone) return transferResult;
-    if (refusedSends.count(path) != 0) return LinkResult::kRefused;
+    if (gateSends && !ThroughGate()) return Outcome::kCancelled;
+    if (transferResult != Outcome::kComplete) return transferResult;
+    if (refusedSends.count(path) != 0) return Outcome::kRefused;
     files[path] = ::mivo::testing::ReadFile(local);
-    return LinkResult::kDone;
+    return Outcome::kComplete;
   }
   void Begin() override {
     std::lock_guard lock(mutex_);
@@ -118,8 +119,10 @@ class FakeAmiga final : public AmigaLink {
     gateChanged_.notify_all();
   }
 
-  // The gate: shut, every piece of a fetch waits for one Allow.
+  // The gate: shut, every piece of a fetch waits for one Allow, and so does
+  // every send when `gateSends` is set.
   size_t pieceBytes = 1024;
+  bool gateSends = false;
   void ShutGate() {
     std::lock_guard lock(mutex_);
     gateShut_ = true;

@@ -184,7 +184,8 @@ class MountTest : public ::testing::Test {
   // 115,200 baud when `paced`. Skips the test when the system does not let
   // this process mount.
   void Mount(const std::vector<std::string>& simArgs = {},
-             const std::vector<std::string>& mountArgs = {}, bool paced = false) {
+             const std::vector<std::string>& mountArgs = {}, bool paced = false,
+             uint32_t baud = kPacedBaud) {
     std::vector<std::string> args = {
         "--volume", "DH0=" + dir.File("dh0"), "--volume", "RAM=" + dir.File("ram"),
         "--rom",    dir.File("rom"),          "--adf",    dir.File("df0.adf"),
@@ -194,14 +195,15 @@ class MountTest : public ::testing::Test {
     std::string device = sim->device();
     if (paced) {
       bench::CableConfig config;
-      config.baud = kPacedBaud;
+      config.baud = baud;
       config.peerDevice = device;
       std::string error;
       cable = bench::EmulatedCable::Start(config, &error);
       ASSERT_TRUE(cable) << error;
       device = cable->DeviceA();
     }
-    std::vector<std::string> command = {MIVO_BINARY, "--port", device, "--wait-ms", "50", "mount"};
+    std::vector<std::string> command = {MIVO_BINARY, "--port", device,          "--wait-ms",
+                                        "50",        "mount",  "--keep-unsent", dir.File("unsent")};
     command.insert(command.end(), mountArgs.begin(), mountArgs.end());
     command.push_back(mountPoint);
     const ProcessResult result = RunProcess(command, 60000);
@@ -215,13 +217,18 @@ class MountTest : public ::testing::Test {
 
   // The same with --foreground, as a process beside the test that SIGTERM stops.
   void MountInForeground(const std::vector<std::string>& simArgs,
-                         std::unique_ptr<BackgroundProcess>* mount) {
-    std::vector<std::string> args = {"--volume", "DH0=" + dir.File("dh0")};
+                         std::unique_ptr<BackgroundProcess>* mount,
+                         const std::vector<std::string>& mountArgs = {}) {
+    std::vector<std::string> args = {"--volume", "DH0=" + dir.File("dh0"), "--log",
+                                     dir.File("sim.log")};
     args.insert(args.end(), simArgs.begin(), simArgs.end());
     sim = std::make_unique<SimProcess>(dir, args);
-    *mount = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{MIVO_BINARY, "--port", sim->device(), "--wait-ms", "50", "mount",
-                                 "--foreground", mountPoint});
+    std::vector<std::string> command = {
+        MIVO_BINARY, "--port",       sim->device(),   "--wait-ms",       "50",
+        "mount",     "--foreground", "--keep-unsent", dir.File("unsent")};
+    command.insert(command.end(), mountArgs.begin(), mountArgs.end());
+    command.push_back(mountPoint);
+    *mount = std::make_unique<BackgroundProcess>(command);
     if (!WaitFor([&] { return IsMounted(mountPoint); }, 10000)) {
       (*mount)->Stop();
       GTEST_SKIP() << "the mount did not appear: this process may not mount";
@@ -306,10 +313,10 @@ TEST_F(MountTest, FilesComeOutAndGoInByteIdentical) {
     SCOPED_TRACE(size);
     const std::string name = std::to_string(size);
     const Bytes expected = Pattern(size, static_cast<uint32_t>(size));
-    // Before the first read the listing gives no size: 0 is shown.
+    // The listing gives no size: a stat asks the Amiga for it.
     struct stat before {};
     ASSERT_EQ(stat(At("DH0/f" + name).c_str(), &before), 0);
-    EXPECT_EQ(before.st_size, 0);
+    EXPECT_EQ(static_cast<size_t>(before.st_size), size);
     const ProcessResult cat = RunProcess({"/bin/cat", At("DH0/f" + name)});
     EXPECT_EQ(cat.exitCode, 0) << cat.err;
     EXPECT_EQ(Bytes(cat.out.begin(), cat.out.end()), expected);
@@ -410,13 +417,95 @@ TEST_F(MountTest, ARefusedSendIsToldAtCloseOrInTheLogAndNeverSentAgain) {
   }));
   const Bytes log = ReadFile(dir.File("mount.log"));
   EXPECT_EQ(std::string(log.begin(), log.end()),
-            "mivo: DH0:refused was not sent: the Amiga refused it\n");
+            "mivo: DH0:refused was not sent: the Amiga refused it; its bytes are kept in " +
+                dir.File("unsent/DH0/refused") + "\n");
   EXPECT_EQ(open(At("DH0/refused").c_str(), O_RDONLY), -1);
   EXPECT_EQ(errno, EACCES);
   // Neither is sent again behind the user's back.
   EXPECT_FALSE(WaitFor([&] { return Sends() > 2; }, 2500));
   EXPECT_EQ(ReadFile(dir.File("dh0/ReadMe")), (Bytes{'h', 'i', '\n'}));
   EXPECT_FALSE(fs::exists(dir.File("dh0/refused")));
+}
+
+// mv into the mount returns once the file is here; a send that then fails
+// (the Amiga falls silent mid-file) keeps the bytes on the PC and the log
+// says where, so that nothing is lost.
+TEST_F(MountTest, MvOfAFileWhoseSendStallsKeepsItsBytesAndLogsWhere) {
+  const Bytes data = Pattern(5000, 21);
+  WriteFile(dir.File("pc/precious.bin"), data);
+  MOUNT_OR_RETURN(Mount({"--stall-after", "2"}, {"--log", dir.File("mount.log")}));
+  const ProcessResult mv = RunProcess({"/bin/mv", dir.File("pc/precious.bin"), At("DH0/")});
+  EXPECT_EQ(mv.exitCode, 0) << mv.err;
+  EXPECT_FALSE(fs::exists(dir.File("pc/precious.bin")));
+  ASSERT_TRUE(WaitFor(
+      [&] { return fs::exists(dir.File("mount.log")) && fs::file_size(dir.File("mount.log")) > 0; },
+      kStallTimeoutMs + 20000));
+  const Bytes log = ReadFile(dir.File("mount.log"));
+  const std::string kept = dir.File("unsent/DH0/precious.bin");
+  EXPECT_EQ(std::string(log.begin(), log.end()),
+            "mivo: DH0:precious.bin was not sent: the transfer failed; its bytes are kept in " +
+                kept + "\n");
+  EXPECT_EQ(ReadFile(kept), data);
+}
+
+// A SIGTERM of the mount during a send: that file is named in the log and kept.
+TEST_F(MountTest, SigtermDuringASendLogsAndKeepsTheFile) {
+  std::unique_ptr<BackgroundProcess> mount;
+  MOUNT_OR_RETURN(
+      MountInForeground({"--stall-after", "2"}, &mount, {"--log", dir.File("mount.log")}));
+  const Bytes data = Pattern(5000, 22);
+  WriteFile(dir.File("pc/cut.bin"), data);
+  const ProcessResult cp = RunProcess({"/bin/cp", dir.File("pc/cut.bin"), At("DH0/cut.bin")});
+  EXPECT_EQ(cp.exitCode, 0) << cp.err;
+  ASSERT_TRUE(WaitFor([&] { return Sends() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // into the stall
+  EXPECT_EQ(mount->Stop(), 0);
+  const Bytes log = ReadFile(dir.File("mount.log"));
+  const std::string kept = dir.File("unsent/DH0/cut.bin");
+  EXPECT_EQ(std::string(log.begin(), log.end()),
+            "mivo: DH0:cut.bin was not sent: the mount ended first; its bytes are kept in " + kept +
+                "\n");
+  EXPECT_EQ(ReadFile(kept), data);
+  EXPECT_FALSE(IsMounted(mountPoint));
+}
+
+// --log takes a regular file: a FIFO (with or without a reader) or a device
+// is refused at once, and nothing stays mounted or running.
+TEST_F(MountTest, TheLogTakesARegularFileOnlyAndNeverBlocks) {
+  if (!FuseUnavailable().empty()) GTEST_SKIP();
+  const std::string fifo = dir.File("log.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  sim = std::make_unique<SimProcess>(
+      dir, std::vector<std::string>{"--volume", "DH0=" + dir.File("dh0")});
+  for (const std::string& log : {fifo, std::string("/dev/null")}) {
+    SCOPED_TRACE(log);
+    for (const bool foreground : {false, true}) {
+      std::vector<std::string> args = {"mount", "--log", log, mountPoint};
+      if (foreground) args.insert(args.begin() + 1, "--foreground");
+      const auto start = Clock::now();
+      const ProcessResult result = sim->Mivo(args);
+      EXPECT_LT(SecondsSince(start), 15.0);
+      EXPECT_NE(result.exitCode, 0);
+      EXPECT_NE(result.err.find("cannot write the log file " + log), std::string::npos)
+          << result.err;
+      EXPECT_FALSE(IsMounted(mountPoint));
+    }
+  }
+}
+
+// The background child is the parent's errand until it has mounted: a
+// parent stopped while the child still probes takes the child with it.
+TEST_F(MountTest, ABackgroundMountDoesNotOutliveAParentStoppedBeforeItMounted) {
+  sim = std::make_unique<SimProcess>(dir, std::vector<std::string>{"--silent"});
+  ProcessResult result;
+  const auto start = Clock::now();
+  const double stopping = SecondsToStop(
+      {MIVO_BINARY, "--port", sim->device(), "mount", mountPoint}, [] { return true; }, &result);
+  ASSERT_GE(stopping, 0) << "the mount ended before it was stopped";
+  EXPECT_TRUE(WaitFor([&] { return ProcessesNaming(mountPoint).empty(); }, 1500))
+      << "the background child outlived its parent";
+  EXPECT_LT(SecondsSince(start), 4.5) << "only the probe's own end stopped it";
+  EXPECT_FALSE(IsMounted(mountPoint));
 }
 
 TEST_F(MountTest, AReadOnlyMountRefusesAWrite) {
@@ -468,6 +557,32 @@ TEST_F(MountTest, AFileCopiedOverAnotherReplacesIt) {
   EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_EQ(ReadFile(dir.File("dh0/ReadMe")), (Bytes{'s'}));
   EXPECT_FALSE(fs::exists(dir.File("dh0/README")));
+}
+
+// A copy over a file the Amiga has never fetches its old bytes: with
+// --sizes listed it sends no "RFIL" at all; by default cp's look at the
+// target asks for its size, and that fetch ends as the copy opens it.
+TEST_F(MountTest, ACopyOverAnExistingFileDoesNotFetchIt) {
+  WriteFile(dir.File("dh0/old.bin"), Pattern(300000, 3));
+  WriteFile(dir.File("pc/new.bin"), Pattern(2000, 4));
+  for (const bool listed : {true, false}) {
+    SCOPED_TRACE(listed ? "--sizes listed" : "--sizes stat");
+    std::vector<std::string> args;
+    if (listed) args = {"--sizes", "listed"};
+    MOUNT_OR_RETURN(Mount({}, args, true));
+    const size_t before = Words().size();
+    const ProcessResult cp = RunProcess({"/bin/cp", dir.File("pc/new.bin"), At("DH0/old.bin")});
+    EXPECT_EQ(cp.exitCode, 0) << cp.err;
+    EXPECT_TRUE(AmigaHolds("dh0/old.bin", Pattern(2000, 4)));
+    const std::vector<std::string> words = Words();
+    const auto fetches = std::count(words.begin() + static_cast<long>(before), words.end(), "RFIL");
+    EXPECT_EQ(fetches, listed ? 0 : 1);
+    ASSERT_EQ(RunProcess({ProgramInPath("fusermount3"), "-u", mountPoint}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return ProcessesNaming(mountPoint).empty(); }));
+    cable.reset();
+    sim.reset();
+    WriteFile(dir.File("dh0/old.bin"), Pattern(300000, 3));
+  }
 }
 
 TEST_F(MountTest, UnmountingLeavesNoMountAndNoProcess) {
@@ -545,6 +660,69 @@ TEST_F(MountTest, ACopyStoppedWithCtrlCEndsAtOnceAndTheNextLsWorks) {
   EXPECT_EQ(ls.exitCode, 0) << ls.err;
   EXPECT_EQ(ls.out, "src\n");
   EXPECT_LT(SecondsSince(start), 10.0) << "the next request waited for the rest of the fetch";
+}
+
+// tar takes each size from stat and writes it into the archive before it
+// reads: the archive must hold every byte. At 9,600 baud the test command
+// leaves out the 300,000-byte file (five minutes of line); MIVO_LONG_TESTS=1
+// takes it too.
+struct TarCase {
+  uint32_t baud;
+  bool big;
+};
+
+class MountTarTest : public MountTest, public ::testing::WithParamInterface<TarCase> {};
+
+TEST_P(MountTarTest, TarOfATreeThroughTheCableIsWhole) {
+  const TarCase tar = GetParam();
+  const bool big = tar.big || std::getenv("MIVO_LONG_TESTS") != nullptr;
+  std::vector<size_t> sizes = {0, 1, 1024, 1025};
+  if (big) sizes.push_back(300000);
+  fs::create_directories(dir.File("dh0/Tree/Sub"));
+  for (const size_t size : sizes) {
+    WriteFile(dir.File("dh0/Tree/f" + std::to_string(size)), Pattern(size, 40 + uint32_t(size)));
+  }
+  WriteFile(dir.File("dh0/Tree/Sub/inner"), Pattern(700, 5));
+  MOUNT_OR_RETURN(Mount({}, {}, true, tar.baud));
+  const ProcessResult made =
+      RunProcess({"/bin/tar", "cf", dir.File("pc/tree.tar"), "-C", At("DH0"), "Tree"}, 900000);
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_EQ(made.err, "");
+  fs::create_directories(dir.File("pc/out"));
+  const ProcessResult taken =
+      RunProcess({"/bin/tar", "xf", dir.File("pc/tree.tar"), "-C", dir.File("pc/out")});
+  ASSERT_EQ(taken.exitCode, 0) << taken.err;
+  EXPECT_EQ(Snapshot(dir.File("pc/out/Tree")), Snapshot(dir.File("dh0/Tree")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MountTarTest,
+                         ::testing::Values(TarCase{115200, true}, TarCase{9600, false}),
+                         [](const ::testing::TestParamInfo<TarCase>& param) {
+                           return "At" + std::to_string(param.param.baud);
+                         });
+
+// cp -r of a folder of many small files costs the line and not the looks
+// around it: one listing per folder, and no probe between requests that follow
+// each other closely.
+TEST_F(MountTest, CpOfManySmallFilesListsEachFolderOnceAndProbesOnce) {
+  fs::create_directories(dir.File("dh0/Many/Inner"));
+  for (int i = 0; i < 150; ++i) {
+    WriteFile(
+        dir.File("dh0/Many/" + std::string(i < 140 ? "" : "Inner/") + "f" + std::to_string(i)),
+        Pattern(40 + i, i));
+  }
+  MOUNT_OR_RETURN(Mount({}, {}, true));
+  const size_t before = Words().size();
+  const ProcessResult cp = RunProcess({"/bin/cp", "-r", At("DH0/Many"), dir.File("pc")}, 110000);
+  ASSERT_EQ(cp.exitCode, 0) << cp.err;
+  EXPECT_EQ(Snapshot(dir.File("pc/Many")), Snapshot(dir.File("dh0/Many")));
+  const std::vector<std::string> all = Words();
+  const std::vector<std::string> words(all.begin() + static_cast<long>(before), all.end());
+  auto count = [&](const char* word) { return std::count(words.begin(), words.end(), word); };
+  EXPECT_LE(count("DINF"), 1);
+  EXPECT_LE(count("DCMD"), 3);  // DH0:, Many and Inner
+  EXPECT_EQ(count("RFIL"), 150);
+  EXPECT_LE(count("?CON"), 1);
 }
 
 TEST_F(MountTest, WhatNeedsNoAmigaAnswersWhileAFetchRuns) {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "link/part_file.h"
+#include "files/part_file.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/process.h"
 #include "tests/support/sim_on_pty.h"
@@ -56,14 +56,14 @@ TEST_F(PortLinkTest, ListsVolumesWithTheirSizesAndDirectoriesWithTheirRealNames)
   EXPECT_GT((*volumes)[1].bytes.value_or(0), 0u);
   EXPECT_EQ((*volumes)[2].name, "RAM");
   std::vector<RawEntry> entries;
-  ASSERT_EQ(link.Directory("DH0:", &entries), LinkResult::kDone);
+  ASSERT_EQ(link.Directory("DH0:", &entries), Outcome::kComplete);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].name, "My File");
   EXPECT_FALSE(entries[0].directory);
   EXPECT_EQ(entries[1].name, "Work");
   EXPECT_TRUE(entries[1].directory);
-  EXPECT_EQ(link.Directory("DH0:Nowhere", &entries), LinkResult::kRefused);
-  EXPECT_EQ(link.Directory("DF0:", &entries), LinkResult::kRefused);
+  EXPECT_EQ(link.Directory("DH0:Nowhere", &entries), Outcome::kRefused);
+  EXPECT_EQ(link.Directory("DF0:", &entries), Outcome::kRefused);
 }
 
 TEST_F(PortLinkTest, AFetchTellsItsSizeFirstAndThenEveryBlockAsItIsStored) {
@@ -72,22 +72,22 @@ TEST_F(PortLinkTest, AFetchTellsItsSizeFirstAndThenEveryBlockAsItIsStored) {
   std::vector<std::pair<uint64_t, uint64_t>> steps;
   bool storedAsTold = true;
   const std::string local = dir.File("got");
-  const LinkResult result =
+  const Outcome result =
       link.Receive(Fetch::kFile, "DH0:My File", local, [&](uint64_t bytes, uint64_t total) {
         steps.emplace_back(bytes, total);
         std::error_code ec;
         storedAsTold = storedAsTold && fs::file_size(local + kPartSuffix, ec) == bytes;
       });
-  EXPECT_EQ(result, LinkResult::kDone);
+  EXPECT_EQ(result, Outcome::kComplete);
   EXPECT_EQ(ReadFile(local), Pattern(1500));
   EXPECT_TRUE(storedAsTold);
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps.front(), (std::pair<uint64_t, uint64_t>{0, 1500}));
   EXPECT_EQ(steps.back(), (std::pair<uint64_t, uint64_t>{1500, 1500}));
   WriteFile(dir.File("out"), Pattern(2049, 5));
-  EXPECT_EQ(link.Send(dir.File("out"), "DH0:Work/sent"), LinkResult::kDone);
+  EXPECT_EQ(link.Send(dir.File("out"), "DH0:Work/sent"), Outcome::kComplete);
   EXPECT_EQ(ReadFile(dir.File("dh0/Work/sent")), Pattern(2049, 5));
-  EXPECT_EQ(link.Receive(Fetch::kRom, "", dir.File("rom"), {}), LinkResult::kDone);
+  EXPECT_EQ(link.Receive(Fetch::kRom, "", dir.File("rom"), {}), Outcome::kComplete);
   EXPECT_EQ(fs::file_size(dir.File("rom")), 524288u);
 }
 
@@ -95,7 +95,7 @@ TEST_F(PortLinkTest, ACancelEndsAFetchAtOnceAndTheNextRequestFindsTheLineReady) 
   ASSERT_NO_FATAL_FAILURE(Start());
   PortLink link(state);
   std::atomic<uint64_t> arrived{0};
-  LinkResult result = LinkResult::kDone;
+  Outcome result = Outcome::kComplete;
   std::thread fetch([&] {
     link.Begin();
     result = link.Receive(Fetch::kRom, "", dir.File("rom"),
@@ -107,42 +107,80 @@ TEST_F(PortLinkTest, ACancelEndsAFetchAtOnceAndTheNextRequestFindsTheLineReady) 
   EXPECT_GE(arrived.load(), 4096u);
   link.Cancel();
   fetch.join();
-  EXPECT_EQ(result, LinkResult::kCancelled);
+  EXPECT_EQ(result, Outcome::kCancelled);
   EXPECT_LT(arrived.load(), 524288u);
   EXPECT_FALSE(fs::exists(dir.File("rom")));
   link.Begin();
   std::vector<RawEntry> entries;
-  EXPECT_EQ(link.Directory("DH0:", &entries), LinkResult::kDone);
+  EXPECT_EQ(link.Directory("DH0:", &entries), Outcome::kComplete);
   EXPECT_EQ(entries.size(), 2u);
   // A cancel that comes before the request begins is not lost.
   link.Begin();
   link.Cancel();
-  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), LinkResult::kCancelled);
+  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), Outcome::kCancelled);
   link.Begin();
-  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), LinkResult::kDone);
+  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), Outcome::kComplete);
 }
 
 TEST_F(PortLinkTest, ARefusedNameIsToldApartFromASilentAmiga) {
   ASSERT_NO_FATAL_FAILURE(Start());
   PortLink link(state, kShortStallMs);
-  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:Missing", dir.File("got"), {}), LinkResult::kRefused);
+  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:Missing", dir.File("got"), {}), Outcome::kRefused);
   EXPECT_FALSE(fs::exists(dir.File("got")));
   state.context.port = nullptr;
   state.portHandle.reset();
   pty = {};
   ASSERT_NO_FATAL_FAILURE(Start({.stallAfterBlocks = 1}));
   PortLink stalled(state, kShortStallMs);
-  EXPECT_EQ(stalled.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), LinkResult::kFailed);
+  EXPECT_EQ(stalled.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), Outcome::kFailed);
   // No half file is left for the cache, and the next request finds the Amiga again.
   EXPECT_FALSE(fs::exists(dir.File("got")));
   EXPECT_FALSE(fs::exists(dir.File("got.part")));
   EXPECT_TRUE(stalled.Volumes());
 }
 
+// Requests that follow each other closely cost one probe: the Amiga cannot
+// have been turned off in between. A quiet spell, or a request that did not
+// end in step, makes the next one probe first.
+TEST_F(PortLinkTest, OnlyTheFirstRequestAfterAQuietSpellOrAFailureProbes) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  PortLink link(state, kShortStallMs);
+  std::vector<RawEntry> entries;
+  EXPECT_TRUE(link.Volumes());
+  EXPECT_EQ(link.Directory("DH0:", &entries), Outcome::kComplete);
+  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), Outcome::kComplete);
+  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:Missing", dir.File("no"), {}), Outcome::kRefused);
+  EXPECT_EQ(link.Directory("DH0:", &entries), Outcome::kComplete);
+  EXPECT_EQ(link.probes(), 1u);
+  // A fetch cancelled part-way leaves the line out of step: the next request
+  // probes. (A cancel before anything went out does not.)
+  link.Begin();
+  link.Cancel();
+  EXPECT_EQ(link.Receive(Fetch::kRom, "", dir.File("rom"), {}), Outcome::kCancelled);
+  EXPECT_EQ(link.probes(), 1u);
+  link.Begin();
+  std::atomic<uint64_t> arrived{0};
+  std::thread fetch([&] {
+    link.Receive(Fetch::kRom, "", dir.File("rom"),
+                 [&](uint64_t bytes, uint64_t) { arrived = bytes; });
+  });
+  for (int i = 0; i < 500 && arrived < 2048; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  link.Cancel();
+  fetch.join();
+  link.Begin();
+  EXPECT_EQ(link.Directory("DH0:", &entries), Outcome::kComplete);
+  EXPECT_EQ(link.probes(), 2u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kProbeAfterQuietMs + 100));
+  EXPECT_EQ(link.Directory("DH0:", &entries), Outcome::kComplete);
+  EXPECT_EQ(link.probes(), 3u);
+}
+
 TEST_F(PortLinkTest, AnAmigaThatDoesNotAnswerTheProbeFailsTheRequest) {
   ASSERT_NO_FATAL_FAILURE(Start({.silent = true}));
   PortLink link(state, kShortStallMs);
-  EXPECT_EQ(link.Send(dir.File("dh0/My File"), "RAM:x"), LinkResult::kFailed);
+  EXPECT_EQ(link.Send(dir.File("dh0/My File"), "RAM:x"), Outcome::kFailed);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ for file in bin/mivo bin/mivo-amiga-sim \
     share/man/man1/mivo.1.gz share/man/man1/mivo-amiga-sim.1.gz \
     share/bash-completion/completions/mivo \
     share/doc/mivo/README.md share/doc/mivo/LICENSE share/doc/mivo/copyright \
-    share/doc/mivo/changelog.gz; do
+    share/doc/mivo/changelog.gz share/doc/mivo/docs/design.md share/doc/mivo/docs/mivo-gui.png; do
     if [[ -e $prefix/$file ]]; then echo "ok: $file"; else echo "FAILED: no $file"; failures=$((failures + 1)); fi
 done
 if [[ -x $prefix/bin/mivo-gui ]]; then  # with the desktop program

@@ -27,7 +27,7 @@ class DesktopHabits : public ShellOnSim {
   void ShowDh0() {
     state.remotePath = "DH0:";
     shell->DispatchCommand(kCommandUpdate);
-    ASSERT_EQ(state.listingState, 1);
+    ASSERT_NE(state.listingKind, ListingKind::kNothing);
   }
   int RowOf(const std::string& text) const {
     const Strings all = rows.Rows();
@@ -179,7 +179,7 @@ TEST_F(DesktopHabits, ADropGoesIntoTheFolderItLandsOnAndAsksBeforeReplacing) {
   ASSERT_NO_FATAL_FAILURE(ShowDh0());
   shell->SendDroppedFiles({dir.File("new.txt")}, RowOf("readme [FILE]"));
   EXPECT_EQ(testing::ReadFile(dir.File("DH0/new.txt")), testing::Pattern(700, 1));
-  EXPECT_EQ(state.listingState, 1);  // listed again
+  EXPECT_NE(state.listingKind, ListingKind::kNothing);  // listed again
   EXPECT_TRUE(Shows("new.txt [FILE]"));
   EXPECT_TRUE(ui.questions.empty());
 

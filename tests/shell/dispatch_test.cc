@@ -141,7 +141,6 @@ TEST(Dispatch, EveryProbingCommandRefusesWithItsBoxWhenTheAmigaDoesNotAnswer) {
       SCOPED_TRACE(std::to_string(c.id) + (withPort ? " silent" : " no port"));
       LineRig rig(withPort);
       rig.state.remotePath = "DH0:Work";
-      rig.state.listingState = 1;
       rig.state.listingKind = ListingKind::kDirectory;
       rig.rows.Insert(0, "src");
       rig.rows.Insert(1, "readme [FILE]");
@@ -199,7 +198,7 @@ TEST(Dispatch, TheRawStreamsWarnWithThePortsRateAndDoNotProbe) {
       std::snprintf(expected, sizeof expected, c.format, static_cast<int>(rate));
       EXPECT_EQ(rig.ui.questions,
                 (std::vector<Shown>{{expected, "WARNING", MessageIcon::kQuestion}}));
-      EXPECT_EQ(std::string(rig.state.statusText.data()), expected);
+      EXPECT_EQ(rig.state.statusText, expected);
       EXPECT_TRUE(rig.line->written().empty());  // no probe, and No sends nothing
       EXPECT_TRUE(rig.ui.openRequests.empty());
       EXPECT_TRUE(rig.ui.saveRequests.empty());
@@ -283,7 +282,6 @@ TEST(Dispatch, ACancelledChooserStartsNothing) {
     rig.state.remotePath = "DH0:";
     rig.rows.Insert(0, "readme [FILE]");
     rig.rows.Select(0);
-    rig.state.listingState = 1;
     rig.state.listingKind = ListingKind::kDirectory;
     if (c.asks) rig.ui.yesNoAnswers = {true};
     rig.shell->DispatchCommand(c.id);
@@ -334,20 +332,21 @@ TEST(Dispatch, UnknownIdentifiersDoNothingAndExitShutsDown) {
 
 TEST(Dispatch, TheTitleFollowsTheDecodingOrder) {
   const struct {
-    int id, notification, listingState;
+    int id, notification;
+    bool listed;  // a listing is shown, not status rows
     size_t titles;   // refreshes seen
     size_t written;  // bytes written to the line
   } cases[] = {
-      {kListBoxId, kNotifyDoubleClick, 0, 1, 0},  // status rows: nothing opened, title refreshed
-      {kCommandSendAbort, 1, 1, 0, 4},            // another code: no refresh, the command runs
-      {kCommandSendAbort, kNotifyCommand, 1, 1, 4},
-      {kListBoxId, 5, 1, 0, 0},
+      {kListBoxId, kNotifyDoubleClick, false, 1, 0},  // status rows: nothing opened, title refreshed
+      {kCommandSendAbort, 1, true, 0, 4},  // another code: no refresh, the command runs
+      {kCommandSendAbort, kNotifyCommand, true, 1, 4},
+      {kListBoxId, 5, true, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + "/" + std::to_string(c.notification));
     LineRig rig;
     rig.state.remotePath = "DH0:";
-    rig.state.listingState = c.listingState;
+    rig.state.listingKind = c.listed ? ListingKind::kDirectory : ListingKind::kNothing;
     rig.shell->DispatchCommand(c.id, c.notification);
     EXPECT_EQ(rig.ui.titles.size(), c.titles);
     if (c.titles) {
@@ -420,7 +419,7 @@ TEST_F(ShellOnSim, DriveOpensAndParentBrowseWithTheTitleFollowingThePath) {
   ASSERT_NO_FATAL_FAILURE(Start());
   shell->DispatchCommand(kCommandDrive);
   EXPECT_EQ(rows.Rows(), (Strings{"DF0:", "DH0:", "RAM:"}));
-  EXPECT_EQ(state.listingState, 1);
+  EXPECT_NE(state.listingKind, ListingKind::kNothing);
   EXPECT_EQ(ui.titles.back(), kTitleBase);  // the button leaves it ending with the '-'
 
   Select("DH0:");
@@ -448,7 +447,7 @@ TEST_F(ShellOnSim, CmdDriveKeepsTheOldTitleAndShortListLeavesThePath) {
 
   shell->DispatchCommand(kCommandShortList);
   EXPECT_EQ(state.remotePath, "DH0:");
-  EXPECT_EQ(state.listingState, 1);
+  EXPECT_NE(state.listingKind, ListingKind::kNothing);
   EXPECT_TRUE(Shows("readme"));
 
   shell->DispatchCommand(kCommandCmdDrive);
@@ -470,7 +469,7 @@ TEST_F(ShellOnSim, ReceiveAndSendMoveTheFilesByteForByte) {
   EXPECT_EQ(testing::ReadFile(dir.File("got")), testing::Pattern(3000, 7));
   EXPECT_EQ(state.remotePath, "DH0:");
   EXPECT_EQ(rows.Rows().front(), "Reception du fichier: DH0:readme");
-  EXPECT_EQ(state.listingState, 0);
+  EXPECT_EQ(state.listingKind, ListingKind::kNothing);
 
   testing::WriteFile(dir.File("up.bin"), testing::Pattern(5000, 9));
   ui.openAnswers = {dir.File("up.bin")};
@@ -498,7 +497,7 @@ TEST_F(ShellOnSim, DroppedFilesGoOneAfterTheOtherToTheCurrentDirectory) {
   EXPECT_EQ(testing::ReadFile(dir.File("DH0/Work/a.txt")), testing::Pattern(100, 1));
   EXPECT_EQ(testing::ReadFile(dir.File("DH0/Work/b.txt")), testing::Pattern(2000, 2));
   // The directory shown is listed again at the end, so that the new files show.
-  EXPECT_EQ(state.listingState, 1);
+  EXPECT_NE(state.listingKind, ListingKind::kNothing);
   EXPECT_TRUE(Shows("a.txt [FILE]"));
   EXPECT_TRUE(Shows("b.txt [FILE]"));
 
@@ -583,7 +582,7 @@ TEST_F(ShellOnSim, PropertiesStoresTheNegotiatedRateAndReselectsIt) {
   EXPECT_EQ(state.settings.waitTimeMs, 300u);
   EXPECT_EQ(state.settings.maxCrcErrors, 7u);
   EXPECT_EQ(state.portHandle->GetBaudRate(), 28800u);
-  EXPECT_EQ(state.listingState, 0);
+  EXPECT_EQ(state.listingKind, ListingKind::kNothing);
 
   ui.onProperties = [&](PropertiesDialogModel& model) { openedRow = model.baudRateRow; };
   shell->DispatchCommand(kCommandProperties);  // the probe now runs at 28,800

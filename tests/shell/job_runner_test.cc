@@ -145,7 +145,7 @@ TEST_F(JobThreadTest, RomDumpJobRunsTheWholeFrameOnItsWorker) {
   worker.ShowProgress(view);
   worker.Wait();
   EXPECT_EQ(view.closes(), 1);
-  EXPECT_EQ(state.context.result, 1);
+  EXPECT_EQ(state.context.result, Outcome::kComplete);
   // The image's own check follows the transfer's rows.
   Strings expected = {"Reception de la ROM", "DONE: 524288 octets recu sur 524288"};
   for (const auto& row : media::CheckImage(rom, media::ImageKind::kRom).rows)
@@ -154,7 +154,7 @@ TEST_F(JobThreadTest, RomDumpJobRunsTheWholeFrameOnItsWorker) {
   EXPECT_TRUE(state.checkReport.imageChecked);
   EXPECT_TRUE(state.checkReport.image.damaged);  // a pattern is no Kickstart
   EXPECT_EQ(state.checkReport.verify.end, VerifyEnd::kNotRun);
-  EXPECT_EQ(state.jobReport.outcome.end, TransferEnd::kComplete);
+  EXPECT_EQ(state.jobReport.outcome.end, Outcome::kComplete);
   EXPECT_EQ(state.context.file, nullptr);
   EXPECT_EQ(testing::ReadFile(state.localFileName), rom);
 }

@@ -172,7 +172,7 @@ TEST_F(ShellJobs, ALocalFileThatCannotBeOpenedLeavesTheTitleAndResultTwo) {
   ui.openAnswers = {dir.File("missing.bin")};
   shell->DispatchCommand(kCommandSendToSer);
   EXPECT_EQ(rows.Rows().size(), 1u);
-  EXPECT_EQ(state.context.result, 2);
+  EXPECT_EQ(state.context.result, Outcome::kLocalFile);
   EXPECT_EQ(ui.progressRuns, 1);
 }
 

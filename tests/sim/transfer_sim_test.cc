@@ -68,7 +68,7 @@ TEST_F(SimTransferTest, AnAmigaThatFallsSilentMidReceiveEndsItAndKeepsThePart) {
   const std::string target = dir.File("got");
   WriteFile(target, {'o', 'l', 'd'});
   Run(TransferJob::kFileReceive, target, "DH0:data", kTestStallMs);
-  EXPECT_EQ(context.result, -1);
+  EXPECT_EQ(context.result, Outcome::kFailed);
   EXPECT_EQ(rows.Text(1), "FAILED: the Amiga stopped answering; 2048 of 5000 bytes received");
   EXPECT_EQ(ReadFile(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(ReadFile(target + ".part"), std::vector<uint8_t>(data.begin(), data.begin() + 2048));
@@ -81,7 +81,7 @@ TEST_F(SimTransferTest, AnAmigaThatFallsSilentMidSendEndsIt) {
   const std::string local = dir.File("send");
   WriteFile(local, Pattern(5000));
   Run(TransferJob::kFileSend, local, "DH0:sent", kTestStallMs);
-  EXPECT_EQ(context.result, -1);
+  EXPECT_EQ(context.result, Outcome::kFailed);
   EXPECT_EQ(rows.Text(1), "FAILED: the Amiga stopped answering; 1024 of 5000 bytes sent");
   EXPECT_FALSE(fs::exists(dir.File("dh0/sent")));
   EXPECT_TRUE(ProbeConnection(context));
@@ -93,11 +93,11 @@ TEST_F(SimTransferTest, AStallOnceFaultStallsOnlyTheFirstTransfer) {
   WriteFile(dir.File("dh0/data"), data);
   const std::string target = dir.File("got");
   Run(TransferJob::kFileReceive, target, "DH0:data", kTestStallMs);
-  EXPECT_EQ(context.result, -1);
+  EXPECT_EQ(context.result, Outcome::kFailed);
   ASSERT_TRUE(ProbeConnection(context));
   rows.Reset();
   Run(TransferJob::kFileReceive, target, "DH0:data", kTestStallMs);
-  EXPECT_EQ(context.result, 1);
+  EXPECT_EQ(context.result, Outcome::kComplete);
   EXPECT_EQ(ReadFile(target), data);
 }
 
@@ -107,13 +107,13 @@ TEST_F(SimTransferTest, APauseShorterThanTheStallTimeOutIsWaitedFor) {
   WriteFile(dir.File("dh0/data"), data);
   const std::string target = dir.File("got");
   Run(TransferJob::kFileReceive, target, "DH0:data");
-  EXPECT_EQ(context.result, 1);
+  EXPECT_EQ(context.result, Outcome::kComplete);
   EXPECT_EQ(ReadFile(target), data);
 
   const std::string local = dir.File("send");
   WriteFile(local, data);
   Run(TransferJob::kFileSend, local, "DH0:sent");
-  EXPECT_EQ(context.result, 1);
+  EXPECT_EQ(context.result, Outcome::kComplete);
   EXPECT_EQ(ReadFile(dir.File("dh0/sent")), data);
 }
 

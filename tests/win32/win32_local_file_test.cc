@@ -7,7 +7,7 @@
 #include <cctype>
 
 #include "align/aligner.h"
-#include "link/part_file.h"
+#include "files/part_file.h"
 #include "files/local_file.h"
 #include "tests/align/hunk_fixture.h"
 #include "tests/support/file_bytes.h"
@@ -180,7 +180,10 @@ TEST(Win32Aligner, NoSpellingOfTheSourceIsWrittenOver) {
                                        dir.path().substr(dir.path().find_last_of('\\') + 1) +
                                        "\\prog"};
   for (const auto& dest : spellings) {
-    EXPECT_EQ(AlignExecutable(source, dest, 200).result, 0) << dest;
+    const AlignFileResult result = AlignExecutable(source, dest, 200);
+    EXPECT_EQ(result.result, Outcome::kLocalFile) << dest;
+    EXPECT_EQ(result.message, "The destination " + dest + " cannot be written: it is the source "
+                              "file itself");
     EXPECT_EQ(ReadWhole(source), original) << dest;
   }
 }
@@ -191,7 +194,7 @@ TEST(Win32Aligner, WritesAndReplacesUnderANameOutsideTheAnsiCodePage) {
   const std::string dest = dir.File(kNames[3]);
   WriteWhole(source, testing::OneCodeHunk(10));
   WriteWhole(dest, {9, 9});
-  ASSERT_EQ(AlignExecutable(source, dest, 200).result, 1);
+  ASSERT_EQ(AlignExecutable(source, dest, 200).result, Outcome::kComplete);
   const auto aligned = ReadWhole(dest);
   EXPECT_EQ(aligned.size() % 200, 0u);
   EXPECT_FALSE(aligned.empty());

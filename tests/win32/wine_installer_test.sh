@@ -53,7 +53,8 @@ mkdir -p "$shots"
 
 echo "+ $(basename "$installer") /S"
 wine "$installer" /S </dev/null >/dev/null 2>&1 || fail "the installer failed"
-for file in mivo.exe mivo-win.exe README.md LICENSE README-Windows.txt Uninstall.exe; do
+for file in mivo.exe mivo-win.exe README.md LICENSE README-Windows.txt Uninstall.exe \
+    docs/design.md docs/mivo-gui.png; do
   [ -f "$installed/$file" ] || fail "no Program Files\\mivo\\$file after the install"
 done
 menu=${menus[0]}/mivo
@@ -109,7 +110,7 @@ done
 # The zip: unpacked anywhere, it runs as it is.
 unzip -q "$zip" -d "$work/unzipped"
 folder=$(find "$work/unzipped" -mindepth 1 -maxdepth 1 -type d)
-for file in mivo.exe mivo-win.exe README.md LICENSE README-Windows.txt; do
+for file in mivo.exe mivo-win.exe README.md LICENSE README-Windows.txt docs/design.md; do
   [ -f "$folder/$file" ] || fail "the zip has no $file"
 done
 (cd "$folder" && wine mivo.exe --demo get DH0:ReadMe.txt ReadMe.txt </dev/null >/dev/null) ||

@@ -42,4 +42,8 @@ bool CommitPartFile(PartFile& partFile);
 // it was kept, holding the bytes received.
 bool KeepPartFile(PartFile& partFile);
 
+// Closes the part file and removes it, whatever it holds: for a caller that
+// has no use for half a file.
+void DiscardPartFile(PartFile& partFile);
+
 }  // namespace mivo

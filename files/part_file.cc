@@ -1,12 +1,13 @@
-#include "link/part_file.h"
+#include "files/part_file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include "link/block_engine.h"
-#include "link/block_texts.h"
+#include <fmt/format.h>
+
+#include "files/file_texts.h"
 
 namespace mivo {
 
@@ -24,7 +25,7 @@ std::string InTheWay(const std::string& part, const LocalFacts& facts) {
   const char* what = facts.kind != LocalKind::kRegular ? KindText(facts.kind)
                      : !facts.ours                     ? texts::kPartOfAnotherUser
                                                        : texts::kPartWithLinks;
-  return FormatRow(texts::kPartInTheWay, {part, what});
+  return fmt::format(texts::kPartInTheWay, part, what);
 }
 
 }  // namespace
@@ -102,6 +103,16 @@ bool KeepPartFile(PartFile& partFile) {
     return false;
   }
   return true;
+}
+
+void DiscardPartFile(PartFile& partFile) {
+  if (partFile.file) {
+    partFile.file->Close();
+    partFile.file.reset();
+  }
+  if (partFile.part.empty() || !IsOwnLeftover(FactsOf(partFile.part, false))) return;
+  std::error_code ec;
+  fs::remove(LocalPath(partFile.part), ec);
 }
 
 }  // namespace mivo
