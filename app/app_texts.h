@@ -53,6 +53,14 @@ inline constexpr char kReceiveFromSerWarning[] =
     "<FILENAME> TO SER:.The serial parameters must be: RTS/CTS, Bits=8,Stop=1, NonParity and "
     "BaudRate=%d. Remember that the data sended via Type SER: is 196 aligned. MivoTransPc must be "
     "turn off";
+// Below it: when to start TYPE, and how the receive ends.
+inline constexpr char kReceiveFromSerStartAfterOk[] =
+    "Start TYPE <FILENAME> TO SER: on the Amiga only after you have answered Yes and chosen the "
+    "file: whatever waits on the line before is thrown away. The receive ends %d seconds after "
+    "the last byte.";
+inline constexpr char kReceiveFromSerStartNow[] =
+    "Start TYPE <FILENAME> TO SER: on the Amiga now: whatever waited on the line before is thrown "
+    "away. The receive ends %d seconds after the last byte.";
 
 }  // namespace mivo::texts
 

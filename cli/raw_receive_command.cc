@@ -5,13 +5,14 @@
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/transfer_run.h"
+#include "link/raw_stream.h"
 
 namespace mivo::cli {
 namespace {
 
 // "Receive from SER:": what the Amiga shell's TYPE <FILENAME> TO SER: sends.
-// The stream has no end of its own: Ctrl-C, the quiet time of --idle-ms or the
-// cap ends it, and what came by then is the file.
+// The stream has no end of its own: the quiet time of --idle-ms after its last
+// byte, Ctrl-C or the cap ends it, and what came by then is the file.
 class RawReceiveCommand final : public Command {
  public:
   const char* Name() const override { return "raw-receive"; }
@@ -24,10 +25,12 @@ class RawReceiveCommand final : public Command {
     command.add_option("FILE", file_, "the local file to write (replaced once bytes arrive)")
         ->required()
         ->check(LocalFileName());
-    command.add_option("--idle-ms", idleMs_, "end after N ms without a byte (default: never)")
+    command.add_option("--idle-ms", idleMs_,
+                       "end N ms after the last byte, once bytes have come (default " +
+                           std::to_string(kRawIdleMs) + "; 0: only on Ctrl-C)")
         ->type_name("N");
   }
-  // Without --idle-ms the stream has no end of its own: a cancel after bytes
+  // With --idle-ms 0 the stream has no end of its own: a cancel after bytes
   // came is how it ends, and what came is the result.
   bool StopEndsNormally(Session& session) const override {
     const ProgramState& s = session.state();
@@ -39,6 +42,11 @@ class RawReceiveCommand final : public Command {
     std::snprintf(warning, sizeof warning, mivo::texts::kReceiveFromSerWarning,
                   static_cast<int>(GetBaudRate(state.portHandle.get())));
     io.err << mivo::texts::kWarningCaption << ": " << warning << "\n";
+    if (idleMs_ > 0) {
+      std::snprintf(warning, sizeof warning, mivo::texts::kReceiveFromSerStartNow,
+                    static_cast<int>((idleMs_ + 999) / 1000));
+      io.err << warning << "\n";
+    }
     const uint32_t idleMs = idleMs_;
     TransferRequest request{[idleMs](ProgramState& s) { RawReceiveJobEndingWhenIdle(s, idleMs); },
                             [this](ProgramState& s) {
@@ -60,7 +68,7 @@ class RawReceiveCommand final : public Command {
 
  private:
   std::string file_;
-  uint32_t idleMs_ = 0;
+  uint32_t idleMs_ = kRawIdleMs;
 };
 
 }  // namespace

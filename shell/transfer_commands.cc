@@ -13,6 +13,7 @@
 #include "files/local_file.h"
 #include "link/command_words.h"
 #include "link/link_texts.h"
+#include "link/raw_stream.h"
 #include "link/transfer_jobs.h"
 #include "names/amiga_names.h"
 #include "serial/serial_ops.h"
@@ -78,6 +79,8 @@ struct FileJobCommand {
   JobProcedure job;
   bool stopAfterwards;  // the ROM and disk jobs: a worker still running stops at its next check
   bool sends;
+  // Said below the question, with %d for the raw receive's quiet time in seconds.
+  const char* note = nullptr;
 };
 
 const FileJobCommand* FindFileJob(int identifier) {
@@ -91,7 +94,7 @@ const FileJobCommand* FindFileJob(int identifier) {
       {kCommandSendToSer, false, texts::kSendToSerWarning, texts::kWarningCaption, true, true,
        FileKind::kAny, "", RawSendJob, false, true},
       {kCommandReceiveFromSer, false, texts::kReceiveFromSerWarning, texts::kWarningCaption, true,
-       false, FileKind::kAny, "", RawReceiveJob, false, false},
+       false, FileKind::kAny, "", RawReceiveJob, false, false, texts::kReceiveFromSerStartAfterOk},
   };
   for (const FileJobCommand& command : commands) {
     if (command.id == identifier) return &command;
@@ -235,6 +238,9 @@ void RunFileJobCommand(CommandContext& c, int identifier) {
       state.statusText = CutText(Formatted(command->question, GetBaudRate(state.portHandle.get())),
                                  kStatusTextMax);
       question = state.statusText;
+    }
+    if (command->note) {
+      question += "\n\n" + Formatted(command->note, kRawIdleMs / 1000);
     }
     if (!c.ui.AskYesNo(question, command->caption)) return;
   }

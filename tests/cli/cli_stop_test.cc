@@ -31,9 +31,9 @@ struct StopCase {
   std::vector<std::string> faults;   // of the simulated Amiga
   std::vector<std::string> command;  // of mivo
   int signal;
-  double afterSeconds;    // the signal goes this long after the start
-  const char* lastLine;   // of the error output
-  const char* outHolds;   // a row the output shows, or ""
+  double afterSeconds;   // the signal goes this long after the start
+  const char* lastLine;  // of the error output
+  const char* outHolds;  // a row the output shows, or ""
 };
 
 class MivoStop : public ::testing::TestWithParam<StopCase> {
@@ -44,8 +44,8 @@ class MivoStop : public ::testing::TestWithParam<StopCase> {
     WriteFile(dir.File("send.bin"), Pattern(300000, 4));
   }
   void StartSim(const std::vector<std::string>& faults) {
-    std::vector<std::string> args = {MIVO_SIM_BINARY, "--path-file", dir.File("device"),
-                                     "--volume", "DH0=" + dir.File("dh0")};
+    std::vector<std::string> args = {MIVO_SIM_BINARY, "--path-file", dir.File("device"), "--volume",
+                                     "DH0=" + dir.File("dh0")};
     args.insert(args.end(), faults.begin(), faults.end());
     sim = std::make_unique<BackgroundProcess>(args);
     device = testing::WaitForFileLine(dir.File("device"));
@@ -54,9 +54,9 @@ class MivoStop : public ::testing::TestWithParam<StopCase> {
   std::vector<std::string> Args(const std::vector<std::string>& command) {
     std::vector<std::string> args = {MIVO_BINARY, "--port", device};
     for (const std::string& word : command) {
-      args.push_back(word == "@dir" ? dir.path() : word.rfind("@", 0) == 0
-                                                        ? dir.File(word.substr(1))
-                                                        : word);
+      args.push_back(word == "@dir"            ? dir.path()
+                     : word.rfind("@", 0) == 0 ? dir.File(word.substr(1))
+                                               : word);
     }
     return args;
   }
@@ -93,20 +93,42 @@ TEST_P(MivoStop, EndsWithExit5AndSaysWhatWasStopped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, MivoStop,
-    ::testing::Values(
-        StopCase{"ProbeOfASilentAmiga", {"--silent"}, {"probe"}, SIGTERM, 0.5,
-                 "SIGTERM: the probe was stopped", ""},
-        StopCase{"VolumesOfASilentAmiga", {"--silent"}, {"volumes"}, SIGHUP, 0.5,
-                 "the terminal went away: the listing was stopped", ""},
-        StopCase{"GetFromAStalledAmiga", {"--stall-after", "2"}, {"get", "DH0:big", "@got"},
-                 SIGHUP, 1.0, "the terminal went away: the transfer was cancelled",
-                 "CANCEL: 2048 octets recu sur 300000"},
-        StopCase{"PutToAStalledAmiga", {"--stall-after", "2", "--stall-ms", "1500"},
-                 {"put", "@send.bin", "DH0:"}, SIGTERM, 1.0,
-                 "SIGTERM: the transfer was cancelled", "ABORT: 2048 octets envoyes sur 300000"},
-        StopCase{"BaudDuringTheNegotiation", {}, {"baud", "19200"}, SIGINT, 1.0,
-                 "Ctrl-C: the rate change was finished first: both ends are at 19200 baud",
-                 "New Parameters:"}),
+    ::testing::Values(StopCase{"ProbeOfASilentAmiga",
+                               {"--silent"},
+                               {"probe"},
+                               SIGTERM,
+                               0.5,
+                               "SIGTERM: the probe was stopped",
+                               ""},
+                      StopCase{"VolumesOfASilentAmiga",
+                               {"--silent"},
+                               {"volumes"},
+                               SIGHUP,
+                               0.5,
+                               "the terminal went away: the listing was stopped",
+                               ""},
+                      StopCase{"GetFromAStalledAmiga",
+                               {"--stall-after", "2"},
+                               {"get", "DH0:big", "@got"},
+                               SIGHUP,
+                               1.0,
+                               "the terminal went away: the transfer was cancelled",
+                               "CANCEL: 2048 octets recu sur 300000"},
+                      StopCase{"PutToAStalledAmiga",
+                               {"--stall-after", "2", "--stall-ms", "1500"},
+                               {"put", "@send.bin", "DH0:"},
+                               SIGTERM,
+                               1.0,
+                               "SIGTERM: the transfer was cancelled",
+                               "ABORT: 2048 octets envoyes sur 300000"},
+                      StopCase{
+                          "BaudDuringTheNegotiation",
+                          {},
+                          {"baud", "19200"},
+                          SIGINT,
+                          1.0,
+                          "Ctrl-C: the rate change was finished first: both ends are at 19200 baud",
+                          "New Parameters:"}),
     [](const ::testing::TestParamInfo<StopCase>& param) { return param.param.name; });
 
 // `mivo get ... | head -c1`: nobody reads the rows any more, and the transfer
@@ -118,7 +140,8 @@ TEST_F(MivoStop, AClosedOutputPipeCancelsTheTransfer) {
   const ProcessResult run = RunProcess(
       {"/bin/bash", "-c", line + "| head -c1 >/dev/null; echo \"exit ${PIPESTATUS[0]}\" >&2"},
       60000);
-  EXPECT_TRUE(EndsWith(run.err, "mivo: the output was closed: the transfer was cancelled\nexit 5\n"))
+  EXPECT_TRUE(
+      EndsWith(run.err, "mivo: the output was closed: the transfer was cancelled\nexit 5\n"))
       << run.err;
   EXPECT_FALSE(fs::exists(dir.File("got")));
   const ProcessResult after = RunProcess(Args({"probe"}), 30000);

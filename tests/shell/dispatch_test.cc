@@ -12,6 +12,7 @@
 #include "app/app_texts.h"
 #include "app/status_rows.h"
 #include "dialogs/properties_dialog.h"
+#include "link/raw_stream.h"
 #include "link/block_texts.h"
 #include "link/link_texts.h"
 #include "shell/shell.h"
@@ -183,11 +184,16 @@ TEST(Dispatch, TheAbortsWriteTheirBytesWithoutAskingTheAmiga) {
 }
 
 TEST(Dispatch, TheRawStreamsWarnWithThePortsRateAndDoNotProbe) {
+  // The receive says below its warning when to start TYPE and how it ends.
+  char start[300];
+  std::snprintf(start, sizeof start, texts::kReceiveFromSerStartAfterOk,
+                static_cast<int>(kRawIdleMs / 1000));
   const struct {
     int id;
     const char* format;
-  } cases[] = {{kCommandSendToSer, texts::kSendToSerWarning},
-               {kCommandReceiveFromSer, texts::kReceiveFromSerWarning}};
+    std::string note;
+  } cases[] = {{kCommandSendToSer, texts::kSendToSerWarning, ""},
+               {kCommandReceiveFromSer, texts::kReceiveFromSerWarning, std::string("\n\n") + start}};
   for (const auto& c : cases) {
     for (uint32_t rate : {9600u, 28800u}) {
       LineRig rig;
@@ -197,7 +203,7 @@ TEST(Dispatch, TheRawStreamsWarnWithThePortsRateAndDoNotProbe) {
       char expected[600];
       std::snprintf(expected, sizeof expected, c.format, static_cast<int>(rate));
       EXPECT_EQ(rig.ui.questions,
-                (std::vector<Shown>{{expected, "WARNING", MessageIcon::kQuestion}}));
+                (std::vector<Shown>{{expected + c.note, "WARNING", MessageIcon::kQuestion}}));
       EXPECT_EQ(rig.state.statusText, expected);
       EXPECT_TRUE(rig.line->written().empty());  // no probe, and No sends nothing
       EXPECT_TRUE(rig.ui.openRequests.empty());
