@@ -129,7 +129,8 @@ bool ExplainNotConnected(ProgramState& state, Ui& ui, const char* partText) {
   if (!ui.AskYesNo(why + "\n\n" + texts::kOfferRateSearch, texts::kConnectionErrorCaption)) {
     return false;
   }
-  const uint32_t before = GetBaudRate(state.portHandle.get());
+  uint32_t before = GetBaudRate(state.portHandle.get());
+  if (before == 0) before = state.settings.baudRate;  // a port that cannot say its rate
   const uint32_t found = FindAmigaRate(state);
   if (found == 0) {
     ui.ShowMessage(Formatted(texts::kRateNotFound, RateListText(RatesToSearch(before)), before),

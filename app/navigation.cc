@@ -36,6 +36,8 @@ bool ReadSelectedEntry(ProgramState& state, Ui& ui) {
   return true;
 }
 
+bool ProbeSettled(ProgramState& state);
+
 // Reads away what waits on the line until it is quiet, within the listing's
 // bounds: a listing pauses at most one wait time, and no longer than a listing
 // may last can it still be the rest of one.
@@ -51,7 +53,18 @@ Settled SettleBeforeProbe(ProgramState& state) {
 }
 
 // The probe on the open port and the transfer buffer, the line settled first.
+// A port that went away is opened again first, and once more when the probe
+// finds it gone: the adapter may be back under the same name.
 bool DrainAndProbe(ProgramState& state) {
+  ReopenGonePort(state);
+  bool connected = ProbeSettled(state);
+  if (!connected && state.portHandle && state.portHandle->LineGone() && ReopenPort(state)) {
+    connected = ProbeSettled(state);
+  }
+  return connected;
+}
+
+bool ProbeSettled(ProgramState& state) {
   bool connected = false;
   Settled settled;
   RunPortWork(state, [&state, &connected, &settled] {

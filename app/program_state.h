@@ -72,6 +72,10 @@ struct ProgramState {
   // is open, and that port's index.
   OpenError portError;
   unsigned portErrorIndex = 0;
+  // The port of the run went away and has not been opened again yet, and the
+  // rate it ran at.
+  bool portWentAway = false;
+  uint32_t lostRate = 0;
   // Whether a failed probe offers the search of the other rates (the windows)
   // or names the command that runs it (the command line).
   bool offerRateSearch = true;
@@ -112,6 +116,16 @@ struct ProgramState {
 // table's device by its name, as only the Serial port dialog chooses them.
 std::unique_ptr<SerialPort> OpenPortAt(ProgramState& state, unsigned index,
                                        OpenError* error = nullptr);
+
+// Opens the port of the run again, by the path or stable name the port table
+// holds for it (a USB adapter pulled and plugged back, an emulator started
+// again), at the rate it ran at. The old handle closes first: a device takes
+// one opener. False, with no port open and portError saying why, when it does
+// not open; portWentAway then stays set, so that the next try opens it.
+bool ReopenPort(ProgramState& state);
+// Before a command that needs the port: a port that went away (or one that
+// did and could not be opened since) is opened again. True when a port is open.
+bool ReopenGonePort(ProgramState& state);
 
 // Tries COM1 to COM5 in turn and keeps the first that opens. Without one,
 // `currentPortIndex` ends at 5 and `lastError` tells why the last one failed.
