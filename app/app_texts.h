@@ -8,14 +8,14 @@ inline constexpr char kConnectionErrorCaption[] = "Connection Error";
 // The not-connected box of "Properties...".
 inline constexpr char kNotConnectedProperties[] =
     "Amiga is not connected. The Properties must be: RTS/CTS, 9600 baud, 8bits, 1stop, non parity";
-inline constexpr char kPortNotice[] = "Port COM%d.";
+inline constexpr char kPortNotice[] = "Port COM{}.";
 
 // Beside the not-connected texts above: the port, its rate and what to try.
 inline constexpr char kNoAnswerOn[] =
-    "No answer from the Amiga on %s at %d baud. Is the companion running on the Amiga? Is the "
+    "No answer from the Amiga on {} at {} baud. Is the companion running on the Amiga? Is the "
     "cable in? Try Properties... or Serial.... in the Options menu.";
 inline constexpr char kNoAnswerOnCommandLine[] =
-    "No answer from the Amiga on %s at %d baud. Is the companion running on the Amiga? Is the "
+    "No answer from the Amiga on {} at {} baud. Is the companion running on the Amiga? Is the "
     "cable in? 'mivo probe --find-rate' looks for it at the other rates.";
 // Before a probe the line carried the rest of an earlier exchange and did not
 // go quiet within the listing's bounds.
@@ -32,35 +32,35 @@ inline constexpr char kNoPortWhatToDoCommandLine[] =
     "an Amiga.";
 // The rate search.
 inline constexpr char kRateSearchCaption[] = "Baud Rate";
-inline constexpr char kRateFound[] = "The Amiga answers at %d baud. Use it?";
+inline constexpr char kRateFound[] = "The Amiga answers at {} baud. Use it?";
 inline constexpr char kRateNotFound[] =
-    "The Amiga answered at none of %s baud. The port stays at %d baud. Is the companion running "
+    "The Amiga answered at none of {} baud. The port stays at {} baud. Is the companion running "
     "on the Amiga? Is the cable in?";
 // Where a device name would stand for the port of --demo.
 inline constexpr char kDemoPortName[] = "the simulated Amiga";
 inline constexpr char kNoSerialPort[] = "No Serial Port, sorry.";
 inline constexpr char kNoSerialPortStdout[] = "No Serial Port (MIVO AMIGA TRANSFERT)";
 
-// The warnings before the two raw streaming commands, %d the port's baud rate.
+// The warnings before the two raw streaming commands, {} the port's baud rate.
 inline constexpr char kWarningCaption[] = "WARNING";
 inline constexpr char kSendToSerWarning[] =
     "This command is for sending data directly into serial port using Amiga command: TYPE SER: "
     "TO <FILENAME>.The serial parameters must be: RTS/CTS, Bits=8,Stop=1, NonParity and "
-    "BaudRate=%d. Remember that the data sended via Type SER: is 200 or 196 aligned (ROM 1.3 or "
+    "BaudRate={}. Remember that the data sended via Type SER: is 200 or 196 aligned (ROM 1.3 or "
     "ROM 2/3). MivoTransPc must be turn off.";
 inline constexpr char kReceiveFromSerWarning[] =
     "This command is for to receive data directly from serial port via Amiga command: TYPE "
     "<FILENAME> TO SER:.The serial parameters must be: RTS/CTS, Bits=8,Stop=1, NonParity and "
-    "BaudRate=%d. Remember that the data sended via Type SER: is 196 aligned. MivoTransPc must be "
+    "BaudRate={}. Remember that the data sended via Type SER: is 196 aligned. MivoTransPc must be "
     "turn off";
 // Below it: when to start TYPE, and how the receive ends.
 inline constexpr char kReceiveFromSerStartAfterOk[] =
     "Start TYPE <FILENAME> TO SER: on the Amiga only after you have answered Yes and chosen the "
-    "file: whatever waits on the line before is thrown away. The receive ends %d seconds after "
+    "file: whatever waits on the line before is thrown away. The receive ends {} seconds after "
     "the last byte.";
 inline constexpr char kReceiveFromSerStartNow[] =
     "Start TYPE <FILENAME> TO SER: on the Amiga now: whatever waited on the line before is thrown "
-    "away. The receive ends %d seconds after the last byte.";
+    "away. The receive ends {} seconds after the last byte.";
 
 }  // namespace mivo::texts
 

@@ -1,6 +1,6 @@
 #include "app/connection.h"
 
-#include <cstdio>
+#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "app/navigation.h"
@@ -11,15 +11,6 @@
 #endif
 
 namespace mivo {
-namespace {
-
-std::string Formatted(const char* pattern, const std::string& text, uint32_t number) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, pattern, text.c_str(), static_cast<int>(number));
-  return buffer;
-}
-
-}  // namespace
 
 std::string RateListText(const std::vector<uint32_t>& rates) {
   std::string list;
@@ -68,8 +59,10 @@ std::string PortTroubleText(const ProgramState& state, unsigned index, const Ope
 }
 
 std::string NoAnswerText(const ProgramState& state) {
-  return Formatted(state.offerRateSearch ? texts::kNoAnswerOn : texts::kNoAnswerOnCommandLine,
-                   CurrentPortName(state), GetBaudRate(state.portHandle.get()));
+  const std::string port = CurrentPortName(state);
+  const uint32_t rate = GetBaudRate(state.portHandle.get());
+  return state.offerRateSearch ? fmt::format(texts::kNoAnswerOn, port, rate)
+                               : fmt::format(texts::kNoAnswerOnCommandLine, port, rate);
 }
 
 std::string NoPortText(const ProgramState& state) {
@@ -133,14 +126,14 @@ bool ExplainNotConnected(ProgramState& state, Ui& ui, const char* partText) {
   if (before == 0) before = state.settings.baudRate;  // a port that cannot say its rate
   const uint32_t found = FindAmigaRate(state);
   if (found == 0) {
-    ui.ShowMessage(Formatted(texts::kRateNotFound, RateListText(RatesToSearch(before)), before),
+    ui.ShowMessage(fmt::format(texts::kRateNotFound, RateListText(RatesToSearch(before)), before),
                    texts::kRateSearchCaption, MessageIcon::kError);
     return false;
   }
   if (found != before) {
-    char question[128];
-    std::snprintf(question, sizeof question, texts::kRateFound, static_cast<int>(found));
-    if (!ui.AskYesNo(question, texts::kRateSearchCaption)) return false;
+    if (!ui.AskYesNo(fmt::format(texts::kRateFound, found), texts::kRateSearchCaption)) {
+      return false;
+    }
     UseRate(state, found);
   }
   state.linkAnswer = LinkAnswer::kAnswered;

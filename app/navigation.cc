@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "app/app_texts.h"
 #include "app/connection.h"
-#include "app/display_text.h"
 #include "app/jobs.h"
+#include "names/amiga_names.h"
 #include "app/navigation_texts.h"
 #include "browser/browser_texts.h"
 #include "browser/listings.h"
@@ -22,12 +24,15 @@ void Refuse(Ui& ui, const char* text) {
   ui.ShowMessage(text, texts::kTooLongCaption, MessageIcon::kError);
 }
 
-// Copies the selected row of the list into entryText (empty when none is
-// selected). False, with a message, when it does not fit.
-bool ReadSelectedEntry(ProgramState& state, Ui& ui) {
+// Copies the selected entry's Amiga name into entryText, or the row's text
+// when it is no entry (empty when none is selected); `isEntry` says which.
+// False, with a message, when it does not fit.
+bool ReadSelectedEntry(ProgramState& state, Ui& ui, bool* isEntry = nullptr) {
   StatusList* list = state.context.statusList;
   const int row = list ? list->Selected() : -1;
-  const std::string text = row >= 0 ? list->Text(row) : std::string();
+  const std::optional<ListEntry> entry = row >= 0 ? list->Entry(row) : std::nullopt;
+  const std::string text = entry ? entry->name : row >= 0 ? list->Text(row) : std::string();
+  if (isEntry) *isEntry = entry.has_value();
   if (text.size() > kEntryTextMax) {
     Refuse(ui, texts::kEntryTooLong);
     return false;
@@ -94,18 +99,8 @@ bool ProbeSettled(ProgramState& state) {
 
 std::string EntryText(const ProgramState& state) { return state.entryText; }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-std::string Formatted(const char* pattern, const std::string& value) {
-  char text[768];
-  std::snprintf(text, sizeof text, pattern, value.c_str());
-  return text;
-}
-
 // A listing that the Amiga refused says so in the list, which it left empty.
-void ShowRefusal(ProgramState& state, Outcome result, const char* pattern) {
+void ShowRefusal(ProgramState& state, Outcome result, fmt::format_string<std::string> row) {
   if (result == Outcome::kFailed) {
     // It answered the probe, then fell silent: the status bar must not say "connected".
     state.linkAnswer = LinkAnswer::kSilent;
@@ -113,7 +108,8 @@ void ShowRefusal(ProgramState& state, Outcome result, const char* pattern) {
     return;
   }
   if (result != Outcome::kRefused || !state.context.statusList) return;
-  state.context.statusList->Insert(0, Formatted(pattern, state.remotePath));
+  const std::string path = AmigaToUtf8(state.remotePath);
+  state.context.statusList->Insert(0, fmt::vformat(row, fmt::make_format_args(path)));
 }
 
 // The probe of the browsing steps: the not-connected box when it fails.
@@ -135,28 +131,30 @@ ListingKind ShownListing(const ProgramState& state) {
 
 RowKind KindOfRow(const ProgramState& state, int row) {
   const StatusList* list = state.context.statusList;
-  if (!list || row < 0 || row >= list->Count()) return RowKind::kNothing;
-  const std::string text = list->Text(row);
-  switch (ShownListing(state)) {
-    case ListingKind::kVolumes:
-      return EndsWith(text, ":") ? RowKind::kVolume : RowKind::kNothing;
-    case ListingKind::kDirectory:
-      return EndsWith(text, texts::kFileMarker) ? RowKind::kFile : RowKind::kFolder;
-    case ListingKind::kShort:
+  if (!list || row < 0 || ShownListing(state) == ListingKind::kNothing) return RowKind::kNothing;
+  const std::optional<ListEntry> entry = list->Entry(row);
+  if (!entry) return RowKind::kNothing;  // a row of text: a refusal, a job's row
+  switch (entry->kind) {
+    case EntryKind::kVolume:
+      return RowKind::kVolume;
+    case EntryKind::kFolder:
+      return RowKind::kFolder;
+    case EntryKind::kFile:
+      return RowKind::kFile;
+    case EntryKind::kName:
       return RowKind::kName;
-    case ListingKind::kNothing:
-      break;
   }
   return RowKind::kNothing;
 }
 
-std::string AmigaNameOfRow(const std::string& rowText) {
-  const std::string marker = texts::kFileMarker;
-  return EndsWith(rowText, marker) ? rowText.substr(0, rowText.size() - marker.size()) : rowText;
+std::string AmigaNameOfRow(const ProgramState& state, int row) {
+  const StatusList* list = state.context.statusList;
+  const std::optional<ListEntry> entry = list && row >= 0 ? list->Entry(row) : std::nullopt;
+  return entry ? entry->name : std::string();
 }
 
 std::string LocalNameFor(const std::string& amigaName) {
-  std::string name = DisplayText(amigaName);
+  std::string name = AmigaToUtf8(amigaName);
   for (char& c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || std::strchr("/\\:*?\"<>|", c)) c = '_';
@@ -168,15 +166,15 @@ std::string LocalNameFor(const std::string& amigaName) {
 
 std::string WhyNotReceivable(const ProgramState& state, int row) {
   if (row < 0) return texts::kNothingSelected;
-  const std::string name = DisplayText(state.context.statusList->Text(row));
+  const std::string name = AmigaToUtf8(AmigaNameOfRow(state, row));
   switch (KindOfRow(state, row)) {
     case RowKind::kFile:
     case RowKind::kName:
       return {};
     case RowKind::kFolder:
-      return Formatted(texts::kFolderNotFile, name);
+      return fmt::format(texts::kFolderNotFile, name);
     case RowKind::kVolume:
-      return Formatted(texts::kVolumeNotFile, name);
+      return fmt::format(texts::kVolumeNotFile, name);
     case RowKind::kNothing:
       break;
   }
@@ -184,7 +182,7 @@ std::string WhyNotReceivable(const ProgramState& state, int row) {
 }
 
 void RefreshTitle(ProgramState& state, Ui& ui) {
-  state.statusText = CutText(TitleText(state.remotePath), kStatusTextMax);
+  state.statusText = CutText(TitleText(AmigaToUtf8(state.remotePath)), kStatusTextMax);
   ui.SetTitle(state.statusText);
 }
 
@@ -286,13 +284,15 @@ bool ListDirectoryShortHere(ProgramState& state, Ui& ui, Outcome* listed) {
 }
 
 bool TakeEntryForReceive(ProgramState& state, Ui& ui) {
-  if (!ReadSelectedEntry(state, ui)) return false;
+  bool isEntry = false;
+  if (!ReadSelectedEntry(state, ui, &isEntry)) return false;
   std::string path = JoinPath(state.remotePath, EntryText(state));
   if (path.size() > kRemotePathMax) {
     Refuse(ui, texts::kPathTooLongToReceive);
     return false;
   }
-  CutAtLastSpace(path);
+  // An entry's name is the Amiga's own; a row of text loses its " [FILE]".
+  if (!isEntry) CutAtLastSpace(path);
   state.remotePath = std::move(path);
   return true;
 }
@@ -311,7 +311,7 @@ void ReceiveSelectedEntry(ProgramState& state, Ui& ui, const StartReceiveJob& st
   if (!Probe(state, ui)) return;
   // A refused entry leaves the path as it was, so there is nothing to cut back.
   if (!TakeEntryForReceive(state, ui)) return;
-  const std::string name = AmigaNameOfRow(EntryText(state));
+  const std::string name = EntryText(state);
   const std::optional<std::string> local =
       ui.ChooseSaveFile(FileKind::kAny, "", LocalNameFor(name));
   if (local && startJob) startJob(state, *local);

@@ -34,8 +34,8 @@ RowKind KindOfRow(const ProgramState& state, int row);
 // Amiga name as the views show it, with the characters a local file name
 // cannot hold ('/', '\\', ':' and the like) as '_'.
 std::string LocalNameFor(const std::string& amigaName);
-// The Amiga name of a file row: its text without " [FILE]".
-std::string AmigaNameOfRow(const std::string& rowText);
+// The Amiga name (Latin-1) of the entry `row` shows, or "" for a row of text.
+std::string AmigaNameOfRow(const ProgramState& state, int row);
 
 // The title for the current path, formatted into statusText and shown.
 void RefreshTitle(ProgramState& state, Ui& ui);

@@ -14,21 +14,21 @@ inline constexpr char kDestinationTooLong[] =
 inline constexpr char kEntryTooLong[] =
     "The selected entry is longer than 127 characters and cannot be used.";
 
-// Receive... with nothing it can receive selected. %s: the selected row's name.
+// Receive... with nothing it can receive selected. {}: the selected row's name.
 inline constexpr char kReceiveCaption[] = "Receive";
 inline constexpr char kNothingSelected[] =
     "Select a file in the list first: Receive... saves the selected Amiga file on the PC.";
 inline constexpr char kFolderNotFile[] =
-    "%s is a folder. Double-click it (or press Enter) to open it, then select a file in it.";
+    "{} is a folder. Double-click it (or press Enter) to open it, then select a file in it.";
 inline constexpr char kVolumeNotFile[] =
-    "%s is a volume. Double-click it (or press Enter) to open it, then select a file in it.";
+    "{} is a volume. Double-click it (or press Enter) to open it, then select a file in it.";
 inline constexpr char kNoListingShown[] =
     "The list shows no Amiga folder now. Update lists the folder again, Drive the volumes; then "
     "select a file.";
 
-// The row of a listing that the Amiga refused. %s: the path.
+// The row of a listing that the Amiga refused. {}: the path.
 inline constexpr char kListingRefusedRow[] =
-    "The Amiga refused to list %s: it is not a folder, or it is gone. Parent goes back.";
+    "The Amiga refused to list {}: it is not a folder, or it is gone. Parent goes back.";
 inline constexpr char kVolumesRefusedRow[] = "The Amiga refused to list its volumes.";
 
 }  // namespace mivo::texts

@@ -1,6 +1,6 @@
 #include "app/progress_meter.h"
 
-#include <cstdio>
+#include <fmt/format.h>
 
 namespace mivo {
 namespace {
@@ -35,20 +35,13 @@ ProgressReading ProgressMeter::Read(const ProgressFigures& figures, double nowSe
 }
 
 std::string RateText(double bytesPerSecond) {
-  char text[32];
-  if (bytesPerSecond < 1024) {
-    std::snprintf(text, sizeof text, "%.0f B/s", bytesPerSecond);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f KiB/s", bytesPerSecond / 1024);
-  }
-  return text;
+  if (bytesPerSecond < 1024) return fmt::format("{:.0f} B/s", bytesPerSecond);
+  return fmt::format("{:.1f} KiB/s", bytesPerSecond / 1024);
 }
 
 std::string DurationText(double seconds) {
   const long s = static_cast<long>(seconds + 0.5);
-  char text[32];
-  std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-  return text;
+  return fmt::format("{}:{:02}", s / 60, s % 60);
 }
 
 }  // namespace mivo

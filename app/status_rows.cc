@@ -13,19 +13,33 @@ void StatusRows::Reset() {
   {
     std::lock_guard lock(mutex_);
     rows_.clear();
+    entries_.clear();
     selected_.clear();
     progress_.reset();
   }
   Changed();
 }
 
-void StatusRows::Insert(int row, const std::string& text) {
+void StatusRows::Insert(int row, const std::string& text) { Put(row, text, std::nullopt); }
+
+void StatusRows::InsertEntry(int row, const ListEntry& entry) {
+  Put(row, EntryRowText(entry), entry);
+}
+
+void StatusRows::Put(int row, const std::string& text, const std::optional<ListEntry>& entry) {
   {
     std::lock_guard lock(mutex_);
     const size_t at = row < 0 ? rows_.size() : std::min<size_t>(row, rows_.size());
     rows_.insert(rows_.begin() + static_cast<long>(at), text);
+    entries_.insert(entries_.begin() + static_cast<long>(at), entry);
   }
   Changed();
+}
+
+std::optional<ListEntry> StatusRows::Entry(int row) const {
+  std::lock_guard lock(mutex_);
+  if (row < 0 || static_cast<size_t>(row) >= entries_.size()) return std::nullopt;
+  return entries_[row];
 }
 
 void StatusRows::Delete(int row) {
@@ -33,6 +47,7 @@ void StatusRows::Delete(int row) {
     std::lock_guard lock(mutex_);
     if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
     rows_.erase(rows_.begin() + row);
+    entries_.erase(entries_.begin() + row);
     const int count = static_cast<int>(rows_.size());
     std::erase_if(selected_, [count](int selected) { return selected >= count; });
   }

@@ -22,6 +22,8 @@ class StatusRows final : public StatusList {
 
   void Reset() override;
   void Insert(int row, const std::string& text) override;
+  void InsertEntry(int row, const ListEntry& entry) override;
+  std::optional<ListEntry> Entry(int row) const override;
   void Delete(int row) override;
   int Count() const override;
   std::string Text(int row) const override;
@@ -41,9 +43,11 @@ class StatusRows final : public StatusList {
 
  private:
   void Changed();
+  void Put(int row, const std::string& text, const std::optional<ListEntry>& entry);
 
   mutable std::mutex mutex_;
   std::vector<std::string> rows_;
+  std::vector<std::optional<ListEntry>> entries_;  // beside rows_: the entry a row shows
   std::vector<int> selected_;
   Observer observer_;
   std::vector<std::string> diagnostics_;

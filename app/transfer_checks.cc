@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "app/check_texts.h"
 #include "app/program_state.h"
 #include "media/adf_check.h"
@@ -42,8 +44,6 @@ void AddRow(StatusList* list, const std::string& text) {
   if (list) list->Insert(list->Count(), text);
 }
 
-std::string Number(uint64_t value) { return std::to_string(value); }
-
 bool IsFloppy(TransferJob job) {
   return job == TransferJob::kDiskReceive || job == TransferJob::kDiskSend;
 }
@@ -52,23 +52,21 @@ bool IsFloppy(TransferJob job) {
 std::string Verdict(TransferJob job, const VerifyOutcome& v, const std::string& name) {
   switch (v.end) {
     case VerifyEnd::kSame:
-      return FormatRow(texts::kVerifySame, {Number(v.amigaBytes), name});
+      return fmt::format(texts::kVerifySame, v.amigaBytes, name);
     case VerifyEnd::kDiffers:
       break;
     default:
       return texts::kVerifyIncomplete;
   }
   if (static_cast<int64_t>(v.amigaBytes) != v.localBytes) {
-    return FormatRow(texts::kVerifyLength,
-                     {Number(v.amigaBytes), name, Number(static_cast<uint64_t>(v.localBytes)),
-                      Number(v.firstDifference)});
+    return fmt::format(texts::kVerifyLength, v.amigaBytes, name, v.localBytes, v.firstDifference);
   }
   if (IsFloppy(job)) {
     const media::FloppyPlace place = media::PlaceOf(v.firstDifference);
-    return FormatRow(texts::kVerifyDiffersOnFloppy,
-                     {name, Number(v.firstDifference), Number(place.track), Number(place.side)});
+    return fmt::format(texts::kVerifyDiffersOnFloppy, name, v.firstDifference, place.track,
+                       place.side);
   }
-  return FormatRow(texts::kVerifyDiffers, {name, Number(v.firstDifference)});
+  return fmt::format(texts::kVerifyDiffers, name, v.firstDifference);
 }
 
 }  // namespace
@@ -78,18 +76,18 @@ media::ImageReport CheckImageFile(const std::string& path, media::ImageKind kind
   auto file = LocalFile::OpenForReading(path, &error);
   media::ImageReport report;
   if (!file) {
-    report.rows.push_back(FormatRow(texts::kImageCannotRead, {error}));
+    report.rows.push_back(fmt::format(texts::kImageCannotRead, error));
     return report;
   }
   const int64_t size = file->Size();
   if (size > kLargestImageBytes) {
-    report.rows.push_back(FormatRow(texts::kImageTooLarge, {path}));
+    report.rows.push_back(fmt::format(texts::kImageTooLarge, path));
     report.damaged = true;  // no image of either kind is this large
     return report;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(size, 0)));
   if (file->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
-    report.rows.push_back(FormatRow(texts::kImageCannotRead, {path}));
+    report.rows.push_back(fmt::format(texts::kImageCannotRead, path));
     return report;
   }
   return media::CheckImage(bytes, kind, path);
@@ -121,7 +119,7 @@ VerifyOutcome VerifyPass(TransferJob job, TransferContext& context, const std::s
   std::string error;
   auto held = LocalFile::OpenForComparing(localPath, &error);
   if (!held) {
-    AddRow(list, FormatRow(texts::kVerifyCannotRead, {error}));
+    AddRow(list, fmt::format(texts::kVerifyCannotRead, error));
     verify.end = VerifyEnd::kIncomplete;
     return verify;
   }
@@ -185,7 +183,7 @@ CompletedCheck MakeTransferCheck(TransferJob job, ProgramState& state, uint32_t 
     const uint32_t resends = state.jobReport.outcome.resends;
     if (!state.verifyAfterTransfer && (state.neverVerify || resends == 0)) return true;
     if (!state.verifyAfterTransfer) {
-      AddRow(c.statusList, FormatRow(texts::kVerifyAfterResends, {std::to_string(resends)}));
+      AddRow(c.statusList, fmt::format(texts::kVerifyAfterResends, resends));
     }
     report.verify = VerifyPass(job, c, localPath, stallMs);
     return report.verify.end == VerifyEnd::kSame;

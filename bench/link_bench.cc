@@ -117,7 +117,7 @@ void BM_DirectoryListParser(benchmark::State& bench) {
   }
   for (auto _ : bench) {
     int rows = 0;
-    DirectoryListParser parser([&rows](int, const std::string&) { ++rows; });
+    DirectoryListParser parser([&rows](int, const ListEntry&) { ++rows; });
     for (size_t at = 0; at < answer.size(); at += 1024) {
       parser.Feed(answer.data() + at, std::min<size_t>(1024, answer.size() - at));
     }

@@ -24,12 +24,12 @@ void ListingParser::Feed(const uint8_t* bytes, size_t count) {
   }
 }
 
-void ListingParser::Emit(const ListingEntry& entry) {
+void ListingParser::Emit(const ListingEntry& entry, EntryKind kind) {
   if (rowCount_ >= kListingRowLimit) {
     overflowed_ = true;
     return;
   }
-  if (sink_) sink_(rowCount_, entry.Text());
+  if (sink_) sink_(rowCount_, ListEntry{kind, entry.Text()});
   ++rowCount_;
 }
 
@@ -45,7 +45,7 @@ bool VolumeListParser::Take(uint8_t byte) {
       // A colon with no name before it is no entry, and changes nothing.
       if (entry_.length() > 0) {
         entry_.Append(':');
-        Emit(entry_);
+        Emit(entry_, EntryKind::kVolume);
         entry_.Clear();
         skip_ = true;
       }
@@ -73,9 +73,10 @@ bool DirectoryListParser::Take(uint8_t byte) {
       spaces_ = 0;
       if (field_.bytes[0] != 0) {
         entry_.Truncate(kListingEntryMax - kFileMarkerLength);
-        for (size_t i = 0; i < kFileMarkerLength; ++i) entry_.Append(texts::kFileMarker[i]);
+        Emit(entry_, EntryKind::kFile);
+      } else {
+        Emit(entry_, EntryKind::kFolder);
       }
-      Emit(entry_);
       entry_.Clear();
       field_.count = 0;
       return true;
@@ -93,7 +94,7 @@ bool ShortDirectoryListParser::Take(uint8_t byte) {
       return false;
     case ' ':
       if (entry_.length() > 0) {
-        Emit(entry_);
+        Emit(entry_, EntryKind::kName);
         entry_.Clear();
         field_.count = 0;
       }

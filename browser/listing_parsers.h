@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "link/status_list.h"
+
 namespace mivo {
 
 // Characters an entry holds at most (its buffer is 64 bytes with the NUL).
@@ -38,7 +40,7 @@ class ListingEntry {
 class ListingParser {
  public:
   // Receives each finished entry with the row it belongs at (0, 1, 2, ...).
-  using EntrySink = std::function<void(int row, const std::string& entry)>;
+  using EntrySink = std::function<void(int row, const ListEntry& entry)>;
 
   explicit ListingParser(EntrySink sink) : sink_(std::move(sink)) {}
   virtual ~ListingParser() = default;
@@ -58,7 +60,7 @@ class ListingParser {
  protected:
   // Takes one byte; false when it ends the read.
   virtual bool Take(uint8_t byte) = 0;
-  void Emit(const ListingEntry& entry);
+  void Emit(const ListingEntry& entry, EntryKind kind);
 
   ListingEntry entry_;
 
@@ -95,7 +97,8 @@ struct EntryField {
 // "DCMD": one line per entry, the field (first byte 0 for a directory), the
 // name, maybe spaces, "\n". Spaces inside the name stay, so that the entry
 // names a file that can be received; the padding after it goes (a name that
-// itself ends in a space cannot be told from its padding). Files get " [FILE]".
+// itself ends in a space cannot be told from its padding). A file's name is
+// cut so that its row fits the entry with " [FILE]".
 class DirectoryListParser final : public ListingParser {
  public:
   using ListingParser::ListingParser;

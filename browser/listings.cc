@@ -8,6 +8,7 @@
 #include "link/block_texts.h"
 #include "link/command_words.h"
 #include "link/link_texts.h"
+#include "names/amiga_names.h"
 #include "serial/serial_ops.h"
 
 namespace mivo {
@@ -16,8 +17,8 @@ namespace {
 // Inserts each entry into the status list as the parser finds it.
 ListingParser::EntrySink RowsOf(TransferContext& context) {
   StatusList* list = context.statusList;
-  return [list](int row, const std::string& entry) {
-    if (list) list->Insert(row, entry);
+  return [list](int row, const ListEntry& entry) {
+    if (list) list->InsertEntry(row, entry);
   };
 }
 
@@ -28,6 +29,11 @@ Outcome Request(TransferContext& context, const char* word, bool withPath) {
   if (context.statusList) context.statusList->Reset();
   SerialPort* port = context.port;
   if (!port) return Outcome::kRefused;
+  // A path the companion's buffer cannot hold never goes out (the callers
+  // refuse it first, with their own words).
+  if (withPath && !FitsAmigaPath(context.localName ? context.localName : "")) {
+    return Outcome::kRefused;
+  }
   port->DrainOutput();
   SendCommandWord(port, word);
   bool silent = false;

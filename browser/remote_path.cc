@@ -1,5 +1,7 @@
 #include "browser/remote_path.h"
 
+#include <fmt/format.h>
+
 #include "browser/browser_texts.h"
 
 namespace mivo {
@@ -34,13 +36,7 @@ std::string MakeSendDestination(std::string_view path, std::string_view fileName
 }
 
 std::string TitleText(std::string_view path) {
-  // The format has one %s; everything around it is taken as it stands.
-  const std::string_view format = texts::kTitleFormat;
-  const size_t at = format.find("%s");
-  std::string title(format.substr(0, at));
-  title += path;
-  title += format.substr(at + 2);
-  return title;
+  return fmt::format(texts::kTitleFormat, path);
 }
 
 }  // namespace mivo

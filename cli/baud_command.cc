@@ -1,6 +1,7 @@
 #include <algorithm>
-#include <cstdio>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "app/connection.h"
@@ -36,9 +37,9 @@ class BaudCommand final : public Command {
   std::string StoppedText(Session& session) const override {
     char text[192];
     const int now = static_cast<int>(GetBaudRate(session.state().portHandle.get()));
-    if (result_ == 1) {
+    if (result_ == Outcome::kComplete) {
       std::snprintf(text, sizeof text, texts::kStoppedAfterRateChange, now);
-    } else if (result_ == 0) {
+    } else if (result_ == Outcome::kNotRun) {
       std::snprintf(text, sizeof text, texts::kStoppedBeforeRateChange, now);
     } else {
       std::snprintf(text, sizeof text, texts::kStoppedRateChangeUndone, now,
@@ -61,25 +62,22 @@ class BaudCommand final : public Command {
     // OK in the Properties dialog with the new rate and the fields as they open.
     PropertiesDialogModel model = OpenPropertiesDialog(state, ui);
     const auto at = std::find(kBaudRateChoices.begin(), kBaudRateChoices.end(), rate_);
-    const int result = result_ = PropertiesDialogOk(model, static_cast<int>(at - kBaudRateChoices.begin()),
+    const Outcome result = result_ = PropertiesDialogOk(model, static_cast<int>(at - kBaudRateChoices.begin()),
                                           model.waitTimeText, model.maxErrorsText);
     state.context.statusList = nullptr;
     for (const std::string& row : rows.Rows()) io.out << row << "\n";
     io.out.flush();
-    if (result != 1) return kExitFailed;
+    if (result != Outcome::kComplete) return ExitCodeOf(result);
     // Each run starts at 9,600 again; say how to reach the Amiga at its new rate.
     if (rate_ != Settings{}.baudRate) {
-      char hint[160];
-      std::snprintf(hint, sizeof hint, texts::kNowAtRate, static_cast<int>(rate_),
-                    static_cast<int>(rate_));
-      io.err << "mivo: " << hint << "\n";
+      io.err << "mivo: " << fmt::format(texts::kNowAtRate, rate_, rate_) << "\n";
     }
     return kExitOk;
   }
 
  private:
   uint32_t rate_ = 0;
-  int result_ = 0;  // the negotiation's: 0 before it ran
+  Outcome result_ = Outcome::kNotRun;  // the negotiation's
 };
 
 }  // namespace

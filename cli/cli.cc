@@ -42,6 +42,9 @@ int RunMivo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   app.require_subcommand(1, 1);
   app.fallthrough();  // global options may also follow the command
   app.set_version_flag("--version", "mivo " MIVO_VERSION, "print the version of mivo and exit");
+  app.footer(
+      "mivo COMMAND --help describes one command; man mivo is the whole reference (on Windows: "
+      "README.md and the pages in docs\\ beside it).");
   GlobalOptions options;
   app.add_option("--port", options.port, texts::kPortHelp)->type_name(kPortTypeName);
   app.add_flag("--demo", options.demo, "run against the built-in simulated Amiga");

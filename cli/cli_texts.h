@@ -8,8 +8,8 @@ inline constexpr char kFindRateHelp[] =
     "when the Amiga does not answer, look for it at the other rates it can be moved to (9600 to "
     "31200 baud)";
 inline constexpr char kRateAnswers[] =
-    "The Amiga answers at %d baud: give --baud %d to the mivo commands that follow";
-inline constexpr char kNoRateAnswers[] = "The Amiga answered at none of %s baud";
+    "The Amiga answers at {} baud: give --baud {} to the mivo commands that follow";
+inline constexpr char kNoRateAnswers[] = "The Amiga answered at none of {} baud";
 inline constexpr char kCannotOpenLocal[] = "cannot open ";
 inline constexpr char kCancelled[] = "cancelled";
 // The last line of a command that a stop request ended: "mivo: Ctrl-C: the listing was stopped".
@@ -39,6 +39,8 @@ inline constexpr char kNothingWritten[] = "nothing written";
 inline constexpr char kDamagedImageRefused[] =
     "the image failed its own check: nothing written (--force writes it anyway)";
 inline constexpr char kEmptyLocalName[] = "the name is empty: give the name of a local file";
+// %s: the local file whose name has no Amiga form, then why.
+inline constexpr char kCannotSendName[] = "cannot send %s: %s";
 inline constexpr char kEmptyAmigaName[] =
     "the name is empty: give an Amiga name, such as RAM: or DH0:Work/notes.txt";
 
@@ -49,9 +51,8 @@ inline constexpr char kListingDidNotEnd[] =
     "answer; the entries up to there are listed";
 inline constexpr char kNoAmigaDirectory[] =
     "name an Amiga directory, such as DH0: or DH0:Work ('mivo volumes' lists the volumes)";
-inline constexpr char kAmigaPathTooLong[] = "an Amiga path has at most 255 characters";
 inline constexpr char kNowAtRate[] =
-    "the Amiga now runs at %d baud: give --baud %d to the mivo commands that follow";
+    "the Amiga now runs at {} baud: give --baud {} to the mivo commands that follow";
 inline constexpr char kNothingReceived[] = "nothing was received";
 
 // The checks of a copy.

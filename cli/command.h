@@ -48,7 +48,12 @@ class Command {
 // The check of a name given on the command line, made while it is parsed: an
 // empty one names nothing and is a usage error before anything opens.
 CLI::Validator LocalFileName();
+// An Amiga name or path typed in UTF-8 becomes the Latin-1 that goes on the
+// line (a transform: add it with ->transform()); one that Latin-1 cannot hold
+// or longer than the link sends is a usage error, before the port opens.
 CLI::Validator AmigaName();
+// The same conversion in place: empty when done, else why not.
+std::string ToAmigaPath(std::string& typed);
 
 // Every command of mivo, in the order --help lists them.
 std::vector<std::unique_ptr<Command>> MakeCommands();

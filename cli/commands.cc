@@ -2,6 +2,7 @@
 
 #include "cli/cli_texts.h"
 #include "cli/command.h"
+#include "names/amiga_names.h"
 
 namespace mivo::cli {
 
@@ -15,8 +16,9 @@ CLI::Validator LocalFileName() {
 
 CLI::Validator AmigaName() {
   return CLI::Validator(
-      [](const std::string& name) -> std::string {
-        return name.empty() ? texts::kEmptyAmigaName : "";
+      [](std::string& name) -> std::string {
+        if (name.empty()) return texts::kEmptyAmigaName;
+        return ToAmigaPath(name);
       },
       "");
 }
@@ -25,6 +27,14 @@ std::string Command::StoppedText(Session&) const {
   char text[128];
   std::snprintf(text, sizeof text, texts::kStoppedCommand, Name());
   return text;
+}
+
+std::string ToAmigaPath(std::string& typed) {
+  NameRefusal why;
+  std::optional<std::string> latin1 = Utf8ToAmigaPath(typed, &why);
+  if (!latin1) return RefusalText(why);
+  typed = std::move(*latin1);
+  return "";
 }
 
 std::vector<std::unique_ptr<Command>> MakeCommands() {

@@ -17,7 +17,7 @@ class GetCommand final : public Command {
   void Configure(CLI::App& command) override {
     command.add_option("AMIGA_FILE", amigaFile_, "the Amiga file to receive")
         ->required()
-        ->check(AmigaName());
+        ->transform(AmigaName());
     command.add_option("FILE", file_, "the local file to write")
         ->required()
         ->check(LocalFileName());

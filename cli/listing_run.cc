@@ -10,6 +10,7 @@
 #include "cli/exit_codes.h"
 #include "cli/platform.h"
 #include "cli/terminal_ui.h"
+#include "names/amiga_names.h"
 
 namespace mivo::cli {
 
@@ -36,6 +37,12 @@ void PrintedRows::Insert(int row, const std::string& text) {
   const bool appended = row >= rows_.Count();
   rows_.Insert(row, text);
   if (appended) Print(text);  // a listing only appends
+}
+
+void PrintedRows::InsertEntry(int row, const ListEntry& entry) {
+  const bool appended = row >= rows_.Count();
+  rows_.InsertEntry(row, entry);
+  if (appended) Print(AmigaToUtf8(EntryRowText(entry)));
 }
 
 int RunListing(Session& session, Io& io, const ListingStep& step) {

@@ -36,6 +36,9 @@ class PrintedRows final : public StatusList {
 
   void Reset() override { rows_.Reset(); }
   void Insert(int row, const std::string& text) override;
+  // An entry is printed from the Amiga's Latin-1 as UTF-8.
+  void InsertEntry(int row, const ListEntry& entry) override;
+  std::optional<ListEntry> Entry(int row) const override { return rows_.Entry(row); }
   void Delete(int row) override { rows_.Delete(row); }
   int Count() const override { return rows_.Count(); }
   std::string Text(int row) const override { return rows_.Text(row); }

@@ -1,7 +1,6 @@
 #include "app/app_texts.h"
 #include "app/connection.h"
 #include "app/navigation.h"
-#include "browser/remote_path.h"
 #include "cli/cli_texts.h"
 #include "cli/command.h"
 #include "cli/listing_run.h"
@@ -14,19 +13,19 @@ class LsCommand final : public Command {
   const char* Name() const override { return "ls"; }
   std::string StoppedText(Session&) const override { return texts::kStoppedListing; }
   const char* Description() const override {
-    return "list the Amiga directory AMIGA_DIR (\"DCMD\"); files end in \" [FILE]\"";
+    return "list the Amiga directory AMIGA_DIR (\"DCMD\"); files end in \" [FILE]\" (a folder "
+           "whose name ends so gets a '/')";
   }
   void Configure(CLI::App& command) override {
     // Checked before the port is opened: a usage error, not a failed listing.
     command.add_option("AMIGA_DIR", directory_, "the Amiga directory, such as DH0: or DH0:Work")
         ->required()
-        ->check(
-            [](const std::string& path) -> std::string {
+        ->transform(CLI::Validator(
+            [](std::string& path) -> std::string {
               if (path.empty()) return texts::kNoAmigaDirectory;
-              if (path.size() > kRemotePathMax) return texts::kAmigaPathTooLong;
-              return "";
+              return ToAmigaPath(path);
             },
-            "AMIGA_DIR");
+            "", "AMIGA_DIR"));
   }
   int Run(Session* session, Io& io) override {
     // The Update button on this path.

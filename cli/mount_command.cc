@@ -1,10 +1,10 @@
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -170,9 +170,7 @@ class MountCommand final : public Command {
     std::string shown = std::filesystem::absolute(mountPoint_, ec).lexically_normal().string();
     if (ec) shown = mountPoint_;
     const auto mounted = [&] {
-      char text[2 * 4096 + 128];
-      std::snprintf(text, sizeof text, mount::texts::kMounted, shown.c_str(), shown.c_str());
-      io.err << "mivo: " << text << std::endl;
+      io.err << "mivo: " << fmt::format(mount::texts::kMounted, shown, shown) << std::endl;
       daemon_.Report(kExitOk);
     };
     const int served = mount::ServeMount(fs, mountPoint_, readOnly_, mounted, io.err);

@@ -1,4 +1,4 @@
-#include <cstdio>
+#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "app/connection.h"
@@ -38,17 +38,13 @@ class ProbeCommand final : public Command {
     if (!findRate_ || !state.portHandle) return kExitNotConnected;
     const uint32_t rate = FindAmigaRate(state);
     if (rate == 0) {
-      char text[256];
-      std::snprintf(text, sizeof text, texts::kNoRateAnswers,
-                    RateListText(RatesToSearch(state.portHandle->GetBaudRate())).c_str());
-      io.out << text << "\n";
+      io.out << fmt::format(texts::kNoRateAnswers,
+                            RateListText(RatesToSearch(state.portHandle->GetBaudRate())))
+             << "\n";
       return kExitNotConnected;
     }
     // Each run of mivo opens its port afresh: the rate is for the runs that follow.
-    char text[256];
-    std::snprintf(text, sizeof text, texts::kRateAnswers, static_cast<int>(rate),
-                  static_cast<int>(rate));
-    io.out << text << "\n";
+    io.out << fmt::format(texts::kRateAnswers, rate, rate) << "\n";
     return kExitOk;
   }
 

@@ -1,4 +1,4 @@
-#include <cstdio>
+#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "cli/cli_texts.h"
@@ -38,14 +38,10 @@ class RawReceiveCommand final : public Command {
   }
   int Run(Session* session, Io& io) override {
     ProgramState& state = session->state();
-    char warning[512];
-    std::snprintf(warning, sizeof warning, mivo::texts::kReceiveFromSerWarning,
-                  static_cast<int>(GetBaudRate(state.portHandle.get())));
-    io.err << mivo::texts::kWarningCaption << ": " << warning << "\n";
+    io.err << mivo::texts::kWarningCaption << ": "
+           << fmt::format(mivo::texts::kReceiveFromSerWarning, GetBaudRate(state.portHandle.get())) << "\n";
     if (idleMs_ > 0) {
-      std::snprintf(warning, sizeof warning, mivo::texts::kReceiveFromSerStartNow,
-                    static_cast<int>((idleMs_ + 999) / 1000));
-      io.err << warning << "\n";
+      io.err << fmt::format(mivo::texts::kReceiveFromSerStartNow, (idleMs_ + 999) / 1000) << "\n";
     }
     const uint32_t idleMs = idleMs_;
     TransferRequest request{[idleMs](ProgramState& s) { RawReceiveJobEndingWhenIdle(s, idleMs); },

@@ -1,4 +1,4 @@
-#include <cstdio>
+#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "cli/cli_texts.h"
@@ -21,10 +21,8 @@ class RawSendCommand final : public Command {
   }
   int Run(Session* session, Io& io) override {
     ProgramState& state = session->state();
-    char warning[512];
-    std::snprintf(warning, sizeof warning, mivo::texts::kSendToSerWarning,
-                  static_cast<int>(GetBaudRate(state.portHandle.get())));
-    io.err << mivo::texts::kWarningCaption << ": " << warning << "\n";
+    io.err << mivo::texts::kWarningCaption << ": "
+           << fmt::format(mivo::texts::kSendToSerWarning, GetBaudRate(state.portHandle.get())) << "\n";
     TransferRequest request{RawSendJob, [this](ProgramState& s) {
                               s.localFileName = file_;
                               s.context.localName = s.localFileName.c_str();

@@ -1,6 +1,6 @@
 #include "cli/session.h"
 
-#include <cstdio>
+#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "app/connection.h"
@@ -38,10 +38,8 @@ bool Session::Open() {
   port.demo = options_.demo;
   const PortOpening opening = OpenProgramPort(state_, port, &demo_);
   if (opening.opened && opening.scanned) {
-    char notice[64];
-    std::snprintf(notice, sizeof notice, mivo::texts::kPortNotice,
-                  static_cast<int>(state_.currentPortIndex + 1));
-    err_ << notice << " (" << state_.portTable[state_.currentPortIndex] << ")\n";
+    err_ << fmt::format(mivo::texts::kPortNotice, state_.currentPortIndex + 1) << " ("
+         << state_.portTable[state_.currentPortIndex] << ")\n";
   }
   std::string failure = StartupFailureText(opening);
   if (failure.empty()) failure = RateRefusedText(opening);

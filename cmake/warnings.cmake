@@ -1,6 +1,8 @@
 # Strict warnings for every target of the project; CI turns them into errors.
 add_library(mivo_warnings INTERFACE)
-target_compile_options(mivo_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
+# -Wformat=2: a printf-style call takes a literal the compiler checks; text
+# with values is made with fmt (docs/design.md).
+target_compile_options(mivo_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wformat=2)
 if(MIVO_WERROR)
   target_compile_options(mivo_warnings INTERFACE -Werror)
 endif()

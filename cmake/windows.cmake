@@ -1,26 +1,30 @@
 # What the Windows cross-build needs beside the toolchain file: the header-only
-# CLI11 of the build machine, and GoogleTest built from Debian's sources with
-# the cross compiler.
-find_path(MIVO_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
-if(NOT MIVO_CLI11_INCLUDE)
-  message(FATAL_ERROR "CLI11 not found: install libcli11-dev")
-endif()
-# Only CLI11 itself, not the rest of the build machine's headers.
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/cli11)
-file(CREATE_LINK ${MIVO_CLI11_INCLUDE}/CLI ${CMAKE_BINARY_DIR}/cli11/CLI SYMBOLIC)
-include_directories(SYSTEM ${CMAKE_BINARY_DIR}/cli11)
-add_library(CLI11::CLI11 INTERFACE IMPORTED)
+# CLI11 and fmt of the build machine, and GoogleTest built from Debian's
+# sources with the cross compiler.
 
-# fmt as headers only (FMT_HEADER_ONLY): Debian has no MinGW build of the
-# library, and the mingw compiler takes the build machine's headers as they are.
-find_path(MIVO_FMT_INCLUDE fmt/format.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
-if(NOT MIVO_FMT_INCLUDE)
-  message(FATAL_ERROR "fmt not found: install libfmt-dev")
-endif()
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fmt)
-file(CREATE_LINK ${MIVO_FMT_INCLUDE}/fmt ${CMAKE_BINARY_DIR}/fmt/fmt SYMBOLIC)
-add_library(fmt::fmt INTERFACE IMPORTED)
-target_include_directories(fmt::fmt SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/fmt)
+# Makes the folder `folder` of the build machine's /usr/include (it holds
+# `header`, from the Debian package `package`) the one include folder of the
+# interface library `target`: only that folder, not the rest of the build
+# machine's headers.
+function(mivo_machine_headers target folder header package)
+  find_path(include_${folder} ${folder}/${header} PATHS /usr/include
+            NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
+  if(NOT include_${folder})
+    message(FATAL_ERROR "${target} not found: install ${package}")
+  endif()
+  set(own ${CMAKE_BINARY_DIR}/machine-headers/${folder})
+  file(MAKE_DIRECTORY ${own})
+  file(CREATE_LINK ${include_${folder}}/${folder} ${own}/${folder} SYMBOLIC)
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  target_include_directories(${target} SYSTEM INTERFACE ${own})
+endfunction()
+
+mivo_machine_headers(CLI11::CLI11 CLI CLI.hpp libcli11-dev)
+# Every program's command line takes it, the window's too.
+include_directories(SYSTEM ${CMAKE_BINARY_DIR}/machine-headers/CLI)
+# fmt as headers only: Debian has no MinGW build of the library, and the mingw
+# compiler takes the build machine's headers as they are.
+mivo_machine_headers(fmt::fmt fmt format.h libfmt-dev)
 target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY)
 
 # zlib for the image checks' CRC-32, from libz-mingw-w64-dev, linked in.

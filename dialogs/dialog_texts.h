@@ -34,15 +34,15 @@ inline constexpr char kBufferLengthLabel[] = "Buffer Lenght:";
 inline constexpr char kBaudRateLabel[] = "Baud Rate:";
 inline constexpr char kWaitTimeLabel[] = "Wait Time (ms)";
 inline constexpr char kMaxErrorLabel[] = "Max Error CRC:";
-inline constexpr char kBufferLengthRow[] = "%d bytes";
-inline constexpr char kBaudRateRow[] = "%d baud";
+inline constexpr char kBufferLengthRow[] = "{} bytes";
+inline constexpr char kBaudRateRow[] = "{} baud";
 
 // Serial port dialog (109) and the free test (111).
-inline constexpr char kChangePortCaption[] = "Change Port (Current:COM%d)";
-inline constexpr char kPortRow[] = "COM %d";
+inline constexpr char kChangePortCaption[] = "Change Port (Current:COM{})";
+inline constexpr char kPortRow[] = "COM {}";
 inline constexpr char kInvalidPort[] = "Invalid Port, sorry.";
 // Beside it: why that port did not open, then where the link stays.
-inline constexpr char kLinkStays[] = "The link stays on %s at %d baud.";
+inline constexpr char kLinkStays[] = "The link stays on {} at {} baud.";
 inline constexpr char kNoPortStays[] = "No port is open.";
 inline constexpr char kPortCaption[] = "MIVO AMIGA TRANSFERT";
 inline constexpr char kFreeTestCaption[] = "Serial Free Test";

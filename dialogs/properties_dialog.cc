@@ -1,7 +1,8 @@
 #include "dialogs/properties_dialog.h"
 
 #include <array>
-#include <cstdio>
+
+#include <fmt/format.h>
 
 #include "app/program_state.h"
 #include "app/ui.h"
@@ -16,13 +17,9 @@ namespace {
 inline constexpr std::array<uint32_t, 3> kBufferLengthChoices = {1024, 2048, 4096};
 
 template <typename Choices>
-std::vector<std::string> Rows(const Choices& choices, const char* format) {
+std::vector<std::string> Rows(const Choices& choices, fmt::format_string<uint32_t> row) {
   std::vector<std::string> rows;
-  for (uint32_t value : choices) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, static_cast<int>(value));
-    rows.emplace_back(text);
-  }
+  for (uint32_t value : choices) rows.push_back(fmt::vformat(row, fmt::make_format_args(value)));
   return rows;
 }
 
@@ -57,8 +54,8 @@ PropertiesDialogModel OpenPropertiesDialog(ProgramState& state, Ui& ui) {
   return model;
 }
 
-int PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
-                       const std::string& waitTimeText, const std::string& maxErrorsText) {
+Outcome PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
+                           const std::string& waitTimeText, const std::string& maxErrorsText) {
   ProgramState& state = *model.state;
   TransferContext& context = state.context;
   Settings& settings = state.settings;
@@ -74,7 +71,7 @@ int PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
     std::snprintf(text, sizeof text, texts::kWaitTimeOutOfRange, static_cast<int>(kMinWaitTimeMs),
                   static_cast<int>(kMaxWaitTimeMs));
     if (model.ui) model.ui->ShowMessage(text, texts::kPropertiesCaption, MessageIcon::kError);
-    return -1;
+    return Outcome::kRefused;
   }
   context.waitTimeMs = waitMs;
   context.maxErrors = Limited(maxErrorsText, kMaxCrcErrorLimit, settings.maxCrcErrors);
@@ -84,9 +81,9 @@ int PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
   context.cancelRequested = 0;
   context.diskMode = 0;
 
-  int result = -1;
+  Outcome result = Outcome::kNotRun;
   RunPortWork(state, [&context, &result] { result = NegotiateParameters(context); });
-  if (result == 1) {
+  if (result == Outcome::kComplete) {
     settings.baudRate = context.newBaudRate;
     settings.maxCrcErrors = context.maxErrors;
     settings.waitTimeMs = context.waitTimeMs;

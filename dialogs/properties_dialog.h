@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "link/outcome.h"
 #include "link/settings.h"
 
 namespace mivo {
@@ -44,12 +45,12 @@ PropertiesDialogModel OpenPropertiesDialog(ProgramState& state, Ui& ui);
 // OK: the selected baud-rate row (-1 none) and the two fields' texts as
 // typed. Fills the context, runs the "SPAR" negotiation (on the worker, behind
 // Ui::RunBusy) and on success stores the Settings; otherwise puts the port
-// back to Settings.baudRate. Gives the negotiation's result (1 or -1). A wait
-// time outside kMinWaitTimeMs to kMaxWaitTimeMs is refused with a message
-// that gives the range, before anything is sent (-1, nothing changed). The
+// back to Settings.baudRate. Gives how the negotiation ended. A wait time
+// outside kMinWaitTimeMs to kMaxWaitTimeMs is refused with a message that
+// gives the range, before anything is sent (kRefused, nothing changed). The
 // view closes the dialog afterwards, whatever the result. Cancel: the view
 // just closes the dialog; nothing changes.
-int PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
-                       const std::string& waitTimeText, const std::string& maxErrorsText);
+Outcome PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
+                           const std::string& waitTimeText, const std::string& maxErrorsText);
 
 }  // namespace mivo

@@ -1,6 +1,6 @@
 #include "dialogs/serial_port_dialog.h"
 
-#include <cstdio>
+#include <fmt/format.h>
 
 #include "app/connection.h"
 #include "app/program_state.h"
@@ -12,19 +12,12 @@ namespace mivo {
 
 std::vector<std::string> PortRows() {
   std::vector<std::string> rows;
-  for (int port = 1; port <= 5; ++port) {
-    char text[16];
-    std::snprintf(text, sizeof text, texts::kPortRow, port);
-    rows.emplace_back(text);
-  }
+  for (int port = 1; port <= 5; ++port) rows.push_back(fmt::format(texts::kPortRow, port));
   return rows;
 }
 
 std::string ChangePortCaption(const ProgramState& state) {
-  char text[64];
-  std::snprintf(text, sizeof text, texts::kChangePortCaption,
-                static_cast<int>(state.currentPortIndex + 1));
-  return text;
+  return fmt::format(texts::kChangePortCaption, state.currentPortIndex + 1);
 }
 
 namespace {
@@ -32,10 +25,7 @@ namespace {
 // Where the link stays after a port that did not open.
 std::string StaysText(const ProgramState& state) {
   if (!state.portHandle) return texts::kNoPortStays;
-  char text[256];
-  std::snprintf(text, sizeof text, texts::kLinkStays, CurrentPortName(state).c_str(),
-                static_cast<int>(state.portHandle->GetBaudRate()));
-  return text;
+  return fmt::format(texts::kLinkStays, CurrentPortName(state), state.portHandle->GetBaudRate());
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 
 struct Parsed {
   std::vector<mivo::mount::RawEntry> entries;
-  std::vector<std::string> rows;
+  std::vector<mivo::ListEntry> rows;
 };
 
 Parsed Parse(const uint8_t* data, size_t size, size_t piece) {
@@ -30,7 +30,7 @@ Parsed Parse(const uint8_t* data, size_t size, size_t piece) {
   mivo::mount::EntryParser entries(
       [&parsed](const mivo::mount::RawEntry& entry) { parsed.entries.push_back(entry); });
   mivo::DirectoryListParser rows(
-      [&parsed](int, const std::string& row) { parsed.rows.push_back(row); });
+      [&parsed](int, const mivo::ListEntry& row) { parsed.rows.push_back(row); });
   for (size_t at = 0; at < size; at += piece) {
     const size_t n = size - at < piece ? size - at : piece;
     entries.Feed(data + at, n);
@@ -69,23 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!nul) Check(SameEntries(parsed, Parse(data, size, size == 0 ? 1 : size)));
 
   // Line for line, as long as no name was too long for the mount (it drops
-  // those, so the lines no longer pair up): a row is the name, cut to the
-  // list box's room, with " [FILE]" for a file.
+  // those, so the lines no longer pair up): the same kind, and the name cut
+  // to the list box's room, which keeps a place for " [FILE]" after a file's.
   if (parsed.entries.size() != parsed.rows.size()) return 0;
-  const std::string marker = mivo::texts::kFileMarker;
+  const size_t marker = sizeof(mivo::texts::kFileMarker) - 1;
   for (size_t i = 0; i < parsed.rows.size(); ++i) {
     const auto& entry = parsed.entries[i];
-    const std::string name = entry.directory
-                                 ? parsed.rows[i]
-                                 : parsed.rows[i].substr(0, parsed.rows[i].size() - marker.size());
-    if (!entry.directory)
-      Check(parsed.rows[i].size() >= marker.size() &&
-            parsed.rows[i].compare(name.size(), marker.size(), marker) == 0);
-    const size_t room = mivo::kListingEntryMax - (entry.directory ? 0 : marker.size());
+    const mivo::ListEntry& row = parsed.rows[i];
+    Check(row.kind == (entry.directory ? mivo::EntryKind::kFolder : mivo::EntryKind::kFile));
+    const size_t room = mivo::kListingEntryMax - (entry.directory ? 0 : marker);
     if (entry.name.size() <= room) {
-      Check(name == entry.name);
+      Check(row.name == entry.name);
     } else {
-      Check(name.size() == room && entry.name.compare(0, room, name) == 0);
+      Check(row.name.size() == room && entry.name.compare(0, room, row.name) == 0);
     }
   }
   return 0;

@@ -152,9 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   int entries = 0;
-  auto parser = MakeParser(kind, [&](int row, const std::string& entry) {
-    Check(row == entries++ && entry.size() <= mivo::kListingEntryMax);
-    rows.Insert(row, entry);
+  auto parser = MakeParser(kind, [&](int row, const mivo::ListEntry& entry) {
+    Check(row == entries++ && entry.name.size() <= mivo::kListingEntryMax);
+    rows.InsertEntry(row, entry);
   });
   const mivo::Outcome result = mivo::ReceiveListing(context, *parser);
   const uint32_t spent = line.fakeClock().now() - clockStart;
@@ -188,8 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < read; ++i) nul = nul || answer[i] == 0;
   if (!nul) {
     std::vector<std::string> whole;
-    auto reference =
-        MakeParser(kind, [&whole](int, const std::string& entry) { whole.push_back(entry); });
+    auto reference = MakeParser(kind, [&whole](int, const mivo::ListEntry& entry) {
+      whole.push_back(mivo::EntryRowText(entry));
+    });
     reference->Feed(reinterpret_cast<const uint8_t*>(answer.data()), read);
     Check(whole == std::vector<std::string>(rows.rows.begin(), rows.rows.begin() + entries));
   }

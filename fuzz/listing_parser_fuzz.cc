@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ++data;
   --size;
   int expectedRow = 0;
-  auto parser = MakeParser([&expectedRow](int row, const std::string& entry) {
-    if (row != expectedRow++ || entry.size() > mivo::kListingEntryMax) std::abort();
+  auto parser = MakeParser([&expectedRow](int row, const mivo::ListEntry& entry) {
+    if (row != expectedRow++ || entry.name.size() > mivo::kListingEntryMax) std::abort();
   });
   for (size_t at = 0; at < size; at += piece) {
     parser->Feed(data + at, size - at < piece ? size - at : piece);

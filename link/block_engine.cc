@@ -21,12 +21,12 @@ Outcome EndTransfer(TransferContext& context, const TransferDirection& way, Tran
   StatusList* list = c.statusList;
   switch (stop) {
     case TransferStop::kComplete:
-      ReplaceRow(list, 1, FormatRow(way.doneRow, moved, c.totalBytes));
+      ReplaceRow(list, 1, FiguresText(way.doneRow, moved, c.totalBytes));
       ReportProgress(list, moved, c.totalBytes);
       return Outcome::kComplete;
     case TransferStop::kCancelled:
       SendCommandWord(c.port, way.stopWord);
-      if (list) list->Insert(1, FormatRow(way.cancelRow, moved, c.totalBytes));
+      if (list) list->Insert(1, FiguresText(way.cancelRow, moved, c.totalBytes));
       SettleAfterStop(c);
       return Outcome::kCancelled;
     case TransferStop::kRefused:
@@ -34,7 +34,7 @@ Outcome EndTransfer(TransferContext& context, const TransferDirection& way, Tran
       return Outcome::kRefused;
     case TransferStop::kLineGone:
       // Nothing goes out on a line that is gone.
-      ReplaceRow(list, 1, FormatRow(way.lineGoneRow, moved, c.totalBytes));
+      ReplaceRow(list, 1, FiguresText(way.lineGoneRow, moved, c.totalBytes));
       return Outcome::kLineGone;
     case TransferStop::kOutOfTurn:
       SendCommandWord(c.port, way.stopWord);
@@ -48,7 +48,7 @@ Outcome EndTransfer(TransferContext& context, const TransferDirection& way, Tran
       break;
   }
   SendCommandWord(c.port, way.stopWord);
-  ReplaceRow(list, 1, FormatRow(way.stalledRow, moved, c.totalBytes));
+  ReplaceRow(list, 1, FiguresText(way.stalledRow, moved, c.totalBytes));
   return Outcome::kFailed;
 }
 
@@ -58,22 +58,8 @@ uint32_t ByteSum(const uint8_t* bytes, size_t count) {
   return sum;
 }
 
-std::string FormatRow(const char* pattern, std::initializer_list<std::string> values) {
-  std::string row;
-  auto next = values.begin();
-  for (const char* p = pattern; *p != '\0'; ++p) {
-    if (p[0] == '%' && (p[1] == 'd' || p[1] == 's') && next != values.end()) {
-      row += *next++;
-      ++p;
-    } else {
-      row += *p;
-    }
-  }
-  return row;
-}
-
-std::string FormatRow(const char* pattern, uint32_t first, uint32_t second) {
-  return FormatRow(pattern, {std::to_string(first), std::to_string(second)});
+std::string FiguresText(FiguresRow row, uint32_t moved, uint32_t due) {
+  return fmt::vformat(row, fmt::make_format_args(moved, due));
 }
 
 uint32_t BlockGapMs(SerialPort* port) {

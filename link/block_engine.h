@@ -4,8 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "link/outcome.h"
 #include "link/transfer_context.h"
@@ -52,10 +53,11 @@ struct TransferOutcome {
   uint32_t resends = 0;
 };
 
-// `pattern` with each "%d" or "%s" replaced by the next of `values`, in order.
-std::string FormatRow(const char* pattern, std::initializer_list<std::string> values);
-// The same for the two numbers of a progress row.
-std::string FormatRow(const char* pattern, uint32_t first, uint32_t second);
+// A row with a transfer's two figures, the bytes moved and the bytes due,
+// checked against them where it is named.
+using FiguresRow = fmt::format_string<uint32_t, uint32_t>;
+// `row` with its figures.
+std::string FiguresText(FiguresRow row, uint32_t moved, uint32_t due);
 
 // Why a transfer stopped, in either direction.
 enum class TransferStop {
@@ -73,10 +75,10 @@ enum class TransferStop {
 // stop, and the rows, each with the bytes moved and the bytes due.
 struct TransferDirection {
   const char* stopWord;
-  const char* doneRow;
-  const char* cancelRow;
-  const char* stalledRow;
-  const char* lineGoneRow;
+  FiguresRow doneRow;
+  FiguresRow cancelRow;
+  FiguresRow stalledRow;
+  FiguresRow lineGoneRow;
 };
 extern const TransferDirection kSending;
 extern const TransferDirection kReceiving;

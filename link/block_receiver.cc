@@ -40,10 +40,10 @@ struct Receive {
   uint32_t resends = 0;  // every "NONO", line errors too
   uint32_t lastHeardAt = 0;
   uint32_t seenQueued = 0;
-  const char* failure = nullptr;  // the row of a kFailed end
+  std::string failureRow{};  // the row of a kFailed end
 
-  Stop Fail(const char* row) {
-    failure = row;
+  Stop Fail(FiguresRow row) {
+    failureRow = FiguresText(row, received, c.totalBytes);
     return Stop::kFailed;
   }
 
@@ -59,8 +59,8 @@ struct Receive {
     Heard();
   }
   void Row(const char* text) { ReplaceRow(c.statusList, 1, text); }
-  void Progress(const char* pattern) {
-    ReplaceRow(c.statusList, 1, FormatRow(pattern, received, c.totalBytes));
+  void Progress(FiguresRow row) {
+    ReplaceRow(c.statusList, 1, FiguresText(row, received, c.totalBytes));
     ReportProgress(c.statusList, received, c.totalBytes);
   }
 
@@ -123,7 +123,7 @@ struct Receive {
     if (checksum != ByteSum(c.buffer, c.blockLength)) {
       if (c.statusList) {
         c.statusList->Diagnostic(
-            FormatRow(texts::kErrorSum, {std::to_string(static_cast<int32_t>(checksum))}));
+            fmt::format(texts::kErrorSum, static_cast<int32_t>(checksum)));
       }
       return BadBlock();
     }
@@ -205,9 +205,7 @@ Outcome ReceiveBlocks(TransferContext& context, TransferOutcome* outcome, uint32
   }
   ended.bytes = r.received;
   ended.resends = r.resends;
-  const std::string failureRow =
-      stop == Stop::kFailed ? FormatRow(r.failure, r.received, context.totalBytes) : std::string();
-  ended.end = EndTransfer(context, kReceiving, stop, r.received, failureRow);
+  ended.end = EndTransfer(context, kReceiving, stop, r.received, r.failureRow);
   if (outcome) *outcome = ended;
   return ended.end;
 }

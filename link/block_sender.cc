@@ -68,7 +68,7 @@ Outcome SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t 
         n = PortRead(c.file, c.buffer, want);
         if (n != want) {
           stop = Stop::kFailed;
-          failureRow = FormatRow(texts::kFileEndedEarly, sent, c.totalBytes);
+          failureRow = fmt::format(texts::kFileEndedEarly, sent, c.totalBytes);
           break;
         }
         PutBigEndian32(ByteSum(c.buffer, n), checksum);
@@ -90,11 +90,11 @@ Outcome SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t 
           pending = false;
           refusals = 0;
           sent += n;
-          ReplaceRow(c.statusList, 1, FormatRow(texts::kSent, sent, c.totalBytes));
+          ReplaceRow(c.statusList, 1, fmt::format(texts::kSent, sent, c.totalBytes));
           ReportProgress(c.statusList, sent, c.totalBytes);
           if (c.diskMode == 1) {
             ReplaceRow(c.statusList, 2,
-                       FormatRow(texts::kTracks, {std::to_string(sent / kTrackBytes)}));
+                       fmt::format(texts::kTracks, sent / kTrackBytes));
           }
           if (sent >= c.totalBytes) stop = Stop::kComplete;
         }
@@ -102,8 +102,7 @@ Outcome SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t 
       if (answer == Answer::kNono) ++resends;
       if (answer == Answer::kNono && ++refusals >= c.maxErrors) {
         stop = Stop::kFailed;
-        failureRow = FormatRow(texts::kSendErrorLimit, {std::to_string(refusals), std::to_string(sent),
-                                                        std::to_string(c.totalBytes)});
+        failureRow = fmt::format(texts::kSendErrorLimit, refusals, sent, c.totalBytes);
       }
       if (answer != Answer::kOkok && answer != Answer::kNono) stop = Refusal(answer);
     }

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "link/file_transfer.h"
 
 #include <cstring>
@@ -7,6 +9,7 @@
 #include "link/block_texts.h"
 #include "link/command_words.h"
 #include "link/link_texts.h"
+#include "names/amiga_names.h"
 #include "serial/serial_ops.h"
 
 namespace mivo {
@@ -24,6 +27,15 @@ void SendName(TransferContext& c, const char* word) {
 Outcome Report(TransferOutcome* outcome, Outcome end) {
   if (outcome) *outcome = TransferOutcome{end, 0};
   return end;
+}
+
+// The front ends refuse a longer path as it is typed or built; the link
+// itself never puts one on the line, where it would overrun the companion.
+bool PathFits(TransferContext& c, TransferOutcome* outcome) {
+  if (FitsAmigaPath(c.remoteName ? c.remoteName : "")) return true;
+  ReplaceRow(c.statusList, 1, texts::kAmigaPathTooLongRow);
+  Report(outcome, Outcome::kFailed);
+  return false;
 }
 
 // The end of a name or size exchange that did not get its "OKOK".
@@ -54,13 +66,14 @@ Outcome SendFile(TransferContext& context, TransferOutcome* outcome, uint32_t st
   if (size < 0 || static_cast<uint64_t>(size) > kLargestFileSize) {
     // Refused before "SFIL": the size would not fit its four bytes.
     ReplaceRow(c.statusList, 1,
-               size < 0 ? FormatRow(texts::kFileEndedEarly, 0, 0) : texts::kFileTooLarge);
+               size < 0 ? fmt::format(texts::kFileEndedEarly, 0, 0) : texts::kFileTooLarge);
     return Report(outcome, Outcome::kFailed);
   }
   c.totalBytes = static_cast<uint32_t>(size);
+  if (!PathFits(c, outcome)) return Outcome::kFailed;
   if (c.cancelRequested != 0) {
     // Nothing has gone out yet, so there is nothing to abort on the line.
-    if (c.statusList) c.statusList->Insert(1, FormatRow(texts::kSendAbort, 0, c.totalBytes));
+    if (c.statusList) c.statusList->Insert(1, fmt::format(texts::kSendAbort, 0, c.totalBytes));
     return Report(outcome, Outcome::kCancelled);
   }
   SendName(c, words::kSfil);
@@ -78,8 +91,9 @@ Outcome ReceiveFile(TransferContext& context, TransferOutcome* outcome, uint32_t
   TransferContext& c = context;
   c.totalBytes = 0;
   c.diskMode = 0;
+  if (!PathFits(c, outcome)) return Outcome::kFailed;
   if (c.cancelRequested != 0) {
-    if (c.statusList) c.statusList->Insert(1, FormatRow(texts::kReceiveCancel, 0, 0));
+    if (c.statusList) c.statusList->Insert(1, fmt::format(texts::kReceiveCancel, 0, 0));
     return Report(outcome, Outcome::kCancelled);
   }
   SendName(c, words::kRfil);

@@ -22,4 +22,9 @@ inline constexpr char kDdir[] = "DDIR";
 inline constexpr char kSpar[] = "SPAR";
 }  // namespace words
 
+namespace texts {
+// Appended to the row of a directory entry whose field marks it as a file.
+inline constexpr char kFileMarker[] = " [FILE]";
+}  // namespace texts
+
 }  // namespace mivo

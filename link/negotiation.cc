@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "link/negotiation.h"
 
 #include <algorithm>
@@ -15,11 +17,9 @@ void ShowOutcome(TransferContext& context, bool accepted) {
   StatusList* list = context.statusList;
   if (!list) return;
   if (accepted) {
-    char values[64];
-    std::snprintf(values, sizeof values, texts::kNewParametersValues,
-                  static_cast<int>(context.blockLength), static_cast<int>(context.newBaudRate));
     list->Insert(0, texts::kNewParameters);
-    list->Insert(1, values);
+    list->Insert(1, fmt::format(texts::kNewParametersValues, context.blockLength,
+                                context.newBaudRate));
   } else {
     list->Insert(0, texts::kBadParameters);
     list->Insert(1, texts::kBadParametersAdvice);
@@ -40,13 +40,13 @@ std::array<uint8_t, 4> EncodeLineParameters(const LineParameters& parameters) {
           static_cast<uint8_t>(parameters.baudRate & 0xFFu)};
 }
 
-int NegotiateParameters(TransferContext& context) {
+Outcome NegotiateParameters(TransferContext& context) {
   SerialPort* port = context.port;
   if (!port) {
     // Nothing to talk to: no point in waiting out the exchange.
     if (context.statusList) context.statusList->Reset();
     ShowOutcome(context, false);
-    return -1;
+    return Outcome::kFailed;
   }
   // The rate is offered only once this PC's own port has taken it (and says
   // so when read back): an Amiga switched to a rate the PC cannot follow is
@@ -61,14 +61,11 @@ int NegotiateParameters(TransferContext& context) {
   }
   if (!taken) {
     if (context.statusList) {
-      char refused[192];
-      std::snprintf(refused, sizeof refused, texts::kLocalRateRefused,
-                    static_cast<int>(context.newBaudRate), static_cast<int>(before));
       context.statusList->Reset();
       context.statusList->Insert(0, texts::kBadParameters);
-      context.statusList->Insert(1, refused);
+      context.statusList->Insert(1, fmt::format(texts::kLocalRateRefused, context.newBaudRate, before));
     }
-    return -1;
+    return Outcome::kRefused;
   }
   const uint32_t waitMs = static_cast<uint32_t>(
       std::min<uint64_t>(uint64_t{context.waitTimeMs} + kSwitchMarginMs, UINT32_MAX));
@@ -89,7 +86,7 @@ int NegotiateParameters(TransferContext& context) {
   // Bounded: a companion that stays silent counts as a refusal.
   const bool accepted = WaitForOkok(port);
   ShowOutcome(context, accepted);
-  return accepted ? 1 : -1;
+  return accepted ? Outcome::kComplete : Outcome::kRefused;
 }
 
 }  // namespace mivo

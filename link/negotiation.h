@@ -23,12 +23,13 @@ std::array<uint8_t, 4> EncodeLineParameters(const LineParameters& parameters);
 inline constexpr uint32_t kSwitchMarginMs = 1000;
 
 // Sends "SPAR" and the parameters, switches the port to newBaudRate, and
-// exchanges "OKOK" at the new rate. Gives 1 when the companion answered "OKOK",
-// -1 otherwise (also when it stays silent: the reply wait is bounded). The
-// port is left at newBaudRate either way; going back to the old rate after -1
-// is the caller's. Leaves the two result rows in the status list. A rate that
-// this PC's port does not take (set and read back first) is never offered:
-// -1 at once, nothing sent, the port at its rate.
-int NegotiateParameters(TransferContext& context);
+// exchanges "OKOK" at the new rate. Gives kComplete when the companion
+// answered "OKOK", kRefused otherwise (also when it stays silent: the reply
+// wait is bounded), kFailed without a port. The port is left at newBaudRate
+// either way; going back to the old rate is the caller's. Leaves the two
+// result rows in the status list. A rate that this PC's port does not take
+// (set and read back first) is never offered: kRefused at once, nothing sent,
+// the port at its rate.
+Outcome NegotiateParameters(TransferContext& context);
 
 }  // namespace mivo

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "link/raw_jobs.h"
 
 #include <memory>
@@ -64,7 +66,7 @@ void RunRawReceiveJob(TransferContext& c, JobReport& report, uint32_t idleMs) {
     const bool closed = file->Close();
     if ((!stored || !closed) && EndedCleanly(c.result)) {
       if (c.statusList) {
-        c.statusList->Insert(1, FormatRow(texts::kRawWriteFailed, {std::to_string(received)}));
+        c.statusList->Insert(1, fmt::format(texts::kRawWriteFailed, received));
       }
       c.result = Outcome::kFailed;
     }

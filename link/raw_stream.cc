@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "link/raw_stream.h"
 
 #include <algorithm>
@@ -15,18 +17,6 @@ namespace {
 constexpr uint32_t kReceiveSliceMs = 20;
 // Longest idle between two looks at the line while the sender pauses.
 constexpr uint32_t kPauseLookMs = 100;
-
-std::string Format(const char* format, uint32_t a) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, static_cast<int>(a));
-  return text;
-}
-
-std::string Format(const char* format, uint32_t a, uint32_t b) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, static_cast<int>(a), static_cast<int>(b));
-  return text;
-}
 
 void Insert(StatusList* list, int row, const std::string& text) {
   if (list) list->Insert(row, text);
@@ -94,19 +84,21 @@ Outcome RawSend(TransferContext& context) {
       gone = true;
       break;
     }
-    ReplaceRow(context.statusList, 1, Format(texts::kRawSent, sent, total));
+    ReplaceRow(context.statusList, 1, fmt::format(texts::kRawSent, sent, total));
     ReportProgress(context.statusList, sent, total);
     if (sent >= total) break;
   }
 
   if (shrank || gone) {
     ReplaceRow(context.statusList, 1,
-               Format(gone ? texts::kRawSendLineGone : texts::kRawSendShrank, sent, total));
+               gone ? fmt::format(texts::kRawSendLineGone, sent, total)
+                    : fmt::format(texts::kRawSendShrank, sent, total));
     return gone ? Outcome::kLineGone : Outcome::kFailed;
   }
   const bool cancelled = context.cancelRequested.load() != 0;
   ReplaceRow(context.statusList, 1,
-             Format(cancelled ? texts::kRawSendCanceled : texts::kRawSendDone, sent, total));
+             cancelled ? fmt::format(texts::kRawSendCanceled, sent, total)
+                       : fmt::format(texts::kRawSendDone, sent, total));
   return cancelled ? Outcome::kCancelled : Outcome::kComplete;
 }
 
@@ -181,7 +173,7 @@ Outcome RawReceive(TransferContext& context, const RawReceiveOptions& options) {
     const uint32_t got = PortRead(port, buffer, want);
     if (!store(got)) break;
     if (got > 0) {
-      ReplaceRow(list, 1, Format(texts::kRawReceived, received));
+      ReplaceRow(list, 1, fmt::format(texts::kRawReceived, received));
       ReportProgress(list, received, 0);
       lastByteAt = clock.NowMs();
     }
@@ -200,18 +192,19 @@ Outcome RawReceive(TransferContext& context, const RawReceiveOptions& options) {
       left -= std::min(left, got);
     }
     if (received != before) {
-      ReplaceRow(list, 1, Format(texts::kRawReceived, received));
+      ReplaceRow(list, 1, fmt::format(texts::kRawReceived, received));
       ReportProgress(list, received, 0);
     }
   }
 
   if (outcome == Outcome::kFailed) {
-    Insert(list, 1, Format(texts::kRawWriteFailed, received));
+    Insert(list, 1, fmt::format(texts::kRawWriteFailed, received));
   } else if (outcome == Outcome::kComplete && gone) {
-    Insert(list, 1, Format(texts::kRawReceiveLineGone, received));
+    Insert(list, 1, fmt::format(texts::kRawReceiveLineGone, received));
     outcome = Outcome::kLineGone;
   } else if (outcome == Outcome::kComplete) {
-    Insert(list, 1, Format(cancelled ? texts::kRawReceiveCancel : texts::kRawReceiveDone, received));
+    Insert(list, 1, cancelled ? fmt::format(texts::kRawReceiveCancel, received)
+                              : fmt::format(texts::kRawReceiveDone, received));
     if (cancelled) outcome = Outcome::kCancelled;
   }
   if (options.received) *options.received = received;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,26 @@ struct ProgressFigures {
   friend bool operator==(const ProgressFigures&, const ProgressFigures&) = default;
 };
 
+// An entry of a listing as data: what it stands for and the Amiga's own
+// bytes of its name (Latin-1; a volume's with its ':'). Nothing reads a kind
+// or a name back from a row's text.
+enum class EntryKind {
+  kVolume,  // "DINF": "DH0:"
+  kFolder,  // "DCMD", first field byte 0
+  kFile,    // "DCMD", any other first byte
+  kName,    // "DDIR": folder or file is not known
+};
+struct ListEntry {
+  EntryKind kind = EntryKind::kName;
+  std::string name;
+  friend bool operator==(const ListEntry&, const ListEntry&) = default;
+};
+
+// The text of an entry's row, in the Amiga's bytes: the name, " [FILE]"
+// after a file's. A folder whose own name ends so gets a '/' after it, so
+// that it reads as no file's row.
+std::string EntryRowText(const ListEntry& entry);
+
 class StatusList {
  public:
   virtual ~StatusList() = default;
@@ -32,6 +53,12 @@ class StatusList {
   virtual void Delete(int row) = 0;
   virtual int Count() const = 0;
   virtual std::string Text(int row) const = 0;
+  // Inserts an entry of a listing at `row`; the row shows EntryRowText. The
+  // default keeps the text alone, for a list that keeps no entries.
+  virtual void InsertEntry(int row, const ListEntry& entry);
+  // The entry `row` shows, or nothing for a row of text (and for a list that
+  // keeps no entries).
+  virtual std::optional<ListEntry> Entry(int row) const;
   // The selected row, or -1.
   virtual int Selected() const = 0;
   // Every selected row, top to bottom, for a list that lets several rows be

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "link/transfer_jobs.h"
 
 #include <memory>
@@ -9,6 +11,7 @@
 #include "link/file_transfer.h"
 #include "link/link_texts.h"
 #include "files/part_file.h"
+#include "names/amiga_names.h"
 
 namespace mivo {
 namespace {
@@ -47,15 +50,15 @@ void RunReceive(TransferJob job, TransferContext& c, JobReport& report, uint32_t
   if (report.outcome.end == Outcome::kComplete) {
     if (!CommitPartFile(part)) {
       ReplaceRow(c.statusList, 1,
-                 FormatRow(texts::kWriteFailed, report.outcome.bytes, c.totalBytes));
+                 fmt::format(texts::kWriteFailed, report.outcome.bytes, c.totalBytes));
       report.outcome.end = Outcome::kFailed;
     } else if (part.writtenInPlace) {
-      AddRow(c, FormatRow(texts::kWrittenInPlace, {c.localName, std::to_string(part.targetLinks)}));
+      AddRow(c, fmt::format(texts::kWrittenInPlace, c.localName, part.targetLinks));
     }
   }
   if (report.outcome.end != Outcome::kComplete && KeepPartFile(part)) {
     report.partFile = part.part;
-    AddRow(c, FormatRow(texts::kPartKept, {part.part}));
+    AddRow(c, fmt::format(texts::kPartKept, part.part));
   }
   c.result = report.outcome.end;
 }
@@ -73,7 +76,7 @@ void RunSend(TransferJob job, TransferContext& c, JobReport& report, uint32_t st
     const int64_t size = file->Size();
     if (size < kAdfBytes) {
       // Refused before "SDIS": a short image would leave the floppy half written.
-      AddRow(c, FormatRow(texts::kAdfTooShort, {std::to_string(size < 0 ? 0 : size)}));
+      AddRow(c, fmt::format(texts::kAdfTooShort, size < 0 ? 0 : size));
       report.outcome = TransferOutcome{Outcome::kFailed, 0};
     } else {
       SendCommandWord(c.port, words::kSdis);
@@ -117,7 +120,8 @@ Outcome ReceiveFromAmiga(TransferJob job, TransferContext& context, TransferOutc
 
 std::string JobTitle(TransferJob job, const TransferContext& context) {
   const std::string local = context.localName ? context.localName : "";
-  const std::string remote = context.remoteName ? context.remoteName : "";
+  // The rows are UTF-8 text; the Amiga path is Latin-1.
+  const std::string remote = AmigaToUtf8(context.remoteName ? context.remoteName : "");
   switch (job) {
     case TransferJob::kRomDump:
       return texts::kTitleRom;
@@ -126,9 +130,9 @@ std::string JobTitle(TransferJob job, const TransferContext& context) {
     case TransferJob::kDiskSend:
       return texts::kTitleDiskSend;
     case TransferJob::kFileSend:
-      return FormatRow(texts::kTitleFileSend, {local, remote});
+      return fmt::format(texts::kTitleFileSend, local, remote);
     case TransferJob::kFileReceive:
-      return FormatRow(texts::kTitleFileReceive, {remote});
+      return fmt::format(texts::kTitleFileReceive, remote);
   }
   return {};
 }

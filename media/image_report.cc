@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdarg>
-#include <cstdio>
+
+#include <fmt/format.h>
 
 #include "media/adf_check.h"
 #include "media/digests.h"
@@ -12,15 +12,6 @@
 
 namespace mivo::media {
 namespace {
-
-std::string Printf(const char* pattern, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, pattern);
-  std::vsnprintf(text, sizeof text, pattern, args);
-  va_end(args);
-  return text;
-}
 
 bool EndsWithNoCase(const std::string& name, const std::string& end) {
   if (name.size() < end.size()) return false;
@@ -32,7 +23,7 @@ std::string RomRow(const RomCheck& c, bool& good, bool& damaged) {
   good = c.good();
   damaged = !good;
   if (good) {
-    return Printf(texts::kRomGood, c.replacement() ? texts::kRomReplacement : texts::kRomKickstart,
+    return fmt::format(texts::kRomGood, c.replacement() ? texts::kRomReplacement : texts::kRomKickstart,
                   c.kib(), c.mirrored ? texts::kRomMirrored : "", c.version,
                   c.revision, c.firstLongword, c.checksum);
   }
@@ -42,37 +33,37 @@ std::string RomRow(const RomCheck& c, bool& good, bool& damaged) {
     reasons += reason;
   };
   if (!c.sizeKnown) {
-    add(Printf(texts::kRomSize, c.size));
+    add(fmt::format(texts::kRomSize, c.size));
   } else if (!c.checksumGood) {
-    add(Printf(texts::kRomChecksum, c.checksum));
+    add(fmt::format(texts::kRomChecksum, c.checksum));
   }
-  return Printf(texts::kRomFailed, reasons.c_str(), c.version, c.revision);
+  return fmt::format(texts::kRomFailed, reasons, c.version, c.revision);
 }
 
 std::string AdfRow(const AdfCheck& c, bool& good, bool& damaged) {
   good = c.good();
   damaged = !c.sizeGood || (c.dos && !c.rootGood());
-  if (!c.sizeGood) return Printf(texts::kAdfFailed, Printf(texts::kAdfSize, c.size).c_str());
+  if (!c.sizeGood) return fmt::format(texts::kAdfFailed, fmt::format(texts::kAdfSize, c.size));
   if (!c.dos) return texts::kNotDos;
   std::string system = c.ffs() ? texts::kFfs : texts::kOfs;
   if (c.international()) system += texts::kInternational;
   if (c.dirCache()) system += texts::kDirCache;
-  const std::string type = Printf(texts::kDosType, static_cast<unsigned>(c.flags), system.c_str());
+  const std::string type = fmt::format(texts::kDosType, static_cast<unsigned>(c.flags), system);
   const char* boot = c.bootChecksumGood ? texts::kBootGood : texts::kBootBad;
-  if (good) return Printf(texts::kAdfGood, type.c_str(), boot, c.volumeName.c_str());
+  if (good) return fmt::format(texts::kAdfGood, type, boot, c.volumeName);
   std::string root;
   if (!c.rootPresent) {
     root = texts::kRootMissing;
   } else {
     const std::string typeText =
-        c.rootType == kRootType ? "" : Printf(texts::kRootTypeBad, c.rootType);
+        c.rootType == kRootType ? "" : fmt::format(texts::kRootTypeBad, c.rootType);
     const std::string secondaryText = c.rootSecondaryType == kRootSecondaryType
                                           ? ""
-                                          : Printf(texts::kRootSecondaryBad, c.rootSecondaryType);
-    root = Printf(texts::kRootBad, typeText.c_str(), secondaryText.c_str(),
+                                          : fmt::format(texts::kRootSecondaryBad, c.rootSecondaryType);
+    root = fmt::format(texts::kRootBad, typeText, secondaryText,
                   c.rootChecksumGood ? "" : texts::kRootChecksumBad);
   }
-  return Printf(texts::kAdfFailed, (type + "; " + boot + "; " + root).c_str());
+  return fmt::format(texts::kAdfFailed, (type + "; " + boot + "; " + root));
 }
 
 }  // namespace
@@ -101,10 +92,10 @@ ImageReport CheckImage(std::span<const uint8_t> image, ImageKind kind, const std
       report.rows.push_back(AdfRow(CheckAdf(image), report.good, report.damaged));
       break;
     case ImageKind::kUnknown:
-      report.rows.push_back(Printf(texts::kUnknownKind, image.size()));
+      report.rows.push_back(fmt::format(texts::kUnknownKind, image.size()));
       break;
   }
-  report.rows.push_back(Printf(texts::kDigests, Crc32Hex(image).c_str(), Sha1Hex(image).c_str()));
+  report.rows.push_back(fmt::format(texts::kDigests, Crc32Hex(image), Sha1Hex(image)));
   return report;
 }
 

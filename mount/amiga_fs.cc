@@ -1,7 +1,6 @@
 #include "mount/amiga_fs.h"
 
 #include <chrono>
-#include <cstdio>
 
 #include "mount/amiga_fs_records.h"
 #include "mount/mount_texts.h"
@@ -21,6 +20,7 @@ AmigaFs::AmigaFs(AmigaLink& link, Clock& clock, std::string cacheFolder, FsOptio
       clock_(clock),
       cacheFolder_(std::move(cacheFolder)),
       options_(std::move(options)),
+      finishCheaply_(link.FinishCheaplyBytes()),
       lastClock_(clock.NowMs()) {
   worker_ = std::thread([this] { Serve(); });
 }
@@ -67,12 +67,12 @@ bool AmigaFs::Fresh(uint32_t since) const {
   return ElapsedMs(since, clock_.NowMs()) < options_.cacheLifetimeMs;
 }
 
-void AmigaFs::Log(const char* pattern, const Node& node, const Pending* pending) {
+void AmigaFs::Log(LogLine line, const Node& node, const Pending* pending) {
   const std::string kept = pending ? KeepUnsent(*pending) : std::string();
   if (!options_.log) return;
-  char line[1024];
-  std::snprintf(line, sizeof line, pattern, Latin1ToUtf8(node.amigaPath).value_or("?").c_str());
-  options_.log(kept.empty() ? std::string(line) : line + std::string(texts::kKeptAs) + kept);
+  const std::string path = Latin1ToUtf8(node.amigaPath).value_or("?");
+  const std::string text = fmt::vformat(line, fmt::make_format_args(path));
+  options_.log(kept.empty() ? text : text + texts::kKeptAs + kept);
 }
 
 std::shared_ptr<AmigaFs::CachedFile> AmigaFs::NewLocalFile() {
@@ -96,12 +96,20 @@ void AmigaFs::Serve() {
       task = SendTask(due, false);
     }
     if (!task) {
+      // The link looks at the quiet line (the rest of a listing that was cut
+      // shows there).
+      lock.unlock();
+      const bool watching = link_.Idle();
+      const std::vector<std::string> cut = link_.CutListings();
+      lock.lock();
+      for (const std::string& amigaPath : cut) Forget(amigaPath);
+      if (!queue_.empty() || stopping_) continue;
       // A file waiting for its delay is looked at again soon; otherwise only a
       // new request, a close or the end wakes this thread.
       const bool waiting = std::any_of(pending_.begin(), pending_.end(), [](const auto& item) {
         return item.second->unsent && !item.second->sending && item.second->writers == 0;
       });
-      if (waiting) {
+      if (waiting || watching) {
         changed_.wait_for(lock, kLookEvery);
       } else {
         changed_.wait(lock);
@@ -115,7 +123,9 @@ void AmigaFs::Serve() {
     running_ = task;
     lock.unlock();
     task->run();
+    const std::vector<std::string> cut = link_.CutListings();
     lock.lock();
+    for (const std::string& amigaPath : cut) Forget(amigaPath);
     running_.reset();
     task->done = true;
     changed_.notify_all();
@@ -127,7 +137,7 @@ void AmigaFs::Submit(const std::shared_ptr<Task>& task) {
   queue_.push_back(task);
   // A fetch that only a stat wanted, and that has told its size, gives way.
   if (running_) {
-    if (const auto data = running_->fetch.lock(); data && data->total) Unwanted(data);
+    if (const auto data = running_->fetch.lock(); data && data->total) GiveWay(data);
   }
   changed_.notify_all();
 }
@@ -168,6 +178,16 @@ void AmigaFs::SendWaiting() {
     changed_.wait_for(lock, kLookEvery);
   }
   sendAll_ = false;
+}
+
+void AmigaFs::Forget(const std::string& amigaPath) {
+  for (auto it = listings_.begin(); it != listings_.end();) {
+    it = it->second->amigaPath == amigaPath ? listings_.erase(it) : std::next(it);
+  }
+  if (!options_.log) return;
+  const std::string shown =
+      amigaPath.empty() ? std::string("the volumes") : Latin1ToUtf8(amigaPath).value_or("?");
+  options_.log(fmt::format(texts::kListingCut, shown, link_.ListingQuietMs()));
 }
 
 }  // namespace mivo::mount

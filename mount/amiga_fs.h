@@ -11,11 +11,14 @@
 // answered at once, whatever the link is doing. A call that waits for the
 // link gives up with EINTR as soon as its caller is interrupted.
 //
-// What the mount knows of a folder (its names, the sizes the Amiga announced
-// when its files were read, the files read) is kept for the cache lifetime
-// after the folder was listed and then forgotten together. Reading streams:
-// an open starts the fetch and returns, a read waits for its own bytes only,
-// and the last close before the end cancels the rest.
+// What the mount knows of a folder (its names, the sizes the Amiga announced,
+// the files read) stays while the folder is in use and is forgotten together
+// once it has been idle for the cache lifetime. A stat of a file whose size is
+// not known asks the Amiga for it (the start of a fetch), unless sizes are
+// taken from reads only. Reading streams: an open starts the fetch and
+// returns, a read waits for its own bytes only, and the last close before the
+// end cancels the rest. A file opened for writing is fetched only when a
+// program reads it or writes part of it.
 //
 // Writing collects a file here. A file the Amiga already has is sent when a
 // descriptor that wrote to it is closed (the close reports the outcome) and
@@ -33,6 +36,7 @@
 // chmod, utimens and chown to the mount's owner are accepted and dropped.
 #pragma once
 
+#include <fmt/format.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -44,6 +48,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -54,7 +59,9 @@
 
 namespace mivo::mount {
 
-// How long a listing, and what was learned with it, is trusted. Every listing
+// How long a listing, and what was learned with it, is trusted once its
+// folder is no longer in use (looked at, or a file below it read or written):
+// a copy or a tar working through a folder never sees it listed twice. Every listing
 // costs at least one wait of the line (800 ms by default) and a file its whole
 // transfer, while a file manager looks at a folder several times within a
 // second or two (the listing, a stat of every entry, a preview, the look when
@@ -193,6 +200,8 @@ class AmigaFs {
   using Lock = std::unique_lock<std::mutex>;
 
   void Serve();
+  // A listing of `amigaPath` was cut: it goes, the next look lists it again.
+  void Forget(const std::string& amigaPath);
   void Submit(const std::shared_ptr<Task>& task);
   void Drop(const std::shared_ptr<Task>& task);
   void Cancel(const std::shared_ptr<Task>& task);
@@ -219,6 +228,9 @@ class AmigaFs {
   void LetGo(const std::shared_ptr<FileData>& data);
   // Cancels a fetch that no reader holds.
   void Unwanted(const std::shared_ptr<FileData>& data);
+  // The same for a fetch that only a stat wanted, when another request
+  // waits, unless its rest is cheaper to fetch than to end.
+  void GiveWay(const std::shared_ptr<FileData>& data);
 
   int OpenLocked(Lock& lock, const Node& node, int flags, Opened* opened);
   uint64_t AddHandle(std::unique_ptr<Handle> handle);
@@ -238,9 +250,10 @@ class AmigaFs {
   int RefuseChange(Lock& lock, const std::string& path);
   int NewNode(Lock& lock, const std::string& path, Node* folder, Node* node);
   std::shared_ptr<CachedFile> NewLocalFile();
-  // Logs `pattern` with the Amiga name and, when `pending` is given, keeps
-  // its bytes in the keep folder and says where.
-  void Log(const char* pattern, const Node& node, const Pending* pending = nullptr);
+  // Logs `line` with the Amiga name and, when `pending` is given, keeps its
+  // bytes in the keep folder and says where.
+  using LogLine = fmt::format_string<std::string>;
+  void Log(LogLine line, const Node& node, const Pending* pending = nullptr);
   std::string KeepUnsent(const Pending& pending);
 
   AmigaLink& link_;
@@ -254,6 +267,7 @@ class AmigaFs {
   std::atomic<bool> stopping_{false};
   bool sendAll_ = false;
 
+  uint64_t finishCheaply_ = 0;  // from the link, read once
   uint64_t nextFile_ = 0;
   uint64_t nextHandle_ = 1;
   uint64_t closes_ = 0;  // counts the last closes, so that files go in the order they were closed
@@ -268,6 +282,7 @@ class AmigaFs {
   std::map<std::string, std::shared_ptr<Pending>> pending_;             // by key
   std::map<std::string, std::shared_ptr<Note>> notes_;                  // failed sends, by key
   std::map<std::string, std::string> spellings_;  // names sent with trailing spaces, by key
+  std::set<std::string> tooBig_;  // folders whose listing did not end within its bounds
   std::map<uint64_t, std::unique_ptr<Handle>> handles_;
 
   std::deque<std::shared_ptr<Task>> queue_;

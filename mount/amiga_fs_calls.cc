@@ -100,7 +100,7 @@ int AmigaFs::NewNode(Lock& lock, const std::string& path, Node* folder, Node* no
   *node = Node{};
   node->kind = Node::Kind::kFile;
   node->amigaPath = JoinPath(folder->amigaPath, *name);
-  if (node->amigaPath.size() > kRemotePathMax) return -ENAMETOOLONG;
+  if (!FitsAmigaPath(node->amigaPath)) return -ENAMETOOLONG;
   node->key = ChildKey(folder->key, *name);
   node->parentKey = folder->key;
   node->name = *name;

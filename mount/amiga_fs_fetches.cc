@@ -55,7 +55,7 @@ void AmigaFs::OnProgress(const std::shared_ptr<FileData>& data, uint64_t bytes, 
   if (Entry* entry = EntryOf(data->node)) entry->size = total;  // the size the Amiga announced
   // Started by a stat that wanted only the size: it goes on while the line
   // has nothing else to do.
-  if (!queue_.empty()) Unwanted(data);
+  if (!queue_.empty()) GiveWay(data);
   changed_.notify_all();
 }
 
@@ -87,6 +87,13 @@ void AmigaFs::FinishFetch(const std::shared_ptr<FileData>& data, Outcome result)
 
 void AmigaFs::LetGo(const std::shared_ptr<FileData>& data) {
   --data->users;
+  Unwanted(data);
+}
+
+void AmigaFs::GiveWay(const std::shared_ptr<FileData>& data) {
+  // Ending a fetch costs the rest of a block and a quiet spell of the line;
+  // a rest that costs less than that is fetched, and serves the next read.
+  if (data->total && *data->total - std::min(*data->total, data->bytes) <= finishCheaply_) return;
   Unwanted(data);
 }
 

@@ -1,8 +1,11 @@
 // The listing cache: what the mount knows of each folder, how a path is
 // found in it, and the calls that only look (attributes, folders, space).
+#include <fmt/format.h>
+
 #include "browser/remote_path.h"
 #include "mount/amiga_fs.h"
 #include "mount/amiga_fs_records.h"
+#include "mount/mount_texts.h"
 
 namespace mivo::mount {
 
@@ -66,6 +69,7 @@ int AmigaFs::ListingFor(Lock& lock, const Folder& folder, std::shared_ptr<Listin
       std::vector<RawEntry> raw;
       std::vector<VolumeEntry> volumes;
       int error = 0;
+      bool overLimit = false;
       if (folder.kind == Node::Kind::kRoot) {
         auto listed = link_.Volumes();
         if (listed) {
@@ -76,10 +80,16 @@ int AmigaFs::ListingFor(Lock& lock, const Folder& folder, std::shared_ptr<Listin
       } else {
         // A refusal: a volume without a folder (a drive without a disk), or
         // a folder gone since its parent was listed.
-        error = ErrorOf(link_.Directory(folder.amigaPath, &raw),
-                        folder.kind == Node::Kind::kVolume ? -ENOMEDIUM : -ENOENT);
+        const Outcome listed = link_.Directory(folder.amigaPath, &raw);
+        error = ErrorOf(listed, folder.kind == Node::Kind::kVolume ? -ENOMEDIUM : -ENOENT);
+        overLimit = listed == Outcome::kOverLimit;
       }
       std::lock_guard relock(mutex_);
+      // Said once: every look at it fails the same way, the rest of the mount works.
+      if (overLimit && tooBig_.insert(folder.key).second && options_.log) {
+        options_.log(
+            fmt::format(texts::kListingTooBig, Latin1ToUtf8(folder.amigaPath).value_or("?")));
+      }
       if (error == 0) {
         self->listing = BuildListing(folder, std::move(raw), volumes);
       } else if (error == -ENOENT) {
@@ -176,6 +186,8 @@ int AmigaFs::Resolve(Lock& lock, const std::string& path, Node* node) {
                  : entry->directory ? Node::Kind::kDirectory
                                     : Node::Kind::kFile;
     child.amigaPath = level == 0 ? entry->name + ":" : JoinPath(listing->amigaPath, entry->name);
+    // Deeper than the link can name: nothing below it is ever asked for.
+    if (!FitsAmigaPath(child.amigaPath)) return -ENAMETOOLONG;
     child.key = keys[level];
     child.parentKey = folderKey;
     child.name = entry->name;

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "link/file_transfer.h"
 #include "files/part_file.h"
+#include "link/file_transfer.h"
 #include "link/transfer_jobs.h"
 #include "mount/amiga_fs.h"
 #include "mount/amiga_names.h"
@@ -142,11 +142,11 @@ struct AmigaFs::Listing {
 struct AmigaFs::Pending {
   Node node;
   std::shared_ptr<CachedFile> file;
-  bool onAmiga = false;  // it replaces a file the Amiga has
+  bool onAmiga = false;    // it replaces a file the Amiga has
   bool needsBase = false;  // its bytes are the Amiga's, not fetched yet
-  int writers = 0;       // handles open for writing
-  bool written = false;  // written since it was last sent
-  bool unsent = true;    // holds what the Amiga has not got
+  int writers = 0;         // handles open for writing
+  bool written = false;    // written since it was last sent
+  bool unsent = true;      // holds what the Amiga has not got
   bool sending = false;
   uint64_t changes = 0;   // counts every change, to tell whether one came during a send
   uint32_t closedAt = 0;  // the last close of a writer

@@ -164,7 +164,8 @@ void AmigaFs::FinishSend(const std::shared_ptr<Pending>& pending,
       note->error = task.error;
       note->node = pending->node;
       notes_[key] = note;
-      Log(result == Outcome::kRefused ? texts::kNotSentRefused : texts::kNotSentFailed,
+      Log(result == Outcome::kRefused ? LogLine(texts::kNotSentRefused)
+                                      : LogLine(texts::kNotSentFailed),
           pending->node, pending.get());
     }
   }

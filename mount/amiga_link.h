@@ -41,12 +41,25 @@ class AmigaLink {
   // the local file `localPath`, which appears only when complete. `progress`
   // is told every step, the first once the size is known.
   virtual Outcome Receive(Fetch what, const std::string& amigaPath, const std::string& localPath,
-                             const FetchProgress& progress) = 0;
+                          const FetchProgress& progress) = 0;
   // Sends the local file `localPath` as the Amiga file `amigaPath` ("SFIL").
   virtual Outcome Send(const std::string& localPath, const std::string& amigaPath) = 0;
 
   // On the link thread, before each request: a Cancel() before this one is forgotten.
   virtual void Begin() {}
+  // On the link thread, after each request: the listings found cut since the
+  // last call (bytes came after their end: the Amiga paused longer than the
+  // quiet time), by Amiga path ("" the volume list), each told once; later
+  // listings wait longer.
+  virtual std::vector<std::string> CutListings() { return {}; }
+  // On the link thread when it has nothing to do: a look at the line. True
+  // while it wants to look again soon.
+  virtual bool Idle() { return false; }
+  // The rest of a fetch that costs less to receive than to end (a cancel
+  // costs the rest of a block and a quiet spell of the line).
+  virtual uint64_t FinishCheaplyBytes() const { return 0; }
+  // The quiet time that ends a listing now, in ms.
+  virtual uint32_t ListingQuietMs() const { return 0; }
   // From any thread, a signal handler too: the request under way ends as soon
   // as it can (a transfer the protocol's way), and leaves the line ready.
   virtual void Cancel() {}

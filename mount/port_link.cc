@@ -8,9 +8,9 @@
 #include "app/status_rows.h"
 #include "app/transfer_checks.h"
 #include "browser/listings.h"
+#include "files/part_file.h"
 #include "link/command_words.h"
 #include "link/link_texts.h"
-#include "files/part_file.h"
 #include "serial/serial_ops.h"
 
 namespace mivo::mount {
@@ -25,6 +25,9 @@ constexpr uint32_t kSettleQuietMs = 1000;
 // How long the line may go on talking before the next request speaks anyway.
 constexpr uint32_t kLongestSettleMs = 5000;
 constexpr uint32_t kSettleLookMs = 50;
+// What a cut listing adds to the quiet time of the listings after it, at
+// least: a floppy's seek or a busy Amiga may pause that much longer.
+constexpr uint32_t kCutQuietStepMs = 1000;
 
 // The rows of one request, kept as the link writes them, and its progress
 // figures handed to the mount.
@@ -74,8 +77,10 @@ void PortLink::WaitForQuiet() {
   uint32_t heardAt = start;
   // Looks now and then instead of waiting for a byte: a line that went away
   // may report input at every look.
-  while (ElapsedMs(heardAt, clock.NowMs()) < quietMs &&
-         ElapsedMs(start, clock.NowMs()) < kLongestSettleMs && !cancelled_) {
+  // After a listing over its bounds the Amiga may go on for as long again.
+  const uint32_t longest = std::max(kLongestSettleMs, std::exchange(settleLongMs_, 0u));
+  while (ElapsedMs(heardAt, clock.NowMs()) < quietMs && ElapsedMs(start, clock.NowMs()) < longest &&
+         !cancelled_) {
     if (port->QueuedBytes() > 0) {
       DrainInput(port, state_.transferBuffer.data());
       heardAt = clock.NowMs();
@@ -84,8 +89,76 @@ void PortLink::WaitForQuiet() {
   }
 }
 
+void PortLink::ListingWasCut() {
+  // The rest of an answer that paused longer than the quiet time: it is
+  // listed again, and every listing from now on waits longer for the Amiga.
+  cut_.push_back(listed_);
+  quietMs_ = std::max(2 * quietMs_, quietMs_ + kCutQuietStepMs);
+  unsettled_ = true;
+}
+
+uint64_t PortLink::FinishCheaplyBytes() const {
+  // What the line carries in the quiet spell after a cancel and a block:
+  // ten bits a byte.
+  SerialPort* port = state_.portHandle.get();
+  const uint32_t baud = port ? port->GetBaudRate() : 0;
+  return uint64_t{baud} / 10 * kSettleQuietMs / 1000 + state_.settings.bufferLength;
+}
+
+bool PortLink::Idle() {
+  SerialPort* port = state_.portHandle.get();
+  if (!afterListing_ || !port) return false;
+  if (port->QueuedBytes() == 0) {
+    // Past a few quiet times nothing more comes of that listing.
+    if (ElapsedMs(listedAt_, port->clock().NowMs()) > 4 * std::max(quietMs_, kCutQuietStepMs)) {
+      afterListing_ = false;
+    }
+    return afterListing_;
+  }
+  afterListing_ = false;
+  ListingWasCut();
+  return false;
+}
+
+Outcome PortLink::Listing(const std::string& amigaPath, const std::function<Outcome()>& list) {
+  if (quietMs_ == 0) quietMs_ = state_.settings.waitTimeMs;
+  state_.context.waitTimeMs = std::max(state_.settings.waitTimeMs, quietMs_);
+  const Outcome listed = list();
+  state_.context.waitTimeMs = state_.settings.waitTimeMs;
+  afterListing_ = listed == Outcome::kComplete && state_.context.cancelRequested == 0;
+  listed_ = amigaPath;
+  if (SerialPort* port = state_.portHandle.get()) listedAt_ = port->clock().NowMs();
+  return listed;
+}
+
+bool PortLink::Reopen() {
+  state_.context.port = nullptr;
+  state_.portHandle.reset();  // lets the device go, so that it can be opened again
+  OpenError error;
+  state_.portHandle = OpenPortAt(state_, state_.currentPortIndex, &error);
+  if (!state_.portHandle) return false;
+  if (rate_ != 0) state_.portHandle->SetBaudRate(rate_);
+  PrepareContext(state_);
+  unsettled_ = false;
+  inStep_ = false;
+  afterListing_ = false;
+  return true;
+}
+
 bool PortLink::Ready() {
   PrepareContext(state_);
+  if (SerialPort* now = state_.portHandle.get(); now && !now->LineGone()) {
+    hadPort_ = true;
+    if (rate_ == 0) rate_ = now->GetBaudRate();
+  } else if (hadPort_ && !Reopen()) {
+    return false;
+  }
+  // After a listing that ended by quiet, bytes on the line, or a probe that
+  // is not answered, mean that it was cut: the probe is never skipped then.
+  const bool afterListing = std::exchange(afterListing_, false);
+  const size_t cutsBefore = cut_.size();
+  SerialPort* const line = state_.portHandle.get();
+  if (afterListing && line && line->QueuedBytes() > 0) ListingWasCut();
   // A cancel that came while the request was being prepared still holds.
   if (cancelled_) state_.context.cancelRequested = 1;
   if (state_.context.cancelRequested != 0) return false;
@@ -96,11 +169,13 @@ bool PortLink::Ready() {
   }
   SerialPort* port = state_.portHandle.get();
   DrainInput(port, state_.transferBuffer.data());
-  if (inStep_ && port && ElapsedMs(answeredAt_, port->clock().NowMs()) < kProbeAfterQuietMs) {
+  if (inStep_ && !afterListing && port &&
+      ElapsedMs(answeredAt_, port->clock().NowMs()) < kProbeAfterQuietMs) {
     return true;
   }
   ++probes_;
   inStep_ = ProbeLink(state_);
+  if (!inStep_ && afterListing && cut_.size() == cutsBefore) ListingWasCut();
   if (inStep_ && port) answeredAt_ = port->clock().NowMs();
   return inStep_;
 }
@@ -119,7 +194,7 @@ std::optional<std::vector<VolumeEntry>> PortLink::Volumes() {
   // "DINF" as the list box asks for it, with the whole line of each volume kept.
   std::vector<VolumeEntry> volumes;
   VolumeParser parser(volumes);
-  const Outcome listed = ListVolumesWith(c, parser);
+  const Outcome listed = Listing("", [&] { return ListVolumesWith(c, parser); });
   if (c.cancelRequested != 0 || listed != Outcome::kComplete) {
     unsettled_ = true;  // the Amiga may still be talking
     Ended(Outcome::kFailed);
@@ -136,7 +211,8 @@ Outcome PortLink::Directory(const std::string& amigaPath, std::vector<RawEntry>*
   entries->clear();
   EntryParser parser([entries](const RawEntry& entry) { entries->push_back(entry); });
   state_.context.localName = amigaPath.c_str();
-  const Outcome listed = ListDirectoryWith(state_.context, parser);
+  const Outcome listed =
+      Listing(amigaPath, [&] { return ListDirectoryWith(state_.context, parser); });
   state_.context.localName = nullptr;
   if (state_.context.cancelRequested != 0) {
     unsettled_ = true;
@@ -145,6 +221,7 @@ Outcome PortLink::Directory(const std::string& amigaPath, std::vector<RawEntry>*
   }
   // An answer that did not end: the Amiga may still be talking.
   if (listed != Outcome::kComplete && listed != Outcome::kRefused) unsettled_ = true;
+  if (listed == Outcome::kOverLimit) settleLongMs_ = kListingTimeLimitMs;
   Ended(listed);
   return listed;
 }

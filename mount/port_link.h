@@ -8,6 +8,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/program_state.h"
 #include "mount/amiga_link.h"
@@ -40,6 +44,10 @@ class PortLink final : public AmigaLink {
   }
   // How many probes went out, for the tests.
   uint32_t probes() const { return probes_; }
+  std::vector<std::string> CutListings() override { return std::exchange(cut_, {}); }
+  bool Idle() override;
+  uint64_t FinishCheaplyBytes() const override;
+  uint32_t ListingQuietMs() const override { return quietMs_; }
 
  private:
   // Prepares the context, lets the line go quiet after an unfinished
@@ -55,7 +63,25 @@ class PortLink final : public AmigaLink {
 
   ProgramState& state_;
   uint32_t stallMs_;
-  bool inStep_ = false;      // the last request ended as the Amiga answered it
+  // Opens the run's port again after its line went away (an adapter pulled
+  // and plugged back, an emulator's connection closed): by the same path or
+  // address, at the same rate. False while it cannot be opened.
+  bool Reopen();
+  // Runs one listing with the quiet time it needs now, and notes that it
+  // ended by quiet, so that bytes found after it tell that it was cut.
+  Outcome Listing(const std::string& amigaPath, const std::function<Outcome()>& list);
+  // Bytes came after a listing that ended by quiet: it was cut.
+  void ListingWasCut();
+
+  uint32_t settleLongMs_ = 0;  // how long the next settle may wait for quiet, when longer
+  bool hadPort_ = false;       // the run had a port: one that is gone is opened again
+  uint32_t rate_ = 0;          // the port's rate, for a port opened again
+  bool inStep_ = false;        // the last request ended as the Amiga answered it
+  bool afterListing_ = false;  // the last request was a listing that ended by quiet
+  std::string listed_;         // its Amiga path
+  uint32_t listedAt_ = 0;      // when it ended
+  uint32_t quietMs_ = 0;       // the listing quiet time, raised by a cut
+  std::vector<std::string> cut_;
   uint32_t answeredAt_ = 0;  // when it ended
   uint32_t probes_ = 0;
   std::atomic<bool> cancelled_{false};

@@ -1,7 +1,8 @@
 #include "names/amiga_names.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include <fmt/format.h>
 
 #include "names/names_texts.h"
 
@@ -81,37 +82,26 @@ bool TakeCharacter(char32_t code, std::string& latin1, NameRefusal* why) {
   return true;
 }
 
-std::string Formatted(const char* pattern, const std::string& text, unsigned code) {
-  char line[256];
-  std::snprintf(line, sizeof line, pattern, text.c_str(), code);
-  return line;
-}
-
 }  // namespace
 
 std::string RefusalText(const NameRefusal& refusal) {
-  char line[256];
   const auto code = static_cast<unsigned>(refusal.character);
   switch (refusal.kind) {
     case NameRefusal::Kind::kNone:
       return {};
     case NameRefusal::Kind::kNotUtf8:
-      std::snprintf(line, sizeof line, texts::kNotUtf8, code);
-      return line;
+      return fmt::format(texts::kNotUtf8, code);
     case NameRefusal::Kind::kNotUtf16:
       return texts::kNotUtf16;
     case NameRefusal::Kind::kBeyondLatin1: {
       std::string shown;
       AppendUtf8(shown, refusal.character);
-      return Formatted(texts::kBeyondLatin1, shown, code);
+      return fmt::format(texts::kBeyondLatin1, shown, code);
     }
     case NameRefusal::Kind::kControl:
-      std::snprintf(line, sizeof line, texts::kControlInName, code);
-      return line;
+      return fmt::format(texts::kControlInName, code);
     case NameRefusal::Kind::kTooLong:
-      std::snprintf(line, sizeof line, texts::kAmigaPathTooLongText,
-                    static_cast<int>(kAmigaPathMax), static_cast<int>(refusal.length));
-      return line;
+      return fmt::format(texts::kAmigaPathTooLongText, kAmigaPathMax, refusal.length);
   }
   return {};
 }

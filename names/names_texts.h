@@ -3,17 +3,17 @@
 
 namespace mivo::texts {
 
-// %s: the character as UTF-8, %04X its code point.
+// {}: the character as UTF-8, {} its code point.
 inline constexpr char kBeyondLatin1[] =
-    "\"%s\" (U+%04X) cannot be part of an Amiga name: the Amiga's names are Latin-1";
-// %04X: the code point of a control character.
+    "\"{}\" (U+{:04X}) cannot be part of an Amiga name: the Amiga's names are Latin-1";
+// {}: the code point of a control character.
 inline constexpr char kControlInName[] =
-    "the control character U+%04X cannot be part of an Amiga name";
-// %02X: the first byte that is not UTF-8.
-inline constexpr char kNotUtf8[] = "the name is not UTF-8 text (byte 0x%02X)";
+    "the control character U+{:04X} cannot be part of an Amiga name";
+// {}: the first byte that is not UTF-8.
+inline constexpr char kNotUtf8[] = "the name is not UTF-8 text (byte 0x{:02X})";
 inline constexpr char kNotUtf16[] = "the name is not UTF-16 text (a lone surrogate)";
-// %d: the limit; %d: the length.
+// {}: the limit; {}: the length.
 inline constexpr char kAmigaPathTooLongText[] =
-    "an Amiga path has at most %d characters; this one has %d";
+    "an Amiga path has at most {} characters; this one has {}";
 
 }  // namespace mivo::texts

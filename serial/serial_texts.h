@@ -10,6 +10,8 @@ inline constexpr char kPortPermissionDenied[] =
 inline constexpr char kPortBusy[] = "busy, another program holds it";
 inline constexpr char kPortNotSerial[] = "not a serial device";
 inline constexpr char kPortNoDeviceAtIndex[] = "no serial device at this number";
+// Followed by the setting that did not hold ("DTR", "baud rate").
+inline constexpr char kPortSettingRefused[] = "the driver does not keep the line settings: ";
 
 // The states of "mivo ports".
 inline constexpr char kPortFree[] = "free";

@@ -24,7 +24,7 @@ void ReceiveSelection(CommandContext& c) {
   }
   std::vector<std::string> names;
   for (int row : rows) {
-    if (WhyNotReceivable(c.state, row).empty()) names.push_back(AmigaNameOfRow(list->Text(row)));
+    if (WhyNotReceivable(c.state, row).empty()) names.push_back(AmigaNameOfRow(c.state, row));
   }
   if (names.empty()) {
     // Nothing among them can be received: say why, as for one row.

@@ -65,7 +65,7 @@ std::vector<std::string> Shell::ReceiveRows(const std::vector<int>& rows,
   std::vector<std::string> names;
   for (int row : rows) {
     if (list && WhyNotReceivable(state_, row).empty()) {
-      names.push_back(AmigaNameOfRow(list->Text(row)));
+      names.push_back(AmigaNameOfRow(state_, row));
     }
   }
   if (names.empty()) {

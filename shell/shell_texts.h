@@ -7,12 +7,12 @@ namespace mivo::texts {
 inline constexpr char kCannotOpenPort[] = "cannot open the serial port ";
 inline constexpr char kCannotStartDemo[] = "cannot start the simulated Amiga: ";
 // The rate asked for with --baud.
-inline constexpr char kCannotSetRate[] = "the serial port cannot be set to %d baud";
+inline constexpr char kCannotSetRate[] = "the serial port cannot be set to {} baud";
 inline constexpr char kBaudRateNotTaken[] =
     "--baud takes 9600, 19200, 21600, 24000, 26400, 28800 or 31200 (the rates the Amiga "
-    "companion can be moved to) or a standard rate up to 115200, not %s";
+    "companion can be moved to) or a standard rate up to 115200, not {}";
 // Beside the notices of the start.
-inline constexpr char kLinkIsOn[] = "The link is on %s.";
+inline constexpr char kLinkIsOn[] = "The link is on {}.";
 inline constexpr char kPortsBefore[] = "The ports before it did not open:";
 inline constexpr char kNoDeviceFound[] = "No serial device was found on this machine.";
 inline constexpr char kStartupWhatToDo[] =
@@ -25,28 +25,31 @@ inline constexpr char kBaudHelp[] =
     "the raw TYPE streams)";
 
 // What a transfer that did not complete says, in its box and (where the
-// link's own rows say nothing) in a row. %s: the Amiga path, or a local path.
+// link's own rows say nothing) in a row. {}: the Amiga path, or a local path.
 inline constexpr char kTransferFailedCaption[] = "Transfer failed";
-inline constexpr char kRefusedReceiveRow[] = "REFUSED: the Amiga did not send %s";
-inline constexpr char kRefusedSendRow[] = "REFUSED: the Amiga did not take %s";
+inline constexpr char kRefusedReceiveRow[] = "REFUSED: the Amiga did not send {}";
+inline constexpr char kRefusedSendRow[] = "REFUSED: the Amiga did not take {}";
 inline constexpr char kRefusedReceive[] =
-    "The Amiga refused to send %s. Is the name right? Update lists the folder again.";
+    "The Amiga refused to send {}. Is the name right? Update lists the folder again.";
 inline constexpr char kRefusedSend[] =
-    "The Amiga refused to take %s. Is its disk full or write-protected, or the folder gone?";
-inline constexpr char kCannotOpenLocalFile[] = "Cannot open the local file %s. Choose another.";
+    "The Amiga refused to take {}. Is its disk full or write-protected, or the folder gone?";
+inline constexpr char kCannotOpenLocalFile[] = "Cannot open the local file {}. Choose another.";
 inline constexpr char kTransferDidNotComplete[] =
     "The transfer did not complete. Is the companion still running on the Amiga? Update or Drive "
     "tries the link again.";
 
 // Sending into a folder that already holds the name.
 inline constexpr char kReplaceOnAmigaCaption[] = "Send";
-inline constexpr char kReplaceOnAmiga[] = "%s already exists in %s. Replace it?";
+inline constexpr char kReplaceOnAmiga[] = "{} already exists in {}. Replace it?";
+// A local file whose name the Amiga cannot hold: the name, then why.
+inline constexpr char kNoAmigaNameCaption[] = "Send";
+inline constexpr char kNoAmigaName[] = "{} cannot be sent under its own name: {}.";
 // Receiving several files into one folder.
 inline constexpr char kReplaceLocalCaption[] = "Receive";
-inline constexpr char kReplaceLocal[] = "%s already exists in %s. Replace it?";
-inline constexpr char kReceivedSummary[] = "%d of %d files received into %s.";
-inline constexpr char kSkippedFile[] = "%s: not replaced";
-inline constexpr char kFailedFile[] = "%s: %s";
+inline constexpr char kReplaceLocal[] = "{} already exists in {}. Replace it?";
+inline constexpr char kReceivedSummary[] = "{} of {} files received into {}.";
+inline constexpr char kSkippedFile[] = "{}: not replaced";
+inline constexpr char kFailedFile[] = "{}: {}";
 inline constexpr char kNotReceived[] = "not received";
 inline constexpr char kCancelledNote[] = "cancelled";
 
@@ -62,11 +65,11 @@ inline constexpr char kStatusVolumes[] = "volumes";
 inline constexpr char kRomFileName[] = "kickstart.rom";
 inline constexpr char kDiskFileName[] = "disk.adf";
 // When the port the start took does not answer, or none opened, and the
-// machine has other serial ports: what they are and how to get there. %s:
+// machine has other serial ports: what they are and how to get there. {}:
 // "COM7 (USB Serial Port), COM9", then the first of them again.
-inline constexpr char kNoAnswerOnPort[] = "The Amiga does not answer on COM%d.";
+inline constexpr char kNoAnswerOnPort[] = "The Amiga does not answer on COM{}.";
 inline constexpr char kOtherPorts[] =
-    "This PC also has %s: Options > Serial.... moves to one of them, and --port %s starts "
+    "This PC also has {}: Options > Serial.... moves to one of them, and --port {} starts "
     "on it.";
 
 }  // namespace mivo::texts

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+
+#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "app/connection.h"
@@ -17,12 +18,6 @@ namespace {
 constexpr std::array<uint32_t, 11> kStandardRates = {300,   600,   1200,  2400,  4800,  9600,
                                                      14400, 19200, 38400, 57600, 115200};
 
-std::string Formatted(const char* pattern, const std::string& value) {
-  char text[512];
-  std::snprintf(text, sizeof text, pattern, value.c_str());
-  return text;
-}
-
 }  // namespace
 
 std::string CheckBaudRate(uint32_t rate) {
@@ -30,14 +25,14 @@ std::string CheckBaudRate(uint32_t rate) {
     return std::find(rates.begin(), rates.end(), rate) != rates.end();
   };
   if (taken(kBaudRateChoices) || taken(kStandardRates)) return {};
-  return Formatted(texts::kBaudRateNotTaken, std::to_string(rate));
+  return fmt::format(texts::kBaudRateNotTaken, rate);
 }
 
 std::string CheckBaudRate(const std::string& typed, uint32_t* rate) {
   const bool digits =
       !typed.empty() && typed.size() <= 9 &&
       std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!digits) return Formatted(texts::kBaudRateNotTaken, "\"" + typed + "\"");
+  if (!digits) return fmt::format(texts::kBaudRateNotTaken, "\"" + typed + "\"");
   const auto value = static_cast<uint32_t>(std::stoul(typed));
   std::string why = CheckBaudRate(value);
   if (why.empty() && rate) *rate = value;
@@ -123,9 +118,7 @@ std::string StartupFailureText(const PortOpening& opening) {
 
 std::string RateRefusedText(const PortOpening& opening) {
   if (!opening.rateRefused) return {};
-  char text[96];
-  std::snprintf(text, sizeof text, texts::kCannotSetRate, static_cast<int>(opening.baud));
-  return text;
+  return fmt::format(texts::kCannotSetRate, opening.baud);
 }
 
 namespace {
@@ -153,10 +146,7 @@ std::string OtherPortsText(const std::vector<SystemPort>& others) {
     names += port.name;
     if (!port.description.empty()) names += " (" + port.description + ")";
   }
-  char text[1024];
-  std::snprintf(text, sizeof text, texts::kOtherPorts, names.c_str(),
-                others.empty() ? "" : others.front().name.c_str());
-  return text;
+  return fmt::format(texts::kOtherPorts, names, others.empty() ? "" : others.front().name);
 }
 
 void ShowStartupNotices(ProgramState& state, const PortOpening& opening, Ui& ui,
@@ -165,13 +155,10 @@ void ShowStartupNotices(ProgramState& state, const PortOpening& opening, Ui& ui,
       opening.scanned ? OtherPorts(state) : std::vector<SystemPort>{};
   if (opening.opened) {
     if (opening.scanned && state.currentPortIndex > 0) {
-      char notice[32];
-      std::snprintf(notice, sizeof notice, texts::kPortNotice,
-                    static_cast<int>(state.currentPortIndex + 1));
-      char on[512];
-      std::snprintf(on, sizeof on, texts::kLinkIsOn, CurrentPortName(state).c_str());
+      const std::string notice = fmt::format(texts::kPortNotice, state.currentPortIndex + 1);
+      const std::string on = fmt::format(texts::kLinkIsOn, CurrentPortName(state));
       const std::string before = ScanTrouble(state, opening);
-      ui.ShowMessage(std::string(notice) + "\n\n" + on +
+      ui.ShowMessage(notice + "\n\n" + on +
                          (before.empty() ? "" : std::string(" ") + texts::kPortsBefore + before),
                      texts::kStartupCaption, MessageIcon::kNone);
     }
@@ -184,11 +171,9 @@ void ShowStartupNotices(ProgramState& state, const PortOpening& opening, Ui& ui,
       PrepareContext(state);
       RunPortWork(state, [&state, &answered] { answered = ProbeConnection(state.context); });
       if (!answered) {
-        char silent[64];
-        std::snprintf(silent, sizeof silent, texts::kNoAnswerOnPort,
-                      static_cast<int>(state.currentPortIndex + 1));
-        ui.ShowMessage(std::string(silent) + " " + OtherPortsText(others), texts::kStartupCaption,
-                       MessageIcon::kNone);
+        ui.ShowMessage(fmt::format(texts::kNoAnswerOnPort, state.currentPortIndex + 1) + " " +
+                           OtherPortsText(others),
+                       texts::kStartupCaption, MessageIcon::kNone);
       }
     }
     return;

@@ -1,7 +1,7 @@
 #include "shell/status_bar.h"
 
 #include "app/connection.h"
-#include "app/display_text.h"
+#include "names/amiga_names.h"
 #include "shell/shell_texts.h"
 
 namespace mivo {
@@ -48,13 +48,13 @@ std::string StatusLinkText(const StatusBarInfo& info) {
 }
 
 std::string StatusPathText(const StatusBarInfo& info) {
-  return info.amigaPath.empty() ? texts::kStatusVolumes : info.amigaPath;
+  return info.amigaPath.empty() ? texts::kStatusVolumes : AmigaToUtf8(info.amigaPath);
 }
 
 std::string StatusBarText(const StatusBarInfo& info) {
   std::string text;
   for (const std::string& part : {StatusPortText(info), StatusRateText(info), StatusLinkText(info),
-                                  DisplayText(StatusPathText(info))}) {
+                                  StatusPathText(info)}) {
     if (part.empty()) continue;
     if (!text.empty()) text += "  |  ";
     text += part;

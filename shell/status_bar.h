@@ -24,7 +24,7 @@ StatusBarInfo ReadStatusBar(const ProgramState& state);
 
 // The parts in words, for a view that shows them in fields of their own:
 // "COM1 /dev/ttyUSB0", "9600 baud", "connected", "DH0:Work" ("volumes" for an
-// empty path). Amiga paths are bytes: a view shows them through DisplayText.
+// empty path). All UTF-8: the Amiga path is converted from its Latin-1.
 std::string StatusPortText(const StatusBarInfo& info);
 std::string StatusRateText(const StatusBarInfo& info);
 std::string StatusLinkText(const StatusBarInfo& info);

@@ -1,6 +1,7 @@
 // The commands that start a transfer job, and the two abort commands.
-#include <cstdio>
 #include <filesystem>
+
+#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "app/connection.h"
@@ -24,26 +25,13 @@
 namespace mivo {
 namespace {
 
-std::string Formatted(const char* format, uint32_t value) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, static_cast<int>(value));
-  return text;
-}
-
-std::string Formatted(const char* format, const std::string& first,
-                      const std::string& second = {}) {
-  char text[1024];
-  std::snprintf(text, sizeof text, format, first.c_str(), second.c_str());
-  return text;
-}
-
 // Whether the directory listing shown has a file named `name`.
 bool ListingHolds(const ProgramState& state, const std::string& name) {
   const StatusList* list = state.context.statusList;
   if (!list || ShownListing(state) != ListingKind::kDirectory) return false;
   for (int row = 0; row < list->Count(); ++row) {
     if (KindOfRow(state, row) == RowKind::kFile &&
-        SameAmigaName(AmigaNameOfRow(list->Text(row)), name)) {
+        SameAmigaName(AmigaNameOfRow(state, row), name)) {
       return true;
     }
   }
@@ -70,31 +58,34 @@ std::string LastRow(const StatusList* list) {
 struct FileJobCommand {
   int id;
   bool probe;
-  const char* question;  // the confirmation, a WARNING with %d for the port's rate, or null
+  const char* question;  // the confirmation, or null
   const char* caption;
-  bool warningWithRate;
+  // The WARNING instead of `question`, with the rate the port is set at.
+  std::string (*warningWithRate)(uint32_t rate);
   bool opens;  // the open chooser, else the save chooser
   FileKind kind;
   const char* extension;
   JobProcedure job;
   bool stopAfterwards;  // the ROM and disk jobs: a worker still running stops at its next check
   bool sends;
-  // Said below the question, with %d for the raw receive's quiet time in seconds.
+  // Said below the question, with {} for the raw receive's quiet time in seconds.
   const char* note = nullptr;
 };
 
 const FileJobCommand* FindFileJob(int identifier) {
   static const FileJobCommand commands[] = {
-      {kCommandAdfToDisk, true, texts::kInsertEmptyDisk, texts::kSendAdfCaption, false, true,
+      {kCommandAdfToDisk, true, texts::kInsertEmptyDisk, texts::kSendAdfCaption, nullptr, true,
        FileKind::kAdf, "", DiskSendJob, true, true},
-      {kCommandAdfFromDisk, true, texts::kInsertDiskToReceive, texts::kReceiveAdfCaption, false,
+      {kCommandAdfFromDisk, true, texts::kInsertDiskToReceive, texts::kReceiveAdfCaption, nullptr,
        false, FileKind::kAdf, ".adf", DiskReceiveJob, true, false},
-      {kCommandRom, true, nullptr, nullptr, false, false, FileKind::kRom, ".rom", RomDumpJob, true,
-       false},
-      {kCommandSendToSer, false, texts::kSendToSerWarning, texts::kWarningCaption, true, true,
+      {kCommandRom, true, nullptr, nullptr, nullptr, false, FileKind::kRom, ".rom", RomDumpJob,
+       true, false},
+      {kCommandSendToSer, false, nullptr, texts::kWarningCaption,
+       [](uint32_t rate) { return fmt::format(texts::kSendToSerWarning, rate); }, true,
        FileKind::kAny, "", RawSendJob, false, true},
-      {kCommandReceiveFromSer, false, texts::kReceiveFromSerWarning, texts::kWarningCaption, true,
-       false, FileKind::kAny, "", RawReceiveJob, false, false, texts::kReceiveFromSerStartAfterOk},
+      {kCommandReceiveFromSer, false, nullptr, texts::kWarningCaption,
+       [](uint32_t rate) { return fmt::format(texts::kReceiveFromSerWarning, rate); }, false,
+       FileKind::kAny, "", RawReceiveJob, false, false, texts::kReceiveFromSerStartAfterOk},
   };
   for (const FileJobCommand& command : commands) {
     if (command.id == identifier) return &command;
@@ -111,8 +102,8 @@ std::string ProposedName(const ProgramState& state, int identifier) {
   const StatusList* list = state.context.statusList;
   const int row = list ? list->Selected() : -1;
   if (KindOfRow(state, row) == RowKind::kVolume) {
-    std::string volume = list->Text(row);
-    volume.pop_back();  // its ':'
+    std::string volume = AmigaNameOfRow(state, row);
+    if (!volume.empty()) volume.pop_back();  // its ':'
     const bool drive = volume.size() == 3 &&
                        (volume.rfind("DF", 0) == 0 || volume.rfind("df", 0) == 0) &&
                        volume[2] >= '0' && volume[2] <= '9';
@@ -152,11 +143,11 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
   if (outcome == Outcome::kComplete) return JobEnd::kComplete;
   if (outcome == Outcome::kCancelled) return JobEnd::kCancelled;
   StatusList* list = state.context.statusList;
-  const std::string amiga = DisplayText(spec.amiga);
+  const std::string amiga = AmigaToUtf8(spec.amiga);
   std::string box;
   std::string line;
   if (outcome == Outcome::kLocalFile) {
-    box = Formatted(texts::kCannotOpenLocalFile, report.fileError);
+    box = fmt::format(texts::kCannotOpenLocalFile, report.fileError);
     line = report.fileError;
   } else if (outcome == Outcome::kNotRun && !state.portHandle) {
     box = NoPortText(state);
@@ -166,9 +157,11 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
     if (list) {
       list->Insert(
           list->Count(),
-          Formatted(spec.sends ? texts::kRefusedSendRow : texts::kRefusedReceiveRow, spec.amiga));
+          spec.sends ? fmt::format(texts::kRefusedSendRow, amiga)
+                     : fmt::format(texts::kRefusedReceiveRow, amiga));
     }
-    box = Formatted(spec.sends ? texts::kRefusedSend : texts::kRefusedReceive, amiga);
+    box = spec.sends ? fmt::format(texts::kRefusedSend, amiga)
+                     : fmt::format(texts::kRefusedReceive, amiga);
     line = LastRow(list);
   } else {
     box = RowsText(list) + "\n\n" + texts::kTransferDidNotComplete;
@@ -186,13 +179,28 @@ bool IsDropTargetRow(const ProgramState& state, int row) {
 
 std::string FolderOfRow(const ProgramState& state, int row) {
   if (!IsDropTargetRow(state, row)) return state.remotePath;
-  const std::string entry = state.context.statusList->Text(row);
+  const std::string entry = AmigaNameOfRow(state, row);
   return state.remotePath.empty() ? entry : JoinPath(state.remotePath, entry);
+}
+
+// The Amiga name of a local file, Latin-1: nothing, after a message that
+// names the character, when the Amiga's names cannot hold it.
+std::optional<std::string> AmigaTitleOf(CommandContext& c, const std::string& local) {
+  const std::string title = LocalFileTitle(local);
+  NameRefusal why;
+  std::optional<std::string> latin1 = Utf8ToAmiga(title, &why);
+  if (!latin1) {
+    c.ui.ShowMessage(fmt::format(texts::kNoAmigaName, title, RefusalText(why)),
+                     texts::kNoAmigaNameCaption, MessageIcon::kError);
+  }
+  return latin1;
 }
 
 bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppedPath,
                      const std::optional<std::string>& intoFolder, bool* intoShown) {
   ProgramState& state = c.state;
+  // A dropped file's name is known at once: refused before the probe.
+  if (droppedPath && !AmigaTitleOf(c, *droppedPath)) return false;
   if (!ProbeOrExplain(state, c.ui, texts::kNotConnectedSend)) return false;
   const bool intoRow = intoFolder.has_value();
   const std::string folder = intoRow ? *intoFolder : state.remotePath;
@@ -202,20 +210,22 @@ bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppe
   const std::optional<std::string> local =
       droppedPath ? droppedPath : c.ui.ChooseOpenFile(FileKind::kAny);
   if (!local) return false;
+  const std::optional<std::string> title = AmigaTitleOf(c, *local);
+  if (!title) return false;
   state.localFileTitle = LocalFileTitle(*local);
   std::string destination;
   if (intoRow) {
-    destination = MakeSendDestination(folder, state.localFileTitle);
+    destination = MakeSendDestination(folder, *title);
     if (destination.size() > kSendDestinationMax) {
       c.ui.ShowMessage(texts::kDestinationTooLong, texts::kTooLongCaption, MessageIcon::kError);
       return false;
     }
   } else {
-    if (!SetSendDestination(state, c.ui, state.localFileTitle)) return false;
+    if (!SetSendDestination(state, c.ui, *title)) return false;
     destination = state.sendDestination;
-    if (!folder.empty() && ListingHolds(state, state.localFileTitle) &&
-        !c.ui.AskYesNo(Formatted(texts::kReplaceOnAmiga, DisplayText(state.localFileTitle),
-                                 DisplayText(state.remotePath)),
+    if (!folder.empty() && ListingHolds(state, *title) &&
+        !c.ui.AskYesNo(fmt::format(texts::kReplaceOnAmiga, state.localFileTitle,
+                                   AmigaToUtf8(state.remotePath)),
                        texts::kReplaceOnAmigaCaption)) {
       return true;  // this one is left alone; the others go on
     }
@@ -231,18 +241,15 @@ void RunFileJobCommand(CommandContext& c, int identifier) {
   const FileJobCommand* command = FindFileJob(identifier);
   if (!command) return;
   if (command->probe && !ProbeOrExplain(state, c.ui, texts::kNotConnected)) return;
-  if (command->question) {
-    std::string question = command->question;
-    if (command->warningWithRate) {
-      // Formatted into statusText with the rate the port is set at now.
-      state.statusText = CutText(Formatted(command->question, GetBaudRate(state.portHandle.get())),
-                                 kStatusTextMax);
-      question = state.statusText;
-    }
-    if (command->note) {
-      question += "\n\n" + Formatted(command->note, kRawIdleMs / 1000);
-    }
+  if (command->warningWithRate) {
+    // Formatted into statusText with the rate the port is set at now.
+    state.statusText =
+        CutText(command->warningWithRate(GetBaudRate(state.portHandle.get())), kStatusTextMax);
+    std::string question = state.statusText;
+    if (command->note) question += "\n\n" + fmt::format(fmt::runtime(command->note), kRawIdleMs / 1000);
     if (!c.ui.AskYesNo(question, command->caption)) return;
+  } else if (command->question && !c.ui.AskYesNo(command->question, command->caption)) {
+    return;
   }
   const std::optional<std::string> local =
       command->opens
@@ -279,14 +286,14 @@ std::vector<std::string> ReceiveFiles(CommandContext& c, const std::vector<std::
     const std::string local = Utf8Name(LocalPath(*into) / LocalPath(localName));
     std::error_code error;
     if (std::filesystem::exists(LocalPath(local), error) &&
-        !c.ui.AskYesNo(Formatted(texts::kReplaceLocal, localName, shownInto),
+        !c.ui.AskYesNo(fmt::format(texts::kReplaceLocal, localName, shownInto),
                        texts::kReplaceLocalCaption)) {
-      note(Formatted(texts::kSkippedFile, localName));
+      note(fmt::format(texts::kSkippedFile, localName));
       continue;
     }
     const std::string amiga = JoinPath(state.remotePath, name);
     if (amiga.size() > kRemotePathMax) {
-      note(Formatted(texts::kFailedFile, DisplayText(name), texts::kPathTooLongToReceive));
+      note(fmt::format(texts::kFailedFile, AmigaToUtf8(name), texts::kPathTooLongToReceive));
       continue;
     }
     std::string why;
@@ -297,14 +304,12 @@ std::vector<std::string> ReceiveFiles(CommandContext& c, const std::vector<std::
     }
     const char* instead = end == JobEnd::kCancelled ? texts::kCancelledNote : texts::kNotReceived;
     note(
-        Formatted(texts::kFailedFile, DisplayText(name), why.empty() ? std::string(instead) : why));
+        fmt::format(texts::kFailedFile, AmigaToUtf8(name), why.empty() ? std::string(instead) : why));
     if (end != JobEnd::kFailed) break;  // cancelled, or the program ends
   }
-  char summary[1024];
-  std::snprintf(summary, sizeof summary, texts::kReceivedSummary, static_cast<int>(received.size()),
-                static_cast<int>(names.size()), shownInto.c_str());
   c.ui.ShowMessage(
-      summary + lines, texts::kReceiveCaption,
+      fmt::format(texts::kReceivedSummary, received.size(), names.size(), shownInto) + lines,
+      texts::kReceiveCaption,
       received.size() == names.size() ? MessageIcon::kInformation : MessageIcon::kError);
   return received;
 }

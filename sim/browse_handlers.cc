@@ -3,12 +3,14 @@
 // right after the last "OKOK" and goes out paced, so the PC, which takes a
 // listing as complete once its line has been quiet for a while, sees it whole.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "link/link_texts.h"
@@ -150,9 +152,13 @@ struct ShortListingFolder {
   fs::path root;
 };
 
-void Answer(PeerLink& link, const std::string& text) {
+void Answer(PeerLink& link, const std::string& text, size_t pauseAt = 0, uint32_t pauseMs = 0) {
   Companion::WriteWord(link, words::kOkok);
-  WritePaced(link, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const size_t first = pauseMs > 0 ? std::min(pauseAt, text.size()) : text.size();
+  WritePaced(link, reinterpret_cast<const uint8_t*>(text.data()), first);
+  if (first == text.size()) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+  WritePaced(link, reinterpret_cast<const uint8_t*>(text.data()) + first, text.size() - first);
 }
 
 }  // namespace
@@ -190,7 +196,13 @@ void RegisterBrowseHandlers(Companion& companion) {
     *current = {*folder, *root};
     std::string listing = DirectoryListing(ReadFolder(*folder, *root));
     if (c.config().faults.hostileNames) listing += HostileLines();
-    Answer(link, listing);
+    size_t pauseAt = 0;
+    for (uint32_t line = 0;
+         line < c.config().faults.pauseListingAfter && pauseAt != std::string::npos; ++line) {
+      pauseAt = listing.find('\n', pauseAt == 0 && line == 0 ? 0 : pauseAt + 1);
+    }
+    pauseAt = pauseAt == std::string::npos ? listing.size() : pauseAt + 1;
+    Answer(link, listing, pauseAt, c.config().faults.pauseListingMs);
   });
 
   companion.Register(words::kDdir, [current](Companion& c, PeerLink& link) {

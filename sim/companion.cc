@@ -75,8 +75,7 @@ bool Companion::ReadWord(PeerLink& link, Word& word, uint32_t timeoutMs) {
   return ReadExact(link, word.data(), 4, timeoutMs);
 }
 
-bool Companion::ReadText(PeerLink& link, std::string& text, size_t maxLength,
-                         uint32_t timeoutMs) {
+bool Companion::ReadText(PeerLink& link, std::string& text, size_t maxLength, uint32_t timeoutMs) {
   text.clear();
   for (;;) {
     uint8_t byte = 0;

@@ -114,9 +114,8 @@ class PcEnd final : public SerialPort {
 
   void WaitForInput(uint32_t queued, uint32_t ms) override {
     Lock lock(cable_->mutex);
-    cable_->changed.wait_for(lock, milliseconds(ms), [&] {
-      return cable_->toPc.size() > queued || cable_->stopping;
-    });
+    cable_->changed.wait_for(lock, milliseconds(ms),
+                             [&] { return cable_->toPc.size() > queued || cable_->stopping; });
   }
 
   Clock& clock() override { return SystemClock(); }
@@ -131,9 +130,8 @@ class AmigaEnd final : public PeerLink {
 
   size_t Read(uint8_t* dst, size_t count, uint32_t timeoutMs) override {
     Lock lock(cable_->mutex);
-    cable_->changed.wait_for(lock, milliseconds(timeoutMs), [&] {
-      return !cable_->toAmiga.empty() || cable_->stopping;
-    });
+    cable_->changed.wait_for(lock, milliseconds(timeoutMs),
+                             [&] { return !cable_->toAmiga.empty() || cable_->stopping; });
     if (cable_->stopping) return 0;
     return Cable::Take(cable_->toAmiga, dst, static_cast<uint32_t>(count));
   }
@@ -170,8 +168,8 @@ std::unique_ptr<InProcessAmiga> InProcessAmiga::Start(SimConfig config, std::str
   if (!TypeCommand::OpenIfAsked(config, type, error)) return nullptr;
   std::unique_ptr<InProcessAmiga> amiga(new InProcessAmiga);
   amiga->cable_ = std::make_shared<Cable>();
-  amiga->server_ = StartServerThread(
-      [cable = amiga->cable_, type, config = std::move(config)]() mutable {
+  amiga->server_ =
+      StartServerThread([cable = amiga->cable_, type, config = std::move(config)]() mutable {
         AmigaEnd link(cable);
         if (type) {
           type->Serve(link, SystemClock());

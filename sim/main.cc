@@ -12,9 +12,10 @@
 
 int main(int argc, char** argv) {
   using namespace mivo::sim;
-  CLI::App app{"mivo-amiga-sim: a simulated Amiga companion on a pseudo-terminal.\n"
-               "Prints the device that mivo opens (mivo --port DEVICE ...), then serves\n"
-               "until interrupted."};
+  CLI::App app{
+      "mivo-amiga-sim: a simulated Amiga companion on a pseudo-terminal.\n"
+      "Prints the device that mivo opens (mivo --port DEVICE ...), then serves\n"
+      "until interrupted."};
   app.set_version_flag("--version", "mivo-amiga-sim " MIVO_VERSION);
   SimConfig config;
   std::string pathFile;
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
   app.add_option("--adf", config.adfImage, "ADF image that plays the floppy in DF0:");
   app.add_option("--log", config.logFile, "append every command word served to FILE, a line each")
       ->type_name("FILE");
-  app.add_flag("--silent", config.faults.silent, "answer nothing (a companion that is not running)");
+  app.add_flag("--silent", config.faults.silent,
+               "answer nothing (a companion that is not running)");
   Faults& faults = config.faults;
   app.add_option("--bad-checksum-once", faults.badChecksumOnce,
                  "send block N with a wrong checksum the first time")
@@ -54,6 +56,13 @@ int main(int argc, char** argv) {
       ->type_name("N");
   app.add_option("--stall-ms", faults.stallMs, "how long that silence lasts (default: for good)")
       ->type_name("MS");
+  app.add_option("--pause-listing-ms", faults.pauseListingMs,
+                 "every DCMD answer pauses this long after its first lines, as a floppy's seek "
+                 "may")
+      ->type_name("MS");
+  app.add_option("--pause-listing-after", faults.pauseListingAfter,
+                 "the lines of a DCMD answer before its pause (default 1)")
+      ->type_name("N");
   app.add_option("--hang-up-after", faults.hangUpAfterBlocks,
                  "close the connection (with --listen), or the pseudo-terminal as a pulled-out "
                  "adapter, once N blocks of a transfer have gone through")

@@ -34,6 +34,10 @@ struct Faults {
   // Every "DCMD" answer also carries entries that no folder may hold: "..",
   // ".", "a/b" and an empty name, as a broken or hostile companion might send.
   bool hostileNames = false;
+  // Every "DCMD" answer pauses this long after its first `pauseListingAfter`
+  // lines, as a floppy's seek may; 0 leaves it off.
+  uint32_t pauseListingMs = 0;
+  uint32_t pauseListingAfter = 1;
   // "SPAR" adopts the block length but leaves the line at its rate, as a
   // serial device that refused the new one would.
   bool keepRate = false;
@@ -66,8 +70,8 @@ struct TypeConfig {
 
 struct SimConfig {
   std::vector<Volume> volumes;
-  std::string romImage;  // empty: a generated 524,288-byte image
-  std::string adfImage;  // the floppy in DF0:
+  std::string romImage;      // empty: a generated 524,288-byte image
+  std::string adfImage;      // the floppy in DF0:
   uint32_t baudRate = 9600;  // the rate of the Amiga's line at the start
   Faults faults;
   TypeConfig type;

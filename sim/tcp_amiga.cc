@@ -100,8 +100,9 @@ int Listen(const std::string& address, std::string* shown, std::string* error) {
   int fd = -1;
   for (const addrinfo* at = found; at && fd < 0; at = at->ai_next) {
     if (!IsLoopback(at->ai_addr)) {
-      *error = host + " is not the loopback: the simulator serves this machine only "
-                      "(127.0.0.1 or ::1)";
+      *error = host +
+               " is not the loopback: the simulator serves this machine only "
+               "(127.0.0.1 or ::1)";
       continue;
     }
     fd = ::socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC, at->ai_protocol);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "serial/clock.h"
 #include "files/local_file.h"
+#include "serial/clock.h"
 #include "sim/peer_link.h"
 #include "sim/sim_config.h"
 

@@ -1,11 +1,15 @@
 // mivo-mount-bench: mivo mount as a user's programs use it, through the
 // emulated cable against the simulated Amiga: ls -lR of a sample tree, cp -r
-// of it, ten small files copied in, a copy and the head of a big file; and the
-// directory read of a folder of many entries, in process.
+// of it, ten small files copied in, a copy and the head of a big file, cp -r
+// of a folder of 150 small files, tar cf of the sample tree, grep -r over 50
+// files; and the directory read of a folder of many entries, in process.
+// Each case that reads gives the line's own time for its bytes beside its
+// own, and the share of it that the line was busy with them.
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -53,12 +57,48 @@ constexpr SampleFile kSample[] = {{"DH0/ReadMe.txt", 600},
 constexpr char kBigFile[] = "big.bin";
 constexpr size_t kBigBytes = 300000;
 
-void MakeSampleTree(const std::string& root) {
+// The folder of many small files and the folder grep reads.
+constexpr int kManyFiles = 150;
+constexpr size_t kManyBytes = 800;
+constexpr int kGrepFiles = 50;
+constexpr size_t kGrepBytes = 800;
+
+uint64_t SampleBytes() {
+  uint64_t bytes = 0;
+  for (const SampleFile& file : kSample) bytes += file.bytes;
+  return bytes;
+}
+
+// Text for grep: lines of letters, one line in each file holds the word.
+std::vector<uint8_t> TextFile(size_t bytes, int index) {
+  std::string text;
+  while (text.size() < bytes) {
+    text += (text.size() / 64 == 3 ? "the word needle is here " + std::to_string(index)
+                                   : std::string("lorem ipsum dolor sit amet consectetur"));
+    text += "\n";
+  }
+  text.resize(bytes);
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void MakeSampleTree(const std::string& root, const std::string& name) {
   uint32_t seed = 1;
   for (const SampleFile& file : kSample) {
     const fs::path path = fs::path(root) / file.path;
     fs::create_directories(path.parent_path());
     WriteBytes(path.string(), Pattern(file.bytes, seed++));
+  }
+  if (name == "cp -r of 150 files") {
+    fs::create_directories(fs::path(root) / "DH0/Many");
+    for (int i = 0; i < kManyFiles; ++i) {
+      WriteBytes(root + "/DH0/Many/f" + std::to_string(i), Pattern(kManyBytes, 1000 + i));
+    }
+  }
+  if (name == "grep -r of 50 files") {
+    fs::create_directories(fs::path(root) / "DH0/Text");
+    for (int i = 0; i < kGrepFiles; ++i) {
+      WriteBytes(root + "/DH0/Text/t" + std::to_string(i) + ".txt", TextFile(kGrepBytes, i));
+    }
   }
 }
 
@@ -89,6 +129,8 @@ struct Row {
   double mountCpu = 0;        // the mount process over its whole run
   int listings = -1;          // "DINF" and "DCMD" the Amiga served
   int sends = -1;             // "SFIL"
+  int probes = -1;            // "?CON"
+  uint64_t bytes = 0;         // the file bytes the case must move
   std::string why;
 };
 
@@ -97,9 +139,11 @@ void CountWords(const std::string& log, Row& row) {
   std::ifstream words(log);
   row.listings = 0;
   row.sends = 0;
+  row.probes = 0;
   for (std::string word; std::getline(words, word);) {
     row.listings += word == "DINF" || word == "DCMD";
     row.sends += word == "SFIL";
+    row.probes += word == "?CON";
   }
 }
 
@@ -169,7 +213,7 @@ Row RunCase(const Options& o, const std::string& name) {
   Row row;
   row.name = name;
   ScratchFolder dir;
-  MakeSampleTree(dir.File("amiga"));
+  MakeSampleTree(dir.File("amiga"), name);
   const bool big = name.find(kBigFile) != std::string::npos;
   if (big) WriteBytes(dir.File(std::string("amiga/DH0/") + kBigFile), Pattern(kBigBytes, 77));
   fs::create_directories(dir.File("pc"));
@@ -186,6 +230,7 @@ Row RunCase(const Options& o, const std::string& name) {
     row.ok = run.exitCode == 0 && run.out.find("main.c") != std::string::npos;
     if (!row.ok) row.why = "ls exit " + std::to_string(run.exitCode);
   } else if (big) {
+    row.bytes = name.rfind("head", 0) == 0 ? 1024 : kBigBytes;
     // A copy of it, or its first 16 bytes: the time until the program is done.
     const std::string file = mnt + "/DH0/" + kBigFile;
     const bool head = name.rfind("head", 0) == 0;
@@ -197,7 +242,32 @@ Row RunCase(const Options& o, const std::string& name) {
         run.exitCode == 0 && (head ? run.out == std::string(bytes.begin(), bytes.begin() + 16)
                                    : ReadBytes(dir.File(std::string("pc/") + kBigFile)) == bytes);
     if (!row.ok) row.why = "exit " + std::to_string(run.exitCode) + " or the bytes differ";
+  } else if (name == "cp -r of 150 files") {
+    row.bytes = kManyFiles * kManyBytes;
+    const ChildRun run = Run({"/bin/cp", "-r", mnt + "/DH0/Many", dir.File("pc")});
+    row.commandSeconds = MonotonicSeconds() - start;
+    row.ok = run.exitCode == 0 && SameTree(dir.File("amiga/DH0/Many"), dir.File("pc/Many"));
+    if (!row.ok) row.why = "cp exit " + std::to_string(run.exitCode) + " or the copy differs";
+  } else if (name == "tar cf") {
+    row.bytes = SampleBytes();
+    const ChildRun run = Run({"/bin/tar", "cf", dir.File("pc/t.tar"), "-C", mnt, "DH0", "RAM"});
+    row.commandSeconds = MonotonicSeconds() - start;
+    fs::create_directories(dir.File("pc/x"));
+    const ChildRun unpack = Run({"/bin/tar", "xf", dir.File("pc/t.tar"), "-C", dir.File("pc/x")});
+    row.ok =
+        run.exitCode == 0 && unpack.exitCode == 0 && SameTree(dir.File("amiga"), dir.File("pc/x"));
+    if (!row.ok)
+      row.why = "tar exit " + std::to_string(run.exitCode) + " or the archive is not whole";
+  } else if (name == "grep -r of 50 files") {
+    row.bytes = kGrepFiles * kGrepBytes;
+    const ChildRun run = Run({"/bin/grep", "-r", "-c", "needle", mnt + "/DH0/Text"});
+    row.commandSeconds = MonotonicSeconds() - start;
+    row.ok = run.exitCode == 0 &&
+             static_cast<int>(std::count(run.out.begin(), run.out.end(), '\n')) == kGrepFiles &&
+             run.out.find(":0") == std::string::npos;
+    if (!row.ok) row.why = "grep exit " + std::to_string(run.exitCode) + " or a file was missed";
   } else if (name == "cp -r") {
+    row.bytes = SampleBytes();
     const ChildRun run = Run({"/bin/cp", "-r", mnt + "/DH0", mnt + "/RAM", dir.File("pc")});
     row.commandSeconds = MonotonicSeconds() - start;
     row.ok = run.exitCode == 0 && SameTree(dir.File("amiga"), dir.File("pc"));
@@ -249,12 +319,10 @@ class ManyEntries final : public mount::AmigaLink {
     return Outcome::kComplete;
   }
   Outcome Receive(mount::Fetch, const std::string&, const std::string&,
-                            const mount::FetchProgress&) override {
+                  const mount::FetchProgress&) override {
     return Outcome::kFailed;
   }
-  Outcome Send(const std::string&, const std::string&) override {
-    return Outcome::kFailed;
-  }
+  Outcome Send(const std::string&, const std::string&) override { return Outcome::kFailed; }
 
  private:
   std::vector<mount::RawEntry> entries_;
@@ -273,7 +341,11 @@ Row DirectoryRead(uint32_t count) {
   row.name = "directory read, " + std::to_string(count) + " entries";
   ScratchFolder dir;
   ManyEntries link(count);
-  mount::AmigaFs amigaFs(link, SystemClock(), dir.path());
+  // The listing's own cost: the sizes of --sizes listed, which ls -l then
+  // shows without asking the Amiga.
+  mount::FsOptions options;
+  options.sizesOnStat = false;
+  mount::AmigaFs amigaFs(link, SystemClock(), dir.path(), options);
   const double start = MonotonicSeconds();
   const double cpu = CpuSeconds();
   std::vector<mount::ListedName> names;
@@ -304,12 +376,14 @@ int main(int argc, char** argv) {
   CLI::App app{
       "mivo-mount-bench: mivo mount through the emulated cable against the simulated Amiga\n"
       "(ls -lR of a sample tree of nine folders, cp -r of it, ten files of 2,000 bytes\n"
-      "copied in, cp and head -c 16 of a 300,000-byte file), and the mount's directory\n"
-      "read of a folder of many entries in process."};
+      "copied in, cp and head -c 16 of a 300,000-byte file, cp -r of 150 files of 800\n"
+      "bytes, tar cf of the sample tree, grep -r over 50 files of 800 bytes), and the\n"
+      "mount's directory read of a folder of many entries in process."};
   Options o;
   app.add_option("--baud", o.baud, "the cable's rate (default 115200)");
   app.add_option("--wait-ms", o.waitMs, "mivo's --wait-ms (default 800, mivo's own)");
-  app.add_option("--only", o.only, "cases: ls, cp, in, big, dir-read (default all)")
+  app.add_option("--only", o.only,
+                 "cases: ls, cp, in, big, many, tar, grep, dir-read (default all)")
       ->delimiter(',');
   app.add_option("--entries", o.entries, "entries of the directory read (default 10000,40000)")
       ->delimiter(',');
@@ -320,15 +394,23 @@ int main(int argc, char** argv) {
   };
   std::cout << "Machine: " << MachineLine() << "\nCable: " << o.baud << " baud; mivo --wait-ms "
             << o.waitMs << "\n\n"
-            << "| case | command s | on the Amiga s | listings | sends | mount CPU s |\n"
-            << "|---|---|---|---|---|---|\n";
+            << "| case | command s | line s | line share | on the Amiga s | listings | probes | "
+               "sends | mount CPU s |\n"
+            << "|---|---|---|---|---|---|---|---|---|\n";
   bool allOk = true;
   auto print = [&](const Row& row) {
     allOk = allOk && row.ok;
+    // The line's own time for the bytes: ten bits a byte.
+    const double line = static_cast<double>(row.bytes) * 10.0 / o.baud;
     std::cout << "| " << row.name << " | "
               << (row.ok ? Fixed(row.commandSeconds, 2) : "failed: " + row.why) << " | "
-              << (row.amigaSeconds > 0 ? Fixed(row.amigaSeconds, 2) : "") << " | "
+              << (row.bytes > 0 ? Fixed(line, 2) : "") << " | "
+              << (row.bytes > 0 && row.ok && row.commandSeconds > 0
+                      ? Fixed(line / row.commandSeconds, 2)
+                      : "")
+              << " | " << (row.amigaSeconds > 0 ? Fixed(row.amigaSeconds, 2) : "") << " | "
               << (row.listings >= 0 ? std::to_string(row.listings) : "") << " | "
+              << (row.probes >= 0 ? std::to_string(row.probes) : "") << " | "
               << (row.sends >= 0 ? std::to_string(row.sends) : "") << " | "
               << Fixed(row.mountCpu, 3) << " |" << std::endl;
   };
@@ -339,6 +421,9 @@ int main(int argc, char** argv) {
     print(RunCase(o, std::string("cp of ") + kBigFile + " (300,000 bytes)"));
     print(RunCase(o, std::string("head -c 16 of ") + kBigFile));
   }
+  if (wanted("many")) print(RunCase(o, "cp -r of 150 files"));
+  if (wanted("tar")) print(RunCase(o, "tar cf"));
+  if (wanted("grep")) print(RunCase(o, "grep -r of 50 files"));
   if (wanted("dir-read")) {
     for (const uint32_t count : o.entries) print(DirectoryRead(count));
   }

@@ -6,11 +6,19 @@
 #include <algorithm>
 
 #include "app/display_text.h"
+#include "names/amiga_names.h"
 
 namespace mivo::gui {
 namespace {
 
 constexpr int kBytesRole = Qt::UserRole;
+// An entry's kind (EntryKind as an int) and its Amiga name; absent on a row of text.
+constexpr int kKindRole = Qt::UserRole + 1;
+constexpr int kNameRole = Qt::UserRole + 2;
+
+QByteArray Bytes(const std::string& text) {
+  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }  // namespace
 
@@ -36,10 +44,34 @@ void ListRows::Reset() {
 void ListRows::Insert(int row, const std::string& text) {
   OnListThread([this, row, &text] {
     auto* item = new QListWidgetItem(RowDisplayText(text));
-    item->setData(kBytesRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    item->setData(kBytesRole, Bytes(text));
     const int at = (row < 0 || row > list_->count()) ? list_->count() : row;
     list_->insertItem(at, item);
   });
+}
+
+void ListRows::InsertEntry(int row, const ListEntry& entry) {
+  OnListThread([this, row, &entry] {
+    // An entry's bytes are the Amiga's Latin-1, whatever else they might read as.
+    const std::string text = EntryRowText(entry);
+    auto* item = new QListWidgetItem(QString::fromStdString(AmigaToUtf8(text)));
+    item->setData(kBytesRole, Bytes(text));
+    item->setData(kKindRole, static_cast<int>(entry.kind));
+    item->setData(kNameRole, Bytes(entry.name));
+    const int at = (row < 0 || row > list_->count()) ? list_->count() : row;
+    list_->insertItem(at, item);
+  });
+}
+
+std::optional<ListEntry> ListRows::Entry(int row) const {
+  std::optional<ListEntry> entry;
+  OnListThread([this, row, &entry] {
+    const QListWidgetItem* item = list_->item(row);
+    if (!item || !item->data(kKindRole).isValid()) return;
+    entry = ListEntry{static_cast<EntryKind>(item->data(kKindRole).toInt()),
+                      item->data(kNameRole).toByteArray().toStdString()};
+  });
+  return entry;
 }
 
 void ListRows::Delete(int row) {

@@ -26,6 +26,9 @@ class ListRows final : public StatusList {
   // The bytes as they were inserted, also when they are not UTF-8 (an Amiga
   // name in Latin-1 goes back to the Amiga unchanged).
   std::string Text(int row) const override;
+  // An entry keeps its kind and Amiga name beside its row, shown from Latin-1.
+  void InsertEntry(int row, const ListEntry& entry) override;
+  std::optional<ListEntry> Entry(int row) const override;
   int Selected() const override;
   std::vector<int> SelectedRows() const override;
   // The figures go to the sink on the GUI thread, in order with the rows.

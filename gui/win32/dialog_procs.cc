@@ -2,9 +2,10 @@
 
 #include <commctrl.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "dialogs/about_dialog.h"
@@ -74,13 +75,6 @@ void ShowMarquee(HWND bar, bool on) {
   SendMessageW(bar, PBM_SETMARQUEE, on ? TRUE : FALSE, 0);
 }
 
-std::string Figures(const char* format, uint64_t first, uint64_t second = 0) {
-  char text[96];
-  std::snprintf(text, sizeof text, format, static_cast<unsigned long long>(first),
-                static_cast<unsigned long long>(second));
-  return text;
-}
-
 // "Starting..." and the moving bar until the first bytes have moved; then the
 // share done, the bytes, the rate and the time left.
 void ShowFigures(HWND dialog, ProgressDialogData& data, const ProgressFigures& figures) {
@@ -94,19 +88,16 @@ void ShowFigures(HWND dialog, ProgressDialogData& data, const ProgressFigures& f
     SendMessageW(bar, PBM_SETRANGE32, 0, 100);
     SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(reading.percent), 0);
     SetText(dialog, IDC_PROGRESS_FIGURES,
-            Figures(win32gui::texts::kBytesOfTotal, reading.bytes, reading.total));
+            fmt::format(win32gui::texts::kBytesOfTotal, reading.bytes, reading.total));
   } else {
     ShowMarquee(bar, true);  // no total (a raw receive): the bar only shows that bytes move
-    SetText(dialog, IDC_PROGRESS_FIGURES, Figures(win32gui::texts::kBytesOnly, reading.bytes));
+    SetText(dialog, IDC_PROGRESS_FIGURES, fmt::format(win32gui::texts::kBytesOnly, reading.bytes));
   }
   std::string rate;
   if (reading.rateKnown) {
     rate = RateText(reading.bytesPerSecond);
     if (reading.totalKnown) {
-      char left[64];
-      std::snprintf(left, sizeof left, win32gui::texts::kTimeLeft,
-                    DurationText(reading.secondsLeft).c_str());
-      rate += "   " + std::string(left);
+      rate += "   " + fmt::format(win32gui::texts::kTimeLeft, DurationText(reading.secondsLeft));
     }
   }
   SetText(dialog, IDC_PROGRESS_RATE, rate);

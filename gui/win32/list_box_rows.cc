@@ -1,9 +1,12 @@
 #include "gui/win32/list_box_rows.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "app/display_text.h"
 #include "files/win32/wide_text.h"
+#include "names/amiga_names.h"
 
 namespace mivo::win32gui {
 namespace {
@@ -14,10 +17,21 @@ constexpr UINT kProgressFiguresMessage = WM_APP + 3;
 // Room beside a row's text, so that its last letter is not against the edge.
 constexpr int kRowMargin = 8;
 
-// The bytes kept with a row, or null.
-std::string* BytesOf(HWND listBox, int row) {
+}  // namespace
+
+// The bytes a row was given, and for an entry of a listing its kind and
+// Amiga name.
+struct ListBoxRows::KeptRow {
+  std::string bytes;
+  std::optional<ListEntry> entry;
+};
+
+namespace {
+
+// What is kept with a row, or null.
+ListBoxRows::KeptRow* KeptOf(HWND listBox, int row) {
   const LRESULT data = SendMessageW(listBox, LB_GETITEMDATA, static_cast<WPARAM>(row), 0);
-  return data == LB_ERR ? nullptr : reinterpret_cast<std::string*>(data);
+  return data == LB_ERR ? nullptr : reinterpret_cast<ListBoxRows::KeptRow*>(data);
 }
 
 }  // namespace
@@ -103,7 +117,7 @@ void ListBoxRows::MeasureAll() {
 }
 
 void ListBoxRows::Forget(int row) {
-  delete BytesOf(listBox_, row);
+  delete KeptOf(listBox_, row);
   SendMessageW(listBox_, LB_SETITEMDATA, static_cast<WPARAM>(row), 0);
 }
 
@@ -113,7 +127,22 @@ void ListBoxRows::Reset() {
 }
 
 void ListBoxRows::Insert(int row, const std::string& text) {
-  const std::wstring wide = win32::Widen(DisplayText(text));
+  Put(row, win32::Widen(DisplayText(text)),
+      std::make_unique<KeptRow>(KeptRow{text, std::nullopt}));
+}
+
+void ListBoxRows::InsertEntry(int row, const ListEntry& entry) {
+  // An entry's bytes are the Amiga's Latin-1, whatever else they might read as.
+  const std::string text = EntryRowText(entry);
+  Put(row, AmigaToWide(text), std::make_unique<KeptRow>(KeptRow{text, entry}));
+}
+
+std::optional<ListEntry> ListBoxRows::Entry(int row) const {
+  const KeptRow* kept = KeptOf(listBox_, row);
+  return kept ? kept->entry : std::nullopt;
+}
+
+void ListBoxRows::Put(int row, const std::wstring& wide, std::unique_ptr<KeptRow> kept) {
   // A row past the end is appended (-1).
   const int count = Count();
   const WPARAM at = row < 0 || row >= count ? static_cast<WPARAM>(-1) : static_cast<WPARAM>(row);
@@ -121,7 +150,7 @@ void ListBoxRows::Insert(int row, const std::string& text) {
       SendMessageW(listBox_, LB_INSERTSTRING, at, reinterpret_cast<LPARAM>(wide.c_str()));
   if (index == LB_ERR || index == LB_ERRSPACE) return;
   SendMessageW(listBox_, LB_SETITEMDATA, static_cast<WPARAM>(index),
-               reinterpret_cast<LPARAM>(new std::string(text)));
+               reinterpret_cast<LPARAM>(kept.release()));
 }
 
 void ListBoxRows::Delete(int row) {
@@ -136,7 +165,7 @@ int ListBoxRows::Count() const {
 }
 
 std::string ListBoxRows::Text(int row) const {
-  if (const std::string* bytes = BytesOf(listBox_, row)) return *bytes;
+  if (const KeptRow* kept = KeptOf(listBox_, row)) return kept->bytes;
   const LRESULT length = SendMessageW(listBox_, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
   if (length == LB_ERR) return {};
   std::wstring wide(static_cast<size_t>(length) + 1, L'\0');

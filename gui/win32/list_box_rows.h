@@ -14,6 +14,9 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "link/status_list.h"
@@ -22,6 +25,9 @@ namespace mivo::win32gui {
 
 class ListBoxRows final : public StatusList {
  public:
+  // What a row keeps beside the text it shows.
+  struct KeptRow;
+
   ListBoxRows() = default;
   ~ListBoxRows() override;
   ListBoxRows(const ListBoxRows&) = delete;
@@ -36,6 +42,9 @@ class ListBoxRows final : public StatusList {
   void Delete(int row) override;
   int Count() const override;
   std::string Text(int row) const override;
+  // An entry keeps its kind and Amiga name beside its row, shown from Latin-1.
+  void InsertEntry(int row, const ListEntry& entry) override;
+  std::optional<ListEntry> Entry(int row) const override;
   // The row with the focus rectangle when it is selected, else the first
   // selected row, or -1.
   int Selected() const override;
@@ -55,8 +64,10 @@ class ListBoxRows final : public StatusList {
 
  private:
   static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM first, LPARAM second);
-  // Frees the bytes kept with `row`.
+  // Frees what is kept with `row`.
   void Forget(int row);
+  // Inserts the row's shown text with what it keeps.
+  void Put(int row, const std::wstring& wide, std::unique_ptr<KeptRow> kept);
   // The horizontal extent for the rows as they stand.
   void MeasureAll();
   void Measure(const wchar_t* text);

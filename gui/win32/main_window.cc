@@ -197,7 +197,8 @@ LRESULT MainWindow::Handle(UINT message, WPARAM first, LPARAM second) {
       return DefWindowProcW(window_, message, first, second);
     case WM_SETFOCUS: {
       // The keyboard goes to a control, the list box at first.
-      HWND to = lastFocus_ && IsWindow(lastFocus_) ? lastFocus_ : rows_.listBox();
+      HWND to = lastFocus_ && IsWindow(lastFocus_) && IsWindowEnabled(lastFocus_) ? lastFocus_
+                                                                                  : rows_.listBox();
       if (to) SetFocus(to);
       return 0;
     }

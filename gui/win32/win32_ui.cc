@@ -72,6 +72,17 @@ std::wstring FolderOf(const std::wstring& path) {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
+// The user's Documents: where a chooser starts before anything was chosen in
+// its direction. Without it, the system starts in the current folder, which
+// for an installed program is its folder under Program Files.
+std::wstring DocumentsFolder() {
+  wchar_t path[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path))) {
+    return {};
+  }
+  return path;
+}
+
 // The folder chooser of Windows Vista and later.
 std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& start) {
   IFileOpenDialog* dialog = nullptr;
@@ -170,30 +181,89 @@ class CommandsGreyed {
 
 }  // namespace
 
-HWND Win32Ui::Owner() const {
-  return mainWindow_ && IsWindowVisible(mainWindow_) ? mainWindow_ : nullptr;
+Win32Ui::ModalScope::ModalScope(Win32Ui& ui) : ui_(ui) {
+  if (ui_.modalDepth_++ > 0 || !ui_.mainWindow_) return;
+  HWND focus = GetFocus();
+  ui_.focusBefore_ = focus && IsChild(ui_.mainWindow_, focus) ? focus : nullptr;
 }
 
+Win32Ui::ModalScope::~ModalScope() {
+  if (--ui_.modalDepth_ == 0) ui_.FocusMainWindow();
+}
+
+HWND Win32Ui::Owner() const {
+  if (!mainWindow_ || !IsWindowVisible(mainWindow_)) return nullptr;
+  struct Search {
+    HWND main;
+    HWND found = nullptr;
+  } search{mainWindow_};
+  // The thread's windows come in z-order: the first enabled dialog of the
+  // main window is the one in front, the one that takes input.
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* wanted = reinterpret_cast<Search*>(data);
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (window != wanted->main && lstrcmpW(name, L"#32770") == 0 && IsWindowVisible(window) &&
+            IsWindowEnabled(window) && GetAncestor(window, GA_ROOTOWNER) == wanted->main) {
+          wanted->found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found ? search.found : mainWindow_;
+}
+
+void Win32Ui::FocusMainWindow() {
+  if (!mainWindow_ || !IsWindowVisible(mainWindow_) || !IsWindowEnabled(mainWindow_)) return;
+  // Windows hands the activation back to a dialog's owner, but a control
+  // disabled meanwhile (the buttons during a job, the whole window during a
+  // wait) has lost the focus, and then no window has it. A program in front
+  // stays in front: SetActiveWindow does not bring a background program forward.
+  if (GetActiveWindow() != mainWindow_) SetActiveWindow(mainWindow_);
+  HWND to = focusBefore_ && IsWindow(focusBefore_) && IsWindowEnabled(focusBefore_) &&
+                    IsWindowVisible(focusBefore_)
+                ? focusBefore_
+                : mainWindow_;  // which hands it on to the list
+  focusBefore_ = nullptr;
+  HWND focus = GetFocus();
+  if (focus != to && !(to == mainWindow_ && focus && IsChild(mainWindow_, focus))) SetFocus(to);
+}
+
+namespace {
+
+// A box with no window to belong to keeps the thread's other windows waiting.
+int Box(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
+  return MessageBoxW(owner, Widen(text).c_str(), Widen(caption).c_str(),
+                     flags | (owner ? 0 : MB_TASKMODAL));
+}
+
+}  // namespace
+
 void Win32Ui::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
-  const ModalScope modal(modalDepth_);
-  MessageBoxW(Owner(), Widen(text).c_str(), Widen(caption).c_str(), MB_OK | IconFlags(icon));
+  const ModalScope modal(*this);
+  Box(Owner(), text, caption, MB_OK | IconFlags(icon));
 }
 
 bool Win32Ui::AskYesNo(const std::string& text, const std::string& caption) {
-  const ModalScope modal(modalDepth_);
-  return MessageBoxW(nullptr, Widen(text).c_str(), Widen(caption).c_str(),
-                     MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL) == IDYES;
+  const ModalScope modal(*this);
+  return Box(Owner(), text, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 std::optional<std::string> Win32Ui::RunChooser(FileKind kind, const std::string& defaultExtension,
                                                bool save, const std::string& proposedName) {
-  const ModalScope modal(modalDepth_);
+  const ModalScope modal(*this);
+  ChooserMemory& memory = save ? saved_ : opened_;
+  // The name field shows the path chosen last, or the proposed name in the
+  // folder chosen last: a whole path, whose folder the dialog opens in.
+  // Only before the first choice does it open in Documents.
+  std::wstring shown = proposedName.empty() ? memory.file : Widen(proposedName);
+  if (!proposedName.empty() && !memory.folder.empty()) shown = memory.folder + L"\\" + shown;
   wchar_t file[MAX_PATH] = {};
-  if (proposedName.empty()) {
-    lastFile_.copy(file, MAX_PATH - 1);
-  } else {
-    Widen(proposedName).copy(file, MAX_PATH - 1);
-  }
+  shown.copy(file, MAX_PATH - 1);
+  const std::wstring start = memory.folder.empty() ? DocumentsFolder() : std::wstring();
   const std::wstring extension = save ? BareExtension(defaultExtension) : KindExtension(kind);
   OPENFILENAMEW dialog{};
   dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
@@ -201,14 +271,14 @@ std::optional<std::string> Win32Ui::RunChooser(FileKind kind, const std::string&
   dialog.lpstrFilter = Filter(kind);
   dialog.lpstrFile = file;
   dialog.nMaxFile = MAX_PATH;
-  if (!proposedName.empty() && !lastFolder_.empty()) dialog.lpstrInitialDir = lastFolder_.c_str();
+  if (!start.empty()) dialog.lpstrInitialDir = start.c_str();
   dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
   dialog.Flags = save ? OFN_OVERWRITEPROMPT : (OFN_HIDEREADONLY | OFN_CREATEPROMPT);
   const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
   if (!chosen) return std::nullopt;
-  lastFile_ = file;
-  lastFolder_ = FolderOf(lastFile_);
-  return Narrow(lastFile_);
+  memory.file = file;
+  memory.folder = FolderOf(memory.file);
+  return Narrow(memory.file);
 }
 
 std::optional<std::string> Win32Ui::ChooseOpenFile(FileKind kind) {
@@ -222,14 +292,15 @@ std::optional<std::string> Win32Ui::ChooseSaveFile(FileKind kind,
 }
 
 std::optional<std::string> Win32Ui::ChooseFolder() {
-  const ModalScope modal(modalDepth_);
+  const ModalScope modal(*this);
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  std::optional<std::wstring> folder = PickFolder(Owner(), lastFolder_);
+  const std::wstring start = saved_.folder.empty() ? DocumentsFolder() : saved_.folder;
+  std::optional<std::wstring> folder = PickFolder(Owner(), start);
   if (!folder) folder = BrowseForFolder(Owner());
   if (SUCCEEDED(com)) CoUninitialize();
   if (folder->empty()) return std::nullopt;
-  lastFolder_ = *folder;
-  return Narrow(lastFolder_);
+  saved_.folder = *folder;
+  return Narrow(saved_.folder);
 }
 
 void Win32Ui::SetTitle(const std::string& title) {
@@ -238,7 +309,7 @@ void Win32Ui::SetTitle(const std::string& title) {
 }
 
 void Win32Ui::RunProgress(WaitSession& session) {
-  const ModalScope modal(modalDepth_);
+  const ModalScope modal(*this);
   const CommandsGreyed greyed(mainWindow_);
   ProgressDialogData data;
   data.session = &session;
@@ -251,8 +322,8 @@ void Win32Ui::RunProgress(WaitSession& session) {
 }
 
 void Win32Ui::RunBusy(WaitSession& session) {
-  const ModalScope modal(modalDepth_);
-  const ModalScope busy(busyDepth_);
+  const ModalScope modal(*this);
+  const BusyScope busy(busyDepth_);
   PostingView view(GetCurrentThreadId());
   // No input reaches the main window meanwhile; it still repaints, and the
   // worker's list calls are served by the loop below.
@@ -286,33 +357,33 @@ void Win32Ui::RunBusy(WaitSession& session) {
 }
 
 void Win32Ui::RunPropertiesDialog(PropertiesDialogModel& model) {
-  const ModalScope modal(modalDepth_);
-  DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_PROPERTIES), mainWindow_, PropertiesDialog,
+  const ModalScope modal(*this);
+  DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_PROPERTIES), Owner(), PropertiesDialog,
                   reinterpret_cast<LPARAM>(&model));
 }
 
 void Win32Ui::RunSerialPortDialog(SerialPortDialogModel& model) {
-  const ModalScope modal(modalDepth_);
-  DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_SERIAL_PORT), mainWindow_, SerialPortDialog,
+  const ModalScope modal(*this);
+  DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_SERIAL_PORT), Owner(), SerialPortDialog,
                   reinterpret_cast<LPARAM>(&model));
 }
 
 void Win32Ui::RunFreeTestDialog(FreeTestDialogModel& model) {
-  const ModalScope modal(modalDepth_);
-  DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_FREE_TEST), mainWindow_, FreeTestDialog,
+  const ModalScope modal(*this);
+  DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_FREE_TEST), Owner(), FreeTestDialog,
                   reinterpret_cast<LPARAM>(&model));
 }
 
 void Win32Ui::RunAboutDialog(const AboutDialogModel& model) {
-  const ModalScope modal(modalDepth_);
-  DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_ABOUT), mainWindow_, AboutDialog,
+  const ModalScope modal(*this);
+  DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_ABOUT), Owner(), AboutDialog,
                   reinterpret_cast<LPARAM>(&model));
 }
 
 void Win32Ui::RunAlignDialog(AlignDialogModel& model) {
-  const ModalScope modal(modalDepth_);
+  const ModalScope modal(*this);
   AlignDialogData data{&model, this};
-  DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_ALIGN), mainWindow_, AlignDialog,
+  DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_ALIGN), Owner(), AlignDialog,
                   reinterpret_cast<LPARAM>(&data));
 }
 

@@ -50,8 +50,15 @@ class Win32Ui final : public Ui {
   void RunAlignDialog(AlignDialogModel& model) override;
 
  private:
-  // A box before the window is shown (the start-up notices) stands alone.
+  // The window a box, a chooser or a dialog belongs to: the dialog of the
+  // main window that is up (a box of the Align dialog is its own, so that
+  // the dialog waits for it and the main window is not enabled behind the
+  // dialog when the box closes), else the main window. Before the window is
+  // shown, none.
   HWND Owner() const;
+  // After the last dialog, box, chooser or wait, the keyboard is the main
+  // window's again, on the control that had it (or the list).
+  void FocusMainWindow();
   std::optional<std::string> RunChooser(FileKind kind, const std::string& defaultExtension,
                                         bool save, const std::string& proposedName);
 
@@ -60,15 +67,34 @@ class Win32Ui final : public Ui {
   ListBoxRows* rows_ = nullptr;
   int modalDepth_ = 0;
   int busyDepth_ = 0;
-  struct ModalScope {
-    explicit ModalScope(int& depth) : depth_(depth) { ++depth_; }
-    ~ModalScope() { --depth_; }
+  // The control of the main window that had the focus when the first
+  // dialog, box or wait of a command came up.
+  HWND focusBefore_ = nullptr;
+  class ModalScope {
+   public:
+    explicit ModalScope(Win32Ui& ui);
+    ~ModalScope();
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+   private:
+    Win32Ui& ui_;
+  };
+  struct BusyScope {
+    explicit BusyScope(int& depth) : depth_(depth) { ++depth_; }
+    ~BusyScope() { --depth_; }
     int& depth_;
   };
-  // The chooser opens on the path chosen last, as long as the program runs,
-  // or with its proposed name in the folder chosen last.
-  std::wstring lastFile_;
-  std::wstring lastFolder_;
+  // What a direction's choosers remember while the program runs: the path
+  // chosen last (shown when nothing is proposed) and its folder (where a
+  // proposed name goes). Sending and receiving keep their own, so a receive
+  // does not move the next send's chooser away from the files to send.
+  struct ChooserMemory {
+    std::wstring file;
+    std::wstring folder;
+  };
+  ChooserMemory opened_;  // Send's choosers: files read
+  ChooserMemory saved_;   // Receive's choosers and the receive folder: files written
 };
 
 }  // namespace mivo::win32gui

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -68,9 +69,8 @@ void ReadUsb(const std::string& root, const std::string& name, PortInfo& info) {
 std::string LockHolder(const std::string& real) {
   struct stat st {};
   if (stat(real.c_str(), &st) != 0) return {};
-  char wanted[64];
-  std::snprintf(wanted, sizeof wanted, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
-                static_cast<unsigned long>(st.st_ino));
+  const std::string wanted = fmt::format("{:02x}:{:02x}:{}", major(st.st_dev), minor(st.st_dev),
+                                         static_cast<unsigned long>(st.st_ino));
   std::ifstream locks("/proc/locks");
   for (std::string line; std::getline(locks, line);) {
     std::istringstream words(line);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "serial/input_buffer.h"
+#include "serial/output_drain.h"
 #include "serial/posix/low_latency.h"
 #include "serial/posix/rest_sleep_planner.h"
 #include "serial/posix/termios2_shim.h"
@@ -26,9 +27,9 @@
 namespace mivo {
 namespace {
 
-// A write that makes no progress for this long gives up with a short count
-// instead of holding the program on a stuck line.
-constexpr uint32_t kWriteStallMs = 10000;
+// A write or a drain that makes no progress for this long gives up (a short
+// count) instead of holding the program on a stuck line.
+constexpr uint32_t kStallMs = 10000;
 // How long a wait idles, at most, where the device cannot wake it: a device
 // that hung up (readable for ever with nothing to read) or a full buffer
 // (nothing is taken from the device until the link reads).
@@ -43,7 +44,7 @@ int64_t NowUs() {
 // out (EIO, ENXIO, ENODEV), a pseudo-terminal whose far end closed (EIO).
 bool DeviceGone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
 
-class PosixSerialPort final : public SerialPort, private TimedReadSource {
+class PosixSerialPort final : public SerialPort, private TimedReadSource, private OutputQueue {
  public:
   PosixSerialPort(int fd, posix::LowLatencyChange lowLatency,
                   std::optional<posix::LineSettings> found)
@@ -77,7 +78,13 @@ class PosixSerialPort final : public SerialPort, private TimedReadSource {
   }
   void PurgeOutput() override { tcflush(fd_, TCOFLUSH); }
   void DrainOutput() override {
-    while (tcdrain(fd_) != 0 && errno == EINTR) {
+    // tcdrain alone would wait for ever on a line that takes nothing, and
+    // cannot be cancelled: the driver's queue is watched instead, and tcdrain
+    // only waits for the few bytes left in the UART once it is empty.
+    const DrainEnd end =
+        DrainOutputQueue(*this, SystemClock(), kStallMs, [this] { return CancelWatched(); });
+    if (end != DrainEnd::kSent && end != DrainEnd::kUnknown) return;
+    while (tcdrain(fd_) != 0 && errno == EINTR && !CancelWatched()) {
     }
   }
 
@@ -98,7 +105,7 @@ class PosixSerialPort final : public SerialPort, private TimedReadSource {
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (ElapsedMs(lastProgressAt, clk.NowMs()) >= kWriteStallMs || CancelWatched()) break;
+        if (ElapsedMs(lastProgressAt, clk.NowMs()) >= kStallMs || CancelWatched()) break;
         pollfd pfd{fd_, POLLOUT, 0};
         ::poll(&pfd, 1, 100);
         if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) gone_ = true;
@@ -163,7 +170,25 @@ class PosixSerialPort final : public SerialPort, private TimedReadSource {
     SetReadMinimum(1);
     PollReadable(ms);
   }
+  // Both the reads and the drain end once the device has gone.
   bool Ended() override { return gone_; }
+
+  // OutputQueue: the driver's unsent bytes.
+  bool Unsent(uint32_t* count) override {
+    int unsent = 0;
+    if (ioctl(fd_, TIOCOUTQ, &unsent) != 0) {
+      if (DeviceGone(errno)) gone_ = true;
+      return false;
+    }
+    *count = unsent > 0 ? static_cast<uint32_t>(unsent) : 0;
+    return true;
+  }
+  // No event says "sent": the wait is the time those bytes take at the rate.
+  void AwaitSent(uint32_t unsent, uint32_t ms) override {
+    const uint32_t rate = GetBaudRate();
+    uint64_t needMs = rate > 0 ? uint64_t{unsent} * 10 * 1000 / rate + 1 : ms;
+    SystemClock().SleepMs(static_cast<uint32_t>(std::min<uint64_t>(needMs, ms)));
+  }
 
   uint32_t Queued() {
     int queued = 0;

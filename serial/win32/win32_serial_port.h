@@ -9,12 +9,14 @@
 
 namespace mivo {
 
-// Opens `device` ("COM1", "\\.\COM12") for synchronous reading and writing,
-// unshared, and sets the line to 9600 baud, 8N1, binary, DTR and RTS raised,
-// no hardware or software flow control, errors not aborting reads; every
-// other field of the driver's DCB stays as it was. The read time-outs start
-// at zero (a read returns once its full count has come). Gives null and fills
-// `error` when the device does not open or its state cannot be read.
+// Opens `device` ("COM1", "\\.\COM12") unshared and sets the line to 9600
+// baud, 8N1, binary, DTR and RTS raised, no flow control of any kind, no byte
+// dropped or replaced, errors not aborting reads (see ApplyLinkSettings). The
+// read time-outs start at zero (a read returns once its full count has come).
+// Every wait is on the driver's events; writes and drains end at the stall
+// time or on the watched cancel. Gives null and fills `error` when the device
+// does not open, its state cannot be read, or the driver does not keep the
+// line settings.
 std::unique_ptr<SerialPort> OpenWin32SerialPort(const std::string& device, OpenError* error);
 
 // The name CreateFileA needs for a COM port: COM1 to COM9 as they are, higher

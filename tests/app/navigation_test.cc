@@ -88,9 +88,23 @@ struct Rig {
     }
     ADD_FAILURE() << "no row " << text;
   }
+  // A listing of `kind` with these rows, each the entry the listing's parser
+  // gives for it ("readme [FILE]" a file named "readme").
   void ShowListing(std::vector<std::string> entries, ListingKind kind = ListingKind::kDirectory) {
     rows.Reset();
-    for (size_t i = 0; i < entries.size(); ++i) rows.Insert(static_cast<int>(i), entries[i]);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const std::string& text = entries[i];
+      const std::string marker = texts::kFileMarker;
+      ListEntry entry{EntryKind::kName, text};
+      if (kind == ListingKind::kVolumes) entry.kind = EntryKind::kVolume;
+      if (kind == ListingKind::kDirectory) {
+        const bool file = text.size() >= marker.size() &&
+                          text.compare(text.size() - marker.size(), marker.size(), marker) == 0;
+        entry = file ? ListEntry{EntryKind::kFile, text.substr(0, text.size() - marker.size())}
+                     : ListEntry{EntryKind::kFolder, text};
+      }
+      rows.InsertEntry(static_cast<int>(i), entry);
+    }
     state.listingKind = kind;
   }
 };

@@ -18,9 +18,9 @@ using testing::MakeParser;
 // rows in order; also checks that every entry lands at the next row.
 std::vector<std::string> Parse(Listing kind, const std::vector<std::string>& reads) {
   std::vector<std::string> rows;
-  auto parser = MakeParser(kind, [&rows](int row, const std::string& entry) {
+  auto parser = MakeParser(kind, [&rows](int row, const ListEntry& entry) {
     EXPECT_EQ(row, static_cast<int>(rows.size())) << "entries go to the next row";
-    rows.push_back(entry);
+    rows.push_back(EntryRowText(entry));
   });
   for (const auto& read : reads) {
     parser->Feed(reinterpret_cast<const uint8_t*>(read.data()), read.size());
@@ -126,7 +126,7 @@ TEST(ListingParsers, EntriesBeyondTheRowLimitAreDropped) {
     std::string answer;
     for (int i = 0; i < kListingRowLimit; ++i) answer += c.entry;
     int rows = 0;
-    auto parser = MakeParser(c.kind, [&rows](int, const std::string&) { ++rows; });
+    auto parser = MakeParser(c.kind, [&rows](int, const ListEntry&) { ++rows; });
     parser->Feed(reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
     EXPECT_FALSE(parser->overflowed()) << testing::ListingName(c.kind);
     parser->Feed(reinterpret_cast<const uint8_t*>(c.entry.data()), c.entry.size());

@@ -161,6 +161,24 @@ TEST(Listings, ReadsAtMostBlockLengthBytesAndANulDropsOnlyTheRestOfItsRead) {
   EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"DF0:", "RAM:"}));
 }
 
+// The companion keeps the path in 256 bytes: a longer one is not sent, and
+// neither is "DCMD" before it; 255 bytes are.
+TEST(Listings, APathLongerThanTheCompanionHoldsPutsNoWordOnTheLine) {
+  const std::string longest = "DH0:" + std::string(251, '\xE9');
+  const std::string tooLong = longest + "a";
+  Rig rig;
+  rig.context.localName = tooLong.c_str();
+  rig.Answer({});
+  EXPECT_EQ(rig.Run(Listing::kDirectory), Outcome::kRefused);
+  EXPECT_TRUE(rig.line.written().empty());
+
+  Rig fits;
+  fits.context.localName = longest.c_str();
+  fits.Answer({});
+  EXPECT_EQ(fits.Run(Listing::kDirectory), Outcome::kComplete);
+  EXPECT_EQ(fits.pathSent, longest + std::string(1, '\0'));
+}
+
 // A refusal and an Amiga that does not answer at all are told apart: the one
 // is a path that is not a directory, the other an Amiga that is not there.
 TEST(Listings, ARefusedOrUnansweredRequestGivesAnEmptyList) {
@@ -440,7 +458,7 @@ TEST(Listings, AReaderWithItsOwnParserGetsTheBoundsToo) {
   }
   rig.Answer(pieces);
   int entries = 0;
-  DirectoryListParser parser([&entries](int, const std::string&) { ++entries; });
+  DirectoryListParser parser([&entries](int, const ListEntry&) { ++entries; });
   EXPECT_EQ(ListDirectoryWith(rig.context, parser), Outcome::kOverLimit);
   EXPECT_EQ(entries, static_cast<int>(kListingTimeLimitMs / 700));
   EXPECT_EQ(rig.rows.Rows(), std::vector<std::string>{texts::kListingDidNotEnd});

@@ -7,8 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
+
+#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "serial/posix/termios2_shim.h"
@@ -37,16 +38,13 @@ uint32_t PcRate(const std::string& device) {
   return rate;
 }
 
-std::string Warning(const char* text, int rate) {
-  char formatted[512];
-  std::snprintf(formatted, sizeof formatted, text, rate);
-  return std::string("WARNING: ") + formatted + "\n";
+std::string Warning(fmt::format_string<int> text, int rate) {
+  return "WARNING: " + fmt::vformat(text, fmt::make_format_args(rate)) + "\n";
 }
 // The raw receive's warning, and below it when to start TYPE and how it ends.
 std::string ReceiveWarning(int rate, int idleSeconds) {
-  char start[256];
-  std::snprintf(start, sizeof start, texts::kReceiveFromSerStartNow, idleSeconds);
-  return Warning(texts::kReceiveFromSerWarning, rate) + start + "\n";
+  return Warning(texts::kReceiveFromSerWarning, rate) +
+         fmt::format(fmt::runtime(texts::kReceiveFromSerStartNow), idleSeconds) + "\n";
 }
 
 TEST(MivoBaud, ANewRateHoldsForTheRunsThatGiveIt) {

@@ -69,7 +69,7 @@ TEST(PropertiesDialog, TheFieldsAreReadWithinTheirLimitsOrFallBackToTheSettings)
     state.context.statusList = &rows;
     ScriptedUi ui;
     PropertiesDialogModel model = OpenPropertiesDialog(state, ui);
-    EXPECT_EQ(PropertiesDialogOk(model, 3, c.wait, c.errors), -1);
+    EXPECT_EQ(PropertiesDialogOk(model, 3, c.wait, c.errors), Outcome::kFailed);
     EXPECT_EQ(state.context.waitTimeMs, c.waitMs);
     EXPECT_EQ(state.context.maxErrors, c.maxErrors);
     EXPECT_EQ(state.context.newBaudRate, 24000u);
@@ -91,7 +91,7 @@ TEST(PropertiesDialog, AWaitTimeThatCannotCarryAListingIsRefusedWithTheRange) {
     state.context.statusList = &rows;
     ScriptedUi ui;
     PropertiesDialogModel model = OpenPropertiesDialog(state, ui);
-    EXPECT_EQ(PropertiesDialogOk(model, 3, wait, "4"), -1);
+    EXPECT_EQ(PropertiesDialogOk(model, 3, wait, "4"), Outcome::kRefused);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text,
               "The wait time must be from 20 to 10000 ms: with a shorter one a listing ends before "
@@ -127,7 +127,7 @@ TEST(PropertiesDialog, EveryRateIsStoredAndReselectedOnceTheAmigaAgrees) {
   for (int row : {5, 1, 6, 2, 3, 4, 0}) {
     SCOPED_TRACE(row);
     PropertiesDialogModel model = OpenPropertiesDialog(state, ui);
-    ASSERT_EQ(PropertiesDialogOk(model, row, "100", "4"), 1);
+    ASSERT_EQ(PropertiesDialogOk(model, row, "100", "4"), Outcome::kComplete);
     EXPECT_EQ(state.settings.baudRate, rates[row]);
     EXPECT_EQ(state.portHandle->GetBaudRate(), rates[row]);
     EXPECT_EQ(OpenPropertiesDialog(state, ui).baudRateRow, row);

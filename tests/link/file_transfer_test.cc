@@ -85,6 +85,27 @@ TEST_F(SendFileTest, AFileOf4GiBIsRefusedBeforeSfil) {
   EXPECT_EQ(rows.Rows(), (Strings{"title", texts::kFileTooLarge}));
 }
 
+// The companion keeps a path in 256 bytes: the link never sends a longer one,
+// whichever front end asked, and 255 Latin-1 bytes still go.
+TEST_F(SendFileTest, APathLongerThanTheCompanionHoldsIsRefusedBeforeSfil) {
+  ReadFrom("send.bin", Pattern(10));
+  const std::string path = "DH0:" + std::string(10000, 'a');
+  context.remoteName = path.c_str();
+  EXPECT_EQ(SendFile(context, &outcome), Outcome::kFailed);
+  EXPECT_TRUE(line.written().empty());
+  EXPECT_EQ(rows.Rows(), (Strings{"title", texts::kAmigaPathTooLongRow}));
+  EXPECT_EQ(outcome.end, Outcome::kFailed);
+
+  const std::string longest = "DH0:" + std::string(251, '\xE9');
+  ReadFrom("send.bin", Pattern(10));
+  context.remoteName = longest.c_str();
+  amiga = std::make_unique<AmigaReceiver>(line);
+  amiga->ExpectHandshake("OKOK", "OKOK");
+  EXPECT_EQ(SendFile(context, &outcome), Outcome::kComplete);
+  EXPECT_EQ(std::vector<uint8_t>(line.written().begin() + 4, line.written().begin() + 4 + 256),
+            Name(longest));
+}
+
 TEST_F(SendFileTest, ASilentAmigaEndsTheExchangeWithAbrt) {
   EXPECT_EQ(Send(Pattern(10), ""), Outcome::kFailed);
   EXPECT_EQ(line.written(), Join({Bytes("SFIL"), Name("DH0:x"), Bytes("ABRT")}));
@@ -120,6 +141,15 @@ class ReceiveFileTest : public TransferTest {
   std::unique_ptr<AmigaSender> amiga;
   TransferOutcome outcome;
 };
+
+TEST_F(ReceiveFileTest, APathLongerThanTheCompanionHoldsIsRefusedBeforeRfil) {
+  WriteInto("got.bin");
+  const std::string path = "DH0:" + std::string(256, 'a');
+  context.remoteName = path.c_str();
+  EXPECT_EQ(ReceiveFile(context, &outcome), Outcome::kFailed);
+  EXPECT_TRUE(line.written().empty());
+  EXPECT_EQ(rows.Rows(), (Strings{"title", texts::kAmigaPathTooLongRow}));
+}
 
 TEST_F(ReceiveFileTest, TakesTheAnnouncedSizeAndReceivesThatMany) {
   const auto data = Pattern(901120, 8);  // announced as 00 0D C0 00

@@ -80,7 +80,7 @@ TEST(NegotiateParameters, SendsTheEightBytesThenSwitchesAndConfirmsAtTheNewRate)
   rig.line.SetBaudRate(19200);  // the line runs at 19,200: going down to 9,600
   const uint32_t start = rig.line.fakeClock().now();
 
-  EXPECT_EQ(NegotiateParameters(rig.context), 1);
+  EXPECT_EQ(NegotiateParameters(rig.context), Outcome::kComplete);
 
   ASSERT_EQ(rig.writes.size(), 3u);
   EXPECT_EQ(rig.writes[0].bytes + rig.writes[1].bytes, std::string("SPAR\x04\x00\x25\x80", 8));
@@ -109,7 +109,7 @@ TEST(NegotiateParameters, ARefusalOrGarbageGivesTheFailurePairAndLeavesTheNewRat
     SCOPED_TRACE(c.name);
     Rig rig(2048, 19200, 0, c.reply);
     const uint32_t start = rig.line.fakeClock().now();
-    EXPECT_EQ(NegotiateParameters(rig.context), -1);
+    EXPECT_EQ(NegotiateParameters(rig.context), Outcome::kRefused);
     EXPECT_EQ(rig.rows.Rows(),
               (std::vector<std::string>{texts::kBadParameters, texts::kBadParametersAdvice}));
     ASSERT_EQ(rig.writes.size(), 3u);
@@ -126,7 +126,7 @@ TEST(NegotiateParameters, ARateThePcsPortRefusesIsNeverOffered) {
   Rig rig(1024, 31200, 800, "OKOK");
   rig.line.RefuseRate(31200);
   const uint32_t start = rig.line.fakeClock().now();
-  EXPECT_EQ(NegotiateParameters(rig.context), -1);
+  EXPECT_EQ(NegotiateParameters(rig.context), Outcome::kRefused);
   EXPECT_TRUE(rig.writes.empty());
   EXPECT_EQ(rig.line.GetBaudRate(), 9600u);
   EXPECT_EQ(rig.line.fakeClock().now(), start) << "no wait for an exchange that never began";
@@ -139,7 +139,7 @@ TEST(NegotiateParameters, ARateThePcsPortRefusesIsNeverOffered) {
 TEST(NegotiateParameters, ASilentCompanionIsARefusalAfterABoundedWait) {
   Rig rig(1024, 19200, 800, "");
   const uint32_t start = rig.line.fakeClock().now();
-  EXPECT_EQ(NegotiateParameters(rig.context), -1);
+  EXPECT_EQ(NegotiateParameters(rig.context), Outcome::kRefused);
   EXPECT_FALSE(rig.line.starved());
   const uint32_t spent = rig.line.fakeClock().now() - start;
   EXPECT_GE(spent, 2u * 1800 + kReplyStallMs);
@@ -151,7 +151,7 @@ TEST(NegotiateParameters, ASilentCompanionIsARefusalAfterABoundedWait) {
 TEST(NegotiateParameters, NoiseBeforeTheReplyCountsAmongItsFourBytes) {
   Rig rig(1024, 19200, 800, "OKOK");
   rig.line.DeliverAfter(2500, "\x7F");  // the change of rate garbles a byte
-  EXPECT_EQ(NegotiateParameters(rig.context), -1);
+  EXPECT_EQ(NegotiateParameters(rig.context), Outcome::kRefused);
   EXPECT_EQ(rig.line.Pending(), 1u) << "the reply's last byte stays queued";
 }
 

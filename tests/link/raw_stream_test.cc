@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "app/status_rows.h"
 #include "link/raw_stream_texts.h"
 #include "serial/serial_ops.h"
@@ -118,15 +120,11 @@ struct Rig {
   }
 };
 
-std::string Row(const char* format, int a) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, a);
-  return text;
+std::string Row(fmt::format_string<int> format, int a) {
+  return fmt::vformat(format, fmt::make_format_args(a));
 }
-std::string Row(const char* format, int a, int b) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, a, b);
-  return text;
+std::string Row(fmt::format_string<int, int> format, int a, int b) {
+  return fmt::vformat(format, fmt::make_format_args(a, b));
 }
 
 // Each write of the PC with the fake time at which it happened.
@@ -418,8 +416,8 @@ TEST(RawReceive, AnExistingFileIsReplacedOnlyOnceTheStreamArrives) {
     if (rig.file) rig.file->Close();
     EXPECT_EQ(ReadFile(rig.Path()), streamComes ? data : Pattern(5000, 9));
     const int total = streamComes ? 1500 : 0;
-    EXPECT_EQ(rig.rows.Text(1),
-              Row(streamComes ? texts::kRawReceiveDone : texts::kRawReceiveCancel, total));
+    EXPECT_EQ(rig.rows.Text(1), streamComes ? Row(texts::kRawReceiveDone, total)
+                                            : Row(texts::kRawReceiveCancel, total));
   }
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "link/transfer_jobs.h"
+#include "names/amiga_names.h"
 #include "tests/mount/fake_amiga.h"
 #include "tests/support/process.h"
 
@@ -376,6 +377,23 @@ TEST_F(AmigaFsTest, AFolderOf40000EntriesIsListedOnceAndEveryEntryFound) {
   }
   ASSERT_TRUE(fs->Settle(5000));
   EXPECT_EQ(amiga.directoryCalls, 1);
+}
+
+// A folder too big for the listing bounds at the line's rate gives EIO, is
+// said once in the log, and the rest of the mount keeps working.
+TEST_F(AmigaFsTest, AFolderOverTheListingBoundsIsSaidOnceAndTheRestWorks) {
+  amiga.folders["DH0:"].push_back({"Huge", true});
+  amiga.overLimit = {"DH0:Huge"};
+  std::vector<ListedName> names;
+  for (int i = 0; i < 3; ++i) {
+    clock.Advance(kCacheLifetimeMs);
+    EXPECT_EQ(fs->ReadDir("/DH0/Huge", &names), -EIO);
+    EXPECT_EQ(List("/DH0/Work"), (Names{"src", "notes.txt"}));
+    EXPECT_EQ(ReadAll("/DH0/ReadMe"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
+  }
+  ASSERT_TRUE(fs->Settle(5000));
+  EXPECT_EQ(logged, (Names{"DH0:Huge cannot be listed: its listing did not end within 2 minutes "
+                           "or 1 MiB at this line's rate; the rest of the Amiga is not affected"}));
 }
 
 TEST_F(AmigaFsTest, TheVolumeListGivesTheSizesThatDfShows) {
@@ -947,6 +965,31 @@ TEST_F(AmigaFsTest, NamesTheAmigaCannotHoldAreRefused) {
   Close(CreateWith("/DH0/readme", {}));
   LetTheDelayPass();
   EXPECT_EQ(amiga.sent, (Names{"DH0:Caf\xE9", "DH0:ReadMe"}));  // in the order they were closed
+}
+
+// The longest path counts the Latin-1 bytes that go out: a folder whose path
+// would be longer is never asked for, and a name of "é"s fits by its Latin-1.
+TEST_F(AmigaFsTest, APathLongerThanTheLinkSendsIsNeverAskedFor) {
+  const std::string deep(200, 'd');
+  const std::string deeper(60, 'e');
+  amiga.folders["DH0:"].push_back({deep, true});
+  amiga.folders["DH0:" + deep] = {{deeper, true}, {std::string(50, '\xE9'), false}};
+  amiga.folders["DH0:" + deep + "/" + deeper] = {{"x", false}};
+  std::string accents;
+  for (int i = 0; i < 50; ++i) accents += "\xC3\xA9";
+  EXPECT_EQ(List("/DH0/" + deep), (Names{deeper, accents}));
+  EXPECT_FALSE(AttrOf("/DH0/" + deep + "/" + accents).directory);
+  Attr attr;
+  EXPECT_EQ(fs->GetAttr("/DH0/" + deep + "/" + deeper, &attr), -ENAMETOOLONG);
+  std::vector<ListedName> listed;
+  EXPECT_EQ(fs->ReadDir("/DH0/" + deep + "/" + deeper, &listed), -ENAMETOOLONG);
+  Opened opened;
+  EXPECT_EQ(fs->Create("/DH0/" + deep + "/" + deeper, &opened), -ENAMETOOLONG);
+  EXPECT_EQ(fs->Create("/DH0/" + deep + "/" + deeper + "/x", &opened), -ENAMETOOLONG);
+  ASSERT_TRUE(fs->Settle(5000));
+  EXPECT_TRUE(amiga.sent.empty());
+  for (const std::string& path : amiga.listed) EXPECT_LE(path.size(), mivo::kAmigaPathMax) << path;
+  for (const std::string& path : amiga.received) EXPECT_LE(path.size(), mivo::kAmigaPathMax) << path;
 }
 
 TEST_F(AmigaFsTest, ANameWithSpacesAtItsEndStaysReachable) {

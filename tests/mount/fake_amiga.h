@@ -46,11 +46,13 @@ class FakeAmiga final : public AmigaLink {
   std::map<std::string, std::vector<uint8_t>> files;     // by exact Amiga path, ROM under "ROM"
   bool failListings = false;
   Outcome transferResult = Outcome::kComplete;  // what every receive and send gives
-  std::set<std::string> refusedSends;             // Amiga paths whose send is refused
-  std::function<void()> whileListing;             // runs inside every listing
+  std::set<std::string> refusedSends;           // Amiga paths whose send is refused
+  std::set<std::string> overLimit;              // folders whose listing never ends
+  std::function<void()> whileListing;           // runs inside every listing
 
   int volumeCalls = 0;
   int directoryCalls = 0;
+  std::vector<std::string> listed;    // the Amiga paths listed, in order
   std::vector<std::string> received;  // Amiga paths asked for, in order
   std::vector<std::string> sent;      // every send asked for, refused ones too
 
@@ -62,8 +64,10 @@ class FakeAmiga final : public AmigaLink {
   }
   Outcome Directory(const std::string& path, std::vector<RawEntry>* entries) override {
     ++directoryCalls;
+    listed.push_back(path);
     if (whileListing) whileListing();
     if (failListings) return Outcome::kFailed;
+    if (overLimit.count(path) != 0) return Outcome::kOverLimit;
     const auto found = folders.find(path);
     if (found == folders.end()) return Outcome::kRefused;
     *entries = found->second;
@@ -71,7 +75,7 @@ class FakeAmiga final : public AmigaLink {
   }
   // The file arrives in pieces of `pieceBytes`, through the gate when it is shut.
   Outcome Receive(Fetch what, const std::string& path, const std::string& local,
-                     const FetchProgress& progress) override {
+                  const FetchProgress& progress) override {
     const std::string key = what == Fetch::kRom ? "ROM" : what == Fetch::kDisk ? "DF0" : path;
     received.push_back(key);
     if (transferResult != Outcome::kComplete) return transferResult;

@@ -585,6 +585,84 @@ TEST_F(MountTest, ACopyOverAnExistingFileDoesNotFetchIt) {
   }
 }
 
+// An Amiga that pauses in a listing longer than the quiet time (a floppy's
+// seek): the bytes after the end tell that the listing was cut, the log says
+// so, and the next look lists the folder again with a longer quiet time.
+TEST_F(MountTest, AListingCutByAPauseIsListedAgainAndTheLogSaysSo) {
+  MOUNT_OR_RETURN(Mount({"--pause-listing-ms", "400", "--pause-listing-after", "2"},
+                        {"--log", dir.File("mount.log")}));
+  const std::string all = "Empty\nMy File\nReadMe\nWork\n";
+  const ProcessResult first = RunProcess({"/bin/ls", "-1", At("DH0")});
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_NE(first.out, all);  // the pause cut it
+  ASSERT_TRUE(WaitFor([&] {
+    return fs::exists(dir.File("mount.log")) && fs::file_size(dir.File("mount.log")) > 0;
+  }));
+  const Bytes log = ReadFile(dir.File("mount.log"));
+  EXPECT_EQ(std::string(log.begin(), log.end()),
+            "mivo: the listing of DH0: was cut by a pause of the Amiga: it is listed again, and "
+            "listings now wait 1050 ms for the Amiga\n");
+  const ProcessResult again = RunProcess({"/bin/ls", "-1", At("DH0")});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out, all);
+  EXPECT_EQ(ReadFile(At("DH0/Work/src/main.c")), Pattern(2000, 7));
+}
+
+// The line goes away in the middle of a fetch (an emulator whose connection
+// closes, as a pulled adapter would): that read fails, and the next request
+// opens the line again by the same address instead of EIO for good.
+TEST_F(MountTest, AfterTheLineWentAwayAndCameBackTheMountWorksAgain) {
+  WriteFile(dir.File("dh0/big.bin"), Pattern(8000, 8));
+  MOUNT_OR_RETURN(Mount({"--listen", "127.0.0.1:0", "--hang-up-after", "3"}));
+  const int fd = open(At("DH0/big.bin").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  std::vector<char> all(8000);
+  ssize_t got = 0;
+  for (ssize_t n; (n = read(fd, all.data() + got, all.size() - static_cast<size_t>(got))) > 0;) {
+    got += n;
+  }
+  const int error = errno;
+  close(fd);
+  EXPECT_LT(got, 8000);
+  EXPECT_EQ(error, EIO) << std::strerror(error);
+  const ProcessResult ls = RunProcess({"/bin/ls", At("DH0/Work")});
+  EXPECT_EQ(ls.exitCode, 0) << ls.err;
+  EXPECT_EQ(ls.out, "src\n");
+  EXPECT_EQ(ReadFile(At("DH0/ReadMe")), (Bytes{'h', 'i', '\n'}));
+}
+
+// The adapter pulled and plugged back: the device path goes away with the
+// Amiga's end and comes back naming a new one. A request may fail while it
+// is away; once it is back the mount opens it again and works.
+TEST_F(MountTest, AfterTheDevicePathWentAndCameBackTheMountWorksAgain) {
+  const std::vector<std::string> volume = {"--volume", "DH0=" + dir.File("dh0")};
+  sim = std::make_unique<SimProcess>(dir, volume);
+  const std::string device = dir.File("ttyUSB0");
+  ASSERT_EQ(symlink(sim->device().c_str(), device.c_str()), 0);
+  const ProcessResult mounted =
+      RunProcess({MIVO_BINARY, "--port", device, "--wait-ms", "50", "mount", "--keep-unsent",
+                  dir.File("unsent"), mountPoint},
+                 60000);
+  if (mounted.exitCode == 1 && mounted.err.find("ermission") != std::string::npos) {
+    GTEST_SKIP() << "this process may not mount: " << mounted.err;
+  }
+  ASSERT_EQ(mounted.exitCode, 0) << mounted.err;
+  EXPECT_EQ(ReadFile(At("DH0/ReadMe")), (Bytes{'h', 'i', '\n'}));
+  // Pulled: the device and its path go.
+  sim->Stop();
+  ASSERT_EQ(unlink(device.c_str()), 0);
+  EXPECT_NE(RunProcess({"/bin/ls", At("DH0/Work")}).out, "src\n");
+  // Plugged back: the same path, a new device.
+  sim = std::make_unique<SimProcess>(dir, volume);
+  ASSERT_EQ(symlink(sim->device().c_str(), device.c_str()), 0);
+  std::string listed;
+  for (int attempt = 0; attempt < 3 && listed != "src\n"; ++attempt) {
+    listed = RunProcess({"/bin/ls", At("DH0/Work")}).out;
+  }
+  EXPECT_EQ(listed, "src\n");
+  EXPECT_EQ(ReadFile(At("DH0/Work/src/main.c")), Pattern(2000, 7));
+}
+
 TEST_F(MountTest, UnmountingLeavesNoMountAndNoProcess) {
   for (const std::string& unmount : {ProgramInPath("fusermount3"), std::string("/bin/umount")}) {
     SCOPED_TRACE(unmount);
@@ -642,6 +720,32 @@ TEST_F(MountTest, AnAmigaThatDoesNotAnswerIsNotMounted) {
 }
 
 // Through the cable at 115,200 baud: what a user waits for.
+
+// Ctrl-C of cp and of cat reading a 300,000-byte file (26 s of line at
+// 115,200 baud): the program ends at once, whatever the size of its reads,
+// and the fetch stops with it (the next request does not wait for its rest).
+TEST_F(MountTest, CtrlCOfCpAndCatOfABigFileEndsThemAndTheFetch) {
+  WriteFile(dir.File("dh0/big.bin"), Pattern(300000, 8));
+  MOUNT_OR_RETURN(Mount({}, {}, true));
+  for (const bool cat : {false, true}) {
+    SCOPED_TRACE(cat ? "cat" : "cp");
+    const std::string out = dir.File(cat ? "pc/cat.out" : "pc/big.bin");
+    std::vector<std::string> argv = {"/bin/cp", At("DH0/big.bin"), out};
+    if (cat) argv = {"/bin/sh", "-c", "exec /bin/cat '" + At("DH0/big.bin") + "' > '" + out + "'"};
+    ProcessResult run;
+    const double stopping = SecondsToStop(
+        argv, [&] { return fs::exists(out) && fs::file_size(out) > 0; }, &run);
+    ASSERT_GE(stopping, 0) << "it ended before it was stopped";
+    std::cout << argv[0] << " ended " << stopping << " s after Ctrl-C\n";
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_LT(stopping, 3.0) << "it waited for the fetch";
+    const auto start = Clock::now();
+    const ProcessResult ls = RunProcess({"/bin/ls", At("DH0/Work")});
+    std::cout << "the next ls took " << SecondsSince(start) << " s\n";
+    EXPECT_EQ(ls.out, "src\n");
+    EXPECT_LT(SecondsSince(start), 10.0) << "the fetch ran on";
+  }
+}
 
 TEST_F(MountTest, ACopyStoppedWithCtrlCEndsAtOnceAndTheNextLsWorks) {
   MOUNT_OR_RETURN(Mount({}, {}, true));
@@ -704,7 +808,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, MountTarTest,
 // cp -r of a folder of many small files costs the line and not the looks
 // around it: one listing per folder, and no probe between requests that follow
 // each other closely.
-TEST_F(MountTest, CpOfManySmallFilesListsEachFolderOnceAndProbesOnce) {
+TEST_F(MountTest, CpOfManySmallFilesListsEachFolderOnceAndProbesOnlyAfterListings) {
   fs::create_directories(dir.File("dh0/Many/Inner"));
   for (int i = 0; i < 150; ++i) {
     WriteFile(
@@ -722,7 +826,9 @@ TEST_F(MountTest, CpOfManySmallFilesListsEachFolderOnceAndProbesOnce) {
   EXPECT_LE(count("DINF"), 1);
   EXPECT_LE(count("DCMD"), 3);  // DH0:, Many and Inner
   EXPECT_EQ(count("RFIL"), 150);
-  EXPECT_LE(count("?CON"), 1);
+  // One probe at the start, and one after each listing, whose end is only a
+  // quiet time.
+  EXPECT_LE(count("?CON"), 1 + count("DINF") + count("DCMD"));
 }
 
 TEST_F(MountTest, WhatNeedsNoAmigaAnswersWhileAFetchRuns) {

@@ -140,24 +140,25 @@ TEST_F(PortLinkTest, ARefusedNameIsToldApartFromASilentAmiga) {
 }
 
 // Requests that follow each other closely cost one probe: the Amiga cannot
-// have been turned off in between. A quiet spell, or a request that did not
-// end in step, makes the next one probe first.
-TEST_F(PortLinkTest, OnlyTheFirstRequestAfterAQuietSpellOrAFailureProbes) {
+// have been turned off in between. A quiet spell, a request that did not end
+// in step, or a listing before (its end is only a quiet time, which a pause
+// may fake) makes the next one probe first.
+TEST_F(PortLinkTest, ARequestProbesOnlyAfterAQuietSpellAFailureOrAListing) {
   ASSERT_NO_FATAL_FAILURE(Start());
   PortLink link(state, kShortStallMs);
   std::vector<RawEntry> entries;
-  EXPECT_TRUE(link.Volumes());
-  EXPECT_EQ(link.Directory("DH0:", &entries), Outcome::kComplete);
   EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), Outcome::kComplete);
   EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:Missing", dir.File("no"), {}), Outcome::kRefused);
-  EXPECT_EQ(link.Directory("DH0:", &entries), Outcome::kComplete);
+  EXPECT_TRUE(link.Volumes());
   EXPECT_EQ(link.probes(), 1u);
-  // A fetch cancelled part-way leaves the line out of step: the next request
-  // probes. (A cancel before anything went out does not.)
+  EXPECT_EQ(link.Directory("DH0:", &entries), Outcome::kComplete);
+  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), Outcome::kComplete);
+  EXPECT_EQ(link.probes(), 3u);
+  // A cancel before anything went out changes nothing; a fetch cancelled
+  // part-way leaves the line out of step.
   link.Begin();
   link.Cancel();
   EXPECT_EQ(link.Receive(Fetch::kRom, "", dir.File("rom"), {}), Outcome::kCancelled);
-  EXPECT_EQ(link.probes(), 1u);
   link.Begin();
   std::atomic<uint64_t> arrived{0};
   std::thread fetch([&] {
@@ -169,12 +170,13 @@ TEST_F(PortLinkTest, OnlyTheFirstRequestAfterAQuietSpellOrAFailureProbes) {
   }
   link.Cancel();
   fetch.join();
-  link.Begin();
-  EXPECT_EQ(link.Directory("DH0:", &entries), Outcome::kComplete);
-  EXPECT_EQ(link.probes(), 2u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(kProbeAfterQuietMs + 100));
-  EXPECT_EQ(link.Directory("DH0:", &entries), Outcome::kComplete);
   EXPECT_EQ(link.probes(), 3u);
+  link.Begin();
+  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), Outcome::kComplete);
+  EXPECT_EQ(link.probes(), 4u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kProbeAfterQuietMs + 100));
+  EXPECT_EQ(link.Receive(Fetch::kFile, "DH0:My File", dir.File("got"), {}), Outcome::kComplete);
+  EXPECT_EQ(link.probes(), 5u);
 }
 
 TEST_F(PortLinkTest, AnAmigaThatDoesNotAnswerTheProbeFailsTheRequest) {

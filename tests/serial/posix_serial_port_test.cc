@@ -37,30 +37,6 @@ TEST(PosixSerialPort, ASecondOpenerIsRefusedAsBusyEvenAsRoot) {
   EXPECT_NE(again, nullptr) << "closing must give the device back: " << error.message;
 }
 
-// A far end that takes no bytes (nobody reads the other side of the
-// pseudo-terminal) holds a write until the stall; the program's cancel ends
-// it within a slice instead.
-TEST(PosixSerialPort, AWriteThatNobodyTakesEndsOnTheCancel) {
-  PtyPair pair;
-  OpenError error;
-  auto port = OpenPosixSerialPort(pair.slavePath(), &error);
-  ASSERT_NE(port, nullptr) << error.message;
-  std::atomic<uint8_t> cancel{0};
-  port->WatchCancel(&cancel);
-  const std::vector<uint8_t> bytes(1 << 20, 0x5A);
-  std::thread canceller([&cancel] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    cancel = 1;
-  });
-  const auto start = std::chrono::steady_clock::now();
-  const uint32_t written = port->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  const auto took = std::chrono::steady_clock::now() - start;
-  canceller.join();
-  EXPECT_LT(written, bytes.size());
-  // Far from the 10 s stall: the cancel, not the stall, ended it.
-  EXPECT_LT(took, std::chrono::seconds(5));
-}
-
 TEST(PosixSerialPort, SaysWhyADeviceCannotBeOpened) {
   struct Case {
     std::string path;

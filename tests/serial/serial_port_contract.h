@@ -13,6 +13,12 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <ctime>
+#endif
+
 #include "serial/input_buffer.h"
 #include "serial/serial_ops.h"
 #include "tests/support/flood_pattern.h"
@@ -42,7 +48,29 @@ class PortRig {
   // false where the rig has none (a line in memory holds what it is given).
   virtual bool PeerStartFlood() { return false; }
   virtual void PeerStopFlood() {}
+  // Whether a write can fill the line and wait for the far end (a device, a
+  // socket); a line in memory takes every byte at once.
+  virtual bool WritesCanBlock() const { return true; }
+  // Reads away what the far end still receives until the line is quiet,
+  // where the cable outlives the test (a relay between two COM ports).
+  virtual void PeerDiscardUntilQuiet() {}
 };
+
+// The processor time the calling thread has used, in ms.
+inline double ThreadCpuMs() {
+#ifdef _WIN32
+  FILETIME created, ended, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user)) return 0;
+  const auto ms = [](const FILETIME& t) {
+    return ((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime) / 1e4;
+  };
+  return ms(kernel) + ms(user);
+#else
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+#endif
+}
 
 class MemoryRig final : public PortRig {
  public:
@@ -57,6 +85,7 @@ class MemoryRig final : public PortRig {
     return got;
   }
   uint32_t AwaitQueued(uint32_t) override { return line_.QueuedBytes(); }
+  bool WritesCanBlock() const override { return false; }
   bool PeerHangUp() override {
     line_.HangUp();
     return true;
@@ -158,14 +187,17 @@ TEST_P(SerialPortContract, OpensAt9600AndTakesAnyRate) {
     EXPECT_TRUE(port().SetBaudRate(rate));
     EXPECT_EQ(port().GetBaudRate(), rate);
   }
+  // A device that would make another rate than the one asked for refuses
+  // it, and the line stays at the rate it had.
   for (uint32_t rate : {31200u, 21600u, 14400u}) {
-    EXPECT_TRUE(port().SetBaudRate(rate));
-    const uint32_t readBack = port().GetBaudRate();
-    if (!rig_->KeepsOddRates() && readBack == 38400u) {
-      RecordProperty("odd_rate_read_back_" + std::to_string(rate), "38400 (a limit of the driver)");
+    SCOPED_TRACE(rate);
+    if (!rig_->KeepsOddRates()) {
+      EXPECT_FALSE(port().SetBaudRate(rate));
+      EXPECT_EQ(port().GetBaudRate(), 9600u);
       continue;
     }
-    EXPECT_EQ(readBack, rate);
+    EXPECT_TRUE(port().SetBaudRate(rate));
+    EXPECT_EQ(port().GetBaudRate(), rate);
   }
 }
 
@@ -173,6 +205,55 @@ TEST_P(SerialPortContract, WaitForInputWakesForArrivingBytes) {
   rig_->PeerSendAfter(50, {1});
   port().WaitForInput(0, 2000);
   EXPECT_EQ(rig_->AwaitQueued(1), 1u);
+  // With bytes waiting already, the wait is for one more.
+  rig_->PeerSendAfter(50, {2});
+  port().WaitForInput(1, 2000);
+  EXPECT_EQ(rig_->AwaitQueued(2), 2u);
+}
+
+// Waiting for more than is queued, on a line where nothing more comes, idles:
+// bytes that wait already do not wake it over and over.
+TEST_P(SerialPortContract, AWaitForMoreThanIsQueuedDoesNotSpin) {
+  if (!rig_->WritesCanBlock()) GTEST_SKIP() << "a line in memory does not wait";
+  rig_->PeerSend({1, 2, 3});
+  ASSERT_EQ(rig_->AwaitQueued(3), 3u);
+  const double cpuBefore = ThreadCpuMs();
+  const auto start = std::chrono::steady_clock::now();
+  int waits = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500)) {
+    port().WaitForInput(3, 100);
+    ++waits;
+  }
+  const double elapsedMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(port().QueuedBytes(), 3u);
+  EXPECT_LT(waits, 50) << "the wait returned at once, again and again";
+  EXPECT_LT(ThreadCpuMs() - cpuBefore, elapsedMs / 4) << "the wait spun";
+}
+
+// A far end that takes no bytes holds a write until the stall; the program's
+// cancel ends it, and a drain after it, within a look instead.
+TEST_P(SerialPortContract, AWriteThatNobodyTakesEndsOnTheCancel) {
+  if (!rig_->WritesCanBlock()) GTEST_SKIP() << "a line in memory takes every byte";
+  std::atomic<uint8_t> cancel{0};
+  port().WatchCancel(&cancel);
+  // More than a pseudo-terminal, a relay or a socket's buffers hold.
+  const std::vector<uint8_t> bytes(32u << 20, 0x5A);
+  std::thread canceller([&cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancel = 1;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const uint32_t written = port().Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  canceller.join();
+  port().DrainOutput();
+  const auto took = std::chrono::steady_clock::now() - start;
+  port().WatchCancel(nullptr);
+  EXPECT_LT(written, bytes.size());
+  // Far from the 10 s stall: the cancel, not the stall, ended both.
+  EXPECT_LT(took, std::chrono::seconds(5));
+  port().PurgeOutput();
+  rig_->PeerDiscardUntilQuiet();
 }
 
 // Once the far end has gone, a wait says so at once and the port says the

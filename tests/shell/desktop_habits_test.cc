@@ -87,7 +87,7 @@ TEST_F(DesktopHabits, SeveralFilesGoIntoOneFolderWithASummary) {
   fs::create_directories(dir.File("into"));
   testing::WriteFile(dir.File("into/third"), {1, 2, 3});
   ASSERT_NO_FATAL_FAILURE(ShowDh0());
-  rows.Insert(rows.Count(), "ghost [FILE]");  // gone from the Amiga since it was listed
+  rows.InsertEntry(rows.Count(), {EntryKind::kFile, "ghost"});  // gone from the Amiga since it was listed
   rows.SelectRows({RowOf("Work"), RowOf("readme [FILE]"), RowOf("second [FILE]"),
                    RowOf("third [FILE]"), RowOf("ghost [FILE]")});
   ui.folderAnswers = {dir.File("into")};
@@ -203,6 +203,40 @@ TEST_F(DesktopHabits, ADropGoesIntoTheFolderItLandsOnAndAsksBeforeReplacing) {
   EXPECT_TRUE(ui.shown.empty());
 }
 
+// A dropped file's name goes to the Amiga in Latin-1, and the question before
+// replacing matches it with the listed Latin-1 name by the Amiga's case rule;
+// a name with a character beyond Latin-1 is refused, naming it.
+TEST_F(DesktopHabits, DroppedNamesGoInLatin1AndOnesBeyondItAreRefused) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  testing::WriteFile(dir.File("DH0/Caf\xE9.txt"), testing::Pattern(20, 1));
+  testing::WriteFile(dir.File("R\xC3\xA9sum\xC3\xA9.txt"), testing::Pattern(900, 2));
+  testing::WriteFile(dir.File("CAF\xC3\x89.TXT"), testing::Pattern(30, 3));
+  testing::WriteFile(dir.File("5\xE2\x82\xAC.txt"), testing::Pattern(40, 4));
+  ASSERT_NO_FATAL_FAILURE(ShowDh0());
+  shell->SendDroppedFiles({dir.File("R\xC3\xA9sum\xC3\xA9.txt")});
+  EXPECT_EQ(testing::ReadFile(dir.File("DH0/R\xE9sum\xE9.txt")), testing::Pattern(900, 2));
+  EXPECT_FALSE(fs::exists(dir.File("DH0/R\xC3\xA9sum\xC3\xA9.txt")));
+  EXPECT_TRUE(ui.questions.empty());
+
+  ASSERT_NO_FATAL_FAILURE(ShowDh0());
+  ui.yesNoAnswers = {false};
+  shell->SendDroppedFiles({dir.File("CAF\xC3\x89.TXT")});
+  EXPECT_EQ(ui.questions,
+            (std::vector<Shown>{{"CAF\xC3\x89.TXT already exists in DH0:. Replace it?", "Send",
+                                 MessageIcon::kQuestion}}));
+  EXPECT_EQ(testing::ReadFile(dir.File("DH0/Caf\xE9.txt")), testing::Pattern(20, 1));
+
+  const int progressBefore = ui.progressRuns;
+  shell->SendDroppedFiles({dir.File("5\xE2\x82\xAC.txt")});
+  EXPECT_EQ(ui.progressRuns, progressBefore);
+  EXPECT_EQ(ui.shown, (std::vector<Shown>{{"5\xE2\x82\xAC.txt cannot be sent under its own name: "
+                                           "\"\xE2\x82\xAC\" (U+20AC) cannot be part of an Amiga "
+                                           "name: the Amiga's names are Latin-1.",
+                                           "Send", MessageIcon::kError}}));
+  EXPECT_FALSE(fs::exists(dir.File("DH0/5\xE2\x82\xAC.txt")));
+  EXPECT_FALSE(fs::exists(dir.File("DH0/5.txt")));
+}
+
 // A transfer that fails says why in the list and in a box, with what to do;
 // a refusal, which leaves only the title in the list, gets its own row.
 TEST_F(DesktopHabits, AFailedTransferSaysWhyInARowAndABox) {
@@ -261,7 +295,7 @@ TEST_F(DesktopHabits, AFailedTransferSaysWhyInARowAndABox) {
 TEST_F(DesktopHabits, TheRomAndFloppyChoosersProposeANameOfTheirOwn) {
   ASSERT_NO_FATAL_FAILURE(Start());
   shell->DispatchCommand(kCommandDrive);
-  rows.Insert(rows.Count(), "Workbench2.1:");
+  rows.InsertEntry(rows.Count(), {EntryKind::kVolume, "Workbench2.1:"});
   const struct {
     int id;
     std::string selected;  // empty: none

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "app/status_rows.h"
@@ -143,8 +144,8 @@ TEST(Dispatch, EveryProbingCommandRefusesWithItsBoxWhenTheAmigaDoesNotAnswer) {
       LineRig rig(withPort);
       rig.state.remotePath = "DH0:Work";
       rig.state.listingKind = ListingKind::kDirectory;
-      rig.rows.Insert(0, "src");
-      rig.rows.Insert(1, "readme [FILE]");
+      rig.rows.InsertEntry(0, {EntryKind::kFolder, "src"});
+      rig.rows.InsertEntry(1, {EntryKind::kFile, "readme"});
       rig.rows.Select(c.id == kCommandReceive ? 1 : 0);
       if (withPort) rig.ui.yesNoAnswers = {false};
       EXPECT_TRUE(rig.shell->DispatchCommand(c.id, c.notification));
@@ -185,12 +186,11 @@ TEST(Dispatch, TheAbortsWriteTheirBytesWithoutAskingTheAmiga) {
 
 TEST(Dispatch, TheRawStreamsWarnWithThePortsRateAndDoNotProbe) {
   // The receive says below its warning when to start TYPE and how it ends.
-  char start[300];
-  std::snprintf(start, sizeof start, texts::kReceiveFromSerStartAfterOk,
-                static_cast<int>(kRawIdleMs / 1000));
+  const std::string start =
+      fmt::format(fmt::runtime(texts::kReceiveFromSerStartAfterOk), kRawIdleMs / 1000);
   const struct {
     int id;
-    const char* format;
+    fmt::format_string<uint32_t> format;
     std::string note;
   } cases[] = {{kCommandSendToSer, texts::kSendToSerWarning, ""},
                {kCommandReceiveFromSer, texts::kReceiveFromSerWarning, std::string("\n\n") + start}};
@@ -200,8 +200,7 @@ TEST(Dispatch, TheRawStreamsWarnWithThePortsRateAndDoNotProbe) {
       rig.line->SetBaudRate(rate);
       rig.ui.yesNoAnswers = {false};
       rig.shell->DispatchCommand(c.id);
-      char expected[600];
-      std::snprintf(expected, sizeof expected, c.format, static_cast<int>(rate));
+      const std::string expected = fmt::vformat(c.format, fmt::make_format_args(rate));
       EXPECT_EQ(rig.ui.questions,
                 (std::vector<Shown>{{expected + c.note, "WARNING", MessageIcon::kQuestion}}));
       EXPECT_EQ(rig.state.statusText, expected);
@@ -286,7 +285,7 @@ TEST(Dispatch, ACancelledChooserStartsNothing) {
       if (std::string(written.begin(), written.end()) == words::kCon) l.Deliver("CONT");
     });
     rig.state.remotePath = "DH0:";
-    rig.rows.Insert(0, "readme [FILE]");
+    rig.rows.InsertEntry(0, {EntryKind::kFile, "readme"});
     rig.rows.Select(0);
     rig.state.listingKind = ListingKind::kDirectory;
     if (c.asks) rig.ui.yesNoAnswers = {true};
@@ -580,7 +579,7 @@ TEST_F(ShellOnSim, PropertiesStoresTheNegotiatedRateAndReselectsIt) {
   int openedRow = -2;
   ui.onProperties = [&](PropertiesDialogModel& model) {
     openedRow = model.baudRateRow;
-    EXPECT_EQ(PropertiesDialogOk(model, 5, "300", "7"), 1);
+    EXPECT_EQ(PropertiesDialogOk(model, 5, "300", "7"), Outcome::kComplete);
   };
   shell->DispatchCommand(kCommandProperties);
   EXPECT_EQ(openedRow, 0);
@@ -601,7 +600,7 @@ TEST_F(ShellOnSim, AFailedNegotiationPutsThePortBackAndKeepsTheSettings) {
   config.faults.keepRate = true;
   ASSERT_NO_FATAL_FAILURE(Start(config));
   ui.onProperties = [&](PropertiesDialogModel& model) {
-    EXPECT_EQ(PropertiesDialogOk(model, 6, "500", "3"), -1);
+    EXPECT_EQ(PropertiesDialogOk(model, 6, "500", "3"), Outcome::kRefused);
   };
   shell->DispatchCommand(kCommandProperties);
   EXPECT_EQ(state.settings.baudRate, 9600u);

@@ -23,7 +23,7 @@ using Strings = std::vector<std::string>;
 template <typename Parser>
 Strings Parse(const std::string& text) {
   Strings rows;
-  Parser parser([&](int, const std::string& entry) { rows.push_back(entry); });
+  Parser parser([&](int, const ListEntry& entry) { rows.push_back(EntryRowText(entry)); });
   parser.Feed(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   return rows;
 }

@@ -65,7 +65,7 @@ TEST_F(SimLineTest, APcPortStuckAtItsRateNeverSendsTheAmigaAway) {
   context.blockLength = 1024;
   context.newBaudRate = 19200;
   context.waitTimeMs = 0;
-  EXPECT_EQ(NegotiateParameters(context), -1);
+  EXPECT_EQ(NegotiateParameters(context), Outcome::kRefused);
   EXPECT_EQ(rows.Rows(),
             (Strings{"Bad Parameters",
                      "This PC's serial port cannot run at 19200 baud: nothing was asked of the "

@@ -3,6 +3,7 @@
 // pseudo-terminals joined by a relay).
 #include "serial/win32/win32_serial_port.h"
 #include "tests/serial/serial_port_contract.h"
+#include "tests/support/flood_pattern.h"
 #include "tests/win32/wine_rig.h"
 
 namespace mivo {
@@ -27,6 +28,7 @@ class ComRig final : public PortRig {
     peer_->PurgeInput();
   }
   ~ComRig() override {
+    PeerStopFlood();
     for (auto& sender : senders_) sender.join();
   }
   bool ready() const { return port_ && peer_; }
@@ -58,11 +60,52 @@ class ComRig final : public PortRig {
     return queued;
   }
   bool KeepsOddRates() const override { return !testing::RunningUnderWine(); }
+  bool PeerStartFlood() override {
+    stopFlood_ = 0;
+    // A write that the full line holds ends on the stop, as on a cancel.
+    peer_->WatchCancel(&stopFlood_);
+    flooder_ = std::thread([this] {
+      std::vector<uint8_t> piece(1024);
+      uint64_t at = 0;
+      while (stopFlood_.load() == 0) {
+        for (uint8_t& byte : piece) byte = testing::FloodByte(at++);
+        const uint32_t sent = peer_->Write(piece.data(), static_cast<uint32_t>(piece.size()));
+        at -= piece.size() - sent;
+      }
+    });
+    return true;
+  }
+  void PeerStopFlood() override {
+    stopFlood_ = 1;
+    if (!flooder_.joinable()) return;
+    flooder_.join();
+    peer_->WatchCancel(nullptr);
+    // What the relay still holds must not reach the next test.
+    ReadAwayUntilQuiet(*port_);
+  }
+  void PeerDiscardUntilQuiet() override { ReadAwayUntilQuiet(*peer_); }
 
  private:
+  static void ReadAwayUntilQuiet(SerialPort& end) {
+    const ReadTimeouts before = end.GetReadTimeouts();
+    end.SetReadTimeouts({ReadTimeouts::kNoWait, 0, 0});
+    std::vector<uint8_t> buffer(4096);
+    Clock& clock = end.clock();
+    uint32_t lastByteAt = clock.NowMs();
+    while (ElapsedMs(lastByteAt, clock.NowMs()) < 500) {
+      end.WaitForInput(0, 100);
+      if (end.Read(buffer.data(), static_cast<uint32_t>(buffer.size())) > 0) {
+        lastByteAt = clock.NowMs();
+      }
+    }
+    end.SetReadTimeouts(before);
+  }
+
   std::unique_ptr<SerialPort> port_;
   std::unique_ptr<SerialPort> peer_;
   std::vector<std::thread> senders_;
+  std::atomic<uint8_t> stopFlood_{0};
+  std::thread flooder_;
 };
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,7 @@
 #include "serial/port_list.h"
 #include "serial/port_table.h"
 #include "serial/serial_ops.h"
+#include "serial/win32/line_settings.h"
 #include "tests/win32/wine_rig.h"
 
 namespace mivo {
@@ -91,6 +92,76 @@ TEST(Win32SerialPort, ANameWithoutADeviceGivesTheNullHandle) {
   }
 }
 
+// Every field the link depends on is set, whatever the driver had, and a
+// read-back that differs in any of them is caught, by name.
+TEST(Win32LinkSettings, EveryFieldTheLinkNeedsIsSetAndChecked) {
+  DCB found{};
+  found.DCBlength = sizeof found;
+  // A driver left as a modem program would leave it.
+  found.BaudRate = CBR_57600;
+  found.ByteSize = 7;
+  found.Parity = EVENPARITY;
+  found.StopBits = TWOSTOPBITS;
+  found.fParity = TRUE;
+  found.fOutxCtsFlow = TRUE;
+  found.fOutxDsrFlow = TRUE;
+  found.fDsrSensitivity = TRUE;
+  found.fDtrControl = DTR_CONTROL_HANDSHAKE;
+  found.fRtsControl = RTS_CONTROL_HANDSHAKE;
+  found.fOutX = TRUE;
+  found.fInX = TRUE;
+  found.fNull = TRUE;
+  found.fErrorChar = TRUE;
+  found.fAbortOnError = TRUE;
+  found.XonChar = 0x11;
+  found.XoffChar = 0x13;
+  found.ErrorChar = '?';
+  found.EvtChar = '\n';
+  DCB wanted = found;
+  ApplyLinkSettings(wanted, CBR_9600);
+  EXPECT_EQ(LinkSettingNotHeld(wanted, wanted), nullptr);
+  EXPECT_NE(LinkSettingNotHeld(wanted, found), nullptr) << "nothing the driver had may stay";
+  EXPECT_EQ(wanted.XonChar, found.XonChar) << "characters that do not act stay";
+  EXPECT_EQ(wanted.ErrorChar, found.ErrorChar);
+  EXPECT_EQ(wanted.EvtChar, found.EvtChar);
+
+  struct Case {
+    const char* says;
+    void (*change)(DCB&);
+  };
+  const Case cases[] = {
+      {"baud rate", [](DCB& d) { d.BaudRate = CBR_38400; }},
+      {"data bits", [](DCB& d) { d.ByteSize = 7; }},
+      {"parity", [](DCB& d) { d.Parity = ODDPARITY; }},
+      {"stop bits", [](DCB& d) { d.StopBits = ONE5STOPBITS; }},
+      {"binary mode", [](DCB& d) { d.fBinary = FALSE; }},
+      {"parity check", [](DCB& d) { d.fParity = TRUE; }},
+      {"CTS flow control", [](DCB& d) { d.fOutxCtsFlow = TRUE; }},
+      {"DSR flow control", [](DCB& d) { d.fOutxDsrFlow = TRUE; }},
+      {"DSR sensitivity", [](DCB& d) { d.fDsrSensitivity = TRUE; }},
+      {"DTR", [](DCB& d) { d.fDtrControl = DTR_CONTROL_DISABLE; }},
+      {"RTS", [](DCB& d) { d.fRtsControl = RTS_CONTROL_TOGGLE; }},
+      {"XON/XOFF flow control", [](DCB& d) { d.fOutX = TRUE; }},
+      {"XON/XOFF flow control", [](DCB& d) { d.fInX = TRUE; }},
+      {"null stripping", [](DCB& d) { d.fNull = TRUE; }},
+      {"error replacement", [](DCB& d) { d.fErrorChar = TRUE; }},
+      {"abort on error", [](DCB& d) { d.fAbortOnError = TRUE; }},
+  };
+  for (const Case& c : cases) {
+    DCB held = wanted;
+    c.change(held);
+    const char* says = LinkSettingNotHeld(wanted, held);
+    ASSERT_NE(says, nullptr) << c.says;
+    EXPECT_STREQ(says, c.says);
+  }
+  // What does not act with these settings is not asked of the driver.
+  DCB held = wanted;
+  held.fTXContinueOnXoff = !wanted.fTXContinueOnXoff;
+  held.XonChar = 0x21;
+  held.EofChar = 0x1A;
+  EXPECT_EQ(LinkSettingNotHeld(wanted, held), nullptr);
+}
+
 class Win32LineSettings : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,7 +171,7 @@ class Win32LineSettings : public ::testing::Test {
   std::string device_;
 };
 
-TEST_F(Win32LineSettings, OpeningSets9600EightNoneOneAndClearsSoftwareFlowControl) {
+TEST_F(Win32LineSettings, OpeningSetsEveryFieldTheLinkNeeds) {
   DCB before = ReadDcb(device_);
   ASSERT_NE(before.DCBlength, 0u);
   // A driver left with another rate, seven bits, parity and XON/XOFF on.
@@ -109,6 +180,11 @@ TEST_F(Win32LineSettings, OpeningSets9600EightNoneOneAndClearsSoftwareFlowContro
   before.Parity = EVENPARITY;
   before.fOutX = TRUE;
   before.fInX = TRUE;
+  before.fOutxDsrFlow = TRUE;
+  before.fDsrSensitivity = TRUE;
+  before.fNull = TRUE;
+  before.fErrorChar = TRUE;
+  before.fAbortOnError = TRUE;
   before.XonChar = 0x11;
   before.XoffChar = 0x13;
   ASSERT_TRUE(WriteDcb(device_, before));
@@ -127,6 +203,14 @@ TEST_F(Win32LineSettings, OpeningSets9600EightNoneOneAndClearsSoftwareFlowContro
   EXPECT_FALSE(after.fOutX);
   EXPECT_FALSE(after.fInX);
   EXPECT_FALSE(after.fOutxCtsFlow);
+  EXPECT_FALSE(after.fOutxDsrFlow);
+  EXPECT_FALSE(after.fDsrSensitivity);
+  EXPECT_FALSE(after.fNull);
+  EXPECT_FALSE(after.fErrorChar);
+  EXPECT_FALSE(after.fAbortOnError);
+  EXPECT_TRUE(after.fBinary);
+  EXPECT_EQ(after.fDtrControl, DTR_CONTROL_ENABLE);
+  EXPECT_EQ(after.fRtsControl, RTS_CONTROL_ENABLE);
   // Fields the line settings do not name stay as the driver had them.
   EXPECT_EQ(after.XonChar, before.XonChar);
   EXPECT_EQ(after.XoffChar, before.XoffChar);

@@ -101,7 +101,7 @@ TEST_F(Win32Dialogs, APortThatDoesNotOpenSaysSoAndTheOldOneStays) {
       Press(dialog, IDOK);
       // "Invalid Port, sorry." comes while the dialog is still up.
       User box(
-          window_->window(),
+          dialog,  // a box of the dialog belongs to it
           [&](HWND message) {
             boxCaption = WindowText(message);
             said = MessageText(message);
@@ -148,7 +148,8 @@ TEST_F(Win32Dialogs, FreeTestSentGoesOutAt115200AndTheRateComesBackOnClose) {
 // The choosers' file name field (Wine's and Windows' templates).
 constexpr int kChooserFileName = 1148;
 
-// Answers the file chooser that `button` of `dialog` opens with `path`.
+// Answers the file chooser that `button` of `dialog` opens with `path`; the
+// chooser belongs to `owner`.
 void Choose(HWND owner, HWND dialog, int button, const std::string& path) {
   User chooser(
       owner,
@@ -175,18 +176,18 @@ TEST_F(Win32Dialogs, AlignTakesBothFilesFromTheChoosersAndWritesTheAlignedOne) {
   {
     User user(window_->window(), [&](HWND dialog) {
       alignmentShown = WindowText(GetDlgItem(dialog, IDC_ALIGN_ALIGNMENT));
-      Choose(window_->window(), dialog, IDC_ALIGN_SOURCE_CHOOSE, source);
+      Choose(dialog, dialog, IDC_ALIGN_SOURCE_CHOOSE, source);
       for (int i = 0; i < 500 && WindowText(GetDlgItem(dialog, IDC_ALIGN_SOURCE)).empty(); ++i) {
         Sleep(10);
       }
       sourceShown = WindowText(GetDlgItem(dialog, IDC_ALIGN_SOURCE));
-      Choose(window_->window(), dialog, IDC_ALIGN_DEST_CHOOSE, dest);
+      Choose(dialog, dialog, IDC_ALIGN_DEST_CHOOSE, dest);
       for (int i = 0; i < 500 && WindowText(GetDlgItem(dialog, IDC_ALIGN_DEST)).empty(); ++i) {
         Sleep(10);
       }
       destShown = WindowText(GetDlgItem(dialog, IDC_ALIGN_DEST));
       User box(
-          window_->window(),
+          dialog,  // a box of the dialog belongs to it
           [&](HWND message) {
             saidCaption = WindowText(message);
             said = MessageText(message);

@@ -268,6 +268,63 @@ class EndToEndTest : public QObject {
              QString::fromUtf8("Reception du fichier: DH0:Grüße/café.txt"));
   }
 
+  // A PC name with accents arrives under its Latin-1 name and lists as it
+  // was; a name with a character beyond Latin-1 is refused, naming it.
+  void accentedNamesAreSentInLatin1() {
+    QVERIFY(Open());
+    const QString local = amiga_->Path(QString::fromUtf8("pc/Résumé.txt"));
+    WriteFile(local.toStdString(), Pattern(4000, 13));
+    ListDh0();
+    ModalDriver driver;
+    driver.Then("the open chooser", TypeFileName(local));
+    ChooseMenu("Send", "File...");
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(ReadFile(amiga_->StdPath("DH0") + "/R\xE9sum\xE9.txt"), Pattern(4000, 13));
+    QVERIFY(!std::filesystem::exists(amiga_->StdPath("DH0") + "/R\xC3\xA9sum\xC3\xA9.txt"));
+    QTRY_VERIFY(Rows(list()).contains(QString::fromUtf8("Résumé.txt [FILE]")));
+
+    const QString euro = amiga_->Path(QString::fromUtf8("pc/5€.txt"));
+    WriteFile(euro.toStdString(), Pattern(10, 14));
+    bool refused = false;
+    ModalDriver second;
+    second.Then("the open chooser", TypeFileName(euro))
+        .Then("the refusal",
+              AnswerBox(QString::fromUtf8("5€.txt cannot be sent under its own name: \"€\" (U+20AC) "
+                                          "cannot be part of an Amiga name: the Amiga's names are "
+                                          "Latin-1."),
+                        "Send", QMessageBox::Critical, "OK", &refused));
+    ChooseMenu("Send", "File...");
+    QVERIFY2(second.WaitDone(), qPrintable(second.failure()));
+    QVERIFY(refused);
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(amiga_->StdPath("DH0")),
+                           std::filesystem::directory_iterator()),
+             3);  // ReadMe.txt, Work and Résumé.txt
+  }
+
+  // A folder "Odd [FILE]" and a file "Odd" are two rows: the folder's row
+  // says it is none of a file's, it opens as a folder, and the file is received.
+  void aFolderNamedLikeAFileOpensAsAFolder() {
+    QVERIFY(Open());
+    std::filesystem::create_directories(amiga_->StdPath("DH0/Odd [FILE]"));
+    WriteFile(amiga_->StdPath("DH0/Odd [FILE]/inside.txt"), Pattern(10, 15));
+    WriteFile(amiga_->StdPath("DH0/Odd"), Pattern(700, 16));
+    ListDh0();
+    const QStringList rows = Rows(list());
+    QCOMPARE(rows.count("Odd [FILE]/"), 1);
+    QCOMPARE(rows.count("Odd [FILE]"), 1);
+    Select("Odd [FILE]");
+    const QString target = amiga_->Path("pc/odd.bin");
+    ModalDriver driver;
+    driver.Then("the save chooser", TypeFileName(target));
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QCOMPARE(ReadFile(target.toStdString()), Pattern(700, 16));
+    ListDh0();
+    DoubleClick("Odd [FILE]/");
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:Odd [FILE]"));
+    QTRY_COMPARE(Rows(list()), QStringList{"inside.txt [FILE]"});
+  }
+
   void sendAFileIntoADirectory() {
     QVERIFY(Open());
     const QString local = amiga_->Path("pc/upload.bin");

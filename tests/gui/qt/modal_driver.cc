@@ -188,7 +188,15 @@ ModalDriver::Step TypeFileName(const QString& path) {
     name->setFocus();
     QTest::keySequence(name, QKeySequence::SelectAll);
     QTest::keyClick(name, Qt::Key_Backspace);
-    QTest::keyClicks(name, target.fileName());
+    // Letters beyond ASCII as a keyboard that has them sends them: keys with
+    // their text (keyClicks takes ASCII alone).
+    for (const QChar c : target.fileName()) {
+      if (c.unicode() < 0x80) {
+        QTest::keyClick(name, c.toLatin1());
+      } else {
+        QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
+      }
+    }
     QTest::qWait(100);
     if (QCompleter* completer = name->completer(); completer && completer->popup()->isVisible()) {
       QTest::keyClick(completer->popup(), Qt::Key_Escape);
