@@ -36,7 +36,10 @@ void ListingParser::Emit(const ListingEntry& entry, EntryKind kind) {
 bool VolumeListParser::Take(uint8_t byte) {
   switch (byte) {
     case 0:
-      return false;
+      // Ends the line's name: no volume, unless its ':' came first.
+      skip_ = true;
+      entry_.Clear();
+      return true;
     case ' ':
       skip_ = true;
       entry_.Clear();
@@ -63,14 +66,17 @@ bool VolumeListParser::Take(uint8_t byte) {
 
 bool DirectoryListParser::Take(uint8_t byte) {
   if (field_.Take(byte)) return true;
+  if (ended_ && byte != '\n') return true;  // after a 0: the rest of the line
   switch (byte) {
     case 0:
-      return false;
+      ended_ = true;  // the name ends here; the line's "\n" still lists it
+      return true;
     case ' ':
       if (spaces_ < kListingEntryMax) ++spaces_;  // more would not fit anyway
       return true;
     case '\n':
       spaces_ = 0;
+      ended_ = false;
       if (field_.bytes[0] != 0) {
         entry_.Truncate(kListingEntryMax - kFileMarkerLength);
         Emit(entry_, EntryKind::kFile);
@@ -89,10 +95,20 @@ bool DirectoryListParser::Take(uint8_t byte) {
 
 bool ShortDirectoryListParser::Take(uint8_t byte) {
   if (field_.Take(byte)) return true;
+  if (ended_ && byte != ' ' && byte != '\n') return true;  // after a 0: the rest of the record
   switch (byte) {
     case 0:
-      return false;
+      // The name ends here, as at its space; the record ends at the space.
+      if (entry_.length() > 0) Emit(entry_, EntryKind::kName);
+      entry_.Clear();
+      ended_ = true;
+      return true;
     case ' ':
+      if (ended_) {
+        ended_ = false;
+        field_.count = 0;
+        return true;
+      }
       if (entry_.length() > 0) {
         Emit(entry_, EntryKind::kName);
         entry_.Clear();
@@ -101,6 +117,7 @@ bool ShortDirectoryListParser::Take(uint8_t byte) {
       return true;
     case '\n':
       entry_.Clear();
+      ended_ = false;
       field_.count = 0;
       return true;
     default:

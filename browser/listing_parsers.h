@@ -47,9 +47,10 @@ class ListingParser {
   ListingParser(const ListingParser&) = delete;
   ListingParser& operator=(const ListingParser&) = delete;
 
-  // Walks the bytes of one read from the first. A 0 byte that is not part of an
-  // entry field ends the read: the bytes after it are dropped, and the next
-  // read goes on in the state reached.
+  // Walks the bytes of one read from the first; the next read goes on in the
+  // state reached. A 0 byte that is not part of an entry field ends the entry
+  // being collected (a name that a companion ended as a C string), never the
+  // read: the entries after it are all listed.
   void Feed(const uint8_t* bytes, size_t count);
 
   // Entries found so far; the next one goes to this row.
@@ -58,7 +59,7 @@ class ListingParser {
   bool overflowed() const { return overflowed_; }
 
  protected:
-  // Takes one byte; false when it ends the read.
+  // Takes one byte; false would end the read (none of the parsers does).
   virtual bool Take(uint8_t byte) = 0;
   void Emit(const ListingEntry& entry, EntryKind kind);
 
@@ -109,6 +110,7 @@ class DirectoryListParser final : public ListingParser {
   // Spaces seen since the last other character of the name: kept only when
   // another character follows them.
   size_t spaces_ = 0;
+  bool ended_ = false;  // a 0 ended the name: the rest of the line is dropped
 };
 
 // "DDIR": records of a field, a name and one space; a "\n" after the field
@@ -120,6 +122,7 @@ class ShortDirectoryListParser final : public ListingParser {
  private:
   bool Take(uint8_t byte) override;
   EntryField field_;
+  bool ended_ = false;  // a 0 ended the name: the rest of the record is dropped
 };
 
 }  // namespace mivo

@@ -48,6 +48,9 @@ int RunMivo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   GlobalOptions options;
   app.add_option("--port", options.port, texts::kPortHelp)->type_name(kPortTypeName);
   app.add_flag("--demo", options.demo, "run against the built-in simulated Amiga");
+  app.add_flag("--raw-names", options.rawNames,
+               "the listings print the names as the Amiga sends them (Latin-1 bytes, control "
+               "characters too) instead of as UTF-8 with control characters shown as '?'");
   uint32_t waitMs = 0;
   CLI::Option* waitOption =
       app.add_option("--wait-ms", waitMs,

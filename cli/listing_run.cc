@@ -10,23 +10,33 @@
 #include "cli/exit_codes.h"
 #include "cli/platform.h"
 #include "cli/terminal_ui.h"
+#include "app/display_text.h"
 #include "names/amiga_names.h"
 
 namespace mivo::cli {
 
-std::string PrintableRow(const std::string& row, bool terminal) {
-  if (!terminal) return row;
-  std::string shown = row;
-  for (char& ch : shown) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x20 || byte == 0x7F) ch = '?';
+std::string PrintableRow(const std::string& utf8) {
+  std::string shown;
+  shown.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += '?';
+    } else if (byte == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      shown += '?';  // U+0080 to U+009F: CSI, OSC and the other C1 controls
+      ++i;
+    } else {
+      shown += utf8[i];
+    }
   }
   return shown;
 }
 
 void PrintedRows::Print(const std::string& text) {
   // Flushed row by row, so that a reader of a pipe sees each as it comes.
-  out_ << PrintableRow(text, terminal_) << "\n";
+  out_ << text << "\n";
   out_.flush();
   if (out_.fail() && stops_ && stops_->Reason() == StopReason::kNone) {
     stops_->Request(StopReason::kOutputClosed);
@@ -36,19 +46,20 @@ void PrintedRows::Print(const std::string& text) {
 void PrintedRows::Insert(int row, const std::string& text) {
   const bool appended = row >= rows_.Count();
   rows_.Insert(row, text);
-  if (appended) Print(text);  // a listing only appends
+  // A listing only appends.
+  if (appended) Print(rawNames_ ? text : PrintableRow(DisplayText(text)));
 }
 
 void PrintedRows::InsertEntry(int row, const ListEntry& entry) {
   const bool appended = row >= rows_.Count();
   rows_.InsertEntry(row, entry);
-  if (appended) Print(AmigaToUtf8(EntryRowText(entry)));
+  const std::string bytes = EntryRowText(entry);
+  if (appended) Print(rawNames_ ? bytes : PrintableRow(AmigaToUtf8(bytes)));
 }
 
 int RunListing(Session& session, Io& io, const ListingStep& step) {
   ProgramState& state = session.state();
-  const bool terminal = &io.out == &std::cout && StdoutIsTerminal();
-  PrintedRows rows(io.out, terminal, io.stops);
+  PrintedRows rows(io.out, session.options().rawNames, io.stops);
   state.context.statusList = &rows;
   TerminalUi ui = ShellUi(io.err);
   Outcome listed = Outcome::kNotRun;

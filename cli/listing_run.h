@@ -22,17 +22,20 @@ using ListingStep = std::function<bool(ProgramState& state, Ui& ui, Outcome* lis
 // says so as the list box shows it, and the reason goes to the error stream).
 int RunListing(Session& session, Io& io, const ListingStep& step);
 
-// A row as it goes to the output: on a terminal, control characters from the
-// line are shown as '?' so that they cannot drive the terminal.
-std::string PrintableRow(const std::string& row, bool terminal);
+// A row's UTF-8 text as it goes to the output, a terminal or not (a pipe
+// often ends at one, through less or tail): control characters (C0, DEL and
+// C1) are shown as '?' so that names from the line cannot drive a terminal.
+std::string PrintableRow(const std::string& utf8);
 
-// The listing's rows, printed to `out` as they are appended.
+// The listing's rows, printed to `out` as they are appended: as UTF-8 with
+// PrintableRow, or with `rawNames` the rows' bytes as they are (an entry's
+// the Amiga's Latin-1).
 class PrintedRows final : public StatusList {
  public:
   // A row that cannot be written (the reader of a pipe has gone) asks `stops`
   // to stop the listing, when given.
-  PrintedRows(std::ostream& out, bool terminal, StopRequests* stops = nullptr)
-      : out_(out), terminal_(terminal), stops_(stops) {}
+  PrintedRows(std::ostream& out, bool rawNames, StopRequests* stops = nullptr)
+      : out_(out), rawNames_(rawNames), stops_(stops) {}
 
   void Reset() override { rows_.Reset(); }
   void Insert(int row, const std::string& text) override;
@@ -49,7 +52,7 @@ class PrintedRows final : public StatusList {
   void Print(const std::string& text);
 
   std::ostream& out_;
-  bool terminal_;
+  bool rawNames_;
   StopRequests* stops_;
   StatusRows rows_;
 };

@@ -20,6 +20,8 @@ struct GlobalOptions {
   // --baud RATE: the rate the port opens at (0: 9,600), for an Amiga that an
   // earlier run moved there.
   uint32_t baud = 0;
+  // --raw-names: the listings print the Amiga's bytes as they are.
+  bool rawNames = false;
 };
 
 // The port of this run: the built-in simulated Amiga, the device named with

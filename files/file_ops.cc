@@ -56,6 +56,41 @@ bool CopyInto(const std::string& from, const std::string& to, std::string* error
   return true;
 }
 
+InPlace WriteInPlace(const std::string& from, const std::string& to, std::string* error) {
+  auto source = LocalFile::OpenForReading(from, error);
+  if (!source) return InPlace::kFailed;
+  auto target = LocalFile::OpenForOverwriting(to, error);
+  if (!target) return InPlace::kFailed;
+  const int64_t size = source->Size();
+  const int64_t before = target->Size();
+  if (size < 0 || before < 0) {
+    if (error) *error = to + ": " + std::strerror(EIO);
+    return InPlace::kFailed;
+  }
+  if (size > 0 && !target->Reserve(static_cast<uint64_t>(size))) {
+    if (error) *error = to + ": " + std::strerror(errno);
+    target->SetSize(static_cast<uint64_t>(before));  // a reservation may have grown it
+    return InPlace::kNoRoom;
+  }
+  int64_t copied = 0;
+  uint8_t chunk[65536];
+  for (;;) {
+    const uint32_t n = source->Read(chunk, sizeof chunk);
+    if (n == 0) break;
+    if (target->Write(chunk, n) != n) {
+      if (error) *error = to + ": " + std::strerror(errno);
+      return InPlace::kFailed;
+    }
+    copied += n;
+  }
+  if (copied != size || !target->SetSize(static_cast<uint64_t>(size)) || !target->Sync() ||
+      !target->Close()) {
+    if (error) *error = to + ": " + std::strerror(errno ? errno : EIO);
+    return InPlace::kFailed;
+  }
+  return InPlace::kWritten;
+}
+
 uint32_t PortRead(LocalFile* file, uint8_t* buffer, uint32_t count) {
   return file ? file->Read(buffer, count) : 0;
 }

@@ -12,11 +12,9 @@ inline constexpr char kKindDevice[] = "a device";
 inline constexpr char kKindLink[] = "a symbolic link";
 inline constexpr char kKindOther[] = "a special file";
 
-// Why a receive does not start: something of the part file's name that mivo
-// did not leave there itself is never removed.
-inline constexpr char kPartInTheWay[] =
-    "{}: in the way ({}) and left alone; move it away or receive into another file";
-inline constexpr char kPartOfAnotherUser[] = "another user's file";
-inline constexpr char kPartWithLinks[] = "a file with other names (hard links)";
+// Why a receive does not start: every name for its part file beside the
+// target is taken. {}: the target, then ".part".
+inline constexpr char kNoFreePartName[] =
+    "{}: no free name for the bytes on their way ({} and 99 more are taken); clear some away";
 
 }  // namespace mivo::texts

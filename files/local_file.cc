@@ -89,6 +89,22 @@ std::unique_ptr<LocalFile> LocalFile::CreateAnew(const std::string& path, std::s
   return file;
 }
 
+std::unique_ptr<LocalFile> LocalFile::OpenForOverwriting(const std::string& path,
+                                                         std::string* error) {
+  return Open(path, O_WRONLY, error);
+}
+
+bool LocalFile::Reserve(uint64_t size) {
+  if (fd_ < 0) return false;
+  const int code = ::posix_fallocate(fd_, 0, static_cast<off_t>(size));
+  errno = code;
+  return code == 0;
+}
+
+bool LocalFile::SetSize(uint64_t size) {
+  return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+}
+
 std::unique_ptr<LocalFile> LocalFile::CreateNew(const std::string& path, std::string* error) {
   return Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, error);
 }

@@ -48,6 +48,11 @@ class LocalFile {
   static std::unique_ptr<LocalFile> CreateNew(const std::string& path,
                                               std::string* error = nullptr);
 
+  // Opens an existing file for writing over its bytes in place, from the
+  // first, without emptying it first.
+  static std::unique_ptr<LocalFile> OpenForOverwriting(const std::string& path,
+                                                       std::string* error = nullptr);
+
   // Opens an existing file to hold bytes against instead of storing them:
   // Write then reads as many bytes from the file and notes the first one that
   // differs; the file is never changed.
@@ -65,6 +70,12 @@ class LocalFile {
   int64_t Size() const;
   // Flushes to the device; false when the data may not have been stored.
   bool Sync();
+  // Reserves room on the device for `size` bytes of the file, so that writes
+  // up to there cannot run out of it; false when there is no room (the file
+  // may then have grown: SetSize puts it back). The size may grow to `size`.
+  bool Reserve(uint64_t size);
+  // Cuts or extends the file to `size` bytes.
+  bool SetSize(uint64_t size);
   // Closes now; false when the close reports a failure of a write.
   bool Close();
   // Gives this file the owner and group of `old` where this user may, then
@@ -110,6 +121,12 @@ bool MoveOver(const std::string& from, const std::string& to);
 // every hard link to it sees them; false, with the reason in `error`, when a
 // step fails (`to` may then hold part of them).
 bool CopyInto(const std::string& from, const std::string& to, std::string* error = nullptr);
+
+// The same, once room for all the bytes of `from` is reserved in `to`: with
+// no room (a nearly full disk), kNoRoom and `to` as it was; kFailed, with the
+// reason, when a step after the reservation fails.
+enum class InPlace { kWritten, kNoRoom, kFailed };
+InPlace WriteInPlace(const std::string& from, const std::string& to, std::string* error = nullptr);
 
 // A new, empty folder under the system's temporary folder, its name starting
 // with `prefix`; empty, with the reason in `error`, when none can be made.

@@ -15,17 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What this program may take for its own part file of an earlier receive:
-// removing anything else would destroy what another user or program keeps.
+// Tries for free names beside the target when "<target>.part" is taken.
+constexpr int kPartNamesTried = 100;
+
+// What this program may take for a part file it made itself: removing
+// anything else would destroy what another user or program keeps.
 bool IsOwnLeftover(const LocalFacts& facts) {
   return facts.kind == LocalKind::kRegular && facts.links == 1 && facts.ours;
-}
-
-std::string InTheWay(const std::string& part, const LocalFacts& facts) {
-  const char* what = facts.kind != LocalKind::kRegular ? KindText(facts.kind)
-                     : !facts.ours                     ? texts::kPartOfAnotherUser
-                                                       : texts::kPartWithLinks;
-  return fmt::format(texts::kPartInTheWay, part, what);
 }
 
 }  // namespace
@@ -53,17 +49,30 @@ bool OpenPartFile(const std::string& target, PartFile& out, std::string* error) 
     }
     if (!MayWriteFile(out.target)) return fail(errno);
   }
-  out.part = out.target + kPartSuffix;
-  const LocalFacts left = FactsOf(out.part, false);
-  if (left.kind != LocalKind::kMissing) {
-    if (!IsOwnLeftover(left)) {
-      if (error) *error = InTheWay(out.part, left);
+  // A name that is taken may hold the only copy of something (the bytes of a
+  // receive that failed, or the user's own file): it is never reused. The
+  // new file is made with O_EXCL, so a name taken meanwhile is passed over too.
+  for (int n = 1; n <= kPartNamesTried; ++n) {
+    const std::string name =
+        n == 1 ? out.target + kPartSuffix : fmt::format("{}.{}{}", out.target, n, kPartSuffix);
+    if (FactsOf(name, false).kind != LocalKind::kMissing) {
+      if (out.inTheWay.empty()) out.inTheWay = name;
+      continue;
+    }
+    std::string why;
+    out.file = LocalFile::CreateNew(name, &why);
+    if (out.file) {
+      out.part = name;
+      return true;
+    }
+    if (errno != EEXIST) {
+      if (error) *error = why;
       return false;
     }
-    fs::remove(LocalPath(out.part), ec);
+    if (out.inTheWay.empty()) out.inTheWay = name;
   }
-  out.file = LocalFile::CreateNew(out.part, error);
-  return out.file != nullptr;
+  if (error) *error = fmt::format(texts::kNoFreePartName, out.target, kPartSuffix);
+  return false;
 }
 
 bool CommitPartFile(PartFile& partFile) {
@@ -72,19 +81,33 @@ bool CommitPartFile(PartFile& partFile) {
   // What became something else than a file meanwhile is not replaced either.
   if (old.kind != LocalKind::kMissing && old.kind != LocalKind::kRegular) return false;
   const bool hasLinks = old.kind == LocalKind::kRegular && old.links > 1;
-  if (old.kind == LocalKind::kRegular && !hasLinks) partFile.file->TakeOwnerAndMode(old);
+  // Also with links: the part file may take the target's place after all.
+  if (old.kind == LocalKind::kRegular) partFile.file->TakeOwnerAndMode(old);
   const bool stored = partFile.file->Sync();
   const bool closed = partFile.file->Close();
   partFile.file.reset();
   if (!stored || !closed) return false;
   if (hasLinks) {
-    // A rename would give one name the new bytes and leave the others the old.
-    if (!CopyInto(partFile.part, partFile.target)) return false;
-    partFile.writtenInPlace = true;
+    // A rename would give one name the new bytes and leave the others the
+    // old: the bytes go into the file itself, once there is room for them.
     partFile.targetLinks = old.links;
-    std::error_code ec;
-    fs::remove(LocalPath(partFile.part), ec);
-    return true;
+    switch (WriteInPlace(partFile.part, partFile.target)) {
+      case InPlace::kWritten: {
+        partFile.writtenInPlace = true;
+        std::error_code ec;
+        fs::remove(LocalPath(partFile.part), ec);
+        return true;
+      }
+      case InPlace::kNoRoom:
+        // Writing into it could stop half-way on the full device; a rename
+        // needs no room, and the other names keep the old bytes whole.
+        if (!MoveOver(partFile.part, partFile.target)) return false;
+        partFile.linkBroken = true;
+        return true;
+      case InPlace::kFailed:
+        return false;
+    }
+    return false;
   }
   return MoveOver(partFile.part, partFile.target);
 }

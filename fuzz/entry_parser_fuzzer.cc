@@ -1,8 +1,8 @@
 // Feeds arbitrary "DCMD" answers, cut into reads of arbitrary sizes, to the
 // mount's entry parser and to the list box's parser side by side, and checks
 // what they promise: names within their bound, never a "\n" or a trailing
-// space in one, the same entries whatever the reads (without a 0 byte, which
-// ends a read), and the same names in both wherever the list box's fit.
+// space in one, the same entries whatever the reads, and the same names in
+// both wherever the list box's fit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -64,9 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(entry.name.find('\n') == std::string::npos);
     Check(entry.name.empty() || entry.name.back() != ' ');
   }
-  bool nul = false;
-  for (size_t i = 0; i < size; ++i) nul = nul || data[i] == 0;
-  if (!nul) Check(SameEntries(parsed, Parse(data, size, size == 0 ? 1 : size)));
+  // A 0 ends an entry, not a read: the reads' sizes change nothing.
+  Check(SameEntries(parsed, Parse(data, size, size == 0 ? 1 : size)));
 
   // Line for line, as long as no name was too long for the mount (it drops
   // those, so the lines no longer pair up): the same kind, and the name cut

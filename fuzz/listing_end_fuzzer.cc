@@ -5,7 +5,7 @@
 // bound and the rows bound; exactly one wait after the last byte when it ends
 // quietly, with nothing left unread; with the row "The listing did not end"
 // last exactly when it says so; and with the rows of the bytes it read, as if
-// they had come in one piece (for answers without a 0 byte, which ends a read).
+// they had come in one piece.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -183,16 +183,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(line.Arrived() == 0);
   }
 
-  // The rows of the bytes read, had they come in one piece.
-  bool nul = false;
-  for (size_t i = 0; i < read; ++i) nul = nul || answer[i] == 0;
-  if (!nul) {
-    std::vector<std::string> whole;
-    auto reference = MakeParser(kind, [&whole](int, const mivo::ListEntry& entry) {
-      whole.push_back(mivo::EntryRowText(entry));
-    });
-    reference->Feed(reinterpret_cast<const uint8_t*>(answer.data()), read);
-    Check(whole == std::vector<std::string>(rows.rows.begin(), rows.rows.begin() + entries));
-  }
+  // The rows of the bytes read, had they come in one piece (a 0 among them
+  // ends an entry, never a read, so the pieces change nothing).
+  std::vector<std::string> whole;
+  auto reference = MakeParser(kind, [&whole](int, const mivo::ListEntry& entry) {
+    whole.push_back(mivo::EntryRowText(entry));
+  });
+  reference->Feed(reinterpret_cast<const uint8_t*>(answer.data()), read);
+  Check(whole == std::vector<std::string>(rows.rows.begin(), rows.rows.begin() + entries));
   return 0;
 }

@@ -51,5 +51,10 @@ inline constexpr char kPartKept[] = "The bytes received so far are in {}";
 inline constexpr char kWrittenInPlace[] =
     "{} has {} names (hard links): the bytes were written into it in place, so every name shows "
     "them";
+inline constexpr char kLinkBroken[] =
+    "{} had {} names (hard links), and the disk had no room to write the bytes into it: {} is now "
+    "a file of its own with them, and its other names keep the old bytes";
+inline constexpr char kPartInTheWay[] =
+    "{} was there already and is left alone; the bytes came in through {}";
 
 }  // namespace mivo::texts

@@ -54,8 +54,11 @@ void RunReceive(TransferJob job, TransferContext& c, JobReport& report, uint32_t
       report.outcome.end = Outcome::kFailed;
     } else if (part.writtenInPlace) {
       AddRow(c, fmt::format(texts::kWrittenInPlace, c.localName, part.targetLinks));
+    } else if (part.linkBroken) {
+      AddRow(c, fmt::format(texts::kLinkBroken, c.localName, part.targetLinks, c.localName));
     }
   }
+  if (!part.inTheWay.empty()) AddRow(c, fmt::format(texts::kPartInTheWay, part.inTheWay, part.part));
   if (report.outcome.end != Outcome::kComplete && KeepPartFile(part)) {
     report.partFile = part.part;
     AddRow(c, fmt::format(texts::kPartKept, part.part));

@@ -6,7 +6,8 @@ namespace mivo::mount {
 
 bool EntryParser::Take(uint8_t byte) {
   if (field_.Take(byte)) return true;
-  if (byte == 0) return false;
+  if (byte == 0) ended_ = true;  // the name ends here, the line at its "\n"
+  if (ended_ && byte != '\n') return true;
   if (byte != '\n') {
     if (name_.size() < kLongestEntryName) {
       name_ += static_cast<char>(byte);
@@ -20,6 +21,7 @@ bool EntryParser::Take(uint8_t byte) {
   if (!overlong_ && sink_) sink_(RawEntry{name_, field_.bytes[0] == 0});
   name_.clear();
   overlong_ = false;
+  ended_ = false;
   field_ = EntryField{};
   return true;
 }
@@ -48,10 +50,12 @@ void VolumeParser::EndLine() {
   inName_ = true;
   skip_ = false;
   overlong_ = false;
+  ended_ = false;
 }
 
 bool VolumeParser::Take(uint8_t byte) {
-  if (byte == 0) return false;
+  if (byte == 0) ended_ = true;  // the rest of the line is dropped
+  if (ended_ && byte != '\n') return true;
   if (byte == '\n') {
     EndLine();
     return true;

@@ -25,7 +25,8 @@ struct RawEntry {
 
 // One line per entry: the 4-byte field (first byte 0 for a directory), the
 // name, the padding spaces, "\n". Spaces inside the name stay, the padding
-// after it goes. A 0 byte outside a field ends the read, as for every listing.
+// after it goes. A 0 byte outside a field ends the name, and the rest of its
+// line is dropped, as for every listing.
 class EntryParser final : public ListingParser {
  public:
   using Sink = std::function<void(const RawEntry& entry)>;
@@ -36,6 +37,7 @@ class EntryParser final : public ListingParser {
   EntryField field_;
   std::string name_;
   bool overlong_ = false;
+  bool ended_ = false;  // a 0 came: the rest of the line is dropped
   Sink sink_;
 };
 
@@ -65,6 +67,7 @@ class VolumeParser final : public ListingParser {
   bool inName_ = true;  // still at the line's first word
   bool skip_ = false;   // the line holds no volume
   bool overlong_ = false;
+  bool ended_ = false;  // a 0 came: the rest of the line is dropped
 };
 
 }  // namespace mivo::mount

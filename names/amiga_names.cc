@@ -1,8 +1,8 @@
 #include "names/amiga_names.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "names/names_texts.h"
 
@@ -148,8 +148,8 @@ std::optional<std::string> WideToAmiga(std::wstring_view wide, NameRefusal* why)
     auto code = static_cast<char32_t>(wide[i]);
     if constexpr (sizeof(wchar_t) == 2) {
       // UTF-16: a character beyond U+FFFF comes as a surrogate pair.
-      if (code >= 0xD800 && code <= 0xDBFF && i + 1 < wide.size() &&
-          wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+      if (code >= 0xD800 && code <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+          wide[i + 1] <= 0xDFFF) {
         code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char32_t>(wide[i + 1]) - 0xDC00);
         ++i;
       }

@@ -115,6 +115,28 @@ std::unique_ptr<LocalFile> LocalFile::CreateAnew(const std::string& path, std::s
   return Open(path, _O_WRONLY | _O_CREAT | _O_TRUNC, error);
 }
 
+std::unique_ptr<LocalFile> LocalFile::OpenForOverwriting(const std::string& path,
+                                                         std::string* error) {
+  return Open(path, _O_WRONLY, error);
+}
+
+// The allocation of the file's clusters, its end of file unchanged.
+bool LocalFile::Reserve(uint64_t size) {
+  if (fd_ < 0) return false;
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+  if (SetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd_)),
+                                 FileAllocationInfo, &allocation, sizeof allocation)) {
+    return true;
+  }
+  errno = GetLastError() == ERROR_DISK_FULL ? ENOSPC : EIO;
+  return false;
+}
+
+bool LocalFile::SetSize(uint64_t size) {
+  return fd_ >= 0 && _chsize_s(fd_, static_cast<__int64>(size)) == 0;
+}
+
 std::unique_ptr<LocalFile> LocalFile::CreateNew(const std::string& path, std::string* error) {
   return Open(path, _O_WRONLY | _O_CREAT | _O_EXCL, error);
 }

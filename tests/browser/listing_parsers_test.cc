@@ -43,8 +43,13 @@ TEST(ListingParsers, EveryCaseGivesItsRowsHoweverTheReadsSplitIt) {
   }
 }
 
-TEST(ListingParsers, ANulOutsideAFieldDropsTheRestOfItsReadButKeepsTheState) {
+// A companion that ends a name as a C string: the 0 ends that entry (the
+// rest of its line or record is dropped), and every entry after it is listed,
+// in the same read or the next.
+TEST(ListingParsers, ANulOutsideAFieldEndsItsEntryAndNothingElse) {
   const std::string dir = testing::DirField();
+  const std::string file = testing::FileField();
+  const std::string nul(1, '\0');
   struct Case {
     const char* name;
     Listing kind;
@@ -53,12 +58,13 @@ TEST(ListingParsers, ANulOutsideAFieldDropsTheRestOfItsReadButKeepsTheState) {
   };
   const Case cases[] = {
       {"volume list", Listing::kVolumes,
-       {std::string("DF0:\nab\0RAM:\n", 13), std::string("cd\0xx:\n", 7), "e: 12K\n"},
-       {"DF0:", "abcde:"}},
+       {"DF0: 880K" + nul + "junk\nD" + nul + "H0:\nRAM: 0K\n", "ab" + nul, "cd:\nWork:\n"},
+       {"DF0:", "RAM:", "Work:"}},
       {"directory list", Listing::kDirectory,
-       {dir + std::string("Wo\0rk\n", 6), "x\n" + dir + "src\n"}, {"Wox", "src"}},
-      {"short list", Listing::kShort, {dir + std::string("Al\0pha ", 7), "fa " + dir + "B "},
-       {"Alfa", "B"}},
+       {dir + "Wo" + nul + "rk\n" + file + "a" + nul, "b\n" + dir + "src\n"},
+       {"Wo", "a [FILE]", "src"}},
+      {"short list", Listing::kShort, {dir + "Al" + nul + "pha " + dir + "B" + nul, " " + dir + "C "},
+       {"Al", "B", "C"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Parse(c.kind, c.reads), c.rows) << c.name;

@@ -146,19 +146,22 @@ TEST(Listings, EveryCaseReadInSeveralPiecesGivesTheSameRows) {
   }
 }
 
-TEST(Listings, ReadsAtMostBlockLengthBytesAndANulDropsOnlyTheRestOfItsRead) {
-  // The NUL at byte 10 drops the rest of the first read; "BAD:" lines after it
-  // would show up if a read ended before byte 1,024, "RAM:" would be lost if it
-  // went past it.
-  std::string answer = std::string("DF0: 880K\0", 10);
-  while (answer.size() + 5 <= 1024) answer += "BAD:\n";
-  answer.resize(1024, '\n');
-  answer += "\nRAM: 0K\n";
+TEST(Listings, ANulEndsOnlyItsEntryInAnAnswerOfSeveralReads) {
+  // A NUL in the first line, and more than a read's 1,024 bytes after it:
+  // nothing after the NUL's line is lost, whichever read it comes in.
+  std::string answer = std::string("DF0: 880K\0junk\n", 15);
+  std::vector<std::string> rows = {"DF0:"};
+  for (int i = 0; answer.size() < 1500; ++i) {
+    answer += "V" + std::to_string(i) + ": 1K\n";
+    rows.push_back("V" + std::to_string(i) + ":");
+  }
+  answer += std::string("R\0AM:\nRAM: 0K\n", 13);
+  rows.push_back("RAM:");
 
   Rig rig;
   rig.Answer({{10, answer}});
   EXPECT_EQ(rig.Run(Listing::kVolumes), Outcome::kComplete);
-  EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{"DF0:", "RAM:"}));
+  EXPECT_EQ(rig.rows.Rows(), rows);
 }
 
 // The companion keeps the path in 256 bytes: a longer one is not sent, and

@@ -4,6 +4,7 @@
 // exit 4 before the transfer starts, nothing of another user's is removed,
 // and nothing waits on a pipe.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -159,7 +160,7 @@ class LocalFiles : public ::testing::Test {
   int rows_ = 0;
 };
 
-enum class Receive { kGet, kGetVerified, kRom, kReadDisk, kRawReceive };
+enum class Receive { kGet, kGetVerified, kGetMissing, kRom, kReadDisk, kRawReceive };
 
 std::vector<std::string> ReceiveArgs(Receive command, const std::string& file) {
   switch (command) {
@@ -167,6 +168,8 @@ std::vector<std::string> ReceiveArgs(Receive command, const std::string& file) {
       return {"get", "DH0:x", file};
     case Receive::kGetVerified:
       return {"get", "--verify", "DH0:x", file};
+    case Receive::kGetMissing:
+      return {"get", "DH0:missing", file};
     case Receive::kRom:
       return {"rom", file};
     case Receive::kReadDisk:
@@ -217,7 +220,13 @@ TEST_F(LocalFiles, AReceiveWritesOnlyIntoARegularFileOrANewOne) {
   auto kindError = [](const char* kind) {
     return [kind](const std::string& file) { return NotAFile(file, kind); };
   };
-  auto partError = [](const std::string& file) { return file + ".part: in the way"; };
+  auto namesTheFreePart = [](const std::string& f, const ProcessResult& run) {
+    EXPECT_NE(run.out.find(f + ".part was there already and is left alone; the bytes came in "
+                               "through " + f + ".2.part"),
+              std::string::npos)
+        << run.out;
+    EXPECT_FALSE(fs::exists(f + ".2.part"));  // it became FILE
+  };
   auto linkToFifo = [](const std::string& f) {
     MakeFifo(f + "-fifo");
     fs::create_symlink(f + "-fifo", f);
@@ -259,44 +268,61 @@ TEST_F(LocalFiles, AReceiveWritesOnlyIntoARegularFileOrANewOne) {
        }},
       {"a symbolic link to a FIFO", Receive::kRom, linkToFifo, 4, FileAfter::kUntouched, false,
        kindError(texts::kKindPipe)},
+      // Whatever is at FILE.part may hold the only copy of something: it is
+      // left as it was, and the bytes come in through a free name beside it.
       {"FILE.part left by an earlier run", Receive::kGet,
        [](const std::string& f) {
          MakeRegular(f);
          WriteFile(f + ".part", Pattern(100));
        },
-       0, FileAfter::kNewKeepsStamp, false, nullptr},
+       0, FileAfter::kNewKeepsStamp, true, nullptr, false, false, namesTheFreePart},
       {"FILE.part a symbolic link", Receive::kGet,
        [](const std::string& f) {
          MakeRegular(f);
          MakeRegular(f + "-victim");
          fs::create_symlink(f + "-victim", f + ".part");
        },
-       4, FileAfter::kUntouched, true, partError, false, false,
-       [](const std::string& f, const ProcessResult&) {
+       0, FileAfter::kNewKeepsStamp, true, nullptr, false, false,
+       [&](const std::string& f, const ProcessResult& run) {
          EXPECT_EQ(ReadFile(f + "-victim"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+         namesTheFreePart(f, run);
        }},
       {"FILE.part a FIFO", Receive::kGet,
        [](const std::string& f) {
          MakeRegular(f);
          MakeFifo(f + ".part");
        },
-       4, FileAfter::kUntouched, true, partError},
+       0, FileAfter::kNewKeepsStamp, true, nullptr, false, false, namesTheFreePart},
       {"FILE.part a folder", Receive::kRom,
-       [](const std::string& f) { fs::create_directory(f + ".part"); }, 4, FileAfter::kAbsent, true,
-       partError},
+       [](const std::string& f) { fs::create_directory(f + ".part"); }, 0, FileAfter::kNew, true,
+       nullptr, false, false, namesTheFreePart},
       {"FILE.part with another name (a hard link)", Receive::kGet,
        [](const std::string& f) {
          MakeRegular(f + ".part");
          fs::create_hard_link(f + ".part", f + "-keep");
        },
-       4, FileAfter::kAbsent, true, partError},
+       0, FileAfter::kNew, true, nullptr, false, false, namesTheFreePart},
       {"FILE.part of another user", Receive::kGet,
        [](const std::string& f) {
          MakeRegular(f);
          MakeRegular(f + ".part");
          ASSERT_EQ(::chown((f + ".part").c_str(), kOtherUser, kOtherGroup), 0);
        },
-       4, FileAfter::kUntouched, true, partError, true},
+       0, FileAfter::kNewKeepsStamp, true, nullptr, true, false, namesTheFreePart},
+      {"FILE.part and FILE.2.part taken, the receive failing", Receive::kGetMissing,
+       [](const std::string& f) {
+         MakeRegular(f);
+         WriteFile(f + ".part", Pattern(100));
+         WriteFile(f + ".2.part", Pattern(50));
+       },
+       1, FileAfter::kUntouched, true, nullptr, false, false,
+       [](const std::string& f, const ProcessResult& run) {
+         EXPECT_EQ(ReadFile(f + ".2.part"), Pattern(50));
+         EXPECT_FALSE(fs::exists(f + ".3.part"));
+         EXPECT_NE(run.out.find(f + ".part was there already and is left alone"),
+                   std::string::npos)
+             << run.out;
+       }},
       {"a read-only folder", Receive::kGet,
        [](const std::string& f) { ASSERT_EQ(::chmod(Folder(f).c_str(), 0555), 0); }, 4,
        FileAfter::kAbsent, false,
@@ -404,6 +430,92 @@ TEST_F(LocalFiles, AReceiveWritesOnlyIntoARegularFileOrANewOne) {
       EXPECT_FALSE(Take(file + ".part").exists);
     }
     if (row.also) row.also(file, run);
+  }
+}
+
+// A small tmpfs of its own, unmounted at the end.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, const char* size) : folder_(folder) {
+    fs::create_directories(folder);
+    const std::string options = std::string("size=") + size;
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    if (!mounted_) why_ = std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// A file with two names on a nearly full disk: a receive into it either
+// writes it in place with room reserved for all the bytes first, or, with no
+// room for them beside the old ones, gives that name a file of its own and
+// says so; with no room even for the bytes on their way it fails, and both
+// names keep the old text. Never half a file.
+TEST_F(LocalFiles, AFileWithHardLinksOnAFullDiskIsNeverHalfWritten) {
+  if (!IsRoot()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const auto six = Pattern(600000, 13);
+  WriteFile(dh0 + "/six.bin", six);
+  const std::vector<uint8_t> old = {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'};
+  const struct {
+    const char* name;
+    const char* size;  // of the disk
+    size_t filler;     // bytes already on it beside the notes
+    int exitCode;
+    bool linkBroken;
+  } cases[] = {
+      {"room for the bytes twice", "2m", 0, 0, false},
+      {"room for the bytes once", "1m", 250000, 0, true},
+      {"no room for the bytes", "1m", 700000, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = RowFolder() + "/disk";
+    SmallDisk disk(folder, c.size);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.why();
+    const std::string notes = folder + "/notes";
+    WriteFile(notes, old);
+    fs::create_hard_link(notes, folder + "/notes-link");
+    if (c.filler > 0) WriteFile(folder + "/filler", Pattern(c.filler, 2));
+    struct stat before {};
+    ASSERT_EQ(::stat(notes.c_str(), &before), 0);
+
+    const ProcessResult run = Mivo({"get", "DH0:six.bin", notes});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+    struct stat after {};
+    ASSERT_EQ(::stat(notes.c_str(), &after), 0);
+    if (c.exitCode != 0) {
+      EXPECT_EQ(ReadFile(notes), old);
+      EXPECT_EQ(ReadFile(folder + "/notes-link"), old);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_nlink, 2u);
+      EXPECT_NE(run.out.find("The bytes received so far are in " + notes + ".part"),
+                std::string::npos)
+          << run.out;
+    } else if (c.linkBroken) {
+      EXPECT_EQ(ReadFile(notes), six);
+      EXPECT_EQ(ReadFile(folder + "/notes-link"), old);
+      EXPECT_EQ(after.st_nlink, 1u);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_NE(run.out.find(notes + " had 2 names (hard links), and the disk had no room"),
+                std::string::npos)
+          << run.out;
+    } else {
+      EXPECT_EQ(ReadFile(notes), six);
+      EXPECT_EQ(ReadFile(folder + "/notes-link"), six);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_NE(run.out.find(notes + " has 2 names (hard links)"), std::string::npos) << run.out;
+    }
+    EXPECT_FALSE(c.exitCode == 0 && fs::exists(notes + ".part"));
   }
 }
 

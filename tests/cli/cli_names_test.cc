@@ -72,6 +72,35 @@ TEST(MivoNames, ListingsTellAFolderNamedLikeAFileFromTheFile) {
   EXPECT_EQ(lines, (std::vector<std::string>{kCafeUtf8 + " [FILE]", "Odd [FILE]", "Odd [FILE]/"}));
 }
 
+// Names that would drive a terminal come out escaped into a pipe as onto a
+// terminal (a pipe often ends at one, through less or tail); --raw-names
+// gives the Amiga's bytes as they are.
+TEST(MivoNames, AListingIntoAPipeCannotDriveTheTerminalBehindIt) {
+  TempDir dir;
+  const std::string dh0 = dir.File("dh0");
+  fs::create_directories(dh0);
+  // C1 controls: CSI and OSC ... ST as one byte each (the simulated Amiga
+  // lists no C0 ones, which its line could not carry).
+  WriteFile(dh0 + "/\x9d" "0;pwned\x9c", Pattern(10, 1));
+  WriteFile(dh0 + "/\x9b" "2J", Pattern(10, 2));
+  SimProcess sim(dir, {"--volume", "DH0=" + dh0});
+  auto lines = [](const std::string& out) {
+    std::vector<std::string> all;
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+      all.push_back(out.substr(at, end - at));
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  auto run = sim.Mivo({"--wait-ms", "100", "ls", "DH0:"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(lines(run.out), (std::vector<std::string>{"?0;pwned? [FILE]", "?2J [FILE]"}));
+  run = sim.Mivo({"--wait-ms", "100", "--raw-names", "ls", "DH0:"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(lines(run.out),
+            (std::vector<std::string>{"\x9b" "2J [FILE]", "\x9d" "0;pwned\x9c [FILE]"}));
+}
+
 struct Refused {
   const char* what;
   std::vector<std::string> command;  // "FILE" stands for a local file that exists

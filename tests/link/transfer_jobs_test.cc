@@ -129,6 +129,46 @@ TEST_F(TransferJobTest, AFailedReceiveLeavesTheOldFileAndKeepsThePartNamed) {
   EXPECT_EQ(rows.Text(1), "FAILED: too many bad blocks; 2048 of 524288 bytes received");
 }
 
+// Whatever is at "FILE.part" (the bytes of a receive that failed before, a
+// link, a pipe) may be the only copy of something: the receive passes it by
+// for a free name beside it, says so, and leaves it as it was.
+TEST_F(TransferJobTest, WhatIsAtThePartNameIsLeftAloneAndAFreeNameTaken) {
+  const auto old = Bytes("old");
+  const auto earlier = Bytes("half of an earlier receive");
+  WriteFile(target, old);
+  WriteFile(target + ".part", earlier);
+  std::filesystem::create_symlink(dir.File("elsewhere"), target + ".2.part");
+  const auto rom = Pattern(kRomBytes, 9);
+  {
+    AmigaSender amiga(line, rom);
+    amiga.SetPlan([](uint32_t block, uint32_t) { return SendAttempt{.wrongSum = block == 3}; });
+    amiga.StartOnWord("RROM");
+    Run(TransferJob::kRomDump);
+  }
+  EXPECT_EQ(context.result, Outcome::kFailed);
+  EXPECT_EQ(ReadFile(target), old);
+  EXPECT_EQ(ReadFile(target + ".part"), earlier);
+  EXPECT_EQ(ReadFile(target + ".3.part"), std::vector<uint8_t>(rom.begin(), rom.begin() + 2048));
+  EXPECT_EQ(report.partFile, target + ".3.part");
+  const Strings shown = rows.Rows();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[shown.size() - 2], target + ".part was there already and is left alone; the "
+                                              "bytes came in through " + target + ".3.part");
+  EXPECT_EQ(shown.back(), "The bytes received so far are in " + target + ".3.part");
+
+  line.ClearWritten();
+  AmigaSender amiga(line, rom);
+  amiga.StartOnWord("RROM");
+  Run(TransferJob::kRomDump);
+  EXPECT_EQ(context.result, Outcome::kComplete);
+  EXPECT_EQ(ReadFile(target), rom);
+  EXPECT_EQ(ReadFile(target + ".part"), earlier);
+  EXPECT_EQ(ReadFile(target + ".3.part").size(), 2048u);  // the failed one's, kept too
+  EXPECT_FALSE(std::filesystem::exists(target + ".4.part"));
+  EXPECT_TRUE(std::filesystem::is_symlink(target + ".2.part"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere")));
+}
+
 TEST_F(TransferJobTest, ACancelledReceiveLeavesTheOldFileToo) {
   const auto old = Bytes("old");
   WriteFile(target, old);
@@ -162,8 +202,6 @@ TEST_F(TransferJobTest, ALocalFileThatCannotBeOpenedStopsTheJobBeforeItsWord) {
   const std::string fifo = dir.File("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   std::filesystem::create_symlink(fifo, dir.File("to-fifo"));
-  WriteFile(dir.File("taken"), Bytes("old"));
-  std::filesystem::create_symlink(dir.File("elsewhere"), dir.File("taken.part"));
   const struct {
     const char* name;
     TransferJob job;
@@ -176,7 +214,6 @@ TEST_F(TransferJobTest, ALocalFileThatCannotBeOpenedStopsTheJobBeforeItsWord) {
       {"file that has vanished", TransferJob::kFileSend, dir.File("vanished")},
       {"rom into a FIFO", TransferJob::kRomDump, fifo},
       {"file into a link to a FIFO", TransferJob::kFileReceive, dir.File("to-fifo")},
-      {"file whose part name is a link", TransferJob::kFileReceive, dir.File("taken")},
       {"disk from a FIFO", TransferJob::kDiskSend, fifo},
       {"file from a link to a FIFO", TransferJob::kFileSend, dir.File("to-fifo")},
   };

@@ -44,9 +44,11 @@ TEST(EntryParser, ANameTooLongIsDroppedWholeNotCut) {
   EXPECT_EQ(Parse({kFile + longest + "\n"}), (Entries{{longest, false}}));
 }
 
-TEST(EntryParser, ANulOutsideTheFieldEndsTheRead) {
-  EXPECT_EQ(Parse({kFile + "ab" + std::string(1, '\0') + "cd\n", "ef\n" + kDir + "g\n"}),
-            (Entries{{"abef", false}, {"g", true}}));
+// A 0 ends the name (the rest of its line is dropped) and nothing after it.
+TEST(EntryParser, ANulOutsideTheFieldEndsItsName) {
+  EXPECT_EQ(
+      Parse({kFile + "ab" + std::string(1, '\0') + "cd\n" + kDir + "e", "f\n" + kDir + "g\n"}),
+      (Entries{{"ab", false}, {"ef", true}, {"g", true}}));
 }
 
 TEST(EntryParser, EmptyAndSpaceOnlyNamesComeThroughForTheFilterToJudge) {

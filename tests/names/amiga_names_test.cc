@@ -28,13 +28,13 @@ TEST_P(NameRoundTrip, GoesBothWaysInUtf8AndInUtf16) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, NameRoundTrip,
-    ::testing::Values(RoundTrip{"ReadMe", "ReadMe", L"ReadMe"},
-                      RoundTrip{"R\xE9sum\xE9.txt", "R\xC3\xA9sum\xC3\xA9.txt", L"R\u00E9sum\u00E9.txt"},
-                      RoundTrip{"Caf\xE9.txt", "Caf\xC3\xA9.txt", L"Caf\u00E9.txt"},
-                      RoundTrip{"\xA0\xFF", "\xC2\xA0\xC3\xBF", L"\u00A0\u00FF"},
-                      RoundTrip{"DH0:Work/My File.info", "DH0:Work/My File.info",
-                                L"DH0:Work/My File.info"},
-                      RoundTrip{"", "", L""}));
+    ::testing::Values(
+        RoundTrip{"ReadMe", "ReadMe", L"ReadMe"},
+        RoundTrip{"R\xE9sum\xE9.txt", "R\xC3\xA9sum\xC3\xA9.txt", L"R\u00E9sum\u00E9.txt"},
+        RoundTrip{"Caf\xE9.txt", "Caf\xC3\xA9.txt", L"Caf\u00E9.txt"},
+        RoundTrip{"\xA0\xFF", "\xC2\xA0\xC3\xBF", L"\u00A0\u00FF"},
+        RoundTrip{"DH0:Work/My File.info", "DH0:Work/My File.info", L"DH0:Work/My File.info"},
+        RoundTrip{"", "", L""}));
 
 TEST(AmigaToPc, EveryByteIsShownAsTheCharacterOfItsCode) {
   // Control bytes too: what a view does with them is its own affair.
@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"a\x01", NameRefusal::Kind::kControl, 0x01, "U+0001"},
         Refused{"\xC2\x85", NameRefusal::Kind::kControl, 0x85, "U+0085"},
         Refused{"b\x7F", NameRefusal::Kind::kControl, 0x7F, "U+007F"},
-        Refused{"\xC0\x80", NameRefusal::Kind::kNotUtf8, 0xC0, "0xC0"},  // an overlong NUL
-        Refused{"Caf\xE9", NameRefusal::Kind::kNotUtf8, 0xE9, "0xE9"},   // Latin-1 already
+        Refused{"\xC0\x80", NameRefusal::Kind::kNotUtf8, 0xC0, "0xC0"},   // an overlong NUL
+        Refused{"Caf\xE9", NameRefusal::Kind::kNotUtf8, 0xE9, "0xE9"},    // Latin-1 already
         Refused{"\xC3", NameRefusal::Kind::kNotUtf8, 0xC3, "not UTF-8"},  // cut short
         Refused{"\xA9", NameRefusal::Kind::kNotUtf8, 0xA9, "not UTF-8"},  // a lone continuation
         Refused{"\xED\xA0\x80", NameRefusal::Kind::kNotUtf8, 0xED, "not UTF-8"}));  // a surrogate

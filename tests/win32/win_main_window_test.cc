@@ -334,9 +334,9 @@ TEST_F(Win32MainWindow, DriveListsTheVolumesOfTheSimulatedAmiga) {
 }
 
 TEST_F(Win32MainWindow, AFileDroppedOnTheWindowGoesToTheAmigaDirectoryShown) {
-  // The second name holds bytes that the ANSI code page has no character for:
-  // the simulated Amiga's host names must not pass through it.
-  for (const std::string name : {"dropped.txt", "Диск-été.txt"}) {
+  // The second name is not ASCII: it must reach the Amiga (and the simulated
+  // Amiga's host folder) under its Latin-1 form, not through a code page.
+  for (const std::string name : {"dropped.txt", "Résumé-été.txt"}) {
     testing::WideTempDir dir;
     const std::string path = dir.File(name);
     {
