@@ -75,6 +75,7 @@ inline constexpr char kCancelledNote[] = "cancelled";
 inline constexpr char kStatusNoPort[] = "no serial port";
 inline constexpr char kStatusConnected[] = "connected";
 inline constexpr char kStatusNotConnected[] = "not answering";
+inline constexpr char kStatusStillSending[] = "the Amiga is still sending";
 inline constexpr char kStatusNotProbed[] = "not tried yet";
 inline constexpr char kStatusLineGone[] = "line gone";
 inline constexpr char kStatusSearching[] = "searching the baud rates...";

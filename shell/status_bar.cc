@@ -41,6 +41,8 @@ std::string StatusLinkText(const StatusBarInfo& info) {
       return texts::kStatusLineGone;
     case LinkAnswer::kSearching:
       return texts::kStatusSearching;
+    case LinkAnswer::kStillSending:
+      return texts::kStatusStillSending;
     case LinkAnswer::kNoPort:
       return {};
     case LinkAnswer::kUnknown:

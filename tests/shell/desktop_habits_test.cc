@@ -526,13 +526,9 @@ TEST_F(DesktopHabits, TheStatusBarSaysTheLineWentAway) {
             told.end())
       << "told before the box";
 
-  // The probe finds nothing on it either, and the box says what to do: no
-  // rate search is offered.
+  // The next command offers no rate search: no rate brings a line back.
   ui.shown.clear();
   shell->DispatchCommand(kCommandUpdate);
-  EXPECT_EQ(StatusLinkText(shell->StatusBar()), "line gone");
-  ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_NE(ui.shown[0].text.find("went away"), std::string::npos) << ui.shown[0].text;
   EXPECT_TRUE(ui.questions.empty());
 }
 

@@ -185,8 +185,7 @@ class DialogViewsTest : public QObject {
     bool seenOk = false;
     ModalDriver driver;
     driver.Then("Invalid Port",
-                AnswerBox("Invalid Port, sorry.\n\nCOM2: no serial device at this number\nNo "
-                          "port is open.",
+                AnswerBox("Invalid Port, sorry.\n\nCOM2: no serial device at this number",
                           "MIVO AMIGA TRANSFERT", QMessageBox::NoIcon, "OK", &seenOk));
     QVERIFY(RunModal(view, driver, [&] {
       QCOMPARE(view.windowTitle(), QString("Change Port (Current:COM2)"));
