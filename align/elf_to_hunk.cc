@@ -21,12 +21,16 @@ constexpr uint64_t kLargestImage = 16u << 20;
 class Reader {
  public:
   explicit Reader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  bool Has(uint64_t at, uint64_t count) const { return at <= bytes_.size() && count <= bytes_.size() - at; }
-  uint32_t U32(uint64_t at) const {
-    return uint32_t{bytes_[at]} << 24 | uint32_t{bytes_[at + 1]} << 16 | uint32_t{bytes_[at + 2]} << 8 |
-           bytes_[at + 3];
+  bool Has(uint64_t at, uint64_t count) const {
+    return at <= bytes_.size() && count <= bytes_.size() - at;
   }
-  uint16_t U16(uint64_t at) const { return static_cast<uint16_t>(bytes_[at] << 8 | bytes_[at + 1]); }
+  uint32_t U32(uint64_t at) const {
+    return uint32_t{bytes_[at]} << 24 | uint32_t{bytes_[at + 1]} << 16 |
+           uint32_t{bytes_[at + 2]} << 8 | bytes_[at + 3];
+  }
+  uint16_t U16(uint64_t at) const {
+    return static_cast<uint16_t>(bytes_[at] << 8 | bytes_[at + 1]);
+  }
 
  private:
   const std::vector<uint8_t>& bytes_;
@@ -62,7 +66,8 @@ HunkConversion ElfToHunk(const std::vector<uint8_t>& elf) {
   const uint32_t shoff = r.U32(32);
   const uint16_t shentsize = r.U16(46);
   const uint16_t shnum = r.U16(48);
-  if (shentsize < 40 || !r.Has(shoff, uint64_t{shentsize} * shnum)) return Fail("section table out of the file");
+  if (shentsize < 40 || !r.Has(shoff, uint64_t{shentsize} * shnum))
+    return Fail("section table out of the file");
 
   std::vector<Section> sections(shnum);
   for (uint16_t i = 0; i < shnum; ++i) {
@@ -100,24 +105,31 @@ HunkConversion ElfToHunk(const std::vector<uint8_t>& elf) {
   std::set<uint32_t> offsets;
   for (const Section& rela : sections) {
     if (rela.type != kShtRela) continue;
-    if (rela.info >= sections.size() || rela.link >= sections.size()) return Fail("a relocation section names no section");
+    if (rela.info >= sections.size() || rela.link >= sections.size())
+      return Fail("a relocation section names no section");
     const Section& target = sections[rela.info];
     if ((target.flags & kShfAlloc) == 0) continue;  // debugging information
     const Section& symtab = sections[rela.link];
-    if (symtab.type != kShtSymtab || symtab.entsize < 16) return Fail("relocations without a symbol table");
-    if (rela.entsize < 12 || !r.Has(rela.offset, rela.size)) return Fail("relocations out of the file");
-    for (uint64_t at = rela.offset; at + 12 <= uint64_t{rela.offset} + rela.size; at += rela.entsize) {
+    if (symtab.type != kShtSymtab || symtab.entsize < 16)
+      return Fail("relocations without a symbol table");
+    if (rela.entsize < 12 || !r.Has(rela.offset, rela.size))
+      return Fail("relocations out of the file");
+    for (uint64_t at = rela.offset; at + 12 <= uint64_t{rela.offset} + rela.size;
+         at += rela.entsize) {
       const uint32_t where = r.U32(at);
       const uint32_t info = r.U32(at + 4);
       const uint32_t type = info & 0xFF;
       const uint32_t symbol = info >> 8;
       if (type == kR68kNone || type == kR68kPc32 || type == kR68kPc16 || type == kR68kPc8) continue;
-      if (type != kR68k32) return Fail("relocation type " + std::to_string(type) + " has no hunk form");
+      if (type != kR68k32)
+        return Fail("relocation type " + std::to_string(type) + " has no hunk form");
       const uint64_t symbolAt = symtab.offset + uint64_t{symbol} * symtab.entsize;
-      if (uint64_t{symbol} >= symtab.size / symtab.entsize || !r.Has(symbolAt, 16)) return Fail("a relocation names a symbol out of the table");
+      if (uint64_t{symbol} >= symtab.size / symtab.entsize || !r.Has(symbolAt, 16))
+        return Fail("a relocation names a symbol out of the table");
       const uint16_t shndx = r.U16(symbolAt + 14);
       if (shndx == kShnAbs) continue;  // a fixed address, such as exec's base at 4
-      if (shndx == kShnUndef && symbol != 0) return Fail("a relocation against an undefined symbol");
+      if (shndx == kShnUndef && symbol != 0)
+        return Fail("a relocation against an undefined symbol");
       if (uint64_t{where} + 4 > image.size()) return Fail("a relocation outside the image");
       offsets.insert(where);
     }

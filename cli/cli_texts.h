@@ -23,8 +23,8 @@ inline constexpr char kNothingWritten[] = "nothing written";
 inline constexpr char kDamagedImageRefused[] =
     "the image failed its own check: nothing written (--force writes it anyway)";
 inline constexpr char kEmptyLocalName[] = "the name is empty: give the name of a local file";
-// %s: the local file whose name has no Amiga form, then why.
-inline constexpr char kCannotSendName[] = "cannot send %s: %s";
+// {}: the local file whose name has no Amiga form, then why.
+inline constexpr char kCannotSendName[] = "cannot send {}: {}";
 inline constexpr char kEmptyAmigaName[] =
     "the name is empty: give an Amiga name, such as RAM: or DH0:Work/notes.txt";
 

@@ -61,6 +61,7 @@ std::unique_ptr<Command> MakeRawReceiveCommand();
 std::unique_ptr<Command> MakeAbortCommand();
 std::unique_ptr<Command> MakeInfoCommand();
 std::unique_ptr<Command> MakePortsCommand();
+std::unique_ptr<Command> MakeCompanionCommand();
 std::unique_ptr<Command> MakeMountCommand();  // only where FUSE is at hand
 
 }  // namespace mivo::cli

@@ -45,6 +45,7 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeRawReceiveCommand());
   commands.push_back(MakeAbortCommand());
   commands.push_back(MakeAlignCommand());
+  commands.push_back(MakeCompanionCommand());
   commands.push_back(MakeInfoCommand());
   commands.push_back(MakePortsCommand());
 #ifdef MIVO_HAVE_MOUNT

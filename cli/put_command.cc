@@ -1,4 +1,4 @@
-#include <cstdio>
+#include <fmt/format.h>
 
 #include "cli/checks.h"
 #include "cli/cli_texts.h"
@@ -53,10 +53,7 @@ class PutCommand final : public Command {
 
  private:
   int Refuse(Io& io, const NameRefusal& why) const {
-    char line[1024];
-    std::snprintf(line, sizeof line, texts::kCannotSendName, file_.c_str(),
-                  RefusalText(why).c_str());
-    io.err << "mivo: " << line << "\n";
+    io.err << "mivo: " << fmt::format(texts::kCannotSendName, file_, RefusalText(why)) << "\n";
     return kExitUsage;
   }
 

@@ -34,6 +34,10 @@ install(FILES ${MIVO_GENERATED_DIR}/mivo.1.gz ${MIVO_GENERATED_DIR}/mivo-amiga-s
 install(FILES ${MIVO_PACKAGING_DIR}/mivo.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME mivo
         COMPONENT mivo)
+# The Amiga companion, which `mivo companion` writes out or sends.
+if(MIVO_COMPANION_FILE)
+  install(FILES ${MIVO_COMPANION_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/mivo COMPONENT mivo)
+endif()
 install(FILES README.md LICENSE ${MIVO_PACKAGING_DIR}/copyright
               ${MIVO_GENERATED_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/mivo COMPONENT mivo)

@@ -12,6 +12,9 @@
 #define kGapMs 1000u
 /* A cancel word that stands where a short last block was due arrives within this. */
 #define kShortBlockLingerMs 60u
+/* Once the PC has sent a word where a block was due it waits for an answer:
+   a block that begins with the same four bytes goes on well within this. */
+#define kWordLingerMs 150u
 /* After "SPAR" the PC waits twice (its wait time + 1 s) before its "OKOK";
    its wait time is at most 10 s. */
 #define kSparReplyMs 30000u
@@ -54,6 +57,35 @@ static uint32_t Big32(const uint8_t* at) {
 static void Settle(uint32_t quietMs) {
   uint8_t sink[64];
   while (PlatRead(sink, sizeof sink, quietMs, quietMs) > 0) {
+  }
+}
+
+enum Heard { kNothing, kAbortWord, kProbeWord };
+
+/* The same, for a receiver that has lost its place in the PC's stream: the
+   PC's cancel ("ABRT") or a fresh start ("?CON") may be among what it drops,
+   right behind the bytes already read (`seen`, the last `count` of them). */
+static enum Heard SettleWatching(const uint8_t* seen, uint32_t count, uint32_t quietMs) {
+  uint8_t window[4] = {0, 0, 0, 0};
+  uint8_t sink[64];
+  uint32_t i, n, have = 0;
+  for (i = count > 4 ? count - 4 : 0; i < count; ++i) {
+    window[0] = window[1];
+    window[1] = window[2];
+    window[2] = window[3];
+    window[3] = seen[i];
+    ++have;
+  }
+  for (;;) {
+    if (have >= 4 && Same(window, "ABRT")) return kAbortWord;
+    if (have >= 4 && Same(window, "?CON") && PlatPending() == 0) return kProbeWord;
+    n = PlatRead(sink, 1, quietMs, quietMs);
+    if (n == 0) return kNothing;
+    window[0] = window[1];
+    window[1] = window[2];
+    window[2] = window[3];
+    window[3] = sink[0];
+    ++have;
   }
 }
 
@@ -108,6 +140,10 @@ static void SendBlocks(uint32_t total, BlockSource source, void* context) {
         if (++refusals > kMostRefusals) return;
         continue;
       }
+      if (Same(answer, "?CON")) {
+        Say("CONT"); /* the PC has started afresh */
+        return;
+      }
       if (!Same(answer, "OKOK")) {
         if (!Same(answer, "TITI")) PlatOutOfPlace("answer to a block", answer, 4);
         return;
@@ -147,26 +183,33 @@ static enum ReceiveEnd ReceiveBlocks(uint32_t total, BlockSink sink, BlockFinish
   do {
     const uint32_t left = total - received;
     const uint32_t count = left < kBlockBytes ? left : kBlockBytes;
-    uint32_t got = PlatRead(block, count, kStallMs, kGapMs);
+    /* The first four bytes alone: the PC's cancel ("ABRT"), or its fresh
+       start after it gave up ("?CON"), stands where a block was due, and
+       nothing follows it until the PC hears back. */
+    uint32_t got = PlatRead(block, count < 4 ? count : 4, kStallMs, kGapMs);
     uint8_t sum[4];
     if (count > 0 && got == 0) return kVanished;
-    if (got < 4 && got == count) {
-      /* A short last block and the cancel word look alike at first: what
-         follows tells them apart. */
-      uint8_t more[4];
-      uint32_t extra = PlatRead(more, 4 - got, kShortBlockLingerMs, kShortBlockLingerMs);
-      if (extra > 0) {
-        uint8_t word[4];
-        uint32_t i;
-        for (i = 0; i < got; ++i) word[i] = block[i];
-        for (i = 0; i < extra; ++i) word[got + i] = more[i];
-        if (got + extra == 4 && Same(word, "ABRT")) return kAborted;
-        got = kBlockBytes + 1; /* more than was owed: refused below */
+    if (got == 4 && count > 4) {
+      const int word = Same(block, "ABRT") || Same(block, "?CON");
+      const uint32_t more = PlatRead(block + 4, count - 4, word ? kWordLingerMs : kGapMs, kGapMs);
+      if (word && more == 0) {
+        if (Same(block, "ABRT")) return kAborted;
+        Say("CONT");
+        return kVanished;
       }
+      got += more;
     }
     if (IsAbort(block, got, count)) return kAborted;
     if (got != count || PlatPending() > 0) {
-      Settle(kGapMs / 4);
+      /* Short, or more than a block: the PC's cancel may stand right behind
+         a block it had already sent, or it probes afresh after giving up. */
+      const uint32_t seen = got > count ? count : got;
+      const enum Heard heard = SettleWatching(block, seen, kGapMs / 4);
+      if (heard == kAbortWord) return kAborted;
+      if (heard == kProbeWord) {
+        Say("CONT");
+        return kVanished;
+      }
       if (++refusals > kMostRefusals) return kVanished;
       Say("NONO");
       continue;
@@ -176,7 +219,12 @@ static enum ReceiveEnd ReceiveBlocks(uint32_t total, BlockSink sink, BlockFinish
     if (got == 0) return kVanished;
     if (got != 4 || Big32(sum) != CompanionByteSum(block, count)) {
       if (got == 4 && Same(sum, "ABRT")) return kAborted;
-      Settle(kGapMs / 4);
+      const enum Heard heard = SettleWatching(sum, got, kGapMs / 4);
+      if (heard == kAbortWord) return kAborted;
+      if (heard == kProbeWord) {
+        Say("CONT");
+        return kVanished;
+      }
       if (++refusals > kMostRefusals) return kVanished;
       Say("NONO");
       continue;

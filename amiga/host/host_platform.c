@@ -42,6 +42,15 @@ static uint8_t rom[kRomBytes];
 static uint8_t track[kTrackBytes];
 static FILE* disk;
 static uint64_t freeLimit = UINT64_MAX; /* --free: the room the volumes report */
+static uint32_t paceBaud;               /* --pace: bytes take as long as on a line at this rate */
+
+static void Pace(uint32_t count) {
+  if (paceBaud) {
+    const uint64_t micros = (uint64_t)count * 10 * 1000000 / paceBaud;
+    struct timespec pause = {(time_t)(micros / 1000000), (long)(micros % 1000000) * 1000};
+    nanosleep(&pause, NULL);
+  }
+}
 
 static void OnTerm(int signal) {
   (void)signal;
@@ -95,6 +104,7 @@ uint32_t PlatRead(uint8_t* dst, uint32_t count, uint32_t firstMs, uint32_t gapMs
     }
     got += (uint32_t)n;
   }
+  Pace(got);
   return got;
 }
 
@@ -107,6 +117,7 @@ uint32_t PlatPending(void) {
 }
 
 void PlatWrite(const uint8_t* src, uint32_t count) {
+  Pace(count);
   while (count > 0 && line >= 0) {
     ssize_t n = send(line, src, count, MSG_NOSIGNAL);
     if (n <= 0) return;
@@ -287,7 +298,7 @@ uint8_t* PlatTrackBuffer(void) { return track; }
 static int Usage(void) {
   fprintf(stderr,
           "usage: mivo-companion-host --listen HOST:PORT [--path-file FILE] [--volume NAME=DIR]...\n"
-          "       [--rom FILE] [--adf FILE] [--faults FILE] [--free BYTES]\n");
+          "       [--rom FILE] [--adf FILE] [--faults FILE] [--free BYTES] [--pace BAUD]\n");
   return 2;
 }
 
@@ -324,6 +335,8 @@ int main(int argc, char** argv) {
       adfPath = value;
     } else if (strcmp(option, "--faults") == 0) {
       faults = fopen(value, "w");
+    } else if (strcmp(option, "--pace") == 0) {
+      paceBaud = (uint32_t)strtoul(value, NULL, 10);
     } else if (strcmp(option, "--free") == 0) {
       freeLimit = strtoull(value, NULL, 10);
     } else {

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mivo-elf2hunk: cannot read %s\n", argv[1]);
     return 1;
   }
-  const std::vector<uint8_t> elf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> elf((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
   const mivo::HunkConversion conversion = mivo::ElfToHunk(elf);
   if (!conversion.ok()) {
     std::fprintf(stderr, "mivo-elf2hunk: %s: %s\n", argv[1], conversion.error.c_str());

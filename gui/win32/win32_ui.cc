@@ -258,12 +258,14 @@ std::optional<std::string> Win32Ui::RunChooser(FileKind kind, const std::string&
   ChooserMemory& memory = save ? saved_ : opened_;
   // The name field shows the path chosen last, or the proposed name in the
   // folder chosen last: a whole path, whose folder the dialog opens in.
-  // Only before the first choice does it open in Documents.
   std::wstring shown = proposedName.empty() ? memory.file : Widen(proposedName);
   if (!proposedName.empty() && !memory.folder.empty()) shown = memory.folder + L"\\" + shown;
   wchar_t file[MAX_PATH] = {};
   shown.copy(file, MAX_PATH - 1);
-  const std::wstring start = memory.folder.empty() ? DocumentsFolder() : std::wstring();
+  // A name without a folder (nothing chosen yet, or only a folder for
+  // several files) opens in that folder, else in Documents.
+  std::wstring start;
+  if (FolderOf(shown).empty()) start = memory.folder.empty() ? DocumentsFolder() : memory.folder;
   const std::wstring extension = save ? BareExtension(defaultExtension) : KindExtension(kind);
   OPENFILENAMEW dialog{};
   dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400W;

@@ -105,9 +105,13 @@ class PosixSerialPort final : public SerialPort, private TimedReadSource, privat
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (ElapsedMs(lastProgressAt, clk.NowMs()) >= kStallMs || CancelWatched()) break;
+        // A cancel stops only a write that the line does not take: bytes that
+        // flow go out whole, so the far end never gets part of a block with
+        // the next word after it.
+        const uint32_t idle = ElapsedMs(lastProgressAt, clk.NowMs());
+        if (idle >= kStallMs || (idle >= kIdleSliceMs && CancelWatched())) break;
         pollfd pfd{fd_, POLLOUT, 0};
-        ::poll(&pfd, 1, 100);
+        ::poll(&pfd, 1, static_cast<int>(kIdleSliceMs));
         if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) gone_ = true;
         continue;
       }

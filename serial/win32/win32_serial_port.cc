@@ -85,7 +85,7 @@ class Win32SerialPort final : public SerialPort, private TimedReadSource, privat
     while (done < count && !gone_) {
       // Pieces of about a second of line time: each one that goes out is
       // progress, also where the driver cannot tell its queue (Wine's).
-      const uint32_t rate = GetBaudRate();
+      const uint32_t rate = rate_;
       const uint32_t piece = std::min(count - done, std::clamp(rate / 10, 64u, 65536u));
       bool stopped = false;
       const uint32_t moved = WritePiece(src + done, piece, rate, lastProgressAt, &stopped);
@@ -104,7 +104,10 @@ class Win32SerialPort final : public SerialPort, private TimedReadSource, privat
     if (!SetCommState(handle_, &dcb)) return false;
     // A driver may take a rate it cannot make and keep another (Wine: 31,200
     // reads back as 38,400): that is a refusal too.
-    if (ReadState().BaudRate == rate) return true;
+    if (ReadState().BaudRate == rate) {
+      rate_ = rate;
+      return true;
+    }
     DCB old = before;
     SetCommState(handle_, &old);
     return false;
@@ -312,6 +315,7 @@ class Win32SerialPort final : public SerialPort, private TimedReadSource, privat
   HANDLE eventSeen_;  // the end of a WaitCommEvent
   DWORD mask_ = 0;    // the events the driver reports now
   InputBuffer held_;  // read from the driver, not yet by the link
+  uint32_t rate_ = CBR_9600;  // as opening sets it; only SetBaudRate changes it
   ReadTimeouts timeouts_;
   uint32_t pendingErrors_ = 0;
   bool gone_ = false;

@@ -53,11 +53,11 @@ std::vector<uint8_t> BuildElf(const ElfSpec& spec) {
   const uint32_t symAt = 52 + static_cast<uint32_t>(body.size());
   const uint16_t shndx[] = {0, 1, kAbs, 0};
   for (uint16_t i = 0; i < 4; ++i) {
-    Put32(body, 0);                      // name
-    Put32(body, i == 2 ? 4 : 0);         // value
-    Put32(body, 0);                      // size
-    body.push_back(i == 1 ? 3 : 0);      // info: a section symbol
-    body.push_back(0);                   // other
+    Put32(body, 0);                  // name
+    Put32(body, i == 2 ? 4 : 0);     // value
+    Put32(body, 0);                  // size
+    body.push_back(i == 1 ? 3 : 0);  // info: a section symbol
+    body.push_back(0);               // other
     Put16(body, shndx[i]);
   }
   const uint32_t relaAt = 52 + static_cast<uint32_t>(body.size());
@@ -82,10 +82,10 @@ std::vector<uint8_t> BuildElf(const ElfSpec& spec) {
   };
   const uint32_t codeSize = static_cast<uint32_t>(spec.code.size());
   section(0, 0, 0, 0, 0, 0, 0, 0);
-  section(1, 6, 0, codeAt, codeSize, 0, 0, 0);                          // .text
-  section(8, 3, (codeSize + 3) & ~3u, 0, spec.bssBytes, 0, 0, 0);       // .bss
+  section(1, 6, 0, codeAt, codeSize, 0, 0, 0);                     // .text
+  section(8, 3, (codeSize + 3) & ~3u, 0, spec.bssBytes, 0, 0, 0);  // .bss
   section(4, 0x40, 0, relaAt, 12 * static_cast<uint32_t>(spec.relocations.size()), 4, 1, 12);
-  section(2, 0, 0, symAt, 64, 0, 1, 16);                                // .symtab
+  section(2, 0, 0, symAt, 64, 0, 1, 16);  // .symtab
 
   std::vector<uint8_t> elf = {0x7F, 'E', 'L', 'F', 1, spec.dataEncoding, 1, 0};
   elf.resize(16, 0);
@@ -93,7 +93,7 @@ std::vector<uint8_t> BuildElf(const ElfSpec& spec) {
   Put16(elf, spec.machine);
   Put32(elf, 1);
   Put32(elf, spec.entry);
-  Put32(elf, 0);      // no program headers needed here
+  Put32(elf, 0);  // no program headers needed here
   Put32(elf, shAt);
   Put32(elf, 0);
   Put16(elf, 52);
@@ -162,7 +162,8 @@ TEST(ElfToHunk, RefusesWhatOneCodeHunkCannotHold) {
   for (const Case& c : cases) {
     const HunkConversion conversion = ElfToHunk(BuildElf(c.spec));
     EXPECT_TRUE(conversion.hunk.empty()) << c.name;
-    EXPECT_NE(conversion.error.find(c.error), std::string::npos) << c.name << ": " << conversion.error;
+    EXPECT_NE(conversion.error.find(c.error), std::string::npos)
+        << c.name << ": " << conversion.error;
   }
 }
 
@@ -177,7 +178,8 @@ TEST(ElfToHunk, RefusesTruncatedFilesWithoutReadingPastThem) {
 #ifdef MIVO_COMPANION_FILE
 TEST(ElfToHunk, TheBuiltCompanionIsAWholeHunkExecutable) {
   std::ifstream in(MIVO_COMPANION_FILE, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
   const auto walked = WalkExecutable(bytes);
   ASSERT_EQ(walked.error, "");
   ASSERT_EQ(walked.hunks.size(), 1u);

@@ -31,6 +31,22 @@ if [[ -x $prefix/bin/mivo-gui ]]; then  # with the desktop program
     done
 fi
 
+if [[ -f $build/amiga/MivoTransPc ]]; then  # with the Amiga companion
+    if cmp -s "$build/amiga/MivoTransPc" "$prefix/share/mivo/MivoTransPc"; then
+        echo "ok: share/mivo/MivoTransPc"
+    else
+        echo "FAILED: no share/mivo/MivoTransPc"; failures=$((failures + 1))
+    fi
+    # The installed mivo finds it and writes it out aligned for TYPE SER:.
+    if (cd "$prefix" && "$prefix/bin/mivo" companion --to out.bin >/dev/null) &&
+        [[ $(( $(stat -c %s "$prefix/out.bin") % 200 )) -eq 0 ]]; then
+        echo "ok: mivo companion"
+    else
+        echo "FAILED: mivo companion from the installed tree"; failures=$((failures + 1))
+    fi
+    rm -f "$prefix/out.bin"
+fi
+
 version=$("$prefix/bin/mivo" --version)
 for page in "$prefix"/share/man/man1/*.1.gz; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)

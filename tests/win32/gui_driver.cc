@@ -6,7 +6,7 @@
 //              press TITLE ID | choose TITLE ID TEXT | save-as PATH | keys KEYS |
 //              focus NAME | clear | close | title TEXT | status TEXT |
 //              select TEXT | unselect | selected TEXT | double-click TEXT | right-click TEXT |
-//              menu | text TITLE | yes-to TITLE ...
+//              menu | text TITLE | yes-to TITLE | owner TITLE ...
 // KEYS: keys typed one after the other, separated by commas, each a name
 // with optional modifiers: "tab", "shift+tab", "down", "enter", "back", "f5",
 // "alt+d", "ctrl+r", "space", "escape". NAME: the control that must have the
@@ -20,7 +20,8 @@
 // empties it, selected waits until the row TEXT alone is selected. double-click and right-click click the row TEXT with the mouse;
 // menu waits for a popup menu. text prints the text of
 // the window TITLE (a message box); yes-to presses Yes in the box of that
-// title (* for any) that has a Yes button.
+// title (* for any) that has a Yes button; owner prints the title of the
+// window that owns the window TITLE.
 #include <windows.h>
 // after windows.h
 #include <commctrl.h>
@@ -439,6 +440,16 @@ int wmain(int argc, wchar_t** argv) {
         return Fail(step + " " + Narrow(search.title));
       }
       Command(search.found, IDYES);
+    } else if (step == "owner") {
+      // The title of the window that owns the window TITLE (a box or dialog).
+      const std::string title = next();
+      if (!WaitFor([&] { return TopWindow(title) && IsWindowVisible(TopWindow(title)); })) {
+        return Fail(step + " " + title);
+      }
+      HWND owner = GetWindow(TopWindow(title), GW_OWNER);
+      wchar_t text[256] = {};
+      if (owner) GetWindowTextW(owner, text, 256);
+      std::printf("owner: %s\n", owner ? Narrow(text).c_str() : "(none)");
     } else {
       std::printf("gui_driver: unknown step %s\n", step.c_str());
       return 2;

@@ -335,8 +335,8 @@ TEST_F(Win32MainWindow, DriveListsTheVolumesOfTheSimulatedAmiga) {
 }
 
 TEST_F(Win32MainWindow, AFileDroppedOnTheWindowGoesToTheAmigaDirectoryShown) {
-  // The second name goes to the Amiga in Latin-1 and comes back in its
-  // listing as it was (a name beyond Latin-1 is refused: the test below).
+  // The second name is not ASCII: it must reach the Amiga (and the simulated
+  // Amiga's host folder) under its Latin-1 form, not through a code page.
   for (const std::string name : {"dropped.txt", "Résumé-été.txt"}) {
     testing::WideTempDir dir;
     const std::string path = dir.File(name);
