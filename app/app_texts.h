@@ -17,6 +17,11 @@ inline constexpr char kNoAnswerOn[] =
 inline constexpr char kNoAnswerOnCommandLine[] =
     "No answer from the Amiga on {} at {} baud. Is the companion running on the Amiga? Is the "
     "cable in? 'mivo probe --find-rate' looks for it at the other rates.";
+// Before a probe the line carried the rest of an earlier exchange and did not
+// go quiet within the listing's bounds.
+inline constexpr char kStillSending[] = "the Amiga is still sending an earlier listing: %u KB so far…";
+inline constexpr char kStillSendingWhatToDo[] =
+    "Wait until it has finished and try again, or restart the companion on the Amiga.";
 inline constexpr char kOfferRateSearch[] = "Search the other baud rates for the Amiga?";
 inline constexpr char kNoPortOpen[] = "No serial port is open";
 inline constexpr char kNoPortWhatToDo[] =
@@ -48,6 +53,14 @@ inline constexpr char kReceiveFromSerWarning[] =
     "<FILENAME> TO SER:.The serial parameters must be: RTS/CTS, Bits=8,Stop=1, NonParity and "
     "BaudRate={}. Remember that the data sended via Type SER: is 196 aligned. MivoTransPc must be "
     "turn off";
+// Below it: when to start TYPE, and how the receive ends.
+inline constexpr char kReceiveFromSerStartAfterOk[] =
+    "Start TYPE <FILENAME> TO SER: on the Amiga only after you have answered Yes and chosen the "
+    "file: whatever waits on the line before is thrown away. The receive ends {} seconds after "
+    "the last byte.";
+inline constexpr char kReceiveFromSerStartNow[] =
+    "Start TYPE <FILENAME> TO SER: on the Amiga now: whatever waited on the line before is thrown "
+    "away. The receive ends {} seconds after the last byte.";
 
 }  // namespace mivo::texts
 

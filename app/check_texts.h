@@ -4,6 +4,8 @@
 
 namespace mivo::texts {
 
+inline constexpr char kVerifyAfterResends[] =
+    "{} block(s) had to be sent again: the copy is read back to make sure it is good";
 inline constexpr char kVerifyTitle[] = "VERIFY: reading the same bytes from the Amiga again";
 inline constexpr char kVerifySame[] = "VERIFY OK: the {} bytes read again from the Amiga match {}";
 inline constexpr char kVerifyDiffers[] =

@@ -93,7 +93,17 @@ void UseRate(ProgramState& state, uint32_t rate) {
   state.context.newBaudRate = rate;
 }
 
+std::string StillSendingText(const ProgramState& state) {
+  char text[128];
+  std::snprintf(text, sizeof text, texts::kStillSending, state.stillSendingBytes / 1024);
+  return text;
+}
+
 std::string NotConnectedText(const ProgramState& state, const char* partText) {
+  // The Amiga is there, at this rate: nothing of the way back applies.
+  if (state.portHandle && state.linkAnswer == LinkAnswer::kStillSending) {
+    return StillSendingText(state) + "\n\n" + texts::kStillSendingWhatToDo;
+  }
   return std::string(partText) + "\n\n" +
          (state.portHandle ? NoAnswerText(state) : NoPortText(state));
 }
@@ -104,14 +114,16 @@ bool ProbeOrExplain(ProgramState& state, Ui& ui, const char* partText) {
 
 bool ExplainNotConnected(ProgramState& state, Ui& ui, const char* partText) {
   const std::string why = NotConnectedText(state, partText);
-  if (!state.portHandle || !state.offerRateSearch) {
+  if (!state.portHandle || !state.offerRateSearch ||
+      state.linkAnswer == LinkAnswer::kStillSending) {
     ui.ShowMessage(why, texts::kConnectionErrorCaption, MessageIcon::kError);
     return false;
   }
   if (!ui.AskYesNo(why + "\n\n" + texts::kOfferRateSearch, texts::kConnectionErrorCaption)) {
     return false;
   }
-  const uint32_t before = GetBaudRate(state.portHandle.get());
+  uint32_t before = GetBaudRate(state.portHandle.get());
+  if (before == 0) before = state.settings.baudRate;  // a port that cannot say its rate
   const uint32_t found = FindAmigaRate(state);
   if (found == 0) {
     ui.ShowMessage(fmt::format(texts::kRateNotFound, RateListText(RatesToSearch(before)), before),

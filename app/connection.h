@@ -35,8 +35,13 @@ std::string NoAnswerText(const ProgramState& state);
 // --demo.
 std::string NoPortText(const ProgramState& state);
 
+// "the Amiga is still sending an earlier listing: 12 KB so far…", with the
+// bytes of state.stillSendingBytes.
+std::string StillSendingText(const ProgramState& state);
+
 // `partText` (a command's own not-connected text), then what NoAnswerText or
 // NoPortText say: the text of the box without the offer of the rate search.
+// When the Amiga was still sending an earlier exchange, that instead.
 std::string NotConnectedText(const ProgramState& state, const char* partText);
 
 // The probe of a command, with the way back when it fails: `partText` (the

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "link/raw_jobs.h"
+#include "link/raw_stream.h"
 #include "link/raw_stream_texts.h"
 #include "serial/serial_ops.h"
 
@@ -94,7 +95,7 @@ void RawSendJob(ProgramState& state) {
               [](ProgramState& s) { RunRawSendJob(s.context, s.jobReport); });
 }
 
-void RawReceiveJob(ProgramState& state) { RawReceiveJobEndingWhenIdle(state, 0); }
+void RawReceiveJob(ProgramState& state) { RawReceiveJobEndingWhenIdle(state, kRawIdleMs); }
 
 void RawReceiveJobEndingWhenIdle(ProgramState& state, uint32_t idleMs) {
   state.jobReport = JobReport{};

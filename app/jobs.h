@@ -42,8 +42,9 @@ void DiskSendJob(ProgramState& state);
 void FileSendJob(ProgramState& state);
 void FileReceiveJob(ProgramState& state);
 
-// The raw streaming jobs, without the companion. The receive's normal end is
-// the user's cancel (or the cap); what came is then in the chosen file.
+// The raw streaming jobs, without the companion. The receive ends kRawIdleMs
+// after the stream's last byte (or at the cap, or on the user's cancel); what
+// came is then in the chosen file.
 void RawSendJob(ProgramState& state);
 void RawReceiveJob(ProgramState& state);
 // The receive for a front end without a Cancel button to press once the

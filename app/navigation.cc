@@ -13,7 +13,9 @@
 #include "browser/browser_texts.h"
 #include "browser/listings.h"
 #include "browser/remote_path.h"
+#include "link/block_engine.h"
 #include "link/command_words.h"
+#include "link/line_settle.h"
 
 namespace mivo {
 namespace {
@@ -39,19 +41,59 @@ bool ReadSelectedEntry(ProgramState& state, Ui& ui, bool* isEntry = nullptr) {
   return true;
 }
 
-// The probe on the open port and the transfer buffer, the input queue
-// emptied first when `drain`.
-bool DrainAndProbe(ProgramState& state, bool drain) {
+bool ProbeSettled(ProgramState& state);
+
+// Reads away what waits on the line until it is quiet, within the listing's
+// bounds: a listing pauses at most one wait time, and no longer than a listing
+// may last can it still be the rest of one.
+Settled SettleBeforeProbe(ProgramState& state) {
+  SerialPort* port = state.portHandle.get();
+  SettleLimits limits;
+  limits.quietMs = std::max(state.settings.waitTimeMs, BlockGapMs(port));
+  limits.byteLimit = kListingByteLimit;
+  limits.timeLimitMs = kListingTimeLimitMs;
+  limits.cancel = &state.context.cancelRequested;
+  limits.stillSending = state.stillSendingNotice;
+  return SettleLine(port, state.transferBuffer.data(), limits);
+}
+
+// The probe on the open port and the transfer buffer, the line settled first.
+// A port that went away is opened again first, and once more when the probe
+// finds it gone: the adapter may be back under the same name.
+bool DrainAndProbe(ProgramState& state) {
+  ReopenGonePort(state);
+  bool connected = ProbeSettled(state);
+  if (!connected && state.portHandle && state.portHandle->LineGone() && ReopenPort(state)) {
+    connected = ProbeSettled(state);
+  }
+  return connected;
+}
+
+bool ProbeSettled(ProgramState& state) {
   bool connected = false;
-  RunPortWork(state, [&state, &connected, drain] {
-    if (drain) DrainInput(state.portHandle.get(), state.transferBuffer.data());
-    state.context.port = state.portHandle.get();
+  Settled settled;
+  RunPortWork(state, [&state, &connected, &settled] {
+    SerialPort* port = state.portHandle.get();
+    state.context.port = port;
     state.context.buffer = state.transferBuffer.data();
+    settled = SettleBeforeProbe(state);
+    if (settled.end != SettleEnd::kQuiet) return;
     connected = ProbeConnection(state.context);
+    // The Amiga may have been between two bursts of an earlier listing when
+    // the probe went out: what comes after the answer shows it, and the probe
+    // goes again once the line is quiet.
+    if (!connected && port && port->QueuedBytes() > 0) {
+      const Settled more = SettleBeforeProbe(state);
+      settled.bytes += more.bytes;
+      settled.end = more.end;
+      if (settled.end == SettleEnd::kQuiet) connected = ProbeConnection(state.context);
+    }
   });
-  state.linkAnswer = !state.portHandle ? LinkAnswer::kNoPort
-                     : connected       ? LinkAnswer::kAnswered
-                                       : LinkAnswer::kSilent;
+  state.stillSendingBytes = settled.bytes;
+  state.linkAnswer = !state.portHandle                         ? LinkAnswer::kNoPort
+                     : connected                               ? LinkAnswer::kAnswered
+                     : settled.end == SettleEnd::kStillSending ? LinkAnswer::kStillSending
+                                                               : LinkAnswer::kSilent;
   return connected;
 }
 
@@ -59,6 +101,12 @@ std::string EntryText(const ProgramState& state) { return state.entryText; }
 
 // A listing that the Amiga refused says so in the list, which it left empty.
 void ShowRefusal(ProgramState& state, Outcome result, fmt::format_string<std::string> row) {
+  if (result == Outcome::kFailed) {
+    // It answered the probe, then fell silent: the status bar must not say "connected".
+    state.linkAnswer = LinkAnswer::kSilent;
+    if (state.context.statusList) state.context.statusList->Insert(0, texts::kNotConnected);
+    return;
+  }
   if (result != Outcome::kRefused || !state.context.statusList) return;
   const std::string path = AmigaToUtf8(state.remotePath);
   state.context.statusList->Insert(0, fmt::vformat(row, fmt::make_format_args(path)));
@@ -75,7 +123,7 @@ void ListShownPath(ProgramState& state, Ui& ui) {
 
 }  // namespace
 
-bool ProbeLink(ProgramState& state) { return DrainAndProbe(state, false); }
+bool ProbeLink(ProgramState& state) { return DrainAndProbe(state); }
 
 ListingKind ShownListing(const ProgramState& state) {
   return state.listingKind;
@@ -199,7 +247,7 @@ void UpdateListing(ProgramState& state, Ui& ui) {
 bool ListDrives(ProgramState& state, Ui& ui, Outcome* listed) {
   state.remotePath.clear();
   PrepareContext(state);
-  if (!DrainAndProbe(state, true)) {
+  if (!DrainAndProbe(state)) {
     if (!ExplainNotConnected(state, ui, texts::kNotConnected)) return false;
     PrepareContext(state);
   }
@@ -224,7 +272,7 @@ void ShowShortListing(ProgramState& state, Ui& ui) {
 
 bool ListDirectoryShortHere(ProgramState& state, Ui& ui, Outcome* listed) {
   PrepareContext(state);
-  if (!DrainAndProbe(state, true)) {
+  if (!DrainAndProbe(state)) {
     if (!ExplainNotConnected(state, ui, texts::kNotConnected)) return false;
     PrepareContext(state);
   }

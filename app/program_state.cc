@@ -4,12 +4,46 @@
 
 namespace mivo {
 
+void WatchTheCancel(ProgramState& state);
+
 std::unique_ptr<SerialPort> OpenPortAt(ProgramState& state, unsigned index, OpenError* error) {
   if (index == 0 && state.demoPort) return state.demoPort();
   if (index > kMaxPortIndex && index < state.portTable.size()) {
     return OpenDevicePort(state.portTable[index], error);
   }
   return OpenSerialPort(index, state.portTable, error);
+}
+
+bool ReopenPort(ProgramState& state) {
+  uint32_t rate = state.portHandle ? state.portHandle->GetBaudRate() : state.lostRate;
+  if (rate == 0) rate = state.settings.baudRate;
+  // Nothing may keep pointing at the handle that closes.
+  state.context.port = nullptr;
+  state.portHandle.reset();
+  OpenError error;
+  std::unique_ptr<SerialPort> port = OpenPortAt(state, state.currentPortIndex, &error);
+  if (!port) {
+    state.portWentAway = true;
+    state.lostRate = rate;
+    state.portError = error;
+    state.portErrorIndex = state.currentPortIndex;
+    state.linkAnswer = LinkAnswer::kNoPort;
+    return false;
+  }
+  port->SetBaudRate(rate);
+  state.portHandle = std::move(port);
+  state.portWentAway = false;
+  state.portError = OpenError{};
+  state.linkAnswer = LinkAnswer::kUnknown;
+  state.context.port = state.portHandle.get();
+  WatchTheCancel(state);
+  return true;
+}
+
+bool ReopenGonePort(ProgramState& state) {
+  const bool gone = state.portHandle ? state.portHandle->LineGone() : state.portWentAway;
+  if (!gone) return state.portHandle != nullptr;
+  return ReopenPort(state);
 }
 
 std::vector<SystemPort> OtherPorts(const ProgramState& state) {
@@ -75,7 +109,7 @@ void PrepareContext(ProgramState& state) {
   TransferContext& context = state.context;
   WatchTheCancel(state);
   context.port = state.portHandle.get();
-  context.cancelRequested = 0;
+  context.cancelRequested = state.stopRequested.load() ? 1 : 0;
   context.buffer = state.transferBuffer.data();
   context.blockLength = state.settings.bufferLength;
 }

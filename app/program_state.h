@@ -28,6 +28,9 @@ enum class LinkAnswer {
   kAnswered,  // the companion answered "CONT"
   kSilent,    // it did not
   kNoPort,    // no port was open
+  // The line did not go quiet before the probe: the Amiga was still sending
+  // the rest of an earlier exchange (stillSendingBytes of it so far).
+  kStillSending,
 };
 
 // What the list shows, for the decisions a row's kind takes (open or
@@ -60,10 +63,19 @@ struct ProgramState {
   ListingKind listingKind = ListingKind::kNothing;
   // What the last probe found, for the status bar.
   LinkAnswer linkAnswer = LinkAnswer::kUnknown;
+  uint32_t stillSendingBytes = 0;
+  // Told, from the thread of the port work, how much of an earlier exchange
+  // has been read away while the line is watched before a probe (about once a
+  // second); the command line says it on its error output.
+  std::function<void(uint32_t bytes)> stillSendingNotice;
   // Why the port of the run (or the last one tried) did not open, when none
   // is open, and that port's index.
   OpenError portError;
   unsigned portErrorIndex = 0;
+  // The port of the run went away and has not been opened again yet, and the
+  // rate it ran at.
+  bool portWentAway = false;
+  uint32_t lostRate = 0;
   // Whether a failed probe offers the search of the other rates (the windows)
   // or names the command that runs it (the command line).
   bool offerRateSearch = true;
@@ -74,6 +86,9 @@ struct ProgramState {
   // The port last taken from the Serial port dialog's list, kept for the run.
   unsigned chosenPortIndex = 0;
 
+  // The command line was asked to stop (Ctrl-C and the like): every cancel
+  // flag that PrepareContext clears stays set from then on.
+  std::atomic<bool> stopRequested{false};
   // How port work that waits (the probe, the listings, the negotiation) is
   // run: the desktop runs it on the worker while the window stays live; when
   // empty it runs at once on the calling thread (the command line, tests).
@@ -84,6 +99,9 @@ struct ProgramState {
   // "Verify after transfer": every transfer job reads its bytes from the Amiga
   // a second time and compares them with the local file. Off at the start.
   bool verifyAfterTransfer = false;
+  // Off, a transfer that needed blocks sent again is read back all the same;
+  // with neverVerify (the command line's --no-verify) not even then.
+  bool neverVerify = false;
   // What the image check and the verify pass of the last transfer job found.
   CheckReport checkReport;
   // --demo: opens the line to the simulated Amiga, which plays COM1.
@@ -98,6 +116,16 @@ struct ProgramState {
 // table's device by its name, as only the Serial port dialog chooses them.
 std::unique_ptr<SerialPort> OpenPortAt(ProgramState& state, unsigned index,
                                        OpenError* error = nullptr);
+
+// Opens the port of the run again, by the path or stable name the port table
+// holds for it (a USB adapter pulled and plugged back, an emulator started
+// again), at the rate it ran at. The old handle closes first: a device takes
+// one opener. False, with no port open and portError saying why, when it does
+// not open; portWentAway then stays set, so that the next try opens it.
+bool ReopenPort(ProgramState& state);
+// Before a command that needs the port: a port that went away (or one that
+// did and could not be opened since) is opened again. True when a port is open.
+bool ReopenGonePort(ProgramState& state);
 
 // Tries COM1 to COM5 in turn and keeps the first that opens. Without one,
 // `currentPortIndex` ends at 5 and `lastError` tells why the last one failed.

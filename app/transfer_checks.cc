@@ -177,7 +177,14 @@ CompletedCheck MakeTransferCheck(TransferJob job, ProgramState& state, uint32_t 
                                                                  : media::ImageKind::kAdf);
       for (const auto& row : report.image.rows) AddRow(c.statusList, row);
     }
-    if (!state.verifyAfterTransfer) return true;
+    // A transfer that needed blocks again has met the kind of line whose
+    // damage the byte sum can miss: it is read back by itself. A clean one
+    // costs nothing more.
+    const uint32_t resends = state.jobReport.outcome.resends;
+    if (!state.verifyAfterTransfer && (state.neverVerify || resends == 0)) return true;
+    if (!state.verifyAfterTransfer) {
+      AddRow(c.statusList, fmt::format(texts::kVerifyAfterResends, resends));
+    }
     report.verify = VerifyPass(job, c, localPath, stallMs);
     return report.verify.end == VerifyEnd::kSame;
   };

@@ -23,30 +23,40 @@ ListingParser::EntrySink RowsOf(TransferContext& context) {
 }
 
 // Sends the command word (and for "DCMD" the path with its NUL) and waits for
-// the acknowledgements; false when one of them is not "OKOK".
-bool Request(TransferContext& context, const char* word, bool withPath) {
+// the acknowledgements: kComplete when both are "OKOK", kFailed when one does
+// not come at all, kRefused for any other answer.
+Outcome Request(TransferContext& context, const char* word, bool withPath) {
   if (context.statusList) context.statusList->Reset();
   SerialPort* port = context.port;
-  if (!port) return false;
+  if (!port) return Outcome::kRefused;
   // A path the companion's buffer cannot hold never goes out (the callers
   // refuse it first, with their own words).
-  if (withPath && !FitsAmigaPath(context.localName ? context.localName : "")) return false;
+  if (withPath && !FitsAmigaPath(context.localName ? context.localName : "")) {
+    return Outcome::kRefused;
+  }
   port->DrainOutput();
   SendCommandWord(port, word);
-  if (!WaitForOkok(port, &context.cancelRequested)) return false;
+  bool silent = false;
+  if (!WaitForOkok(port, &context.cancelRequested, &silent)) {
+    return silent ? Outcome::kFailed : Outcome::kRefused;
+  }
   if (withPath) {
     const char* path = context.localName ? context.localName : "";
     PortWrite(port, reinterpret_cast<const uint8_t*>(path),
               static_cast<uint32_t>(std::strlen(path) + 1));
-    if (!WaitForOkok(port, &context.cancelRequested)) return false;
+    if (!WaitForOkok(port, &context.cancelRequested, &silent)) {
+      return silent ? Outcome::kFailed : Outcome::kRefused;
+    }
   }
   port->QueryStatus();  // errors from before the answer are not the answer's
-  return true;
+  return Outcome::kComplete;
 }
 
 template <typename Parser>
 Outcome List(TransferContext& context, const char* word, bool withPath) {
-  if (!Request(context, word, withPath)) return Outcome::kRefused;
+  if (const Outcome asked = Request(context, word, withPath); asked != Outcome::kComplete) {
+    return asked;
+  }
   Parser parser(RowsOf(context));
   return ReceiveListing(context, parser);
 }
@@ -165,12 +175,16 @@ Outcome ListDirectory(TransferContext& context) {
 }
 
 Outcome ListVolumesWith(TransferContext& context, ListingParser& parser) {
-  if (!Request(context, words::kDinf, false)) return Outcome::kRefused;
+  if (const Outcome asked = Request(context, words::kDinf, false); asked != Outcome::kComplete) {
+    return asked;
+  }
   return ReceiveListing(context, parser);
 }
 
 Outcome ListDirectoryWith(TransferContext& context, ListingParser& parser) {
-  if (!Request(context, words::kDcmd, true)) return Outcome::kRefused;
+  if (const Outcome asked = Request(context, words::kDcmd, true); asked != Outcome::kComplete) {
+    return asked;
+  }
   return ReceiveListing(context, parser);
 }
 

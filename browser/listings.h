@@ -17,7 +17,8 @@ namespace mivo {
 // listed, followed by the row "The listing did not end"); kLineGone when the
 // serial line went away during the answer (an adapter pulled, a connection
 // closed): the entries up to there are listed, followed by the row "the
-// serial line went away".
+// serial line went away"; kFailed when the companion did not answer the
+// request at all (it answered the probe just before, then fell silent).
 
 // Bounds of one answer, against an Amiga that never stops talking: the bytes it
 // may hold, and how long it may take from the last "OKOK". The bytes are many

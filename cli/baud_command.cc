@@ -32,11 +32,27 @@ class BaudCommand final : public Command {
         ->check(
             CLI::IsMember(std::vector<uint32_t>(kBaudRateChoices.begin(), kBaudRateChoices.end())));
   }
+  // The negotiation runs to its end or is undone before the command ends; the
+  // line says where both ends are.
+  std::string StoppedText(Session& session) const override {
+    char text[192];
+    const int now = static_cast<int>(GetBaudRate(session.state().portHandle.get()));
+    if (result_ == Outcome::kComplete) {
+      std::snprintf(text, sizeof text, texts::kStoppedAfterRateChange, now);
+    } else if (result_ == Outcome::kNotRun) {
+      std::snprintf(text, sizeof text, texts::kStoppedBeforeRateChange, now);
+    } else {
+      std::snprintf(text, sizeof text, texts::kStoppedRateChangeUndone, now,
+                    static_cast<int>(rate_));
+    }
+    return text;
+  }
   int Run(Session* session, Io& io) override {
     ProgramState& state = session->state();
     TerminalUi ui = ShellUi(io.err);
     PrepareContext(state);
-    if (!ProbeLink(state)) {
+    if (!ProbeLink(state) || io.Stopped()) {
+      if (io.Stopped()) return kExitCancelled;
       ui.ShowMessage(NotConnectedText(state, mivo::texts::kNotConnectedProperties),
                      mivo::texts::kConnectionErrorCaption, MessageIcon::kError);
       return kExitNotConnected;
@@ -46,7 +62,7 @@ class BaudCommand final : public Command {
     // OK in the Properties dialog with the new rate and the fields as they open.
     PropertiesDialogModel model = OpenPropertiesDialog(state, ui);
     const auto at = std::find(kBaudRateChoices.begin(), kBaudRateChoices.end(), rate_);
-    const Outcome result = PropertiesDialogOk(model, static_cast<int>(at - kBaudRateChoices.begin()),
+    const Outcome result = result_ = PropertiesDialogOk(model, static_cast<int>(at - kBaudRateChoices.begin()),
                                           model.waitTimeText, model.maxErrorsText);
     state.context.statusList = nullptr;
     for (const std::string& row : rows.Rows()) io.out << row << "\n";
@@ -61,6 +77,7 @@ class BaudCommand final : public Command {
 
  private:
   uint32_t rate_ = 0;
+  Outcome result_ = Outcome::kNotRun;  // the negotiation's
 };
 
 }  // namespace

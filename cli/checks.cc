@@ -5,12 +5,13 @@
 
 namespace mivo::cli {
 
-void AddVerifyFlag(CLI::App& command, bool& verify) {
-  command.add_flag("--verify", verify, texts::kVerifyHelp);
+void AddVerifyFlag(CLI::App& command, bool& verify, bool& noVerify) {
+  CLI::Option* always = command.add_flag("--verify", verify, texts::kVerifyHelp);
+  command.add_flag("--no-verify", noVerify, texts::kNoVerifyHelp)->excludes(always);
 }
 
 int CheckExitCode(const ProgramState& state, Io& io) {
-  if (!state.verifyAfterTransfer) return -1;
+  // The second reading counts whenever it ran: asked for, or after resent blocks.
   const CheckReport& report = state.checkReport;
   switch (report.verify.end) {
     case VerifyEnd::kNotRun:
@@ -27,7 +28,7 @@ int CheckExitCode(const ProgramState& state, Io& io) {
     case VerifyEnd::kSame:
       break;
   }
-  if (report.imageChecked && report.image.damaged) {
+  if (state.verifyAfterTransfer && report.imageChecked && report.image.damaged) {
     io.err << "mivo: " << texts::kImageDamaged << "\n";
     return kExitFailed;
   }

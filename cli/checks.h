@@ -11,8 +11,9 @@
 
 namespace mivo::cli {
 
-// The --verify flag of a transfer command.
-void AddVerifyFlag(CLI::App& command, bool& verify);
+// The --verify and --no-verify flags of a transfer command: the copy read
+// back always, or never (without either: after blocks were sent again).
+void AddVerifyFlag(CLI::App& command, bool& verify, bool& noVerify);
 
 // The exit code that the checks of the last transfer call for, with its
 // message on `err`, or -1 when they leave it to the transfer: with

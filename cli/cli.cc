@@ -1,11 +1,13 @@
 #include "cli/cli.h"
 
 #include <CLI/CLI.hpp>
+#include <optional>
 
 #include "cli/cli_texts.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/session.h"
+#include "dialogs/properties_dialog.h"
 #include "link/baud_rate_choices.h"
 #include "shell/shell_texts.h"
 #include "shell/startup.h"
@@ -53,9 +55,11 @@ int RunMivo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   CLI::Option* waitOption =
       app.add_option("--wait-ms", waitMs,
                      "how long the listings and baud wait for the Amiga's line to go quiet "
-                     "(default 800; 0 to 10000)")
+                     "(default 800; " +
+                         std::to_string(kMinWaitTimeMs) + " to " + std::to_string(kMaxWaitTimeMs) +
+                         ")")
           ->type_name("N")
-          ->check(CLI::Range(0u, 10000u));
+          ->check(CLI::Range(kMinWaitTimeMs, kMaxWaitTimeMs));
   app.add_option("--baud", options.baud, mivo::texts::kBaudHelp)
       ->type_name("RATE")
       ->check(CLI::Validator([](std::string& typed) { return CheckBaudRate(typed, nullptr); },
@@ -89,11 +93,23 @@ int RunMivo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   Io io{out, err};
   for (size_t i = 0; i < commands.size(); ++i) {
     if (!subcommands[i]->parsed()) continue;
-    if (!commands[i]->NeedsPort()) return commands[i]->Run(nullptr, io);
-    if (const int early = commands[i]->BeforeSession(io); early >= 0) return early;
+    Command& command = *commands[i];
+    if (!command.NeedsPort()) return command.Run(nullptr, io);
+    if (const int early = command.BeforeSession(io); early >= 0) return early;
+    // Before the session: the port's threads inherit that the signals are taken.
+    std::optional<StopRequests> stops;
+    if (command.TakesStopRequests()) stops.emplace();
+    io.stops = stops ? &*stops : nullptr;
     Session session(options, err);
-    if (!session.Open()) return kExitNotConnected;
-    return commands[i]->Run(&session, io);
+    if (stops) stops->Watch([&session] { session.Stop(); });
+    int code = session.Open() ? command.Run(&session, io) : kExitNotConnected;
+    if (io.Stopped() && !command.StopEndsNormally(session)) {
+      err << "mivo: " << StopReasonText(stops->Reason()) << ": " << command.StoppedText(session)
+          << "\n";
+      code = kExitCancelled;
+    }
+    if (stops) stops->Watch(nullptr);  // the session goes before the requests do
+    return code;
   }
   return kExitUsage;
 }

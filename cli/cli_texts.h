@@ -12,6 +12,22 @@ inline constexpr char kRateAnswers[] =
 inline constexpr char kNoRateAnswers[] = "The Amiga answered at none of {} baud";
 inline constexpr char kCannotOpenLocal[] = "cannot open ";
 inline constexpr char kCancelled[] = "cancelled";
+// The last line of a command that a stop request ended: "mivo: Ctrl-C: the listing was stopped".
+inline constexpr char kStopInterrupt[] = "Ctrl-C";
+inline constexpr char kStopTerminate[] = "SIGTERM";
+inline constexpr char kStopHangUp[] = "the terminal went away";
+inline constexpr char kStopOutputClosed[] = "the output was closed";
+inline constexpr char kStoppedCommand[] = "mivo %s was stopped";
+inline constexpr char kStoppedTransfer[] = "the transfer was cancelled";
+inline constexpr char kStoppedListing[] = "the listing was stopped";
+inline constexpr char kStoppedProbe[] = "the probe was stopped";
+inline constexpr char kStoppedBeforeRateChange[] =
+    "nothing was changed: both ends stay at %d baud";
+inline constexpr char kStoppedAfterRateChange[] =
+    "the rate change was finished first: both ends are at %d baud";
+inline constexpr char kStoppedRateChangeUndone[] =
+    "the rate change failed and was undone: the PC is back at %d baud (the Amiga did not "
+    "confirm %d baud)";
 inline constexpr char kTransferFailed[] = "the transfer failed";
 inline constexpr char kTransferRefused[] = "the Amiga refused the transfer";
 inline constexpr char kInsertEmptyDisk[] = "Please insert a empty DISK into DF0:";
@@ -42,7 +58,10 @@ inline constexpr char kNothingReceived[] = "nothing was received";
 // The checks of a copy.
 inline constexpr char kVerifyHelp[] =
     "after the transfer, read the same bytes from the Amiga once more and compare them with the "
-    "local file; exit 1 when they differ (a received file then stays in FILE.part)";
+    "local file; exit 1 when they differ (a received file then stays in FILE.part). Without "
+    "it this is done only after blocks had to be sent again";
+inline constexpr char kNoVerifyHelp[] =
+    "never read the copy back, also not after blocks had to be sent again";
 inline constexpr char kVerifyDiffers[] =
     "the bytes read again from the Amiga differ from the local file";
 inline constexpr char kVerifyIncomplete[] = "the second reading from the Amiga did not complete";

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "cli/platform.h"
 #include "cli/session.h"
 
 namespace mivo::cli {
@@ -13,6 +14,10 @@ namespace mivo::cli {
 struct Io {
   std::ostream& out;
   std::ostream& err;
+  // The stop requests of the run (Ctrl-C and the like), when it takes them.
+  StopRequests* stops = nullptr;
+  // Whether a stop request came during the command.
+  bool Stopped() const { return stops && stops->Reason() != StopReason::kNone; }
 };
 
 class Command {
@@ -30,6 +35,14 @@ class Command {
   virtual int BeforeSession(Io&) { return -1; }
   // Runs after the session is open (when NeedsPort), gives the exit code.
   virtual int Run(Session* session, Io& io) = 0;
+  // Whether Ctrl-C, SIGTERM, SIGHUP and a closed output are taken as a
+  // request to stop the command (the mount leaves them to FUSE).
+  virtual bool TakesStopRequests() const { return true; }
+  // What the last line says was stopped when a stop request ended the command.
+  virtual std::string StoppedText(Session&) const;
+  // Whether a stop request was the command's ordinary end this time (its own
+  // exit code and messages stand).
+  virtual bool StopEndsNormally(Session&) const { return false; }
 };
 
 // The check of a name given on the command line, made while it is parsed: an

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "cli/cli_texts.h"
 #include "cli/command.h"
 #include "names/amiga_names.h"
@@ -19,6 +21,12 @@ CLI::Validator AmigaName() {
         return ToAmigaPath(name);
       },
       "");
+}
+
+std::string Command::StoppedText(Session&) const {
+  char text[128];
+  std::snprintf(text, sizeof text, texts::kStoppedCommand, Name());
+  return text;
 }
 
 std::string ToAmigaPath(std::string& typed) {

@@ -1,4 +1,5 @@
 #include "app/navigation.h"
+#include "cli/cli_texts.h"
 #include "cli/command.h"
 #include "cli/listing_run.h"
 
@@ -8,6 +9,7 @@ namespace {
 class DirCommand final : public Command {
  public:
   const char* Name() const override { return "dir"; }
+  std::string StoppedText(Session&) const override { return texts::kStoppedListing; }
   const char* Description() const override {
     return "the short listing (\"DDIR\"): bare names of the directory the Amiga lists for it";
   }

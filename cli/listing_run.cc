@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "app/app_texts.h"
+#include "app/connection.h"
 #include "browser/listings.h"
 #include "link/block_texts.h"
 #include "cli/cli_texts.h"
@@ -36,6 +38,9 @@ void PrintedRows::Print(const std::string& text) {
   // Flushed row by row, so that a reader of a pipe sees each as it comes.
   out_ << text << "\n";
   out_.flush();
+  if (out_.fail() && stops_ && stops_->Reason() == StopReason::kNone) {
+    stops_->Request(StopReason::kOutputClosed);
+  }
 }
 
 void PrintedRows::Insert(int row, const std::string& text) {
@@ -54,16 +59,21 @@ void PrintedRows::InsertEntry(int row, const ListEntry& entry) {
 
 int RunListing(Session& session, Io& io, const ListingStep& step) {
   ProgramState& state = session.state();
-  PrintedRows rows(io.out, session.options().rawNames);
+  PrintedRows rows(io.out, session.options().rawNames, io.stops);
   state.context.statusList = &rows;
   TerminalUi ui = ShellUi(io.err);
   Outcome listed = Outcome::kNotRun;
   const bool probed = step(state, ui, &listed);
   state.context.statusList = nullptr;
+  if (io.Stopped()) return kExitCancelled;  // the run's last line says it
   if (!probed) return kExitNotConnected;
   switch (listed) {
     case Outcome::kComplete:
       break;
+    case Outcome::kFailed:
+      // It answered the probe, then nothing: as good as not connected.
+      io.err << "mivo: " << NotConnectedText(state, mivo::texts::kNotConnected) << "\n";
+      return kExitNotConnected;
     case Outcome::kOverLimit:
       io.err << "mivo: " << texts::kListingDidNotEnd << "\n";
       break;

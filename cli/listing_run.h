@@ -32,7 +32,10 @@ std::string PrintableRow(const std::string& utf8);
 // the Amiga's Latin-1).
 class PrintedRows final : public StatusList {
  public:
-  PrintedRows(std::ostream& out, bool rawNames) : out_(out), rawNames_(rawNames) {}
+  // A row that cannot be written (the reader of a pipe has gone) asks `stops`
+  // to stop the listing, when given.
+  PrintedRows(std::ostream& out, bool rawNames, StopRequests* stops = nullptr)
+      : out_(out), rawNames_(rawNames), stops_(stops) {}
 
   void Reset() override { rows_.Reset(); }
   void Insert(int row, const std::string& text) override;
@@ -50,6 +53,7 @@ class PrintedRows final : public StatusList {
 
   std::ostream& out_;
   bool rawNames_;
+  StopRequests* stops_;
   StatusRows rows_;
 };
 

@@ -11,6 +11,7 @@ namespace {
 class LsCommand final : public Command {
  public:
   const char* Name() const override { return "ls"; }
+  std::string StoppedText(Session&) const override { return texts::kStoppedListing; }
   const char* Description() const override {
     return "list the Amiga directory AMIGA_DIR (\"DCMD\"); files end in \" [FILE]\" (a folder "
            "whose name ends so gets a '/')";

@@ -95,6 +95,7 @@ std::string DefaultKeepFolder() {
 class MountCommand final : public Command {
  public:
   const char* Name() const override { return "mount"; }
+  bool TakesStopRequests() const override { return false; }
   const char* Description() const override {
     return "show the Amiga's volumes as the folder MOUNTPOINT of this PC (FUSE) until it is "
            "unmounted (fusermount3 -u MOUNTPOINT)";
@@ -104,7 +105,7 @@ class MountCommand final : public Command {
     command.add_flag("--foreground", foreground_,
                      "stay in the foreground until unmounted or Ctrl-C (default: go to the "
                      "background once mounted)");
-    AddVerifyFlag(command, verify_);
+    AddVerifyFlag(command, verify_, noVerify_);
     command
         .add_option("--cache-ms", cacheMs_,
                     "how long a folder's listing, and the sizes and files learned with it, are "
@@ -154,6 +155,7 @@ class MountCommand final : public Command {
     MountLog log;
     if (!log.Open(logFile_, io)) return kExitLocalFile;
     state.verifyAfterTransfer = verify_;
+    state.neverVerify = noVerify_;
     mount::PortLink link(state);
     mount::FsOptions options;
     options.readOnly = readOnly_;
@@ -178,6 +180,7 @@ class MountCommand final : public Command {
   bool readOnly_ = false;
   bool foreground_ = false;
   bool verify_ = false;
+  bool noVerify_ = false;
   uint32_t cacheMs_ = mount::kCacheLifetimeMs;
   std::string logFile_;
   std::string keepFolder_;

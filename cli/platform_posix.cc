@@ -1,9 +1,11 @@
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 
 #include "cli/platform.h"
@@ -11,8 +13,7 @@
 namespace mivo::cli {
 namespace {
 
-constexpr long kLookNs = 250'000'000;
-// Sent by Wake() to the waiting thread, and taken there like the others.
+// Ends the thread that takes the signals, when the command is over.
 constexpr int kWakeSignal = SIGUSR1;
 
 }  // namespace
@@ -27,43 +28,75 @@ std::string ProgramPath() {
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 bool StdoutTakesEscapes() { return StdoutIsTerminal(); }
 
+bool StdoutGone() {
+  pollfd out{STDOUT_FILENO, POLLOUT, 0};
+  return poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0;
+}
+
 unsigned TerminalWidth() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return 80;
 }
 
-// SIGINT and SIGTERM are blocked from before the worker starts (it inherits
-// the mask) and taken with sigtimedwait by the thread that made this.
-struct StopRequests::State {
+// SIGINT, SIGTERM and SIGHUP are blocked from before any other thread starts
+// (they inherit the mask) and taken with sigwait by a thread of their own,
+// which Wake's signal also ends. SIGPIPE is ignored, so that a write to a
+// closed pipe fails instead of ending mivo; the writer notices the failure.
+struct StopRequests::Source {
   sigset_t set{};
   sigset_t before{};
-  pthread_t waiter{};
+  struct sigaction pipeBefore {};
+  std::atomic<bool> ending{false};
+  std::thread taker;
 };
 
-StopRequests::StopRequests() : state_(std::make_unique<State>()) {
-  sigemptyset(&state_->set);
-  sigaddset(&state_->set, SIGINT);
-  sigaddset(&state_->set, SIGTERM);
-  sigaddset(&state_->set, kWakeSignal);
-  state_->waiter = pthread_self();
-  pthread_sigmask(SIG_BLOCK, &state_->set, &state_->before);
+StopRequests::StopRequests() : source_(std::make_unique<Source>()) {
+  Source& s = *source_;
+  sigemptyset(&s.set);
+  sigaddset(&s.set, SIGINT);
+  sigaddset(&s.set, SIGTERM);
+  sigaddset(&s.set, SIGHUP);
+  sigaddset(&s.set, kWakeSignal);
+  pthread_sigmask(SIG_BLOCK, &s.set, &s.before);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &s.pipeBefore);
+  s.taker = std::thread([this] {
+    Source& source = *source_;
+    for (;;) {
+      int taken = 0;
+      if (sigwait(&source.set, &taken) != 0) continue;
+      if (source.ending.load()) return;
+      switch (taken) {
+        case SIGINT:
+          Request(StopReason::kInterrupt);
+          break;
+        case SIGTERM:
+          Request(StopReason::kTerminate);
+          break;
+        case SIGHUP:
+          Request(StopReason::kHangUp);
+          break;
+        default:
+          break;
+      }
+    }
+  });
 }
 
 StopRequests::~StopRequests() {
-  // A signal that came after the job ended is spent here, not on mivo.
+  Source& s = *source_;
+  s.ending = true;
+  pthread_kill(s.taker.native_handle(), kWakeSignal);
+  s.taker.join();
+  // A signal that came after the command ended is spent here, not on mivo.
   const timespec now{0, 0};
-  while (sigtimedwait(&state_->set, nullptr, &now) > 0) {
+  while (sigtimedwait(&s.set, nullptr, &now) > 0) {
   }
-  pthread_sigmask(SIG_SETMASK, &state_->before, nullptr);
+  sigaction(SIGPIPE, &s.pipeBefore, nullptr);
+  pthread_sigmask(SIG_SETMASK, &s.before, nullptr);
 }
-
-bool StopRequests::Wait() {
-  const timespec look{0, kLookNs};
-  const int taken = sigtimedwait(&state_->set, nullptr, &look);
-  return taken == SIGINT || taken == SIGTERM;
-}
-
-void StopRequests::Wake() { pthread_kill(state_->waiter, kWakeSignal); }
 
 }  // namespace mivo::cli

@@ -6,8 +6,6 @@
 namespace mivo::cli {
 namespace {
 
-constexpr DWORD kLookMs = 250;
-
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
 #endif
@@ -38,16 +36,22 @@ class ConsoleMode {
   DWORD before_ = 0;
 };
 
-// The console's control handler runs on a thread of its own; it only raises
-// the event that the waiting loop looks at.
-HANDLE stopEvent = nullptr;
+// The console's control handler runs on a thread of its own and has no
+// argument: it finds the requests of the run here, while they exist.
+std::atomic<StopRequests*> runRequests{nullptr};
 
 BOOL WINAPI OnConsoleControl(DWORD type) {
+  StopRequests* requests = runRequests.load();
+  if (!requests) return FALSE;
   switch (type) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
+      requests->Request(StopReason::kInterrupt);
+      return TRUE;
     case CTRL_CLOSE_EVENT:
-      if (stopEvent) SetEvent(stopEvent);
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      requests->Request(StopReason::kHangUp);
       return TRUE;
     default:
       return FALSE;
@@ -70,6 +74,8 @@ bool StdoutTakesEscapes() {
   return mode.TurnOnEscapes();
 }
 
+bool StdoutGone() { return false; }
+
 unsigned TerminalWidth() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
@@ -79,32 +85,16 @@ unsigned TerminalWidth() {
   return 80;
 }
 
-// Wake() raises an event of its own, which the wait takes and resets.
-struct StopRequests::State {
-  HANDLE wakeEvent = nullptr;
-};
+struct StopRequests::Source {};
 
-StopRequests::StopRequests() : state_(std::make_unique<State>()) {
-  stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  state_->wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+StopRequests::StopRequests() : source_(std::make_unique<Source>()) {
+  runRequests = this;
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
 StopRequests::~StopRequests() {
   SetConsoleCtrlHandler(OnConsoleControl, FALSE);
-  HANDLE event = stopEvent;
-  stopEvent = nullptr;
-  CloseHandle(event);
-  CloseHandle(state_->wakeEvent);
+  runRequests = nullptr;
 }
-
-bool StopRequests::Wait() {
-  const HANDLE events[2] = {stopEvent, state_->wakeEvent};
-  if (WaitForMultipleObjects(2, events, FALSE, kLookMs) != WAIT_OBJECT_0) return false;
-  ResetEvent(stopEvent);
-  return true;
-}
-
-void StopRequests::Wake() { SetEvent(state_->wakeEvent); }
 
 }  // namespace mivo::cli

@@ -15,6 +15,7 @@ namespace {
 class ProbeCommand final : public Command {
  public:
   const char* Name() const override { return "probe"; }
+  std::string StoppedText(Session&) const override { return texts::kStoppedProbe; }
   const char* Description() const override {
     return "check that the Amiga companion answers (\"?CON\")";
   }
@@ -27,6 +28,11 @@ class ProbeCommand final : public Command {
     if (ProbeLink(state)) {
       io.out << texts::kContReceived << "\n";
       return kExitOk;
+    }
+    if (io.Stopped()) return kExitCancelled;  // the run's last line says it
+    if (state.linkAnswer == LinkAnswer::kStillSending) {
+      io.out << NotConnectedText(state, mivo::texts::kNotConnected) << "\n";
+      return kExitNotConnected;
     }
     io.out << mivo::texts::kNotConnected << "\n";
     if (!findRate_ || !state.portHandle) return kExitNotConnected;

@@ -14,6 +14,7 @@ namespace {
 class PutCommand final : public Command {
  public:
   const char* Name() const override { return "put"; }
+  std::string StoppedText(Session&) const override { return texts::kStoppedTransfer; }
   const char* Description() const override {
     return "send FILE to the Amiga as AMIGA_NAME; a name ending in ':' or '/' (RAM:, DH0:Work/) "
            "keeps the file's own name; --verify receives it back and compares";
@@ -23,7 +24,7 @@ class PutCommand final : public Command {
     command.add_option("AMIGA_NAME", amigaName_, "where the Amiga stores it")
         ->required()
         ->transform(AmigaName());
-    AddVerifyFlag(command, verify_);
+    AddVerifyFlag(command, verify_, noVerify_);
   }
   // The Amiga name is complete before the port opens: a file's own name that
   // Latin-1 cannot hold, or a path grown too long by it, sends no word.
@@ -43,6 +44,7 @@ class PutCommand final : public Command {
     return RunTransfer(*session, io, {FileSendJob, [this](ProgramState& state) {
                                         state.localFileName = file_;
                                         state.verifyAfterTransfer = verify_;
+                                        state.neverVerify = noVerify_;
                                         state.localFileTitle = LocalFileTitle(file_);
                                         state.sendDestination = destination_;
                                         state.context.diskMode = 0;
@@ -59,6 +61,7 @@ class PutCommand final : public Command {
 
   std::string file_;
   bool verify_ = false;
+  bool noVerify_ = false;
   std::string amigaName_;
   std::string destination_;  // amigaName_ with the file's own name, in Latin-1
 };

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "app/app_texts.h"
+#include "cli/cli_texts.h"
 #include "cli/command.h"
 #include "cli/transfer_run.h"
 
@@ -11,6 +12,7 @@ namespace {
 class RawSendCommand final : public Command {
  public:
   const char* Name() const override { return "raw-send"; }
+  std::string StoppedText(Session&) const override { return texts::kStoppedTransfer; }
   const char* Description() const override {
     return "stream FILE raw to the Amiga shell's TYPE SER: TO <FILENAME> (companion not running)";
   }

@@ -1,4 +1,5 @@
 #include "cli/checks.h"
+#include "cli/cli_texts.h"
 #include "cli/command.h"
 #include "cli/transfer_run.h"
 
@@ -8,6 +9,7 @@ namespace {
 class ReadDiskCommand final : public Command {
  public:
   const char* Name() const override { return "read-disk"; }
+  std::string StoppedText(Session&) const override { return texts::kStoppedTransfer; }
   const char* Description() const override {
     return "read the floppy in the Amiga's DF0: into the ADF image FILE and check its boot and "
            "root "
@@ -15,12 +17,13 @@ class ReadDiskCommand final : public Command {
   }
   void Configure(CLI::App& command) override {
     command.add_option("FILE", file_, "the ADF image to write")->required()->check(LocalFileName());
-    AddVerifyFlag(command, verify_);
+    AddVerifyFlag(command, verify_, noVerify_);
   }
   int Run(Session* session, Io& io) override {
     return RunTransfer(*session, io, {DiskReceiveJob, [this](ProgramState& state) {
                                         state.localFileName = file_;
                                         state.verifyAfterTransfer = verify_;
+                                        state.neverVerify = noVerify_;
                                         state.context.localName = state.localFileName.c_str();
                                       }});
   }
@@ -28,6 +31,7 @@ class ReadDiskCommand final : public Command {
  private:
   std::string file_;
   bool verify_ = false;
+  bool noVerify_ = false;
 };
 
 }  // namespace

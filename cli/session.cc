@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/app_texts.h"
+#include "app/connection.h"
 
 namespace mivo::cli {
 
@@ -14,10 +15,23 @@ Session::~Session() {
   state_.portHandle.reset();
 }
 
+void Session::Stop() {
+  state_.stopRequested = true;
+  state_.context.cancelRequested = 1;
+}
+
 bool Session::Open() {
   if (options_.waitMs) state_.settings.waitTimeMs = *options_.waitMs;
   // No question in the middle of a command: the search is probe --find-rate.
   state_.offerRateSearch = false;
+  // A probe that waits for the rest of an earlier listing says why it waits.
+  state_.stillSendingNotice = [this](uint32_t bytes) {
+    const uint32_t before = state_.stillSendingBytes;
+    state_.stillSendingBytes = bytes;
+    err_ << "mivo: " << StillSendingText(state_) << "\n";
+    err_.flush();
+    state_.stillSendingBytes = before;
+  };
   PortOptions port;
   port.device = options_.port;
   port.baud = options_.baud;

@@ -35,6 +35,9 @@ class Session {
   bool Open();
 
   ProgramState& state() { return state_; }
+  // A stop request of the run: what runs on the port is cancelled, and every
+  // operation that starts from now on finds its cancel set.
+  void Stop();
   const GlobalOptions& options() const { return options_; }
 
  private:

@@ -57,7 +57,8 @@ int TransferExitCode(const ProgramState& state, Io& io) {
       io.err << "mivo: " << texts::kCannotOpenLocal << report.fileError << "\n";
       break;
     case Outcome::kCancelled:
-      io.err << "mivo: " << texts::kCancelled << "\n";
+      // A stop request has a last line of its own, which says what stopped.
+      if (!io.Stopped()) io.err << "mivo: " << texts::kCancelled << "\n";
       break;
     case Outcome::kRefused:
       io.err << "mivo: " << texts::kTransferRefused << "\n";
@@ -177,8 +178,13 @@ namespace {
 // after a cancel until the job has ended the protocol's way.
 class PrintingUi final : public NoDialogsUi {
  public:
-  PrintingUi(Ui& terminal, StopRequests& signals, ProgressPrinter& printer, StatusRows& rows)
-      : terminal_(terminal), signals_(signals), printer_(printer), rows_(rows) {}
+  PrintingUi(Ui& terminal, StopRequests& signals, ProgressPrinter& printer, StatusRows& rows,
+             bool watchStdout)
+      : terminal_(terminal),
+        signals_(signals),
+        printer_(printer),
+        rows_(rows),
+        watchStdout_(watchStdout) {}
 
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
     terminal_.ShowMessage(text, caption, icon);
@@ -207,6 +213,11 @@ class PrintingUi final : public NoDialogsUi {
         cancelled = true;
       }
       if (!view.closed()) printer_.Show(rows_.Rows(), rows_.Diagnostics(), rows_.LastProgress());
+      // Nobody reads the rows any more (`| head`): the transfer is stopped
+      // the protocol's way, as on Ctrl-C.
+      if ((printer_.OutputFailed() || (watchStdout_ && StdoutGone())) && !cancelled) {
+        signals_.Request(StopReason::kOutputClosed);
+      }
     }
     session.Detach(view);
   }
@@ -216,6 +227,7 @@ class PrintingUi final : public NoDialogsUi {
   StopRequests& signals_;
   ProgressPrinter& printer_;
   StatusRows& rows_;
+  bool watchStdout_;  // the rows go to the program's standard output
 };
 
 }  // namespace
@@ -226,9 +238,10 @@ int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
   state.context.statusList = &rows;
   PrepareContext(state);
   if (request.probe && !ProbeLink(state)) {
+    state.context.statusList = nullptr;
+    if (io.Stopped()) return kExitCancelled;  // the run's last line says it
     ShellUi(io.err).ShowMessage(NotConnectedText(state, mivo::texts::kNotConnected),
                                 mivo::texts::kConnectionErrorCaption, MessageIcon::kError);
-    state.context.statusList = nullptr;
     return kExitNotConnected;
   }
   if (request.confirm && !request.confirm()) {
@@ -241,9 +254,12 @@ int RunTransfer(Session& session, Io& io, const TransferRequest& request) {
   const bool terminal = &io.out == &std::cout && StdoutTakesEscapes();
   ProgressPrinter printer(io.out, terminal, terminal ? TerminalWidth() : 80);
   {
-    StopRequests signals;  // before the worker starts, which inherits the mask
+    // The run's requests; a front end that took none (a test) has its own here.
+    std::optional<StopRequests> own;
+    if (!io.stops) own.emplace();
+    StopRequests& signals = io.stops ? *io.stops : *own;
     TerminalUi shellUi = ShellUi(io.err);
-    PrintingUi ui(shellUi, signals, printer, rows);
+    PrintingUi ui(shellUi, signals, printer, rows, &io.out == &std::cout);
     // The job as the main window starts it; the runner ends with this
     // command, and its shutdown closes the port once the worker has ended.
     JobRunner runner(state, ui);

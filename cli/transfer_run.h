@@ -50,6 +50,8 @@ class ProgressPrinter {
   // progress figures, if it gave any.
   void Show(const std::vector<std::string>& rows, const std::vector<std::string>& diagnostics,
             const std::optional<ProgressFigures>& figures = std::nullopt);
+  // Whether the output has failed: its reader has gone away.
+  bool OutputFailed() const { return out_.fail(); }
   // The last look: the rows as the job left them.
   void Finish(const std::vector<std::string>& rows, const std::vector<std::string>& diagnostics);
 

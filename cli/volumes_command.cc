@@ -1,4 +1,5 @@
 #include "app/navigation.h"
+#include "cli/cli_texts.h"
 #include "cli/command.h"
 #include "cli/listing_run.h"
 
@@ -8,6 +9,7 @@ namespace {
 class VolumesCommand final : public Command {
  public:
   const char* Name() const override { return "volumes"; }
+  std::string StoppedText(Session&) const override { return texts::kStoppedListing; }
   const char* Description() const override {
     return "list the Amiga's drives and volumes (\"DINF\"), as the Drive button does";
   }

@@ -15,6 +15,7 @@ namespace {
 class WriteDiskCommand final : public Command {
  public:
   const char* Name() const override { return "write-disk"; }
+  std::string StoppedText(Session&) const override { return texts::kStoppedTransfer; }
   const char* Description() const override {
     return "write the ADF image FILE onto the floppy in the Amiga's DF0:; --verify reads the "
            "floppy "
@@ -28,7 +29,7 @@ class WriteDiskCommand final : public Command {
     command.add_flag("--force", force_,
                      "write an image that fails its own check (a wrong size, a broken root "
                      "block); --yes alone never does");
-    AddVerifyFlag(command, verify_);
+    AddVerifyFlag(command, verify_, noVerify_);
   }
   int Run(Session* session, Io& io) override {
     // Refused before anything goes out: a floppy is never written unasked.
@@ -50,6 +51,7 @@ class WriteDiskCommand final : public Command {
                         [this](ProgramState& state) {
                           state.localFileName = file_;
                           state.verifyAfterTransfer = verify_;
+                          state.neverVerify = noVerify_;
                           state.context.localName = state.localFileName.c_str();
                         },
                         [this, &io] { return yes_ || Ask(io); }});
@@ -67,6 +69,7 @@ class WriteDiskCommand final : public Command {
 
   std::string file_;
   bool verify_ = false;
+  bool noVerify_ = false;
   bool yes_ = false;
   bool force_ = false;
 };

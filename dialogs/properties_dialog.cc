@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/program_state.h"
+#include "app/ui.h"
 #include "link/baud_rate_choices.h"
 #include "dialogs/dialog_texts.h"
 #include "dialogs/edit_field.h"
@@ -63,7 +64,16 @@ Outcome PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
   if (baudRateRow >= 0 && static_cast<size_t>(baudRateRow) < kBaudRateChoices.size()) {
     context.newBaudRate = kBaudRateChoices[baudRateRow];
   }
-  context.waitTimeMs = Limited(waitTimeText, kMaxWaitTimeMs, settings.waitTimeMs);
+  const auto waitMs =
+      static_cast<uint32_t>(ReadEditFieldNumber(waitTimeText, kPropertiesFieldCharacters));
+  if (waitMs < kMinWaitTimeMs || waitMs > kMaxWaitTimeMs) {
+    char text[192];
+    std::snprintf(text, sizeof text, texts::kWaitTimeOutOfRange, static_cast<int>(kMinWaitTimeMs),
+                  static_cast<int>(kMaxWaitTimeMs));
+    if (model.ui) model.ui->ShowMessage(text, texts::kPropertiesCaption, MessageIcon::kError);
+    return Outcome::kRefused;
+  }
+  context.waitTimeMs = waitMs;
   context.maxErrors = Limited(maxErrorsText, kMaxCrcErrorLimit, settings.maxCrcErrors);
   context.port = state.portHandle.get();
   context.buffer = state.transferBuffer.data();

@@ -17,6 +17,10 @@ class Ui;
 
 // The edit fields are read up to this many characters.
 inline constexpr size_t kPropertiesFieldCharacters = 15;
+// A listing ends at the first look, one wait after the last, that finds the
+// line quiet: below this the Amiga has not begun its answer, or pauses in it
+// longer, and every listing comes back empty or cut short.
+inline constexpr uint32_t kMinWaitTimeMs = 20;
 inline constexpr uint32_t kMaxWaitTimeMs = 10000;
 inline constexpr uint32_t kMaxCrcErrorLimit = 16;
 
@@ -41,7 +45,9 @@ PropertiesDialogModel OpenPropertiesDialog(ProgramState& state, Ui& ui);
 // OK: the selected baud-rate row (-1 none) and the two fields' texts as
 // typed. Fills the context, runs the "SPAR" negotiation (on the worker, behind
 // Ui::RunBusy) and on success stores the Settings; otherwise puts the port
-// back to Settings.baudRate. Gives how the negotiation ended. The
+// back to Settings.baudRate. Gives how the negotiation ended. A wait time
+// outside kMinWaitTimeMs to kMaxWaitTimeMs is refused with a message that
+// gives the range, before anything is sent (kRefused, nothing changed). The
 // view closes the dialog afterwards, whatever the result. Cancel: the view
 // just closes the dialog; nothing changes.
 Outcome PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,

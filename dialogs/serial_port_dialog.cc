@@ -51,8 +51,17 @@ void SerialPortDialogOk(SerialPortDialogModel& model, int selectedRow) {
   if (selectedRow >= 0 && static_cast<size_t>(selectedRow) < model.rowPorts.size()) {
     state.chosenPortIndex = model.rowPorts[static_cast<size_t>(selectedRow)];
   }
-  // Without a port open, the current port's own row opens it again.
-  if (state.chosenPortIndex == state.currentPortIndex && state.portHandle) return;
+  // The current port's own row opens it again (an adapter plugged back in
+  // under the same name), at the rate it had.
+  if (state.chosenPortIndex == state.currentPortIndex) {
+    if (!ReopenPort(state)) {
+      model.ui->ShowMessage(std::string(texts::kInvalidPort) + "\n\n" +
+                                PortName(state, state.chosenPortIndex) + ": " +
+                                PortTroubleText(state, state.chosenPortIndex, state.portError),
+                            texts::kPortCaption, MessageIcon::kNone);
+    }
+    return;
+  }
   // The new port opens before the old one closes: one that does not open
   // leaves the link where it was, at its rate.
   OpenError error;

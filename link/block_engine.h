@@ -47,6 +47,10 @@ uint32_t ByteSum(const uint8_t* bytes, size_t count);
 struct TransferOutcome {
   Outcome end = Outcome::kFailed;
   uint32_t bytes = 0;
+  // Blocks that went again after a "NONO" (either way): the byte sum let
+  // damage through once, it can let it through again, and the copy is worth
+  // reading back.
+  uint32_t resends = 0;
 };
 
 // A row with a transfer's two figures, the bytes moved and the bytes due,

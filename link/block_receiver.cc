@@ -37,6 +37,7 @@ struct Receive {
   uint32_t gapMs = BlockGapMs(c.port);
   uint32_t received = 0;
   uint32_t errorCount = 0;
+  uint32_t resends = 0;  // every "NONO", line errors too
   uint32_t lastHeardAt = 0;
   uint32_t seenQueued = 0;
   std::string failureRow{};  // the row of a kFailed end
@@ -67,6 +68,7 @@ struct Receive {
   Stop ShortBlock() {
     if (++errorCount > c.maxErrors) return Fail(texts::kErrorLimit);
     c.port->PurgeInput();
+    ++resends;
     Say(words::kNono);
     Pause();
     return Stop::kNone;
@@ -79,6 +81,7 @@ struct Receive {
     c.port->PurgeInput();
     c.port->PurgeOutput();
     c.port->DrainOutput();
+    ++resends;
     Say(words::kNono);
     Pause();
     return Stop::kNone;
@@ -93,6 +96,7 @@ struct Receive {
     port->PurgeOutput();
     port->PurgeInput();
     port->DrainOutput();
+    ++resends;
     Say(words::kNono);
     Pause();
     return Stop::kNone;
@@ -200,6 +204,7 @@ Outcome ReceiveBlocks(TransferContext& context, TransferOutcome* outcome, uint32
     }
   }
   ended.bytes = r.received;
+  ended.resends = r.resends;
   ended.end = EndTransfer(context, kReceiving, stop, r.received, r.failureRow);
   if (outcome) *outcome = ended;
   return ended.end;

@@ -41,6 +41,7 @@ Outcome SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t 
   // too noisy for any block to pass ends the send as the receiver ends, not
   // never.
   uint32_t refusals = 0;
+  uint32_t resends = 0;  // every "NONO" of the send
   Stop stop = Stop::kNone;
   std::string failureRow;  // the row of a kFailed end
 
@@ -98,6 +99,7 @@ Outcome SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t 
           if (sent >= c.totalBytes) stop = Stop::kComplete;
         }
       }
+      if (answer == Answer::kNono) ++resends;
       if (answer == Answer::kNono && ++refusals >= c.maxErrors) {
         stop = Stop::kFailed;
         failureRow = fmt::format(texts::kSendErrorLimit, refusals, sent, c.totalBytes);
@@ -107,7 +109,7 @@ Outcome SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t 
     if (stop == Stop::kNone && c.cancelRequested != 0) stop = Stop::kCancelled;
   }
 
-  TransferOutcome ended{EndTransfer(c, kSending, stop, sent, failureRow), sent};
+  TransferOutcome ended{EndTransfer(c, kSending, stop, sent, failureRow), sent, resends};
   if (ended.end == Outcome::kComplete && c.diskMode == 1) ReplaceRow(c.statusList, 2, texts::kDiskDone);
   if (outcome) *outcome = ended;
   return ended.end;

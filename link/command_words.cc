@@ -23,7 +23,8 @@ void SendCommandWord(SerialPort* port, const char* word) {
   PortWrite(port, reinterpret_cast<const uint8_t*>(word), 4);
 }
 
-bool WaitForOkok(SerialPort* port, const std::atomic<uint8_t>* cancel) {
+bool WaitForOkok(SerialPort* port, const std::atomic<uint8_t>* cancel, bool* silent) {
+  if (silent) *silent = false;
   if (!port) return false;
   port->DrainOutput();
   Clock& clock = port->clock();
@@ -42,9 +43,12 @@ bool WaitForOkok(SerialPort* port, const std::atomic<uint8_t>* cancel) {
     }
     if (cancel && cancel->load() != 0) return false;
     if (port->LineGone()) return false;  // the rest of the answer cannot come
-    const uint32_t silent = ElapsedMs(lastGrowthAt, now);
-    if (silent >= kReplyStallMs) return false;
-    port->WaitForInput(status.queued, std::min(kPollSliceMs, kReplyStallMs - silent));
+    const uint32_t quiet = ElapsedMs(lastGrowthAt, now);
+    if (quiet >= kReplyStallMs) {
+      if (silent) *silent = status.queued == 0;
+      return false;
+    }
+    port->WaitForInput(status.queued, std::min(kPollSliceMs, kReplyStallMs - quiet));
   }
   uint8_t answer[4] = {0, 0, 0, 0};
   if (PortRead(port, answer, 4) != 4) return false;

@@ -30,7 +30,10 @@ void SendCommandWord(SerialPort* port, const char* word);
 // other four bytes, or when the companion stays silent for kReplyStallMs, or on
 // `cancel`, or as soon as the line is gone before four bytes came. The four
 // bytes are consumed; further queued bytes stay queued.
-bool WaitForOkok(SerialPort* port, const std::atomic<uint8_t>* cancel = nullptr);
+// `silent`, when given, tells a false that came of nothing at all (the
+// companion did not answer) from one that came of other bytes.
+bool WaitForOkok(SerialPort* port, const std::atomic<uint8_t>* cancel = nullptr,
+                 bool* silent = nullptr);
 
 // "?CON" answered by "CONT". Leaves the port with zero read time-outs either way.
 bool ProbeConnection(TransferContext& context);

@@ -48,6 +48,25 @@ Outcome NegotiateParameters(TransferContext& context) {
     ShowOutcome(context, false);
     return Outcome::kFailed;
   }
+  // The rate is offered only once this PC's own port has taken it (and says
+  // so when read back): an Amiga switched to a rate the PC cannot follow is
+  // lost until it is restarted.
+  // What was written before goes out at the old rate first.
+  port->DrainOutput();
+  const uint32_t before = port->GetBaudRate();
+  bool taken = before == context.newBaudRate;
+  if (!taken) {
+    taken = port->SetBaudRate(context.newBaudRate) && port->GetBaudRate() == context.newBaudRate;
+    port->SetBaudRate(before);
+  }
+  if (!taken) {
+    if (context.statusList) {
+      context.statusList->Reset();
+      context.statusList->Insert(0, texts::kBadParameters);
+      context.statusList->Insert(1, fmt::format(texts::kLocalRateRefused, context.newBaudRate, before));
+    }
+    return Outcome::kRefused;
+  }
   const uint32_t waitMs = static_cast<uint32_t>(
       std::min<uint64_t>(uint64_t{context.waitTimeMs} + kSwitchMarginMs, UINT32_MAX));
 

@@ -27,7 +27,9 @@ inline constexpr uint32_t kSwitchMarginMs = 1000;
 // answered "OKOK", kRefused otherwise (also when it stays silent: the reply
 // wait is bounded), kFailed without a port. The port is left at newBaudRate
 // either way; going back to the old rate is the caller's. Leaves the two
-// result rows in the status list.
+// result rows in the status list. A rate that this PC's port does not take
+// (set and read back first) is never offered: kRefused at once, nothing sent,
+// the port at its rate.
 Outcome NegotiateParameters(TransferContext& context);
 
 }  // namespace mivo

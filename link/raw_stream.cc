@@ -13,12 +13,10 @@
 namespace mivo {
 namespace {
 
-// Longest idle between two looks at the input queue while a block fills.
+// Longest idle between two looks at the input queue while the stream is awaited.
 constexpr uint32_t kReceiveSliceMs = 20;
 // Longest idle between two looks at the line while the sender pauses.
 constexpr uint32_t kPauseLookMs = 100;
-// "Never": a bounded read that only the cancel (or the idle time) ends.
-constexpr uint32_t kNoStall = UINT32_MAX;
 
 void Insert(StatusList* list, int row, const std::string& text) {
   if (list) list->Insert(row, text);
@@ -110,7 +108,6 @@ Outcome RawReceive(TransferContext& context, const RawReceiveOptions& options) {
   std::array<uint8_t, kTransferBufferSize> scratch{};
   uint8_t* buffer = context.buffer ? context.buffer : scratch.data();
   const uint32_t blockLength = BlockLengthOf(context);
-  const uint32_t threshold = blockLength > kRawReadMargin ? blockLength - kRawReadMargin : 1;
   const uint32_t total = context.totalBytes;
   const bool idleEnds = options.idleMs > 0;
   StatusList* list = context.statusList;
@@ -138,8 +135,11 @@ Outcome RawReceive(TransferContext& context, const RawReceiveOptions& options) {
     return true;
   };
 
+  // What waits now came before the receive began (an earlier stream, noise):
+  // the user starts the Amiga's TYPE once it has.
+  DrainInput(port, buffer);
+  port->PurgeInput();
   port->DrainOutput();
-  uint32_t seen = 0;  // queue size at the previous look
   uint32_t lastByteAt = clock.NowMs();
   bool idle = false;
   bool gone = false;
@@ -151,49 +151,31 @@ Outcome RawReceive(TransferContext& context, const RawReceiveOptions& options) {
       Insert(list, 1, texts::kRawOverrun);
       continue;
     }
-    const uint32_t now = clock.NowMs();
-    if (status.queued < threshold) {
-      // The rest can no longer come: what waits is the end of the stream.
+    if (status.queued == 0) {
+      // Nothing more can come: what came is the stream.
       if (port->LineGone()) {
         gone = true;
         break;
       }
-      if (status.queued != seen) {
-        seen = status.queued;
-        lastByteAt = now;
-      }
-      const uint32_t silent = ElapsedMs(lastByteAt, now);
-      if (idleEnds && silent >= options.idleMs) {
+      // The quiet time counts once bytes have come: before, TYPE has not begun.
+      const uint32_t silent = ElapsedMs(lastByteAt, clock.NowMs());
+      const bool counting = idleEnds && received > 0;
+      if (counting && silent >= options.idleMs) {
         idle = true;
         break;
       }
-      const uint32_t slice =
-          idleEnds ? std::min(kReceiveSliceMs, options.idleMs - silent) : kReceiveSliceMs;
-      port->WaitForInput(status.queued, slice);
+      port->WaitForInput(
+          0, counting ? std::min(kReceiveSliceMs, options.idleMs - silent) : kReceiveSliceMs);
       continue;
     }
-
-    // The rest of a block may never come: the cancel, or the idle time, still ends the read.
-    const BoundedRead read = ReadBounded(port, buffer, blockLength,
-                                         ReadLimits{idleEnds ? options.idleMs : kNoStall,
-                                                    &context.cancelRequested});
-    if (read.count < blockLength && list) {
-      list->Diagnostic(std::string(texts::kErrorLenBuffer) + "\n");
-    }
-    if (!store(read.count)) break;
-    if (read.count > 0) {
+    // Every byte is stored as it arrives, a block at most at a time, never past the cap.
+    const uint32_t want = std::min({status.queued, blockLength, total - received});
+    const uint32_t got = PortRead(port, buffer, want);
+    if (!store(got)) break;
+    if (got > 0) {
       ReplaceRow(list, 1, fmt::format(texts::kRawReceived, received));
       ReportProgress(list, received, 0);
-    }
-    seen = 0;
-    lastByteAt = clock.NowMs();
-    if (read.end == ReadEnd::kStalled) {
-      idle = true;
-      break;
-    }
-    if (read.end == ReadEnd::kLineGone) {
-      gone = true;
-      break;
+      lastByteAt = clock.NowMs();
     }
     if (received >= total) break;
   }

@@ -57,6 +57,7 @@ inline constexpr char kCancelledNote[] = "cancelled";
 inline constexpr char kStatusNoPort[] = "no serial port";
 inline constexpr char kStatusConnected[] = "connected";
 inline constexpr char kStatusNotConnected[] = "not connected";
+inline constexpr char kStatusStillSending[] = "the Amiga is still sending";
 inline constexpr char kStatusNotProbed[] = "not tried yet";
 inline constexpr char kStatusVolumes[] = "volumes";
 

@@ -37,6 +37,8 @@ std::string StatusLinkText(const StatusBarInfo& info) {
       return texts::kStatusConnected;
     case LinkAnswer::kSilent:
       return texts::kStatusNotConnected;
+    case LinkAnswer::kStillSending:
+      return texts::kStatusStillSending;
     case LinkAnswer::kNoPort:
       return {};
     case LinkAnswer::kUnknown:

@@ -14,6 +14,7 @@
 #include "files/local_file.h"
 #include "link/command_words.h"
 #include "link/link_texts.h"
+#include "link/raw_stream.h"
 #include "link/transfer_jobs.h"
 #include "names/amiga_names.h"
 #include "serial/serial_ops.h"
@@ -67,6 +68,8 @@ struct FileJobCommand {
   JobProcedure job;
   bool stopAfterwards;  // the ROM and disk jobs: a worker still running stops at its next check
   bool sends;
+  // Said below the question, with {} for the raw receive's quiet time in seconds.
+  const char* note = nullptr;
 };
 
 const FileJobCommand* FindFileJob(int identifier) {
@@ -82,7 +85,7 @@ const FileJobCommand* FindFileJob(int identifier) {
        FileKind::kAny, "", RawSendJob, false, true},
       {kCommandReceiveFromSer, false, nullptr, texts::kWarningCaption,
        [](uint32_t rate) { return fmt::format(texts::kReceiveFromSerWarning, rate); }, false,
-       FileKind::kAny, "", RawReceiveJob, false, false},
+       FileKind::kAny, "", RawReceiveJob, false, false, texts::kReceiveFromSerStartAfterOk},
   };
   for (const FileJobCommand& command : commands) {
     if (command.id == identifier) return &command;
@@ -242,7 +245,9 @@ void RunFileJobCommand(CommandContext& c, int identifier) {
     // Formatted into statusText with the rate the port is set at now.
     state.statusText =
         CutText(command->warningWithRate(GetBaudRate(state.portHandle.get())), kStatusTextMax);
-    if (!c.ui.AskYesNo(state.statusText, command->caption)) return;
+    std::string question = state.statusText;
+    if (command->note) question += "\n\n" + fmt::format(fmt::runtime(command->note), kRawIdleMs / 1000);
+    if (!c.ui.AskYesNo(question, command->caption)) return;
   } else if (command->question && !c.ui.AskYesNo(command->question, command->caption)) {
     return;
   }

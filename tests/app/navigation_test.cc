@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_texts.h"
+#include "app/connection.h"
 #include "app/navigation_texts.h"
 #include "app/status_rows.h"
 #include "link/link_texts.h"
@@ -506,6 +507,84 @@ TEST(Navigation, TheShortListingKeepsThePath) {
   EXPECT_EQ(rig.state.remotePath, "DH0:Work");
   EXPECT_NE(rig.state.listingKind, ListingKind::kNothing);
   EXPECT_EQ(rig.listed, std::vector<std::string>{"DDIR"});
+}
+
+}  // namespace
+}  // namespace mivo
+
+namespace mivo {
+namespace {
+
+// What waits on the line before a probe: read away, the line watched until it
+// has been quiet for a wait time, and only then "?CON". The Amiga still
+// sending an earlier listing past the listing's bounds is said as such.
+TEST(ProbeAfterStaleBytes, TheLineIsReadAwayUntilQuietBeforeTheProbe) {
+  const std::string junk(905, 'x');
+  const struct {
+    const char* name;
+    std::vector<std::pair<uint32_t, std::string>> before;  // (ms from now, bytes) on the line
+    bool queuedNow;                                        // the first burst is there already
+    bool answered;
+    int probes;
+    uint32_t conNotBefore;  // ms from now: the quiet after the last burst
+  } cases[] = {
+      {"junk waiting", {{0, junk}}, true, true, 1, 800},
+      {"the rest of a listing in bursts",
+       {{0, junk}, {600, junk}, {1200, junk}},
+       true,
+       true,
+       1,
+       2000},
+      {"a burst that comes just after the probe went out", {{1, junk}}, false, true, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    std::vector<uint32_t> conAt;
+    const uint32_t start = rig.line->fakeClock().now();
+    rig.line->OnWrite([&conAt](MemoryLine& l, const std::vector<uint8_t>& written) {
+      if (std::string(written.begin(), written.end()) == words::kCon) {
+        conAt.push_back(l.fakeClock().now());
+        l.DeliverAfter(5, "CONT");
+      }
+    });
+    for (const auto& [ms, bytes] : c.before) {
+      if (ms == 0 && c.queuedNow) {
+        rig.line->Deliver(bytes);
+      } else {
+        rig.line->DeliverAfter(ms, bytes);
+      }
+    }
+    EXPECT_EQ(ProbeLink(rig.state), c.answered);
+    EXPECT_EQ(rig.state.linkAnswer, LinkAnswer::kAnswered);
+    ASSERT_EQ(conAt.size(), static_cast<size_t>(c.probes));
+    EXPECT_GE(conAt.back() - start, c.conNotBefore);
+    EXPECT_EQ(rig.line->Pending(), 0u);
+  }
+}
+
+TEST(ProbeAfterStaleBytes, AnAmigaStillSendingPastTheListingBoundsIsSaidSo) {
+  Rig rig;
+  bool probed = false;
+  rig.line->OnWrite([&probed](MemoryLine&, const std::vector<uint8_t>&) { probed = true; });
+  // 100 bytes every half second for longer than a listing may last.
+  rig.line->Deliver(std::string(100, 'y'));
+  for (uint32_t ms = 500; ms <= 130000; ms += 500) rig.line->DeliverAfter(ms, std::string(100, 'y'));
+  std::vector<uint32_t> told;
+  rig.state.stillSendingNotice = [&told](uint32_t bytes) { told.push_back(bytes); };
+  EXPECT_FALSE(ProbeLink(rig.state));
+  EXPECT_FALSE(probed) << "nothing goes out while the Amiga is still sending";
+  EXPECT_EQ(rig.state.linkAnswer, LinkAnswer::kStillSending);
+  ASSERT_FALSE(told.empty());
+  EXPECT_LT(told.front(), told.back());  // the user sees it grow
+  const std::string text = NotConnectedText(rig.state, texts::kNotConnected);
+  EXPECT_EQ(text.rfind("the Amiga is still sending an earlier listing: 23 KB so far…", 0), 0u)
+      << text;
+  // No rate search is offered: the Amiga is there, at this rate.
+  rig.ui.yesNoAnswers = {true};
+  EXPECT_FALSE(ExplainNotConnected(rig.state, rig.ui, texts::kNotConnected));
+  EXPECT_TRUE(rig.ui.questions.empty());
+  ASSERT_EQ(rig.ui.shown.size(), 1u);
 }
 
 }  // namespace

@@ -97,9 +97,16 @@ TEST_F(RawJobsTest, AReceiveGoesIntoTheChosenFileOnlyOnceTheStreamArrives) {
     WriteFile(target, old);
     UseLocal(target);
     const auto data = Pattern(c.size, 4);
-    if (c.size > 0) line.DeliverAfter(200, data);
+    const bool comes = c.size > 0;
+    if (comes) line.DeliverAfter(200, data);
+    // The quiet time only counts once bytes have come: without them the user gives up.
+    const uint32_t start = line.fakeClock().now();
+    line.OnIdle([&](testing::MemoryLine& l) {
+      if (!comes && l.fakeClock().now() - start >= 3000) state.context.cancelRequested = 1;
+    });
     RawReceiveJobEndingWhenIdle(state, 500);
-    EXPECT_EQ(state.context.result, Outcome::kComplete);
+    const Outcome ended = comes ? Outcome::kComplete : Outcome::kCancelled;
+    EXPECT_EQ(state.context.result, ended);
     ExpectJobValues(kRawReceiveCap);
     EXPECT_EQ(state.context.diskMode, 0);
     EXPECT_EQ(ReadFile(target), c.size > 0 ? data : old);
@@ -107,12 +114,27 @@ TEST_F(RawJobsTest, AReceiveGoesIntoTheChosenFileOnlyOnceTheStreamArrives) {
     const std::string n = std::to_string(c.size);
     const Strings expected =
         c.size > 0 ? Strings{kReceiveTitle, "DONE: " + n + " octets recu(s)", n + " octets recu(s)"}
-                   : Strings{kReceiveTitle, "DONE: 0 octets recu(s)"};
+                   : Strings{kReceiveTitle, "CANCEL: 0 octets recu(s)"};
     EXPECT_EQ(rows.Rows(), expected);
     EXPECT_EQ(state.jobReport.outcome.bytes, c.size);
-    EXPECT_EQ(state.jobReport.outcome.end, Outcome::kComplete);
+    EXPECT_EQ(state.jobReport.outcome.end, ended);
     EXPECT_TRUE(line.written().empty());  // nothing is ever sent
+    state.context.cancelRequested = 0;
+    line.OnIdle({});
   }
+}
+
+// The window's receive ends by itself kRawIdleMs after the last byte.
+TEST_F(RawJobsTest, TheWindowsReceiveEndsByItselfAfterTheQuietTime) {
+  const std::string target = dir.File("target");
+  UseLocal(target);
+  const auto data = Pattern(3000, 5);
+  line.DeliverAfter(100, data);
+  RawReceiveJob(state);
+  EXPECT_EQ(state.context.result, Outcome::kComplete);
+  EXPECT_EQ(ReadFile(target), data);
+  EXPECT_GE(line.fakeClock().now(), 100 + kRawIdleMs);
+  EXPECT_EQ(rows.Rows(), (Strings{kReceiveTitle, "DONE: 3000 octets recu(s)", "3000 octets recu(s)"}));
 }
 
 TEST_F(RawJobsTest, TheCancelIsTheReceivesNormalEndAndKeepsEverythingThatCame) {

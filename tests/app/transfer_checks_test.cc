@@ -350,3 +350,71 @@ TEST(ShowImageCheck, PutsTheRowsOfTheImageIntoAnEmptiedList) {
 
 }  // namespace
 }  // namespace mivo
+
+namespace mivo {
+namespace {
+
+// Without "Verify after transfer" (and without --no-verify) a transfer that
+// needed blocks sent again is read back by itself: that is the line whose
+// damage the byte sum can miss. A clean transfer costs nothing more.
+struct ResendCase {
+  const char* name;
+  bool sends;
+  sim::Faults faults;
+  bool neverVerify;
+  VerifyEnd verified;
+  Outcome result;
+};
+
+sim::Faults Faults(uint32_t badChecksumOnce, uint32_t nonoAfterData, int64_t storedChanged,
+                   int64_t servedChanged) {
+  sim::Faults faults;
+  faults.badChecksumOnce = badChecksumOnce;
+  faults.nonoAfterData = nonoAfterData;
+  faults.changeStoredByte = storedChanged;
+  faults.changeServedByte = servedChanged;
+  return faults;
+}
+
+class ResentBlocks : public TransferChecksTest, public ::testing::WithParamInterface<ResendCase> {};
+
+TEST_P(ResentBlocks, AreReadBackByThemselves) {
+  const ResendCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start(c.faults));
+  const auto data = Pattern(3000, 6);
+  const std::string local = dir.File("local");
+  state.neverVerify = c.neverVerify;
+  if (c.sends) {
+    WriteFile(local, data);
+    Run(FileSendJob, local, "DH0:data");
+  } else {
+    WriteFile(dh0 + "/data", data);
+    Run(FileReceiveJob, local, "DH0:data");
+  }
+  EXPECT_EQ(state.checkReport.verify.end, c.verified) << ::testing::PrintToString(rows.Rows());
+  EXPECT_EQ(state.context.result, c.result);
+  const Strings all = rows.Rows();
+  const bool said = std::find(all.begin(), all.end(),
+                              "1 block(s) had to be sent again: the copy is read back to make "
+                              "sure it is good") != all.end();
+  EXPECT_EQ(said, c.verified != VerifyEnd::kNotRun) << ::testing::PrintToString(all);
+  EXPECT_EQ(VerifyRows().empty(), c.verified == VerifyEnd::kNotRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResentBlocks,
+    ::testing::Values(
+        ResendCase{"ReceiveWithDamageTheSumMissed", false, Faults(2, 0, -1, 10), false,
+                   VerifyEnd::kDiffers, Outcome::kFailed},
+        ResendCase{"SendWithDamageTheSumMissed", true, Faults(0, 2, 10, -1), false,
+                   VerifyEnd::kDiffers, Outcome::kFailed},
+        ResendCase{"ReceiveThatCameGoodInTheEnd", false, Faults(2, 0, -1, -1), false,
+                   VerifyEnd::kSame, Outcome::kComplete},
+        ResendCase{"NeverWhenTheUserSaysSo", false, Faults(2, 0, -1, 10), true,
+                   VerifyEnd::kNotRun, Outcome::kComplete},
+        ResendCase{"NotAfterACleanTransfer", false, Faults(0, 0, -1, 10), false,
+                   VerifyEnd::kNotRun, Outcome::kComplete}),
+    [](const ::testing::TestParamInfo<ResendCase>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace mivo

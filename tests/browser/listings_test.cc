@@ -186,25 +186,32 @@ TEST(Listings, APathLongerThanTheCompanionHoldsPutsNoWordOnTheLine) {
   EXPECT_EQ(fits.pathSent, longest + std::string(1, '\0'));
 }
 
-TEST(Listings, ARefusedRequestGivesMinusOneAndAnEmptyList) {
+// A refusal and an Amiga that does not answer at all are told apart: the one
+// is a path that is not a directory, the other an Amiga that is not there.
+TEST(Listings, ARefusedOrUnansweredRequestGivesAnEmptyList) {
   struct Case {
     const char* name;
     Listing kind;
     std::string firstReply;
     std::string pathReply;
+    Outcome result;
   };
   const Case cases[] = {
-      {"DINF refused", Listing::kVolumes, "NONO", "OKOK"},
-      {"DDIR refused", Listing::kShort, "NONO", "OKOK"},
-      {"DCMD refused", Listing::kDirectory, "NONO", "OKOK"},
-      {"path refused", Listing::kDirectory, "OKOK", "NONO"},
+      {"DINF refused", Listing::kVolumes, "NONO", "OKOK", Outcome::kRefused},
+      {"DDIR refused", Listing::kShort, "NONO", "OKOK", Outcome::kRefused},
+      {"DCMD refused", Listing::kDirectory, "NONO", "OKOK", Outcome::kRefused},
+      {"path refused", Listing::kDirectory, "OKOK", "NONO", Outcome::kRefused},
+      {"DINF unanswered", Listing::kVolumes, "", "OKOK", Outcome::kFailed},
+      {"DCMD unanswered", Listing::kDirectory, "", "OKOK", Outcome::kFailed},
+      {"path unanswered", Listing::kDirectory, "OKOK", "", Outcome::kFailed},
+      {"half an answer", Listing::kVolumes, "OK", "OKOK", Outcome::kRefused},
   };
   for (const auto& c : cases) {
     Rig rig;
     rig.context.localName = "DH0:";
     rig.rows.Insert(0, "old row");
     rig.Answer({{10, "DF0:\n"}}, c.firstReply, c.pathReply);
-    EXPECT_EQ(rig.Run(c.kind), Outcome::kRefused) << c.name;
+    EXPECT_EQ(rig.Run(c.kind), c.result) << c.name;
     EXPECT_EQ(rig.rows.Count(), 0) << c.name;
   }
 }

@@ -41,6 +41,11 @@ uint32_t PcRate(const std::string& device) {
 std::string Warning(fmt::format_string<int> text, int rate) {
   return "WARNING: " + fmt::vformat(text, fmt::make_format_args(rate)) + "\n";
 }
+// The raw receive's warning, and below it when to start TYPE and how it ends.
+std::string ReceiveWarning(int rate, int idleSeconds) {
+  return Warning(texts::kReceiveFromSerWarning, rate) +
+         fmt::format(fmt::runtime(texts::kReceiveFromSerStartNow), idleSeconds) + "\n";
+}
 
 TEST(MivoBaud, ANewRateHoldsForTheRunsThatGiveIt) {
   TempDir dir;
@@ -157,7 +162,7 @@ TEST(MivoRawReceive, WhatTheShellsTypeSendsArrivesByteForByte) {
     EXPECT_FALSE(fs::exists(target + ".part"));
     const std::string n = std::to_string(size);
     EXPECT_NE(run.out.find("DONE: " + n + " octets recu(s)"), std::string::npos) << run.out;
-    EXPECT_EQ(run.err, Warning(texts::kReceiveFromSerWarning, 9600));
+    EXPECT_EQ(run.err, ReceiveWarning(9600, 2));
   }
 }
 
@@ -169,10 +174,12 @@ TEST(MivoRawReceive, WorksAtTheRateGivenWithBaud) {
   const auto run =
       sim.Mivo({"--baud", "19200", "raw-receive", dir.File("got"), "--idle-ms", "2000"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err, Warning(texts::kReceiveFromSerWarning, 19200));
+  EXPECT_EQ(run.err, ReceiveWarning(19200, 2));
   EXPECT_EQ(ReadFile(dir.File("got")), data);
 }
 
+// The stream ends by itself after its quiet time; a Ctrl-C before that stops
+// the receive as it stops any command (exit 5), with everything that came kept.
 TEST(MivoRawReceive, CtrlCEndsTheReceiveWithEverythingThatCame) {
   TempDir dir;
   // Four blocks and a tail too short to make a block: the tail waits in the
@@ -196,7 +203,7 @@ TEST(MivoRawReceive, CtrlCEndsTheReceiveWithEverythingThatCame) {
     }
   });
   ASSERT_TRUE(sent);
-  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 5) << run.err;
   EXPECT_EQ(ReadFile(target), data);
   EXPECT_NE(run.out.find("CANCEL: 4396 octets recu(s)"), std::string::npos) << run.out;
 }
@@ -206,10 +213,19 @@ TEST(MivoRawReceive, AnExistingFileSurvivesAStreamThatNeverComes) {
   const auto old = Pattern(3000, 4);
   WriteFile(dir.File("precious"), old);
   SimProcess sim(dir, {});  // the companion: it sends nothing unasked
-  auto run = sim.Mivo({"raw-receive", dir.File("precious"), "--idle-ms", "300"});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("nothing was received"), std::string::npos) << run.err;
-  EXPECT_EQ(run.out, "Reception de donnees par type to SER:\nDONE: 0 octets recu(s)\n");
+  // The quiet time counts only once bytes have come: the user gives up.
+  const auto start = std::chrono::steady_clock::now();
+  bool sent = false;
+  auto run = sim.Mivo({"raw-receive", dir.File("precious"), "--idle-ms", "300"}, [&](pid_t pid) {
+    if (!sent && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(1500)) {
+      kill(pid, SIGTERM);
+      sent = true;
+    }
+  });
+  EXPECT_EQ(run.exitCode, 5);
+  EXPECT_NE(run.err.find("mivo: SIGTERM: the transfer was cancelled"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "Reception de donnees par type to SER:\nCANCEL: 0 octets recu(s)\n");
   EXPECT_EQ(ReadFile(dir.File("precious")), old);
 
   // A destination that cannot be created is refused before anything is received.

@@ -44,18 +44,20 @@ TEST(PropertiesDialog, OpensWithTheSettingsShown) {
   EXPECT_EQ(OpenPropertiesDialog(state, ui).waitTimeText, "0");
 }
 
+// The error limit falls back to the Settings outside its range; a wait time
+// that cannot carry a listing is refused with the range, nothing negotiated.
 TEST(PropertiesDialog, TheFieldsAreReadWithinTheirLimitsOrFallBackToTheSettings) {
   const struct {
     std::string wait, errors;
     uint32_t waitMs, maxErrors;
   } cases[] = {
-      {"", "", 0, 0},
+      {"20", "", 20, 0},
       {"10000", "16", 10000, 16},
-      {"10001", "17", 777, 5},
-      {"-5", "-1", 777, 5},
+      {"300", "17", 300, 5},
+      {"400", "-1", 400, 5},
       {"  250", "12abc", 250, 12},
-      {"abc", "+3", 0, 3},
-      {"99999999999999", "4294967297", 777, 5},
+      {"1000", "+3", 1000, 3},
+      {"5000", "4294967297", 5000, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.wait + " / " + c.errors);
@@ -75,6 +77,28 @@ TEST(PropertiesDialog, TheFieldsAreReadWithinTheirLimitsOrFallBackToTheSettings)
     EXPECT_EQ(state.settings.waitTimeMs, 777u);  // unchanged after the failure
     EXPECT_EQ(state.settings.baudRate, 9600u);
     EXPECT_EQ(state.settings.bufferLength, 1024u);
+  }
+}
+
+TEST(PropertiesDialog, AWaitTimeThatCannotCarryAListingIsRefusedWithTheRange) {
+  for (const std::string wait : {"", "0", "19", "10001", "-5", "abc", "99999999999999"}) {
+    SCOPED_TRACE(wait);
+    ProgramState state;
+    state.settings.waitTimeMs = 777;
+    LoadContext(state);
+    StatusRows rows;
+    rows.Insert(0, "a listing row");
+    state.context.statusList = &rows;
+    ScriptedUi ui;
+    PropertiesDialogModel model = OpenPropertiesDialog(state, ui);
+    EXPECT_EQ(PropertiesDialogOk(model, 3, wait, "4"), Outcome::kRefused);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text,
+              "The wait time must be from 20 to 10000 ms: with a shorter one a listing ends before "
+              "the Amiga has begun it.");
+    EXPECT_EQ(rows.Rows(), std::vector<std::string>{"a listing row"}) << "nothing negotiated";
+    EXPECT_EQ(state.settings.waitTimeMs, 777u);
+    EXPECT_EQ(state.context.waitTimeMs, 777u);
   }
 }
 

@@ -196,7 +196,9 @@ const std::vector<std::string> kVolumes = {"--wait-ms", "500", "volumes"};
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
-      {"FloodWhileIdle", kBoth, kGet, FloodWhileIdle, 3, "Amiga is not connected", 10},
+      // Read away before the probe up to the listing's bounds, and said for what it is.
+      {"FloodWhileIdle", kBoth, kGet, FloodWhileIdle, 3,
+       "the Amiga is still sending an earlier listing: ", 10},
       {"FloodDuringATransfer", kBoth, kGet, FloodDuringATransfer, 1, "FAILED: too many bad blocks",
        15},
       {"FloodDuringATransferThenCtrlC", kBoth, kGet, FloodDuringATransfer, 5, "CANCEL: ", 5,

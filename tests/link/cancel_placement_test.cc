@@ -27,13 +27,13 @@ constexpr uint32_t kPieceMs = 133;
 enum class Point {
   kBeforeTheStart,
   kNameAnswerDue,
-  kSizeDue,         // the receive: the Amiga's size word is on its way
-  kSizeAnswerDue,   // the send: the answer to the PC's size word
-  kBlockArriving,   // the receive: block 2 is on the line
-  kDataAnswerDue,   // answer to block 2's bytes (send) / block 2 itself after a NONO (receive)
-  kChecksumDue,     // the receive: block 2's checksum is on its way
-  kSumAnswerDue,    // the send: the answer to block 2's checksum
-  kRefusalDue,      // the send: a "NONO" to block 2 is on its way
+  kSizeDue,        // the receive: the Amiga's size word is on its way
+  kSizeAnswerDue,  // the send: the answer to the PC's size word
+  kBlockArriving,  // the receive: block 2 is on the line
+  kDataAnswerDue,  // answer to block 2's bytes (send) / block 2 itself after a NONO (receive)
+  kChecksumDue,    // the receive: block 2's checksum is on its way
+  kSumAnswerDue,   // the send: the answer to block 2's checksum
+  kRefusalDue,     // the send: a "NONO" to block 2 is on its way
 };
 
 // The Amiga taking a file ("SFIL", name, size, blocks) as the companion does.
@@ -161,8 +161,8 @@ class StrictGiver {
   std::vector<uint8_t> Block() const {
     std::vector<uint8_t> bytes(1024, 0);
     const size_t from = size_t{block_ - 1} * 1024;
-    std::copy_n(data_.begin() + static_cast<long>(from), std::min<size_t>(1024, data_.size() - from),
-                bytes.begin());
+    std::copy_n(data_.begin() + static_cast<long>(from),
+                std::min<size_t>(1024, data_.size() - from), bytes.begin());
     return bytes;
   }
   // The block goes out piece by piece after `after` ms, as a real line carries it.

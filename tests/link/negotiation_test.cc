@@ -90,7 +90,8 @@ TEST(NegotiateParameters, SendsTheEightBytesThenSwitchesAndConfirmsAtTheNewRate)
   EXPECT_EQ(rig.writes[2].bytes, "OKOK");
   EXPECT_EQ(rig.writes[2].at - start, 2u * 1800) << "two waits of waitTimeMs + 1,000";
   EXPECT_EQ(rig.writes[2].rate, 9600u);
-  EXPECT_EQ(rig.line.rateHistory(), (std::vector<uint32_t>{19200, 9600}));
+  // The new rate is tried on the PC's own port before it is offered.
+  EXPECT_EQ(rig.line.rateHistory(), (std::vector<uint32_t>{19200, 9600, 19200, 9600}));
   EXPECT_EQ(rig.rows.Rows(),
             (std::vector<std::string>{texts::kNewParameters, "Buffer=1024 - BaudRate=9600"}));
 }
@@ -99,17 +100,14 @@ TEST(NegotiateParameters, ARefusalOrGarbageGivesTheFailurePairAndLeavesTheNewRat
   struct Case {
     const char* name;
     std::string reply;
-    uint32_t refusedRate;  // the PC's driver refuses it: the line stays at 9,600
   };
   const Case cases[] = {
-      {"NONO", "NONO", 0},
-      {"lower case", "okok", 0},
-      {"the PC cannot switch", "OKOK", 19200},
+      {"NONO", "NONO"},
+      {"lower case", "okok"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig(2048, 19200, 0, c.reply);
-    if (c.refusedRate) rig.line.RefuseRate(c.refusedRate);
     const uint32_t start = rig.line.fakeClock().now();
     EXPECT_EQ(NegotiateParameters(rig.context), Outcome::kRefused);
     EXPECT_EQ(rig.rows.Rows(),
@@ -117,11 +115,25 @@ TEST(NegotiateParameters, ARefusalOrGarbageGivesTheFailurePairAndLeavesTheNewRat
     ASSERT_EQ(rig.writes.size(), 3u);
     EXPECT_EQ(rig.writes[0].bytes + rig.writes[1].bytes, std::string("SPAR\x08\x00\x4B\x00", 8));
     EXPECT_EQ(rig.writes[2].at - start, 2000u) << "a wait time of 0 still waits 1,000 ms twice";
-    EXPECT_EQ(rig.line.rateHistory(), std::vector<uint32_t>{19200});
-    if (!c.refusedRate) {
-      EXPECT_EQ(rig.line.GetBaudRate(), 19200u) << "the caller restores";
-    }
+    EXPECT_EQ(rig.line.rateHistory(), (std::vector<uint32_t>{19200, 9600, 19200}));
+    EXPECT_EQ(rig.line.GetBaudRate(), 19200u) << "the caller restores";
   }
+}
+
+// `baud 31200` on an adapter that cannot run at 31,200: the Amiga is not
+// asked, so it is not left at a rate the PC cannot follow.
+TEST(NegotiateParameters, ARateThePcsPortRefusesIsNeverOffered) {
+  Rig rig(1024, 31200, 800, "OKOK");
+  rig.line.RefuseRate(31200);
+  const uint32_t start = rig.line.fakeClock().now();
+  EXPECT_EQ(NegotiateParameters(rig.context), Outcome::kRefused);
+  EXPECT_TRUE(rig.writes.empty());
+  EXPECT_EQ(rig.line.GetBaudRate(), 9600u);
+  EXPECT_EQ(rig.line.fakeClock().now(), start) << "no wait for an exchange that never began";
+  EXPECT_EQ(rig.rows.Rows(),
+            (std::vector<std::string>{texts::kBadParameters,
+                                      "This PC's serial port cannot run at 31200 baud: nothing was "
+                                      "asked of the Amiga, both ends stay at 9600 baud"}));
 }
 
 TEST(NegotiateParameters, ASilentCompanionIsARefusalAfterABoundedWait) {

@@ -231,7 +231,7 @@ TEST(RawSend, AFileThatGrowsSendsOnlyItsSizeAtTheStart) {
             (std::vector<std::string>{kTitle, Row(texts::kRawSendDone, 1500, 1500)}));
 }
 
-TEST(RawReceive, TwoBlocksArriveWholeAndTheRestWaitsUntilTheCancelTakesIt) {
+TEST(RawReceive, EveryByteIsStoredAsItArrives) {
   Rig rig;
   rig.CreateToReceive();
   const std::vector<uint8_t> data = Pattern(2 * 1024 + 952);
@@ -239,7 +239,7 @@ TEST(RawReceive, TwoBlocksArriveWholeAndTheRestWaitsUntilTheCancelTakesIt) {
   size_t storedBeforeCancel = 0;
   rig.rows.SetObserver([&](const std::vector<std::string>& now) {
     if (now.size() > 1) rig.rowOne.push_back(now[1]);
-    if (now.size() > 1 && now[1] == Row(texts::kRawReceived, 2048)) {
+    if (now.size() > 1 && now[1] == Row(texts::kRawReceived, 3000)) {
       storedBeforeCancel = static_cast<size_t>(rig.file->Size());
     }
   });
@@ -247,7 +247,7 @@ TEST(RawReceive, TwoBlocksArriveWholeAndTheRestWaitsUntilTheCancelTakesIt) {
 
   EXPECT_EQ(RawReceive(rig.context), Outcome::kCancelled);
 
-  EXPECT_EQ(storedBeforeCancel, 2048u) << "only whole blocks while the stream runs";
+  EXPECT_EQ(storedBeforeCancel, 3000u) << "the tail is stored while the stream runs, not at the end";
   EXPECT_EQ(rig.rowOne, (std::vector<std::string>{Row(texts::kRawReceived, 1024),
                                                   Row(texts::kRawReceived, 2048),
                                                   Row(texts::kRawReceived, 3000),
@@ -255,7 +255,7 @@ TEST(RawReceive, TwoBlocksArriveWholeAndTheRestWaitsUntilTheCancelTakesIt) {
   EXPECT_EQ(rig.rows.Rows(),
             (std::vector<std::string>{kTitle, Row(texts::kRawReceiveCancel, 3000),
                                       Row(texts::kRawReceived, 3000)}));
-  EXPECT_EQ(rig.Received(), data) << "the tail that never filled a block is kept";
+  EXPECT_EQ(rig.Received(), data);
   EXPECT_EQ(rig.line.Pending(), 0u);
   EXPECT_TRUE(rig.line.written().empty()) << "a raw receive sends nothing";
   EXPECT_TRUE(rig.rows.Diagnostics().empty());
@@ -297,10 +297,10 @@ TEST(RawReceive, ALineErrorLeavesAnOverrunRowThatTheNextBlockReplaces) {
   EXPECT_EQ(rig.Received(), both);
 }
 
-TEST(RawReceive, ACancelReachesAReadThatWaitsForTheRestOfABlock) {
+TEST(RawReceive, ACancelReachesAReceiveThatWaitsForMore) {
   Rig rig;
   rig.CreateToReceive();
-  const std::vector<uint8_t> data = Pattern(1020);  // above the threshold, short of a block
+  const std::vector<uint8_t> data = Pattern(1020);  // short of a block
   rig.line.DeliverAfter(10, data);
   rig.port.At(3000);
 
@@ -312,7 +312,24 @@ TEST(RawReceive, ACancelReachesAReadThatWaitsForTheRestOfABlock) {
   EXPECT_EQ(rig.rows.Rows(),
             (std::vector<std::string>{kTitle, Row(texts::kRawReceiveCancel, 1020),
                                       Row(texts::kRawReceived, 1020)}));
-  EXPECT_EQ(rig.rows.Diagnostics(), std::vector<std::string>{"Error LENBUFFER\n"});
+  EXPECT_TRUE(rig.rows.Diagnostics().empty());
+}
+
+// Bytes of an earlier stream wait on the line when the receive begins: they
+// are not the file. And the quiet time only counts once the stream has begun
+// (the user starts TYPE after the receive).
+TEST(RawReceive, StartsFromAnEmptyInputAndWaitsForTheStreamToBegin) {
+  Rig rig;
+  rig.CreateToReceive();
+  rig.line.Deliver(std::vector<uint8_t>(905, 0x55));
+  const std::vector<uint8_t> data = Pattern(1500);
+  rig.line.DeliverAfter(8000, data);  // long after the quiet time
+  RawReceiveOptions options;
+  options.idleMs = 2000;
+  EXPECT_EQ(RawReceive(rig.context, options), Outcome::kComplete);
+  EXPECT_EQ(rig.Received(), data);
+  EXPECT_GE(rig.line.fakeClock().now(), 8000u + 2000u);
+  EXPECT_EQ(rig.rows.Text(1), Row(texts::kRawReceiveDone, 1500));
 }
 
 TEST(RawReceive, TheIdleTimeEndsTheReceiveNormallyWithEverythingStored) {
@@ -321,9 +338,8 @@ TEST(RawReceive, TheIdleTimeEndsTheReceiveNormallyWithEverythingStored) {
     size_t size;
     size_t diagnostics;
   };
-  // A tail below the read threshold, and one that the block read waits for.
-  const Case cases[] = {{"tail below the threshold", 2 * 1024 + 300, 0},
-                        {"tail inside a block read", 2 * 1024 + 1020, 1}};
+  const Case cases[] = {{"a short tail", 2 * 1024 + 300, 0},
+                        {"a tail of nearly a block", 2 * 1024 + 1020, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
@@ -385,6 +401,7 @@ TEST(RawReceive, AnExistingFileIsReplacedOnlyOnceTheStreamArrives) {
     rig.context.totalBytes = kRawReceiveCap;
     const std::vector<uint8_t> data = Pattern(1500);
     if (streamComes) rig.line.DeliverAfter(100, data);
+    rig.port.At(5000);  // the user gives up on a stream that never comes
     int opens = 0;
     RawReceiveOptions options;
     options.idleMs = 1000;
@@ -393,12 +410,14 @@ TEST(RawReceive, AnExistingFileIsReplacedOnlyOnceTheStreamArrives) {
       rig.file = LocalFile::CreateAnew(rig.Path());
       return rig.file.get();
     };
-    EXPECT_EQ(RawReceive(rig.context, options), Outcome::kComplete);
+    EXPECT_EQ(RawReceive(rig.context, options),
+              streamComes ? Outcome::kComplete : Outcome::kCancelled);
     EXPECT_EQ(opens, streamComes ? 1 : 0);
     if (rig.file) rig.file->Close();
     EXPECT_EQ(ReadFile(rig.Path()), streamComes ? data : Pattern(5000, 9));
     const int total = streamComes ? 1500 : 0;
-    EXPECT_EQ(rig.rows.Text(1), Row(texts::kRawReceiveDone, total));
+    EXPECT_EQ(rig.rows.Text(1), streamComes ? Row(texts::kRawReceiveDone, total)
+                                            : Row(texts::kRawReceiveCancel, total));
   }
 }
 

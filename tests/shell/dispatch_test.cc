@@ -13,6 +13,7 @@
 #include "app/app_texts.h"
 #include "app/status_rows.h"
 #include "dialogs/properties_dialog.h"
+#include "link/raw_stream.h"
 #include "link/block_texts.h"
 #include "link/link_texts.h"
 #include "shell/shell.h"
@@ -184,11 +185,15 @@ TEST(Dispatch, TheAbortsWriteTheirBytesWithoutAskingTheAmiga) {
 }
 
 TEST(Dispatch, TheRawStreamsWarnWithThePortsRateAndDoNotProbe) {
+  // The receive says below its warning when to start TYPE and how it ends.
+  const std::string start =
+      fmt::format(fmt::runtime(texts::kReceiveFromSerStartAfterOk), kRawIdleMs / 1000);
   const struct {
     int id;
     fmt::format_string<uint32_t> format;
-  } cases[] = {{kCommandSendToSer, texts::kSendToSerWarning},
-               {kCommandReceiveFromSer, texts::kReceiveFromSerWarning}};
+    std::string note;
+  } cases[] = {{kCommandSendToSer, texts::kSendToSerWarning, ""},
+               {kCommandReceiveFromSer, texts::kReceiveFromSerWarning, std::string("\n\n") + start}};
   for (const auto& c : cases) {
     for (uint32_t rate : {9600u, 28800u}) {
       LineRig rig;
@@ -197,7 +202,7 @@ TEST(Dispatch, TheRawStreamsWarnWithThePortsRateAndDoNotProbe) {
       rig.shell->DispatchCommand(c.id);
       const std::string expected = fmt::vformat(c.format, fmt::make_format_args(rate));
       EXPECT_EQ(rig.ui.questions,
-                (std::vector<Shown>{{expected, "WARNING", MessageIcon::kQuestion}}));
+                (std::vector<Shown>{{expected + c.note, "WARNING", MessageIcon::kQuestion}}));
       EXPECT_EQ(rig.state.statusText, expected);
       EXPECT_TRUE(rig.line->written().empty());  // no probe, and No sends nothing
       EXPECT_TRUE(rig.ui.openRequests.empty());

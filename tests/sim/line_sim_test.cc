@@ -56,7 +56,9 @@ class SimLineTest : public ::testing::Test {
   TransferContext context;
 };
 
-TEST_F(SimLineTest, APcLeftAtTheOldRateHearsTheConfirmationAsGarbage) {
+// A PC port that stays at its rate whatever it is told (read back, it has
+// not changed): the Amiga is never asked to switch, so both stay in step.
+TEST_F(SimLineTest, APcPortStuckAtItsRateNeverSendsTheAmigaAway) {
   Start({});
   StuckRatePort stuck(*pty.port);
   context.port = &stuck;
@@ -66,11 +68,10 @@ TEST_F(SimLineTest, APcLeftAtTheOldRateHearsTheConfirmationAsGarbage) {
   EXPECT_EQ(NegotiateParameters(context), Outcome::kRefused);
   EXPECT_EQ(rows.Rows(),
             (Strings{"Bad Parameters",
-                     "If the connection is lost, you must restart Mivo Transfer Amiga. Sorry"}));
-  // The Amiga went to 19200: a PC that gets there too is heard again.
-  pty.port->SetBaudRate(19200);
+                     "This PC's serial port cannot run at 19200 baud: nothing was asked of the "
+                     "Amiga, both ends stay at 9600 baud"}));
   context.port = pty.port.get();
-  EXPECT_TRUE(ProbeConnection(context));
+  EXPECT_TRUE(ProbeConnection(context)) << "the Amiga is still at 9600";
 }
 
 TEST_F(SimLineTest, TheShellsTypeStreamsAFileIntoARawReceive) {
