@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "files/local_file.h"
 #include "files/win32/wide_text.h"
@@ -120,7 +121,9 @@ std::unique_ptr<LocalFile> LocalFile::OpenForOverwriting(const std::string& path
   return Open(path, _O_WRONLY, error);
 }
 
-// The allocation of the file's clusters, its end of file unchanged.
+// The allocation of the file's clusters, its end of file unchanged. Where
+// the file system takes no allocation (Wine's, some network drives), the
+// free space of its volume must hold the bytes instead.
 bool LocalFile::Reserve(uint64_t size) {
   if (fd_ < 0) return false;
   FILE_ALLOCATION_INFO allocation{};
@@ -129,7 +132,17 @@ bool LocalFile::Reserve(uint64_t size) {
                                  FileAllocationInfo, &allocation, sizeof allocation)) {
     return true;
   }
-  errno = GetLastError() == ERROR_DISK_FULL ? ENOSPC : EIO;
+  if (GetLastError() != ERROR_DISK_FULL) {
+    const int64_t now = Size();
+    const std::wstring folder = std::filesystem::path(Widen(path_)).parent_path().wstring();
+    ULARGE_INTEGER free{};
+    if (now >= 0 && GetDiskFreeSpaceExW(folder.empty() ? L"." : folder.c_str(), &free, nullptr,
+                                        nullptr) &&
+        free.QuadPart + static_cast<uint64_t>(now) >= size) {
+      return true;
+    }
+  }
+  errno = ENOSPC;
   return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,13 @@ TEST(ListingParsers, EveryCaseGivesItsRowsHoweverTheReadsSplitIt) {
 TEST(ListingParsers, ANulOutsideAFieldEndsItsEntryAndNothingElse) {
   const std::string dir = testing::DirField();
   const std::string file = testing::FileField();
-  const std::string nul(1, '\0');
+  // The pieces joined, "@" standing for a 0 byte.
+  auto bytes = [](std::initializer_list<std::string> parts) {
+    std::string joined;
+    for (const std::string& part : parts) joined += part;
+    std::replace(joined.begin(), joined.end(), '@', '\0');
+    return joined;
+  };
   struct Case {
     const char* name;
     Listing kind;
@@ -58,12 +65,12 @@ TEST(ListingParsers, ANulOutsideAFieldEndsItsEntryAndNothingElse) {
   };
   const Case cases[] = {
       {"volume list", Listing::kVolumes,
-       {"DF0: 880K" + nul + "junk\nD" + nul + "H0:\nRAM: 0K\n", "ab" + nul, "cd:\nWork:\n"},
+       {bytes({"DF0: 880K@junk\nD@H0:\nRAM: 0K\n"}), bytes({"ab@"}), "cd:\nWork:\n"},
        {"DF0:", "RAM:", "Work:"}},
       {"directory list", Listing::kDirectory,
-       {dir + "Wo" + nul + "rk\n" + file + "a" + nul, "b\n" + dir + "src\n"},
+       {bytes({dir, "Wo@rk\n", file, "a@"}), bytes({"b\n", dir, "src\n"})},
        {"Wo", "a [FILE]", "src"}},
-      {"short list", Listing::kShort, {dir + "Al" + nul + "pha " + dir + "B" + nul, " " + dir + "C "},
+      {"short list", Listing::kShort, {bytes({dir, "Al@pha ", dir, "B@"}), bytes({" ", dir, "C "})},
        {"Al", "B", "C"}},
   };
   for (const auto& c : cases) {

@@ -152,8 +152,12 @@ TEST(Listings, ANulEndsOnlyItsEntryInAnAnswerOfSeveralReads) {
   std::string answer = std::string("DF0: 880K\0junk\n", 15);
   std::vector<std::string> rows = {"DF0:"};
   for (int i = 0; answer.size() < 1500; ++i) {
-    answer += "V" + std::to_string(i) + ": 1K\n";
-    rows.push_back("V" + std::to_string(i) + ":");
+    std::string volume = "V";
+    volume += std::to_string(i);
+    volume += ':';
+    answer += volume;
+    answer += " 1K\n";
+    rows.push_back(volume);
   }
   answer += std::string("R\0AM:\nRAM: 0K\n", 13);
   rows.push_back("RAM:");

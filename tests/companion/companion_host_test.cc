@@ -202,7 +202,7 @@ TEST_F(CompanionOnPc, TakesANewRateAndGoesOnAtIt) {
   Start();
   const auto bytes = Pattern(5000, 3);
   WriteFile(dh0 + "/data", bytes);
-  auto run = Run({"--wait-ms", "0", "baud", "31200"});
+  auto run = Run({"--wait-ms", "20", "baud", "31200"});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   run = Run({"--baud", "31200", "get", "DH0:data", dir.File("data")});
   EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -830,6 +831,50 @@ TEST_F(Win32ServedFolder, AFileDroppedOnAFolderRowGoesIntoThatFolder) {
   ASSERT_TRUE(DropFile(window_->window(), path, at));
   EXPECT_EQ(LocalText(served_.File("Sub\\dropped.txt")), "into Sub\n");
   EXPECT_FALSE(testing::WideFileExists(served_.File("dropped.txt")));
+}
+
+// A PC name with accents goes to the Amiga in Latin-1 (the simulated Amiga
+// here names the byte 0xE9 "é" again); one with a character beyond Latin-1 is
+// refused with a box that names it, and nothing arrives.
+TEST_F(Win32ServedFolder, DroppedNamesGoInLatin1AndOnesBeyondItAreRefused) {
+  MakeFolder("Sub");
+  ServeAndOpenDh0();
+  auto make = [](const std::string& path, const char* text) {
+    auto file = LocalFile::CreateAnew(path);
+    ASSERT_NE(file, nullptr) << path;
+    const auto size = static_cast<uint32_t>(std::strlen(text));
+    ASSERT_EQ(file->Write(reinterpret_cast<const uint8_t*>(text), size), size);
+  };
+  const std::string resume = pc_.File("Résumé.txt");
+  const std::string euro = pc_.File("5€.txt");
+  make(resume, "curriculum\n");
+  make(euro, "five euros\n");
+  HWND list = window_->listBox();
+  const int sub = RowOf(window_->rows(), "Sub");
+  ASSERT_GE(sub, 0);
+  RECT row;
+  SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(sub), reinterpret_cast<LPARAM>(&row));
+  POINT at{row.left + 5, (row.top + row.bottom) / 2};
+  MapWindowPoints(list, window_->window(), &at, 1);
+  ASSERT_TRUE(DropFile(window_->window(), resume, at));
+  EXPECT_EQ(LocalText(served_.File("Sub\\Résumé.txt")), "curriculum\n");
+  EXPECT_FALSE(testing::WideFileExists(served_.File("Sub\\RÃ©sumÃ©.txt")));
+
+  std::string refusal;
+  {
+    testing::User user(
+        window_->window(),
+        [&](HWND message) {
+          refusal = testing::MessageText(message);
+          testing::Press(message, IDOK);
+        },
+        nullptr, texts::kNoAmigaNameCaption);
+    ASSERT_TRUE(DropFile(window_->window(), euro, at));
+  }
+  EXPECT_EQ(refusal, "5€.txt cannot be sent under its own name: \"€\" (U+20AC) cannot be part of "
+                     "an Amiga name: the Amiga's names are Latin-1.");
+  EXPECT_FALSE(testing::WideFileExists(served_.File("Sub\\5€.txt")));
+  EXPECT_FALSE(testing::WideFileExists(served_.File("Sub\\5.txt")));
 }
 
 // The screen point in the middle of `row` of the list.
