@@ -53,10 +53,34 @@ static uint32_t Big32(const uint8_t* at) {
   return (uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | at[3];
 }
 
+/* Bytes read while telling a cancel from a block that were the PC's next
+   words: they are read again, ahead of the line, before anything else. */
+static uint8_t carried[kBlockBytes];
+static uint32_t carriedCount;
+static uint32_t carriedAt;
+
+static void Carry(const uint8_t* bytes, uint32_t count) {
+  uint32_t i;
+  if (count > sizeof carried) count = sizeof carried;
+  for (i = 0; i < count; ++i) carried[i] = bytes[i];
+  carriedCount = count;
+  carriedAt = 0;
+}
+
+/* PlatRead and PlatPending, the carried bytes first. */
+static uint32_t Read(uint8_t* dst, uint32_t count, uint32_t firstMs, uint32_t gapMs) {
+  uint32_t got = 0;
+  while (got < count && carriedAt < carriedCount) dst[got++] = carried[carriedAt++];
+  if (got == count) return got;
+  return got + PlatRead(dst + got, count - got, got > 0 ? gapMs : firstMs, gapMs);
+}
+
+static uint32_t Pending(void) { return carriedCount - carriedAt + PlatPending(); }
+
 /* Drops whatever the PC is still sending until the line is quiet. */
 static void Settle(uint32_t quietMs) {
   uint8_t sink[64];
-  while (PlatRead(sink, sizeof sink, quietMs, quietMs) > 0) {
+  while (Read(sink, sizeof sink, quietMs, quietMs) > 0) {
   }
 }
 
@@ -78,8 +102,8 @@ static enum Heard SettleWatching(const uint8_t* seen, uint32_t count, uint32_t q
   }
   for (;;) {
     if (have >= 4 && Same(window, "ABRT")) return kAbortWord;
-    if (have >= 4 && Same(window, "?CON") && PlatPending() == 0) return kProbeWord;
-    n = PlatRead(sink, 1, quietMs, quietMs);
+    if (have >= 4 && Same(window, "?CON") && Pending() == 0) return kProbeWord;
+    n = Read(sink, 1, quietMs, quietMs);
     if (n == 0) return kNothing;
     window[0] = window[1];
     window[1] = window[2];
@@ -91,7 +115,7 @@ static enum Heard SettleWatching(const uint8_t* seen, uint32_t count, uint32_t q
 
 /* Four bytes of an answer; 0 when the PC stays silent or stops part-way. */
 static int ReadWord(uint8_t* word, uint32_t firstMs) {
-  return PlatRead(word, 4, firstMs, kGapMs) == 4;
+  return Read(word, 4, firstMs, kGapMs) == 4;
 }
 
 /* The text after a command word, up to its NUL. 0 when it does not fit the
@@ -101,7 +125,7 @@ static int ReadPath(char* text) {
   int fits = 1;
   for (;;) {
     uint8_t byte;
-    if (PlatRead(&byte, 1, kGapMs * 3, kGapMs) != 1) return 0;
+    if (Read(&byte, 1, kGapMs * 3, kGapMs) != 1) return 0;
     if (byte == 0) break;
     if (length + 1 < kPathBytes) {
       text[length++] = (char)byte;
@@ -174,7 +198,7 @@ enum ReceiveEnd { kReceived, kAborted, kVanished, kSinkFailed };
 /* "ABRT" where a block was due, and nothing after it. */
 static int IsAbort(const uint8_t* bytes, uint32_t got, uint32_t count) {
   if (got < 4 || !Same(bytes, "ABRT")) return 0;
-  return got < count || PlatPending() == 0;
+  return got < count || Pending() == 0;
 }
 
 static enum ReceiveEnd ReceiveBlocks(uint32_t total, BlockSink sink, BlockFinish finish, void* context) {
@@ -186,12 +210,12 @@ static enum ReceiveEnd ReceiveBlocks(uint32_t total, BlockSink sink, BlockFinish
     /* The first four bytes alone: the PC's cancel ("ABRT"), or its fresh
        start after it gave up ("?CON"), stands where a block was due, and
        nothing follows it until the PC hears back. */
-    uint32_t got = PlatRead(block, count < 4 ? count : 4, kStallMs, kGapMs);
+    uint32_t got = Read(block, count < 4 ? count : 4, kStallMs, kGapMs);
     uint8_t sum[4];
     if (count > 0 && got == 0) return kVanished;
     if (got == 4 && count > 4) {
       const int word = Same(block, "ABRT") || Same(block, "?CON");
-      const uint32_t more = PlatRead(block + 4, count - 4, word ? kWordLingerMs : kGapMs, kGapMs);
+      const uint32_t more = Read(block + 4, count - 4, word ? kWordLingerMs : kGapMs, kGapMs);
       if (word && more == 0) {
         if (Same(block, "ABRT")) return kAborted;
         Say("CONT");
@@ -199,8 +223,13 @@ static enum ReceiveEnd ReceiveBlocks(uint32_t total, BlockSink sink, BlockFinish
       }
       got += more;
     }
-    if (IsAbort(block, got, count)) return kAborted;
-    if (got != count || PlatPending() > 0) {
+    if (IsAbort(block, got, count)) {
+      /* What came after the cancel is no block but the PC's next words, its
+         probe first: they go to the word loop, not away. */
+      Carry(block + 4, got - 4);
+      return kAborted;
+    }
+    if (got != count || Pending() > 0) {
       /* Short, or more than a block: the PC's cancel may stand right behind
          a block it had already sent, or it probes afresh after giving up. */
       const uint32_t seen = got > count ? count : got;
@@ -215,7 +244,7 @@ static enum ReceiveEnd ReceiveBlocks(uint32_t total, BlockSink sink, BlockFinish
       continue;
     }
     Say("OKOK");
-    got = PlatRead(sum, 4, kStallMs, kGapMs);
+    got = Read(sum, 4, kStallMs, kGapMs);
     if (got == 0) return kVanished;
     if (got != 4 || Big32(sum) != CompanionByteSum(block, count)) {
       if (got == 4 && Same(sum, "ABRT")) return kAborted;
@@ -506,7 +535,7 @@ static void TakeParameters(void) {
   /* Noise from the change of rate may come first: look for the word. */
   for (;;) {
     uint8_t byte;
-    if (PlatRead(&byte, 1, kSparReplyMs, kSparReplyMs) != 1) break;
+    if (Read(&byte, 1, kSparReplyMs, kSparReplyMs) != 1) break;
     if (have == 4) {
       word[0] = word[1];
       word[1] = word[2];
@@ -551,7 +580,7 @@ void CompanionServe(void) {
   while (!PlatQuit()) {
     uint8_t byte;
     uint32_t i;
-    if (PlatRead(&byte, 1, kForever, kForever) != 1) continue;
+    if (Read(&byte, 1, kForever, kForever) != 1) continue;
     if (have == 4) {
       window[0] = window[1];
       window[1] = window[2];

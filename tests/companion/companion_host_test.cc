@@ -3,9 +3,15 @@
 // ways, the listings, a cancel either way, and the hostile inputs. The peer is
 // strict: every word or byte out of place that it meets is written to its
 // faults file, and a test fails on one it did not ask for.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +26,54 @@ namespace mivo::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The PC's end of the line, played byte by byte: for exchanges whose timing
+// mivo itself leaves to chance.
+class ScriptedPc {
+ public:
+  explicit ScriptedPc(const std::string& device) {
+    const std::string address = device.substr(device.find(':') + 1);
+    const int port = std::stoi(address.substr(address.find(':') + 1));
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+      ADD_FAILURE() << "cannot connect to " << device;
+    }
+  }
+  ~ScriptedPc() { close(fd_); }
+  ScriptedPc(const ScriptedPc&) = delete;
+  ScriptedPc& operator=(const ScriptedPc&) = delete;
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  }
+  // What came within `timeoutMs`, at most `count` bytes.
+  std::string Receive(size_t count, int timeoutMs = 5120) {
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (got.size() < count) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      pollfd in{fd_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&in, 1, static_cast<int>(left.count())) <= 0) break;
+      char buffer[256];
+      const ssize_t n = recv(fd_, buffer, std::min(sizeof buffer, count - got.size()), 0);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+std::string Big32(uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+          static_cast<char>(value >> 8), static_cast<char>(value)};
+}
 
 std::string SortedLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -178,6 +232,33 @@ TEST_F(CompanionOnPc, ACancelEitherWayLeavesItReadyAndNoHalfFile) {
   run = Run({"put", dir.File("big"), "DH0:sent"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadFile(dh0 + "/sent"), big);
+}
+
+// A user who cancels a send and runs the next command at once: the probe
+// follows the "ABRT" closer than any pause the companion can wait out, and
+// must be answered all the same.
+TEST_F(CompanionOnPc, AProbeRightBehindACancelledSendIsAnswered) {
+  Start();
+  std::string block(1024, '\0');
+  uint32_t sum = 0;
+  for (size_t i = 0; i < block.size(); ++i) {
+    block[i] = static_cast<char>(i * 7 + 3);
+    sum += static_cast<uint8_t>(block[i]);
+  }
+  ScriptedPc pc(device);
+  pc.Send(std::string("SFIL") + "DH0:cut" + std::string(1, '\0'));
+  ASSERT_EQ(pc.Receive(4), "OKOK");
+  pc.Send(Big32(5000));
+  ASSERT_EQ(pc.Receive(4), "OKOK");
+  pc.Send(block);
+  ASSERT_EQ(pc.Receive(4), "OKOK");
+  pc.Send(Big32(sum));
+  ASSERT_EQ(pc.Receive(4), "OKOK");
+  pc.Send("ABRT?CON");
+  EXPECT_EQ(pc.Receive(4), "CONT");
+  EXPECT_EQ(pc.Receive(1, 300), "");  // nothing else: the cancel took no answer
+  EXPECT_FALSE(fs::exists(dh0 + "/cut"));
+  EXPECT_FALSE(fs::exists(dh0 + "/MivoTransPc.part"));
 }
 
 TEST_F(CompanionOnPc, RefusesWhatItCannotDoAndStaysReady) {
