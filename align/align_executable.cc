@@ -91,7 +91,8 @@ AlignFileResult AlignExecutable(const std::string& sourcePath, const std::string
   }
   PartFile part;
   std::string error;
-  if (!OpenPartFile(destPath, part, &error)) return Unusable(destPath, ReasonOf(error, part, destPath));
+  if (!OpenPartFile(destPath, part, &error))
+    return Unusable(destPath, ReasonOf(error, part, destPath));
   if (!WriteAll(*part.file, image.bytes) || !CommitPartFile(part)) {
     DiscardPartFile(part);
     return Failed();

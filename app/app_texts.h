@@ -25,7 +25,8 @@ inline constexpr char kNoAnswerOnCommandLine[] =
     "cable in? 'mivo probe --find-rate' looks for it at the other rates.";
 // Before a probe the line carried the rest of an earlier exchange and did not
 // go quiet within the listing's bounds.
-inline constexpr char kStillSending[] = "the Amiga is still sending an earlier listing: %u KB so far…";
+inline constexpr char kStillSending[] =
+    "the Amiga is still sending an earlier listing: %u KB so far…";
 inline constexpr char kStillSendingWhatToDo[] =
     "Wait until it has finished and try again, or restart the companion on the Amiga.";
 inline constexpr char kOfferRateSearch[] = "Search the other baud rates for the Amiga?";

@@ -14,8 +14,8 @@
 #include "browser/remote_path.h"
 #include "link/block_engine.h"
 #include "link/command_words.h"
-#include "names/amiga_names.h"
 #include "link/line_settle.h"
+#include "names/amiga_names.h"
 
 namespace mivo {
 namespace {

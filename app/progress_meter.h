@@ -16,9 +16,9 @@ struct ProgressReading {
   uint64_t bytes = 0;
   uint64_t total = 0;
   int percent = 0;
-  bool rateKnown = false;   // enough time and bytes seen for a rate
+  bool rateKnown = false;  // enough time and bytes seen for a rate
   double bytesPerSecond = 0;
-  double secondsLeft = 0;   // with totalKnown and rateKnown
+  double secondsLeft = 0;  // with totalKnown and rateKnown
 };
 
 class ProgressMeter {

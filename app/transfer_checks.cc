@@ -1,15 +1,15 @@
 #include "app/transfer_checks.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "app/check_texts.h"
 #include "app/program_state.h"
-#include "media/adf_check.h"
 #include "files/local_file.h"
+#include "media/adf_check.h"
 #include "serial/serial_ops.h"
 
 namespace mivo {

@@ -88,8 +88,8 @@ AnswerEnd ReadAnswer(TransferContext& context, ListingParser& parser) {
   uint32_t lastQueued = 0;
   uint32_t received = 0;
   uint32_t lastReadAt = start;
-  bool drained = false;   // the last read took every byte queued
-  bool gathered = false;  // the last wait let bytes gather: read them now
+  bool drained = false;      // the last read took every byte queued
+  bool gathered = false;     // the last wait let bytes gather: read them now
   bool lookedAgain = false;  // an error at the end of the quiet time was looked past once
   for (;;) {
     if (context.cancelRequested.load() != 0) return AnswerEnd::kCancelled;

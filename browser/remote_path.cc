@@ -35,8 +35,6 @@ std::string MakeSendDestination(std::string_view path, std::string_view fileName
   return JoinPath(path.empty() ? kRamVolume : path, fileName);
 }
 
-std::string TitleText(std::string_view path) {
-  return fmt::format(texts::kTitleFormat, path);
-}
+std::string TitleText(std::string_view path) { return fmt::format(texts::kTitleFormat, path); }
 
 }  // namespace mivo

@@ -1,6 +1,6 @@
-#include "shell/commands.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
+#include "shell/commands.h"
 
 namespace mivo::cli {
 namespace {

@@ -16,9 +16,9 @@ CLI::Validator WholeNumber() {
   return CLI::Validator(
       [](const std::string& text) -> std::string {
         const size_t digits = text.size() - (!text.empty() && text[0] == '-' ? 1 : 0);
-        const bool whole = digits > 0 && std::all_of(text.end() - static_cast<long>(digits),
-                                                     text.end(),
-                                                     [](char c) { return c >= '0' && c <= '9'; });
+        const bool whole =
+            digits > 0 && std::all_of(text.end() - static_cast<long>(digits), text.end(),
+                                      [](char c) { return c >= '0' && c <= '9'; });
         if (!whole) return "not a whole number of bytes: " + text;
         if (text.size() > kAlignFieldCharacters) return "far above 8192: " + text;
         return {};

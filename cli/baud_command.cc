@@ -1,7 +1,7 @@
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "app/connection.h"
@@ -62,8 +62,9 @@ class BaudCommand final : public Command {
     // OK in the Properties dialog with the new rate and the fields as they open.
     PropertiesDialogModel model = OpenPropertiesDialog(state, ui);
     const auto at = std::find(kBaudRateChoices.begin(), kBaudRateChoices.end(), rate_);
-    const Outcome result = result_ = PropertiesDialogOk(model, static_cast<int>(at - kBaudRateChoices.begin()),
-                                          model.waitTimeText, model.maxErrorsText);
+    const Outcome result = result_ =
+        PropertiesDialogOk(model, static_cast<int>(at - kBaudRateChoices.begin()),
+                           model.waitTimeText, model.maxErrorsText);
     state.context.statusList = nullptr;
     for (const std::string& row : rows.Rows()) io.out << row << "\n";
     io.out.flush();

@@ -21,8 +21,7 @@ inline constexpr char kStoppedCommand[] = "mivo %s was stopped";
 inline constexpr char kStoppedTransfer[] = "the transfer was cancelled";
 inline constexpr char kStoppedListing[] = "the listing was stopped";
 inline constexpr char kStoppedProbe[] = "the probe was stopped";
-inline constexpr char kStoppedBeforeRateChange[] =
-    "nothing was changed: both ends stay at %d baud";
+inline constexpr char kStoppedBeforeRateChange[] = "nothing was changed: both ends stay at %d baud";
 inline constexpr char kStoppedAfterRateChange[] =
     "the rate change was finished first: both ends are at %d baud";
 inline constexpr char kStoppedRateChangeUndone[] =

@@ -6,7 +6,7 @@
 namespace mivo::cli {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;        // refused, aborted, error limit, time-out
+inline constexpr int kExitFailed = 1;  // refused, aborted, error limit, time-out
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNotConnected = 3;  // no port, or the Amiga does not answer
 inline constexpr int kExitLocalFile = 4;     // the local file cannot be opened

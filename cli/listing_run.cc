@@ -4,13 +4,13 @@
 
 #include "app/app_texts.h"
 #include "app/connection.h"
+#include "app/display_text.h"
 #include "browser/listings.h"
-#include "link/block_texts.h"
 #include "cli/cli_texts.h"
 #include "cli/exit_codes.h"
 #include "cli/platform.h"
 #include "cli/terminal_ui.h"
-#include "app/display_text.h"
+#include "link/block_texts.h"
 #include "names/amiga_names.h"
 
 namespace mivo::cli {

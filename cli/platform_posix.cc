@@ -7,7 +7,6 @@
 #include <string>
 #include <thread>
 
-
 #include "cli/platform.h"
 
 namespace mivo::cli {

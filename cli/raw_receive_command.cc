@@ -25,9 +25,10 @@ class RawReceiveCommand final : public Command {
     command.add_option("FILE", file_, "the local file to write (replaced once bytes arrive)")
         ->required()
         ->check(LocalFileName());
-    command.add_option("--idle-ms", idleMs_,
-                       "end N ms after the last byte, once bytes have come (default " +
-                           std::to_string(kRawIdleMs) + "; 0: only on Ctrl-C)")
+    command
+        .add_option("--idle-ms", idleMs_,
+                    "end N ms after the last byte, once bytes have come (default " +
+                        std::to_string(kRawIdleMs) + "; 0: only on Ctrl-C)")
         ->type_name("N");
   }
   // With --idle-ms 0 the stream has no end of its own: a cancel after bytes
@@ -39,7 +40,8 @@ class RawReceiveCommand final : public Command {
   int Run(Session* session, Io& io) override {
     ProgramState& state = session->state();
     io.err << mivo::texts::kWarningCaption << ": "
-           << fmt::format(mivo::texts::kReceiveFromSerWarning, GetBaudRate(state.portHandle.get())) << "\n";
+           << fmt::format(mivo::texts::kReceiveFromSerWarning, GetBaudRate(state.portHandle.get()))
+           << "\n";
     if (idleMs_ > 0) {
       io.err << fmt::format(mivo::texts::kReceiveFromSerStartNow, (idleMs_ + 999) / 1000) << "\n";
     }

@@ -22,7 +22,8 @@ class RawSendCommand final : public Command {
   int Run(Session* session, Io& io) override {
     ProgramState& state = session->state();
     io.err << mivo::texts::kWarningCaption << ": "
-           << fmt::format(mivo::texts::kSendToSerWarning, GetBaudRate(state.portHandle.get())) << "\n";
+           << fmt::format(mivo::texts::kSendToSerWarning, GetBaudRate(state.portHandle.get()))
+           << "\n";
     TransferRequest request{RawSendJob, [this](ProgramState& s) {
                               s.localFileName = file_;
                               s.context.localName = s.localFileName.c_str();

@@ -74,5 +74,4 @@ class ProgressPrinter {
   ProgressMeter meter_;
 };
 
-
 }  // namespace mivo::cli

@@ -7,7 +7,6 @@
 
 #include "app/program_state.h"
 #include "app/ui.h"
-#include "link/baud_rate_choices.h"
 #include "dialogs/dialog_texts.h"
 #include "dialogs/edit_field.h"
 #include "link/baud_rate_choices.h"

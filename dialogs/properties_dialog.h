@@ -30,10 +30,10 @@ inline constexpr uint32_t kMaxCrcErrorLimit = 16;
 struct PropertiesDialogModel {
   std::vector<std::string> bufferLengthRows;  // list 1004, hidden: never shown
   int bufferLengthRow = -1;
-  std::vector<std::string> baudRateRows;      // list 1005
+  std::vector<std::string> baudRateRows;  // list 1005
   int baudRateRow = -1;
-  std::string waitTimeText;                   // field 1006
-  std::string maxErrorsText;                  // field 1009
+  std::string waitTimeText;   // field 1006
+  std::string maxErrorsText;  // field 1009
 
   ProgramState* state = nullptr;
   Ui* ui = nullptr;

@@ -93,4 +93,3 @@ void SerialPortDialogOk(SerialPortDialogModel& model, int selectedRow) {
 }
 
 }  // namespace mivo
-

@@ -1,11 +1,11 @@
 #include "files/part_file.h"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "files/file_texts.h"
 

@@ -110,10 +110,9 @@ uint32_t CancelGraceMs(TransferContext& context) {
 Answer ReadAnswer(TransferContext& context, uint32_t stallMs) {
   if (context.port) context.port->DrainOutput();
   uint8_t answer[4] = {0, 0, 0, 0};
-  const BoundedRead read =
-      ReadBounded(context.port, answer, 4,
-                  {stallMs, &context.cancelRequested, BlockGapMs(context.port),
-                   CancelGraceMs(context)});
+  const BoundedRead read = ReadBounded(
+      context.port, answer, 4,
+      {stallMs, &context.cancelRequested, BlockGapMs(context.port), CancelGraceMs(context)});
   if (read.end == ReadEnd::kCancelled) return Answer::kCancelled;
   if (read.end == ReadEnd::kLineGone) return Answer::kLineGone;
   if (read.count == 0) return Answer::kSilent;

@@ -2,11 +2,11 @@
 // the way a transfer reports how it ended, and the filling of row texts.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "link/outcome.h"
 #include "link/transfer_context.h"
@@ -61,14 +61,14 @@ std::string FiguresText(FiguresRow row, uint32_t moved, uint32_t due);
 
 // Why a transfer stopped, in either direction.
 enum class TransferStop {
-  kNone,         // still going
+  kNone,  // still going
   kComplete,
-  kCancelled,    // the user's cancel
-  kStalled,      // the Amiga stopped answering
-  kOutOfTurn,    // an answer other than the protocol's
-  kRefused,      // the Amiga said no to the name or the size: nothing more goes out
-  kLineGone,     // nothing more can go out
-  kFailed,       // the error limit, a local file that cannot be read or written: its own row
+  kCancelled,  // the user's cancel
+  kStalled,    // the Amiga stopped answering
+  kOutOfTurn,  // an answer other than the protocol's
+  kRefused,    // the Amiga said no to the name or the size: nothing more goes out
+  kLineGone,   // nothing more can go out
+  kFailed,     // the error limit, a local file that cannot be read or written: its own row
 };
 
 // What one direction says when it ends: the word that tells the Amiga to

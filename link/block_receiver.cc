@@ -122,8 +122,7 @@ struct Receive {
     const uint32_t checksum = BigEndian32(sumBytes);
     if (checksum != ByteSum(c.buffer, c.blockLength)) {
       if (c.statusList) {
-        c.statusList->Diagnostic(
-            fmt::format(texts::kErrorSum, static_cast<int32_t>(checksum)));
+        c.statusList->Diagnostic(fmt::format(texts::kErrorSum, static_cast<int32_t>(checksum)));
       }
       return BadBlock();
     }

@@ -93,8 +93,7 @@ Outcome SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t 
           ReplaceRow(c.statusList, 1, fmt::format(texts::kSent, sent, c.totalBytes));
           ReportProgress(c.statusList, sent, c.totalBytes);
           if (c.diskMode == 1) {
-            ReplaceRow(c.statusList, 2,
-                       fmt::format(texts::kTracks, sent / kTrackBytes));
+            ReplaceRow(c.statusList, 2, fmt::format(texts::kTracks, sent / kTrackBytes));
           }
           if (sent >= c.totalBytes) stop = Stop::kComplete;
         }
@@ -110,7 +109,8 @@ Outcome SendBlocks(TransferContext& context, TransferOutcome* outcome, uint32_t 
   }
 
   TransferOutcome ended{EndTransfer(c, kSending, stop, sent, failureRow), sent, resends};
-  if (ended.end == Outcome::kComplete && c.diskMode == 1) ReplaceRow(c.statusList, 2, texts::kDiskDone);
+  if (ended.end == Outcome::kComplete && c.diskMode == 1)
+    ReplaceRow(c.statusList, 2, texts::kDiskDone);
   if (outcome) *outcome = ended;
   return ended.end;
 }

@@ -1,6 +1,6 @@
-#include <fmt/format.h>
-
 #include "link/file_transfer.h"
+
+#include <fmt/format.h>
 
 #include <cstring>
 

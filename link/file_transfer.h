@@ -20,7 +20,7 @@ inline constexpr uint64_t kLargestFileSize = 0xFFFFFFFFull;
 // ABORT row and kCancelled; a line that goes away with its own row, nothing
 // sent, and kLineGone.
 Outcome SendFile(TransferContext& context, TransferOutcome* outcome = nullptr,
-                     uint32_t stallMs = kStallTimeoutMs);
+                 uint32_t stallMs = kStallTimeoutMs);
 
 // "RFIL", `remoteName` and NUL, "OKOK", the size from the Amiga, then the
 // blocks. Sets `totalBytes` to the announced size and `diskMode` to 0. Gives
@@ -29,6 +29,6 @@ Outcome SendFile(TransferContext& context, TransferOutcome* outcome = nullptr,
 // "TITI", the CANCEL row and kCancelled; a line that goes away with its own
 // row, nothing sent, and kLineGone.
 Outcome ReceiveFile(TransferContext& context, TransferOutcome* outcome = nullptr,
-                        uint32_t stallMs = kStallTimeoutMs);
+                    uint32_t stallMs = kStallTimeoutMs);
 
 }  // namespace mivo

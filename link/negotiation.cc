@@ -1,6 +1,6 @@
-#include <fmt/format.h>
-
 #include "link/negotiation.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,8 +18,8 @@ void ShowOutcome(TransferContext& context, bool accepted) {
   if (!list) return;
   if (accepted) {
     list->Insert(0, texts::kNewParameters);
-    list->Insert(1, fmt::format(texts::kNewParametersValues, context.blockLength,
-                                context.newBaudRate));
+    list->Insert(
+        1, fmt::format(texts::kNewParametersValues, context.blockLength, context.newBaudRate));
   } else {
     list->Insert(0, texts::kBadParameters);
     list->Insert(1, texts::kBadParametersAdvice);
@@ -63,7 +63,8 @@ Outcome NegotiateParameters(TransferContext& context) {
     if (context.statusList) {
       context.statusList->Reset();
       context.statusList->Insert(0, texts::kBadParameters);
-      context.statusList->Insert(1, fmt::format(texts::kLocalRateRefused, context.newBaudRate, before));
+      context.statusList->Insert(
+          1, fmt::format(texts::kLocalRateRefused, context.newBaudRate, before));
     }
     return Outcome::kRefused;
   }

@@ -11,7 +11,8 @@ inline constexpr char kBadParametersAdvice[] =
 // In place of the advice when this PC's own port cannot take the rate: the
 // Amiga was never asked, so both ends stay where they were.
 inline constexpr char kLocalRateRefused[] =
-    "This PC's serial port cannot run at {} baud: nothing was asked of the Amiga, both ends stay at "
+    "This PC's serial port cannot run at {} baud: nothing was asked of the Amiga, both ends stay "
+    "at "
     "{} baud";
 
 }  // namespace mivo::texts

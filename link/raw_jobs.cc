@@ -1,6 +1,6 @@
-#include <fmt/format.h>
-
 #include "link/raw_jobs.h"
+
+#include <fmt/format.h>
 
 #include <memory>
 #include <string>

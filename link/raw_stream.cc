@@ -1,6 +1,6 @@
-#include <fmt/format.h>
-
 #include "link/raw_stream.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
@@ -203,8 +203,9 @@ Outcome RawReceive(TransferContext& context, const RawReceiveOptions& options) {
     Insert(list, 1, fmt::format(texts::kRawReceiveLineGone, received));
     outcome = Outcome::kLineGone;
   } else if (outcome == Outcome::kComplete) {
-    Insert(list, 1, cancelled ? fmt::format(texts::kRawReceiveCancel, received)
-                              : fmt::format(texts::kRawReceiveDone, received));
+    Insert(list, 1,
+           cancelled ? fmt::format(texts::kRawReceiveCancel, received)
+                     : fmt::format(texts::kRawReceiveDone, received));
     if (cancelled) outcome = Outcome::kCancelled;
   }
   if (options.received) *options.received = received;

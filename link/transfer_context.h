@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "files/local_file.h"
 #include "link/outcome.h"
 #include "link/status_list.h"
-#include "files/local_file.h"
 #include "serial/serial_port.h"
 
 namespace mivo {
@@ -23,7 +23,7 @@ struct TransferContext {
   uint8_t* buffer = nullptr;         // the transfer buffer, kTransferBufferSize bytes
   StatusList* statusList = nullptr;
   std::atomic<uint8_t> cancelRequested{0};  // set by another thread to stop an operation
-  Outcome result = Outcome::kNotRun;  // how the last job ended
+  Outcome result = Outcome::kNotRun;        // how the last job ended
   uint32_t newBaudRate = 0;
   uint32_t waitTimeMs = 0;
   uint32_t maxErrors = 0;

@@ -59,7 +59,8 @@ void RunReceive(TransferJob job, TransferContext& c, JobReport& report, uint32_t
       AddRow(c, fmt::format(texts::kLinkBroken, c.localName, part.targetLinks, c.localName));
     }
   }
-  if (!part.inTheWay.empty()) AddRow(c, fmt::format(texts::kPartInTheWay, part.inTheWay, part.part));
+  if (!part.inTheWay.empty())
+    AddRow(c, fmt::format(texts::kPartInTheWay, part.inTheWay, part.part));
   if (report.outcome.end != Outcome::kComplete && KeepPartFile(part)) {
     report.partFile = part.part;
     AddRow(c, report.checkFailed ? fmt::format(texts::kPartKeptAfterCheck, part.part,

@@ -25,8 +25,8 @@ inline constexpr uint32_t kJobMaxErrors = 4;
 // the bytes it moved, and what the front ends say about its local file.
 struct JobReport {
   TransferOutcome outcome;
-  std::string fileError;  // why the local file could not be opened (kLocalFile)
-  std::string partFile;   // where the bytes of an unfinished receive stay, or empty
+  std::string fileError;     // why the local file could not be opened (kLocalFile)
+  std::string partFile;      // where the bytes of an unfinished receive stay, or empty
   bool checkFailed = false;  // every byte moved, but the check turned the transfer down
 };
 
@@ -47,9 +47,9 @@ std::string JobTitle(TransferJob job, const TransferContext& context);
 // The job's own part, on a context with an open port: opens the local file
 // (`localName`), sends the command word, sets the context values and runs the
 // operation; how it ended goes into `result` and the report, kLocalFile when
-// the local file cannot be opened. A receive goes into a part file beside the target, moved over the
-// target only when complete (and, when `check` is given, approved by it).
-// The local file is closed when this returns.
+// the local file cannot be opened. A receive goes into a part file beside the target, moved over
+// the target only when complete (and, when `check` is given, approved by it). The local file is
+// closed when this returns.
 void RunTransferJob(TransferJob job, TransferContext& context, JobReport& report,
                     uint32_t stallMs = kStallTimeoutMs, const CompletedCheck& check = {});
 

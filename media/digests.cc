@@ -1,10 +1,9 @@
 #include "media/digests.h"
 
+#include <fmt/format.h>
 #include <zlib.h>
 
 #include <iterator>
-
-#include <fmt/format.h>
 
 namespace mivo::media {
 

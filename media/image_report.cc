@@ -1,9 +1,9 @@
 #include "media/image_report.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
-
-#include <fmt/format.h>
 
 #include "media/adf_check.h"
 #include "media/digests.h"
@@ -23,9 +23,9 @@ std::string RomRow(const RomCheck& c, bool& good, bool& damaged) {
   good = c.good();
   damaged = !good;
   if (good) {
-    return fmt::format(texts::kRomGood, c.replacement() ? texts::kRomReplacement : texts::kRomKickstart,
-                  c.kib(), c.mirrored ? texts::kRomMirrored : "", c.version,
-                  c.revision, c.firstLongword, c.checksum);
+    return fmt::format(
+        texts::kRomGood, c.replacement() ? texts::kRomReplacement : texts::kRomKickstart, c.kib(),
+        c.mirrored ? texts::kRomMirrored : "", c.version, c.revision, c.firstLongword, c.checksum);
   }
   std::string reasons;
   auto add = [&reasons](const std::string& reason) {
@@ -57,11 +57,12 @@ std::string AdfRow(const AdfCheck& c, bool& good, bool& damaged) {
   } else {
     const std::string typeText =
         c.rootType == kRootType ? "" : fmt::format(texts::kRootTypeBad, c.rootType);
-    const std::string secondaryText = c.rootSecondaryType == kRootSecondaryType
-                                          ? ""
-                                          : fmt::format(texts::kRootSecondaryBad, c.rootSecondaryType);
+    const std::string secondaryText =
+        c.rootSecondaryType == kRootSecondaryType
+            ? ""
+            : fmt::format(texts::kRootSecondaryBad, c.rootSecondaryType);
     root = fmt::format(texts::kRootBad, typeText, secondaryText,
-                  c.rootChecksumGood ? "" : texts::kRootChecksumBad);
+                       c.rootChecksumGood ? "" : texts::kRootChecksumBad);
   }
   return fmt::format(texts::kAdfFailed, (type + "; " + boot + "; " + root));
 }

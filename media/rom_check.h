@@ -28,7 +28,7 @@ struct RomCheck {
   // one) may start otherwise and still be a good image: only the checksum
   // tells a damaged one.
   bool firstLongwordGood = false;
-  uint32_t checksum = 0;           // the end-around-carry sum of the image
+  uint32_t checksum = 0;  // the end-around-carry sum of the image
   bool checksumGood = false;
   uint16_t version = 0;  // the two 16-bit words at offset 12
   uint16_t revision = 0;

@@ -1,6 +1,5 @@
 // SHA-1 from Windows' own cryptography (bcrypt), which every Windows has.
 #include <windows.h>
-
 #include <bcrypt.h>
 
 #include "media/digests.h"

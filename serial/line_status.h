@@ -7,7 +7,7 @@ namespace mivo {
 
 // Error word bits. The values are the ones the Windows driver reports, so the
 // classes below read the same on every platform.
-inline constexpr uint32_t kLineRxOver = 0x0001;  // the input queue overflowed
+inline constexpr uint32_t kLineRxOver = 0x0001;   // the input queue overflowed
 inline constexpr uint32_t kLineOverrun = 0x0002;  // the UART lost a byte
 inline constexpr uint32_t kLineParity = 0x0004;
 inline constexpr uint32_t kLineFrame = 0x0008;

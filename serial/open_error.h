@@ -11,8 +11,8 @@ enum class OpenFailure {
   kPermissionDenied,
   kBusy,
   kNotSerial,
-  kUnknownHost,         // tcp: the host name does not resolve
-  kConnectionRefused,   // tcp: nothing listens at the address, or it does not answer
+  kUnknownHost,        // tcp: the host name does not resolve
+  kConnectionRefused,  // tcp: nothing listens at the address, or it does not answer
   kOther,
 };
 

@@ -20,8 +20,8 @@ struct PortInfo {
   // The USB adapter, where the device is one: "0403", "6001", "FTDI", "FT232R USB UART".
   std::string usbVendorId, usbProductId, usbMaker, usbProduct;
   std::string friendlyName;  // Windows: "USB Serial Port (COM7)", or empty
-  OpenError open;      // kNone: it opened, so it is free
-  std::string holder;  // busy: "minicom (pid 1234)" when the holder can be seen
+  OpenError open;            // kNone: it opened, so it is free
+  std::string holder;        // busy: "minicom (pid 1234)" when the holder can be seen
 };
 
 // Tries to open `path` as a serial port and closes it again at once.

@@ -19,9 +19,7 @@ struct ReadTimeouts {
   uint32_t totalMultiplierMs = 0;
   uint32_t totalConstantMs = 0;
 
-  bool AllZero() const {
-    return intervalMs == 0 && totalMultiplierMs == 0 && totalConstantMs == 0;
-  }
+  bool AllZero() const { return intervalMs == 0 && totalMultiplierMs == 0 && totalConstantMs == 0; }
   bool ReturnAtOnce() const {
     return intervalMs == kNoWait && totalMultiplierMs == 0 && totalConstantMs == 0;
   }

@@ -67,12 +67,9 @@ void DrainInput(SerialPort* port, uint8_t* buffer) {
   }
 }
 
-void PortWait(SerialPort* port, uint32_t ms) {
-  BusyWait(port ? port->clock() : SystemClock(), ms);
-}
+void PortWait(SerialPort* port, uint32_t ms) { BusyWait(port ? port->clock() : SystemClock(), ms); }
 
-BoundedRead ReadBounded(SerialPort* port, uint8_t* dst, uint32_t count,
-                        const ReadLimits& limits) {
+BoundedRead ReadBounded(SerialPort* port, uint8_t* dst, uint32_t count, const ReadLimits& limits) {
   BoundedRead result;
   if (!port) {
     result.end = count == 0 ? ReadEnd::kComplete : ReadEnd::kStalled;
@@ -93,9 +90,9 @@ BoundedRead ReadBounded(SerialPort* port, uint8_t* dst, uint32_t count,
       }
     }
     const bool cancelled = limits.cancel && limits.cancel->load() != 0;
-    if (cancelled && (limits.cancelGraceMs == 0 ||
-                      (result.count == 0 &&
-                       ElapsedMs(startedAt, clock.NowMs()) >= limits.cancelGraceMs))) {
+    if (cancelled &&
+        (limits.cancelGraceMs == 0 ||
+         (result.count == 0 && ElapsedMs(startedAt, clock.NowMs()) >= limits.cancelGraceMs))) {
       result.end = ReadEnd::kCancelled;
       return result;
     }

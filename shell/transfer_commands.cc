@@ -129,7 +129,7 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet, std:
   ProgramState& state = c.state;
   if (c.runner.IsShutDown()) return JobEnd::kNotRun;
   PrepareContext(state);
-  state.localFileName = spec.local;  // what the next chooser offers
+  state.localFileName = spec.local;         // what the next chooser offers
   state.context.result = Outcome::kNotRun;  // a job that finds no port leaves it so
   if (c.showStatus) c.showStatus();
   c.runner.StartJob(WithNames(spec.job, {spec.local, spec.amiga}));
@@ -265,7 +265,8 @@ void RunFileJobCommand(CommandContext& c, int identifier) {
     state.statusText =
         CutText(command->warningWithRate(GetBaudRate(state.portHandle.get())), kStatusTextMax);
     std::string question = state.statusText;
-    if (command->note) question += "\n\n" + fmt::format(fmt::runtime(command->note), kRawIdleMs / 1000);
+    if (command->note)
+      question += "\n\n" + fmt::format(fmt::runtime(command->note), kRawIdleMs / 1000);
     if (!c.ui.AskYesNo(question, command->caption)) return;
   } else if (command->question && !c.ui.AskYesNo(command->question, command->caption)) {
     return;

@@ -114,9 +114,7 @@ static enum Heard SettleWatching(const uint8_t* seen, uint32_t count, uint32_t q
 }
 
 /* Four bytes of an answer; 0 when the PC stays silent or stops part-way. */
-static int ReadWord(uint8_t* word, uint32_t firstMs) {
-  return Read(word, 4, firstMs, kGapMs) == 4;
-}
+static int ReadWord(uint8_t* word, uint32_t firstMs) { return Read(word, 4, firstMs, kGapMs) == 4; }
 
 /* The text after a command word, up to its NUL. 0 when it does not fit the
    buffer (the rest is read and dropped) or the PC stops before the NUL. */
@@ -201,7 +199,8 @@ static int IsAbort(const uint8_t* bytes, uint32_t got, uint32_t count) {
   return got < count || Pending() == 0;
 }
 
-static enum ReceiveEnd ReceiveBlocks(uint32_t total, BlockSink sink, BlockFinish finish, void* context) {
+static enum ReceiveEnd ReceiveBlocks(uint32_t total, BlockSink sink, BlockFinish finish,
+                                     void* context) {
   uint32_t received = 0;
   uint32_t refusals = 0;
   do {
@@ -562,9 +561,9 @@ struct Word {
 static void Probe(void) { Say("CONT"); }
 
 static const struct Word kWords[] = {
-    {"?CON", Probe},        {"DINF", ListVolumes}, {"DDIR", ListShort},  {"DCMD", ListDirectory},
-    {"RFIL", SendFile},     {"SFIL", ReceiveFile}, {"RROM", SendRom},    {"RDIS", SendDisk},
-    {"SDIS", ReceiveDisk},  {"SPAR", TakeParameters},
+    {"?CON", Probe},       {"DINF", ListVolumes},    {"DDIR", ListShort}, {"DCMD", ListDirectory},
+    {"RFIL", SendFile},    {"SFIL", ReceiveFile},    {"RROM", SendRom},   {"RDIS", SendDisk},
+    {"SDIS", ReceiveDisk}, {"SPAR", TakeParameters},
 };
 
 /* Words the PC sends to end a transfer; once it has ended they can still arrive. */

@@ -296,9 +296,10 @@ void PlatDiskClose(void) {
 uint8_t* PlatTrackBuffer(void) { return track; }
 
 static int Usage(void) {
-  fprintf(stderr,
-          "usage: mivo-companion-host --listen HOST:PORT [--path-file FILE] [--volume NAME=DIR]...\n"
-          "       [--rom FILE] [--adf FILE] [--faults FILE] [--free BYTES] [--pace BAUD]\n");
+  fprintf(
+      stderr,
+      "usage: mivo-companion-host --listen HOST:PORT [--path-file FILE] [--volume NAME=DIR]...\n"
+      "       [--rom FILE] [--adf FILE] [--faults FILE] [--free BYTES] [--pace BAUD]\n");
   return 2;
 }
 
@@ -321,7 +322,8 @@ int main(int argc, char** argv) {
     } else if (strcmp(option, "--volume") == 0) {
       const char* equals = strchr(value, '=');
       if (!equals || volumeCount == kMostVolumes || equals - value >= 32) return Usage();
-      snprintf(volumes[volumeCount].name, sizeof volumes[0].name, "%.*s", (int)(equals - value), value);
+      snprintf(volumes[volumeCount].name, sizeof volumes[0].name, "%.*s", (int)(equals - value),
+               value);
       snprintf(volumes[volumeCount].folder, sizeof volumes[0].folder, "%s", equals + 1);
       ++volumeCount;
     } else if (strcmp(option, "--rom") == 0) {

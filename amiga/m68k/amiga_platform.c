@@ -14,8 +14,9 @@ uint32_t CallLib(void* base, long offset, uint32_t d0, uint32_t d1, uint32_t d2,
                  void* a0, void* a1);
 uint32_t AmigaMain(const char* arguments, uint32_t length);
 
-#define Lib(base, lvo, d0, d1, d2, d3, a0, a1) \
-  CallLib((base), -(lvo), (uint32_t)(d0), (uint32_t)(d1), (uint32_t)(d2), (uint32_t)(d3), (void*)(a0), (void*)(a1))
+#define Lib(base, lvo, d0, d1, d2, d3, a0, a1)                                            \
+  CallLib((base), -(lvo), (uint32_t)(d0), (uint32_t)(d1), (uint32_t)(d2), (uint32_t)(d3), \
+          (void*)(a0), (void*)(a1))
 
 /* exec */
 #define kForbid 132
@@ -566,10 +567,12 @@ uint32_t AmigaMain(const char* arguments, uint32_t length) {
 
   MiscBase = (void*)Lib(SysBase, kOpenResource, 0, 0, 0, 0, 0, "misc.resource");
   if (MiscBase) {
-    owner = (const char*)Lib(MiscBase, kAllocMiscResource, 0 /* MR_SERIALPORT */, 0, 0, 0, 0, kCompanionName);
+    owner = (const char*)Lib(MiscBase, kAllocMiscResource, 0 /* MR_SERIALPORT */, 0, 0, 0, 0,
+                             kCompanionName);
     ownsPort = owner == 0;
     if (ownsPort) {
-      owner = (const char*)Lib(MiscBase, kAllocMiscResource, 1 /* MR_SERIALBITS */, 0, 0, 0, 0, kCompanionName);
+      owner = (const char*)Lib(MiscBase, kAllocMiscResource, 1 /* MR_SERIALBITS */, 0, 0, 0, 0,
+                               kCompanionName);
       ownsBits = owner == 0;
     }
     if (owner) {

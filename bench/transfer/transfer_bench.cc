@@ -13,12 +13,12 @@
 #include <sstream>
 #include <thread>
 
-#include "testbed/cable/emulated_cable.h"
-#include "testbed/support/bench_files.h"
-#include "testbed/support/child_process.h"
 #include "serial/posix/termios2_shim.h"
 #include "sim/pty_amiga.h"
 #include "sim/transfer_handlers.h"
+#include "testbed/cable/emulated_cable.h"
+#include "testbed/support/bench_files.h"
+#include "testbed/support/child_process.h"
 
 namespace mivo::bench {
 namespace {

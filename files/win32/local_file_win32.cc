@@ -1,9 +1,9 @@
 // Local files on Windows: the C runtime's wide-character calls, so that a name
 // outside the ANSI code page opens the file it names; binary mode throughout.
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -128,16 +128,16 @@ bool LocalFile::Reserve(uint64_t size) {
   if (fd_ < 0) return false;
   FILE_ALLOCATION_INFO allocation{};
   allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-  if (SetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd_)),
-                                 FileAllocationInfo, &allocation, sizeof allocation)) {
+  if (SetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd_)), FileAllocationInfo,
+                                 &allocation, sizeof allocation)) {
     return true;
   }
   if (GetLastError() != ERROR_DISK_FULL) {
     const int64_t now = Size();
     const std::wstring folder = std::filesystem::path(Widen(path_)).parent_path().wstring();
     ULARGE_INTEGER free{};
-    if (now >= 0 && GetDiskFreeSpaceExW(folder.empty() ? L"." : folder.c_str(), &free, nullptr,
-                                        nullptr) &&
+    if (now >= 0 &&
+        GetDiskFreeSpaceExW(folder.empty() ? L"." : folder.c_str(), &free, nullptr, nullptr) &&
         free.QuadPart + static_cast<uint64_t>(now) >= size) {
       return true;
     }

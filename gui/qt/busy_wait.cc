@@ -62,7 +62,8 @@ void BusyWait::Run(WaitSession& session) {
 }
 
 void BusyWait::CloseProgress() {
-  QMetaObject::invokeMethod(this, [this] { Ended(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { Ended(); }, Qt::QueuedConnection);
 }
 
 void BusyWait::Ended() {

@@ -43,7 +43,8 @@ OptionsOutcome ParseOptions(const QStringList& arguments, PortOptions& options, 
     return OptionsOutcome::kShown;
   }
   if (parser.isSet(version)) {
-    text = QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion() + "\n";
+    text =
+        QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion() + "\n";
     return OptionsOutcome::kShown;
   }
   if (!parser.positionalArguments().isEmpty()) {

@@ -95,7 +95,8 @@ void ProgressDialog::Run(WaitSession& session) {
 }
 
 void ProgressDialog::CloseProgress() {
-  QMetaObject::invokeMethod(this, [this] { JobEnded(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { JobEnded(); }, Qt::QueuedConnection);
 }
 
 void ProgressDialog::JobEnded() {

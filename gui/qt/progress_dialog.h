@@ -7,8 +7,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 
-#include "app/ui.h"
 #include "app/progress_meter.h"
+#include "app/ui.h"
 
 class QLabel;
 class QProgressBar;

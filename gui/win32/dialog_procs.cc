@@ -276,22 +276,22 @@ Reply AlignCommand(HWND dialog, AlignDialogData& data, int id) {
 
 INT_PTR CALLBACK PropertiesDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
   return ModelDialog<PropertiesDialogModel, OpenProperties, PropertiesCommand>(dialog, message,
-                                                                              first, second);
+                                                                               first, second);
 }
 
 INT_PTR CALLBACK SerialPortDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
   return ModelDialog<SerialPortDialogModel, OpenSerialPort, SerialPortCommand>(dialog, message,
-                                                                              first, second);
+                                                                               first, second);
 }
 
 INT_PTR CALLBACK FreeTestDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
   return ModelDialog<FreeTestDialogModel, OpenFreeTest, FreeTestCommand>(dialog, message, first,
-                                                                        second);
+                                                                         second);
 }
 
 INT_PTR CALLBACK AboutDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {
   return ModelDialog<const AboutDialogModel, OpenAbout, AboutCommand>(dialog, message, first,
-                                                                     second);
+                                                                      second);
 }
 
 INT_PTR CALLBACK AlignDialog(HWND dialog, UINT message, WPARAM first, LPARAM second) {

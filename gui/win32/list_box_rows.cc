@@ -61,10 +61,11 @@ LRESULT CALLBACK ListBoxRows::ListProc(HWND list, UINT message, WPARAM first, LP
   // With nothing selected the first arrow selects the row with the focus
   // rectangle (the first, after a listing), as in a list of one selection,
   // instead of moving past it.
-  if (message == WM_KEYDOWN && (first == VK_DOWN || first == VK_UP) &&
-      GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 &&
+  if (message == WM_KEYDOWN && (first == VK_DOWN || first == VK_UP) && GetKeyState(VK_SHIFT) >= 0 &&
+      GetKeyState(VK_CONTROL) >= 0 &&
       CallWindowProcW(self->listProc_, list, LB_GETSELCOUNT, 0, 0) == 0 && self->Count() > 0) {
-    self->SelectOnly(static_cast<int>(CallWindowProcW(self->listProc_, list, LB_GETCARETINDEX, 0, 0)));
+    self->SelectOnly(
+        static_cast<int>(CallWindowProcW(self->listProc_, list, LB_GETCARETINDEX, 0, 0)));
     return 0;
   }
   const LRESULT result = CallWindowProcW(self->listProc_, list, message, first, second);
@@ -127,8 +128,7 @@ void ListBoxRows::Reset() {
 }
 
 void ListBoxRows::Insert(int row, const std::string& text) {
-  Put(row, win32::Widen(DisplayText(text)),
-      std::make_unique<KeptRow>(KeptRow{text, std::nullopt}));
+  Put(row, win32::Widen(DisplayText(text)), std::make_unique<KeptRow>(KeptRow{text, std::nullopt}));
 }
 
 void ListBoxRows::InsertEntry(int row, const ListEntry& entry) {

@@ -180,7 +180,8 @@ LRESULT MainWindow::Handle(UINT message, WPARAM first, LPARAM second) {
       return 0;
     case kDroppedFilesMessage: {
       const std::unique_ptr<DroppedFiles> dropped(reinterpret_cast<DroppedFiles*>(second));
-      if (shell_ && !ui_.Modal() && !closed_) shell_->SendDroppedFiles(dropped->paths, dropped->row);
+      if (shell_ && !ui_.Modal() && !closed_)
+        shell_->SendDroppedFiles(dropped->paths, dropped->row);
       return 0;
     }
     case WM_INITMENUPOPUP:

@@ -3,8 +3,8 @@
 // monitor's DPI in the dialog font above a status bar (port, rate, link,
 // Amiga path), every WM_COMMAND handed to the shell's dispatch. Files dropped
 // on a folder row are sent into that folder (the row lights up while files
-// are dragged over it), anywhere else into the Amiga directory shown. A row has a context menu (Open, Receive..., Update,
-// Parent); several rows can be selected for one receive. The keyboard
+// are dragged over it), anywhere else into the Amiga directory shown. A row has a context menu
+// (Open, Receive..., Update, Parent); several rows can be selected for one receive. The keyboard
 // reaches everything: Tab through the list and the buttons, Alt and a
 // button's underlined letter, and the accelerators (F5, Backspace, Enter,
 // Ctrl+R, Ctrl+S, Ctrl+Q).

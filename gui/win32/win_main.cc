@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/app_texts.h"
-#include "gui/win32/main_window.h"
-#include "shell/startup.h"
-#include "gui/win32/win_texts.h"
 #include "files/win32/wide_text.h"
+#include "gui/win32/main_window.h"
+#include "gui/win32/win_texts.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ bool ReadOptions(mivo::PortOptions& options, bool& help) {
   app.add_flag("--help,-h", help);
   app.add_option("--port", options.device);
   app.add_option("--baud", options.baud)
-      ->check(CLI::Validator(
-          [](std::string& typed) { return mivo::CheckBaudRate(typed, nullptr); }, "RATE", "rate"));
+      ->check(CLI::Validator([](std::string& typed) { return mivo::CheckBaudRate(typed, nullptr); },
+                             "RATE", "rate"));
   app.add_flag("--demo", options.demo);
   try {
     app.parse(args);

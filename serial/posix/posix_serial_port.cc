@@ -267,7 +267,7 @@ class PosixSerialPort final : public SerialPort, private TimedReadSource, privat
   // without counters (pseudo-terminals) always read clean.
   uint32_t CollectErrors() {
     if (!haveCounters_) return 0;
-    serial_icounter_struct now {};
+    serial_icounter_struct now{};
     if (ioctl(fd_, TIOCGICOUNT, &now) != 0) return 0;
     uint32_t errors = 0;
     if (now.buf_overrun != counters_.buf_overrun) errors |= kLineRxOver;
@@ -288,7 +288,7 @@ class PosixSerialPort final : public SerialPort, private TimedReadSource, privat
   ReadTimeouts timeouts_;
   bool haveCounters_ = false;
   bool gone_ = false;
-  serial_icounter_struct counters_ {};
+  serial_icounter_struct counters_{};
 };
 
 OpenFailure FailureFor(int error) {
@@ -315,11 +315,21 @@ std::unique_ptr<SerialPort> Refuse(const std::string& path, int error, OpenError
   out->failure = FailureFor(error);
   const char* reason = nullptr;
   switch (out->failure) {
-    case OpenFailure::kNoSuchDevice: reason = texts::kPortNoSuchDevice; break;
-    case OpenFailure::kPermissionDenied: reason = texts::kPortPermissionDenied; break;
-    case OpenFailure::kBusy: reason = texts::kPortBusy; break;
-    case OpenFailure::kNotSerial: reason = texts::kPortNotSerial; break;
-    default: reason = std::strerror(error); break;
+    case OpenFailure::kNoSuchDevice:
+      reason = texts::kPortNoSuchDevice;
+      break;
+    case OpenFailure::kPermissionDenied:
+      reason = texts::kPortPermissionDenied;
+      break;
+    case OpenFailure::kBusy:
+      reason = texts::kPortBusy;
+      break;
+    case OpenFailure::kNotSerial:
+      reason = texts::kPortNotSerial;
+      break;
+    default:
+      reason = std::strerror(error);
+      break;
   }
   out->message = path + ": " + reason;
   return nullptr;
@@ -351,7 +361,7 @@ std::unique_ptr<SerialPort> OpenPosixSerialPort(const std::string& path, OpenErr
   };
   // TIOCEXCL does not stop root; the advisory lock stops every opener that asks.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return refuseAndClose(errno);
-  termios tio {};
+  termios tio{};
   if (tcgetattr(fd, &tio) != 0) return refuseAndClose(errno == EINVAL ? ENOTTY : errno);
   // Everything the device holds now, its rate included, goes back on close.
   std::optional<posix::LineSettings> found;

@@ -182,8 +182,8 @@ std::unique_ptr<SerialPort> Refuse(const std::string& address, OpenFailure failu
 // Connects without blocking longer than kConnectTimeoutMs; gives the socket or
 // -1 with errno set.
 int ConnectWithin(const addrinfo& to) {
-  const int fd = ::socket(to.ai_family, to.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                          to.ai_protocol);
+  const int fd =
+      ::socket(to.ai_family, to.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, to.ai_protocol);
   if (fd < 0) return -1;
   if (::connect(fd, to.ai_addr, to.ai_addrlen) != 0) {
     if (errno != EINPROGRESS) {
@@ -246,7 +246,8 @@ std::unique_ptr<SerialPort> OpenTcpSerialPort(const std::string& address, OpenEr
   const int looked = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
   if (looked != 0 || !found) {
     std::string reason = std::string(texts::kTcpUnknownHost) + " " + host;
-    if (looked != EAI_NONAME && looked != 0) reason += std::string(" (") + gai_strerror(looked) + ")";
+    if (looked != EAI_NONAME && looked != 0)
+      reason += std::string(" (") + gai_strerror(looked) + ")";
     return Refuse(address, OpenFailure::kUnknownHost, reason.c_str(), error);
   }
   int fd = -1;

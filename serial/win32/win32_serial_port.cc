@@ -311,10 +311,10 @@ class Win32SerialPort final : public SerialPort, private TimedReadSource, privat
   }
 
   HANDLE handle_;
-  HANDLE ioDone_;     // the end of a read or a write
-  HANDLE eventSeen_;  // the end of a WaitCommEvent
-  DWORD mask_ = 0;    // the events the driver reports now
-  InputBuffer held_;  // read from the driver, not yet by the link
+  HANDLE ioDone_;             // the end of a read or a write
+  HANDLE eventSeen_;          // the end of a WaitCommEvent
+  DWORD mask_ = 0;            // the events the driver reports now
+  InputBuffer held_;          // read from the driver, not yet by the link
   uint32_t rate_ = CBR_9600;  // as opening sets it; only SetBaudRate changes it
   ReadTimeouts timeouts_;
   uint32_t pendingErrors_ = 0;

@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
   WritePathFile(pathFileA, cable->DeviceA());
   WritePathFile(pathFileB, deviceB);
   std::cout << "A " << cable->DeviceA() << "\nB " << deviceB << std::endl;
-  std::cerr << "faults toward A: " << DescribeRates(config.towardA) << "\nfaults toward B: "
-            << DescribeRates(config.towardB) << "\n";
+  std::cerr << "faults toward A: " << DescribeRates(config.towardA)
+            << "\nfaults toward B: " << DescribeRates(config.towardB) << "\n";
   int signal = 0;
   sigwait(&stopSignals, &signal);
   cable->Stop();

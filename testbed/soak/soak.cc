@@ -12,12 +12,12 @@
 #include <sstream>
 #include <thread>
 
-#include "testbed/cable/emulated_cable.h"
-#include "testbed/support/bench_files.h"
-#include "testbed/support/child_process.h"
 #include "link/block_engine.h"
 #include "sim/pty_amiga.h"
 #include "sim/transfer_handlers.h"
+#include "testbed/cable/emulated_cable.h"
+#include "testbed/support/bench_files.h"
+#include "testbed/support/child_process.h"
 
 namespace mivo::bench {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "align/aligner.h"
 #include "tests/align/hunk_fixture.h"
-#include "tests/support/process.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/process.h"
 
 namespace mivo {
 namespace {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "app/status_rows.h"
 #include "tests/support/memory_line.h"
 
@@ -11,7 +10,6 @@ namespace mivo {
 namespace {
 
 using Strings = std::vector<std::string>;
-
 
 class JobsTest : public ::testing::Test {
  protected:

@@ -599,7 +599,8 @@ TEST(ProbeAfterStaleBytes, AnAmigaStillSendingPastTheListingBoundsIsSaidSo) {
   rig.line->OnWrite([&probed](MemoryLine&, const std::vector<uint8_t>&) { probed = true; });
   // 100 bytes every half second for longer than a listing may last.
   rig.line->Deliver(std::string(100, 'y'));
-  for (uint32_t ms = 500; ms <= 130000; ms += 500) rig.line->DeliverAfter(ms, std::string(100, 'y'));
+  for (uint32_t ms = 500; ms <= 130000; ms += 500)
+    rig.line->DeliverAfter(ms, std::string(100, 'y'));
   std::vector<uint32_t> told;
   rig.state.stillSendingNotice = [&told](uint32_t bytes) { told.push_back(bytes); };
   EXPECT_FALSE(ProbeLink(rig.state));

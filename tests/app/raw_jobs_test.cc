@@ -134,7 +134,8 @@ TEST_F(RawJobsTest, TheWindowsReceiveEndsByItselfAfterTheQuietTime) {
   EXPECT_EQ(state.context.result, Outcome::kComplete);
   EXPECT_EQ(ReadFile(target), data);
   EXPECT_GE(line.fakeClock().now(), 100 + kRawIdleMs);
-  EXPECT_EQ(rows.Rows(), (Strings{kReceiveTitle, "DONE: 3000 octets recu(s)", "3000 octets recu(s)"}));
+  EXPECT_EQ(rows.Rows(),
+            (Strings{kReceiveTitle, "DONE: 3000 octets recu(s)", "3000 octets recu(s)"}));
 }
 
 TEST_F(RawJobsTest, TheCancelIsTheReceivesNormalEndAndKeepsEverythingThatCame) {

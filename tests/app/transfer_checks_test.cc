@@ -404,17 +404,16 @@ TEST_P(ResentBlocks, AreReadBackByThemselves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResentBlocks,
-    ::testing::Values(
-        ResendCase{"ReceiveWithDamageTheSumMissed", false, Faults(2, 0, -1, 10), false,
-                   VerifyEnd::kDiffers, Outcome::kFailed},
-        ResendCase{"SendWithDamageTheSumMissed", true, Faults(0, 2, 10, -1), false,
-                   VerifyEnd::kDiffers, Outcome::kFailed},
-        ResendCase{"ReceiveThatCameGoodInTheEnd", false, Faults(2, 0, -1, -1), false,
-                   VerifyEnd::kSame, Outcome::kComplete},
-        ResendCase{"NeverWhenTheUserSaysSo", false, Faults(2, 0, -1, 10), true,
-                   VerifyEnd::kNotRun, Outcome::kComplete},
-        ResendCase{"NotAfterACleanTransfer", false, Faults(0, 0, -1, 10), false,
-                   VerifyEnd::kNotRun, Outcome::kComplete}),
+    ::testing::Values(ResendCase{"ReceiveWithDamageTheSumMissed", false, Faults(2, 0, -1, 10),
+                                 false, VerifyEnd::kDiffers, Outcome::kFailed},
+                      ResendCase{"SendWithDamageTheSumMissed", true, Faults(0, 2, 10, -1), false,
+                                 VerifyEnd::kDiffers, Outcome::kFailed},
+                      ResendCase{"ReceiveThatCameGoodInTheEnd", false, Faults(2, 0, -1, -1), false,
+                                 VerifyEnd::kSame, Outcome::kComplete},
+                      ResendCase{"NeverWhenTheUserSaysSo", false, Faults(2, 0, -1, 10), true,
+                                 VerifyEnd::kNotRun, Outcome::kComplete},
+                      ResendCase{"NotAfterACleanTransfer", false, Faults(0, 0, -1, 10), false,
+                                 VerifyEnd::kNotRun, Outcome::kComplete}),
     [](const ::testing::TestParamInfo<ResendCase>& param) { return param.param.name; });
 
 }  // namespace

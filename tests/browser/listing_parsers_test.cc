@@ -64,13 +64,17 @@ TEST(ListingParsers, ANulOutsideAFieldEndsItsEntryAndNothingElse) {
     std::vector<std::string> rows;
   };
   const Case cases[] = {
-      {"volume list", Listing::kVolumes,
+      {"volume list",
+       Listing::kVolumes,
        {bytes({"DF0: 880K@junk\nD@H0:\nRAM: 0K\n"}), bytes({"ab@"}), "cd:\nWork:\n"},
        {"DF0:", "RAM:", "Work:"}},
-      {"directory list", Listing::kDirectory,
+      {"directory list",
+       Listing::kDirectory,
        {bytes({dir, "Wo@rk\n", file, "a@"}), bytes({"b\n", dir, "src\n"})},
        {"Wo", "a [FILE]", "src"}},
-      {"short list", Listing::kShort, {bytes({dir, "Al@pha ", dir, "B@"}), bytes({" ", dir, "C "})},
+      {"short list",
+       Listing::kShort,
+       {bytes({dir, "Al@pha ", dir, "B@"}), bytes({" ", dir, "C "})},
        {"Al", "B", "C"}},
   };
   for (const auto& c : cases) {
@@ -89,24 +93,39 @@ TEST(ListingParsers, OverLongEntriesAreCutAndKeepTheirMarker) {
     std::vector<std::string> rows;
   };
   const Case cases[] = {
-      {"volume of 62 characters fits", Listing::kVolumes, std::string(62, 'v') + ":\n",
+      {"volume of 62 characters fits",
+       Listing::kVolumes,
+       std::string(62, 'v') + ":\n",
        {std::string(62, 'v') + ":"}},
-      {"longer volume", Listing::kVolumes, longName + ": 1K\nRAM:\n",
+      {"longer volume",
+       Listing::kVolumes,
+       longName + ": 1K\nRAM:\n",
        {std::string(62, 'n') + ":", "RAM:"}},
-      {"directory", Listing::kDirectory, dir + longName + "\n" + dir + "c\n",
+      {"directory",
+       Listing::kDirectory,
+       dir + longName + "\n" + dir + "c\n",
        {std::string(63, 'n'), "c"}},
-      {"file of 56 characters fits", Listing::kDirectory, file + std::string(56, 'f') + "\n",
+      {"file of 56 characters fits",
+       Listing::kDirectory,
+       file + std::string(56, 'f') + "\n",
        {std::string(56, 'f') + " [FILE]"}},
-      {"longer file", Listing::kDirectory, file + longName + "\n",
+      {"longer file",
+       Listing::kDirectory,
+       file + longName + "\n",
        {std::string(56, 'n') + " [FILE]"}},
-      {"short list", Listing::kShort, dir + longName + " " + dir + "b ",
+      {"short list",
+       Listing::kShort,
+       dir + longName + " " + dir + "b ",
        {std::string(63, 'n'), "b"}},
       // Spaces inside a long name count like any other character.
-      {"file with spaces cut", Listing::kDirectory,
+      {"file with spaces cut",
+       Listing::kDirectory,
        file + std::string(50, 'a') + "     " + longName + "\n",
        {std::string(50, 'a') + "     n [FILE]"}},
-      {"directory of a name and many spaces", Listing::kDirectory,
-       dir + "a" + std::string(200, ' ') + "b\n", {"a" + std::string(62, ' ')}},
+      {"directory of a name and many spaces",
+       Listing::kDirectory,
+       dir + "a" + std::string(200, ' ') + "b\n",
+       {"a" + std::string(62, ' ')}},
   };
   for (const auto& c : cases) {
     const auto rows = Parse(c.kind, {c.answer});

@@ -114,7 +114,8 @@ TEST(Listings, EachRequestPutsItsExactBytesOnTheLine) {
   const Case cases[] = {
       {Listing::kVolumes, nullptr, "DINF"},
       {Listing::kShort, nullptr, "DDIR"},
-      {Listing::kDirectory, "DH0:Work/src", std::string("DCMD") + std::string("DH0:Work/src\0", 13)},
+      {Listing::kDirectory, "DH0:Work/src",
+       std::string("DCMD") + std::string("DH0:Work/src\0", 13)},
       {Listing::kDirectory, "", std::string("DCMD\0", 5)},
   };
   for (const auto& c : cases) {

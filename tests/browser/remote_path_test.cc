@@ -55,7 +55,7 @@ TEST(RemotePath, CutAtLastSpace) {
       {"DH0:Work/readme [FILE]", "DH0:Work/readme"},
       {"DH0:Work/src", "DH0:Work/src"},
       {"a b c", "a b"},
-      {" abc", " abc"},   // the first character is never looked at
+      {" abc", " abc"},  // the first character is never looked at
       {"  x", " "},
       {"abc ", "abc"},
       {" ", " "},

@@ -2,14 +2,13 @@
 // mivo-amiga-sim as the companion or as the Amiga shell's TYPE, and against a
 // bare line where every byte mivo writes is seen.
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-
-#include <fmt/format.h>
 
 #include "app/app_texts.h"
 #include "serial/posix/termios2_shim.h"

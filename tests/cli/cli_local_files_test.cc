@@ -221,8 +221,10 @@ TEST_F(LocalFiles, AReceiveWritesOnlyIntoARegularFileOrANewOne) {
     return [kind](const std::string& file) { return NotAFile(file, kind); };
   };
   auto namesTheFreePart = [](const std::string& f, const ProcessResult& run) {
-    EXPECT_NE(run.out.find(f + ".part was there already and is left alone; the bytes came in "
-                               "through " + f + ".2.part"),
+    EXPECT_NE(run.out.find(f +
+                           ".part was there already and is left alone; the bytes came in "
+                           "through " +
+                           f + ".2.part"),
               std::string::npos)
         << run.out;
     EXPECT_FALSE(fs::exists(f + ".2.part"));  // it became FILE
@@ -319,8 +321,7 @@ TEST_F(LocalFiles, AReceiveWritesOnlyIntoARegularFileOrANewOne) {
        [](const std::string& f, const ProcessResult& run) {
          EXPECT_EQ(ReadFile(f + ".2.part"), Pattern(50));
          EXPECT_FALSE(fs::exists(f + ".3.part"));
-         EXPECT_NE(run.out.find(f + ".part was there already and is left alone"),
-                   std::string::npos)
+         EXPECT_NE(run.out.find(f + ".part was there already and is left alone"), std::string::npos)
              << run.out;
        }},
       {"a read-only folder", Receive::kGet,

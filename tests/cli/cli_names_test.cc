@@ -81,8 +81,14 @@ TEST(MivoNames, AListingIntoAPipeCannotDriveTheTerminalBehindIt) {
   fs::create_directories(dh0);
   // C1 controls: CSI and OSC ... ST as one byte each (the simulated Amiga
   // lists no C0 ones, which its line could not carry).
-  WriteFile(dh0 + "/\x9d" "0;pwned\x9c", Pattern(10, 1));
-  WriteFile(dh0 + "/\x9b" "2J", Pattern(10, 2));
+  WriteFile(dh0 +
+                "/\x9d"
+                "0;pwned\x9c",
+            Pattern(10, 1));
+  WriteFile(dh0 +
+                "/\x9b"
+                "2J",
+            Pattern(10, 2));
   SimProcess sim(dir, {"--volume", "DH0=" + dh0});
   auto lines = [](const std::string& out) {
     std::vector<std::string> all;
@@ -97,8 +103,10 @@ TEST(MivoNames, AListingIntoAPipeCannotDriveTheTerminalBehindIt) {
   EXPECT_EQ(lines(run.out), (std::vector<std::string>{"?0;pwned? [FILE]", "?2J [FILE]"}));
   run = sim.Mivo({"--wait-ms", "100", "--raw-names", "ls", "DH0:"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(lines(run.out),
-            (std::vector<std::string>{"\x9b" "2J [FILE]", "\x9d" "0;pwned\x9c [FILE]"}));
+  EXPECT_EQ(lines(run.out), (std::vector<std::string>{"\x9b"
+                                                      "2J [FILE]",
+                                                      "\x9d"
+                                                      "0;pwned\x9c [FILE]"}));
 }
 
 struct Refused {

@@ -101,9 +101,10 @@ TEST(MivoCommandLine, HelpListsTheCommandsAndBadUsageExitsTwo) {
   EXPECT_NE(help.out.find("probe"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("--port"), std::string::npos) << help.out;
 
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{MIVO_BINARY}, {MIVO_BINARY, "frobnicate"},
-        {MIVO_BINARY, "--port"}, {MIVO_BINARY, "probe", "extra"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{MIVO_BINARY},
+                                               {MIVO_BINARY, "frobnicate"},
+                                               {MIVO_BINARY, "--port"},
+                                               {MIVO_BINARY, "probe", "extra"}}) {
     const auto run = RunProcess(args);
     EXPECT_EQ(run.exitCode, 2) << args.size();
     EXPECT_NE(run.err.find("mivo --help"), std::string::npos) << run.err;

@@ -29,8 +29,8 @@ class MivoOverTcp : public ::testing::Test {
     fs::create_directories(ram);
   }
   std::unique_ptr<SimProcess> Sim(const std::vector<std::string>& more = {}) {
-    std::vector<std::string> args = {"--listen", kLoopback, "--volume", "DH0=" + dh0,
-                                     "--volume", "RAM=" + ram,  "--adf",    adf};
+    std::vector<std::string> args = {"--listen", kLoopback,    "--volume", "DH0=" + dh0,
+                                     "--volume", "RAM=" + ram, "--adf",    adf};
     args.insert(args.end(), more.begin(), more.end());
     auto sim = std::make_unique<SimProcess>(dir, args);
     EXPECT_EQ(sim->device().rfind("tcp:127.0.0.1:", 0), 0u) << sim->device();

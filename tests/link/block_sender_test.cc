@@ -15,7 +15,7 @@ using Strings = std::vector<std::string>;
 class SendBlocksTest : public TransferTest {
  protected:
   Outcome Send(const std::vector<uint8_t>& data, AmigaReceiver::Plan plan = {},
-           uint32_t total = 0xFFFFFFFF) {
+               uint32_t total = 0xFFFFFFFF) {
     ReadFrom("out.bin", data);
     context.totalBytes = total == 0xFFFFFFFF ? static_cast<uint32_t>(data.size()) : total;
     amiga = std::make_unique<AmigaReceiver>(line);
@@ -157,18 +157,18 @@ TEST_F(SendBlocksTest, ABlockRefusedMaxErrorsTimesEndsTheSend) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     line.ClearWritten();
-    EXPECT_EQ(Send(Pattern(3000),
-                   [&](uint32_t block, uint32_t) {
-                     return block == 2 ? c.refusal : ReceiveReply{};
-                   }),
-              Outcome::kFailed);
+    EXPECT_EQ(
+        Send(Pattern(3000),
+             [&](uint32_t block, uint32_t) { return block == 2 ? c.refusal : ReceiveReply{}; }),
+        Outcome::kFailed);
     EXPECT_EQ(amiga->attemptsSeen().size(), 1 + 4u);  // block 1, then block 2 four times
     EXPECT_EQ(line.written().size(), 1028 + 4 * c.wirePerAttempt + 4);
     EXPECT_EQ(Text(Slice(line.written(), line.written().size() - 4, 4)), "ABRT");
     EXPECT_TRUE(amiga->aborted());
-    EXPECT_EQ(rows.Rows(),
-              (Strings{"title",
-                       "FAILED: the Amiga refused the same block 4 times; 1024 of 3000 bytes sent"}));
+    EXPECT_EQ(
+        rows.Rows(),
+        (Strings{"title",
+                 "FAILED: the Amiga refused the same block 4 times; 1024 of 3000 bytes sent"}));
     EXPECT_EQ(outcome.end, Outcome::kFailed);
     EXPECT_EQ(outcome.bytes, 1024u);
   }

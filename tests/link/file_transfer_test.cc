@@ -29,7 +29,7 @@ std::vector<uint8_t> Name(const std::string& name) {
 class SendFileTest : public TransferTest {
  protected:
   Outcome Send(const std::vector<uint8_t>& data, const std::string& nameAnswer = "OKOK",
-           const std::string& sizeAnswer = "OKOK") {
+               const std::string& sizeAnswer = "OKOK") {
     ReadFrom("send.bin", data);
     context.remoteName = "DH0:x";
     amiga = std::make_unique<AmigaReceiver>(line);

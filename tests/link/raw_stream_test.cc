@@ -1,5 +1,6 @@
 #include "link/raw_stream.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,14 +9,12 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "app/status_rows.h"
 #include "link/raw_stream_texts.h"
 #include "serial/serial_ops.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/memory_line.h"
 #include "tests/support/process.h"
-#include "tests/support/file_bytes.h"
 
 namespace mivo {
 namespace {
@@ -33,10 +32,19 @@ constexpr char kTitle[] = "the job's title";
 class CancelAt final : public SerialPort, public Clock {
  public:
   CancelAt(MemoryLine& line, std::atomic<uint8_t>& flag) : line_(line), flag_(flag) {}
-  void At(uint32_t ms) { at_ = ms; armed_ = true; }
+  void At(uint32_t ms) {
+    at_ = ms;
+    armed_ = true;
+  }
 
-  LineStatus QueryStatus() override { Check(); return line_.QueryStatus(); }
-  uint32_t QueuedBytes() override { Check(); return line_.QueuedBytes(); }
+  LineStatus QueryStatus() override {
+    Check();
+    return line_.QueryStatus();
+  }
+  uint32_t QueuedBytes() override {
+    Check();
+    return line_.QueuedBytes();
+  }
   void PurgeInput() override { line_.PurgeInput(); }
   void PurgeOutput() override { line_.PurgeOutput(); }
   void DrainOutput() override { line_.DrainOutput(); }
@@ -159,11 +167,12 @@ TEST(RawSend, ThreePassesOfWholeBlocksAndTheRestEachFollowedByThePause) {
     EXPECT_EQ(writes[1].bytes.size(), 1024u);
     EXPECT_EQ(writes[2].bytes.size(), 452u);
     EXPECT_EQ(sent, data);
-    EXPECT_EQ(rig.line.fakeClock().now() - start, 6000u) << "the last block is followed by its pause";
-    EXPECT_EQ(rig.rowOne, (std::vector<std::string>{Row(texts::kRawSent, 1024, 2500),
-                                                    Row(texts::kRawSent, 2048, 2500),
-                                                    Row(texts::kRawSent, 2500, 2500),
-                                                    Row(texts::kRawSendDone, 2500, 2500)}));
+    EXPECT_EQ(rig.line.fakeClock().now() - start, 6000u)
+        << "the last block is followed by its pause";
+    EXPECT_EQ(rig.rowOne,
+              (std::vector<std::string>{
+                  Row(texts::kRawSent, 1024, 2500), Row(texts::kRawSent, 2048, 2500),
+                  Row(texts::kRawSent, 2500, 2500), Row(texts::kRawSendDone, 2500, 2500)}));
     EXPECT_EQ(rig.rows.Rows(),
               (std::vector<std::string>{kTitle, Row(texts::kRawSendDone, 2500, 2500)}));
     EXPECT_EQ(rig.line.outputPurges(), 1);
@@ -247,14 +256,13 @@ TEST(RawReceive, EveryByteIsStoredAsItArrives) {
 
   EXPECT_EQ(RawReceive(rig.context), Outcome::kCancelled);
 
-  EXPECT_EQ(storedBeforeCancel, 3000u) << "the tail is stored while the stream runs, not at the end";
-  EXPECT_EQ(rig.rowOne, (std::vector<std::string>{Row(texts::kRawReceived, 1024),
-                                                  Row(texts::kRawReceived, 2048),
-                                                  Row(texts::kRawReceived, 3000),
-                                                  Row(texts::kRawReceiveCancel, 3000)}));
-  EXPECT_EQ(rig.rows.Rows(),
-            (std::vector<std::string>{kTitle, Row(texts::kRawReceiveCancel, 3000),
-                                      Row(texts::kRawReceived, 3000)}));
+  EXPECT_EQ(storedBeforeCancel, 3000u)
+      << "the tail is stored while the stream runs, not at the end";
+  EXPECT_EQ(rig.rowOne, (std::vector<std::string>{
+                            Row(texts::kRawReceived, 1024), Row(texts::kRawReceived, 2048),
+                            Row(texts::kRawReceived, 3000), Row(texts::kRawReceiveCancel, 3000)}));
+  EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{kTitle, Row(texts::kRawReceiveCancel, 3000),
+                                                       Row(texts::kRawReceived, 3000)}));
   EXPECT_EQ(rig.Received(), data);
   EXPECT_EQ(rig.line.Pending(), 0u);
   EXPECT_TRUE(rig.line.written().empty()) << "a raw receive sends nothing";
@@ -267,9 +275,8 @@ TEST(RawReceive, EndsByItselfAtTheCapAndLeavesTheRestQueued) {
   const std::vector<uint8_t> data = Pattern(kRawReceiveCap + 100);
   rig.line.DeliverAfter(10, data);
   EXPECT_EQ(RawReceive(rig.context), Outcome::kComplete);
-  EXPECT_EQ(rig.rows.Rows(),
-            (std::vector<std::string>{kTitle, Row(texts::kRawReceiveDone, 1802240),
-                                      Row(texts::kRawReceived, 1802240)}));
+  EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{kTitle, Row(texts::kRawReceiveDone, 1802240),
+                                                       Row(texts::kRawReceived, 1802240)}));
   EXPECT_EQ(rig.line.Pending(), 100u);
   const std::vector<uint8_t> stored = rig.Received();
   ASSERT_EQ(stored.size(), kRawReceiveCap);
@@ -288,10 +295,9 @@ TEST(RawReceive, ALineErrorLeavesAnOverrunRowThatTheNextBlockReplaces) {
 
   EXPECT_EQ(RawReceive(rig.context), Outcome::kCancelled);
 
-  EXPECT_EQ(rig.rows.Rows(),
-            (std::vector<std::string>{kTitle, Row(texts::kRawReceiveCancel, 2048),
-                                      Row(texts::kRawReceived, 2048),
-                                      Row(texts::kRawReceived, 1024)}));
+  EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{kTitle, Row(texts::kRawReceiveCancel, 2048),
+                                                       Row(texts::kRawReceived, 2048),
+                                                       Row(texts::kRawReceived, 1024)}));
   std::vector<uint8_t> both = first;
   both.insert(both.end(), second.begin(), second.end());
   EXPECT_EQ(rig.Received(), both);
@@ -309,9 +315,8 @@ TEST(RawReceive, ACancelReachesAReceiveThatWaitsForMore) {
   EXPECT_FALSE(rig.line.starved());
   EXPECT_LT(rig.line.fakeClock().now(), 3100u);
   EXPECT_EQ(rig.Received(), data);
-  EXPECT_EQ(rig.rows.Rows(),
-            (std::vector<std::string>{kTitle, Row(texts::kRawReceiveCancel, 1020),
-                                      Row(texts::kRawReceived, 1020)}));
+  EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{kTitle, Row(texts::kRawReceiveCancel, 1020),
+                                                       Row(texts::kRawReceived, 1020)}));
   EXPECT_TRUE(rig.rows.Diagnostics().empty());
 }
 
@@ -442,8 +447,7 @@ TEST(RawReceive, ALocalFileThatFailsEndsTheReceive) {
     rig.context.totalBytes = kRawReceiveCap;
     rig.line.DeliverAfter(10, Pattern(3000));
     EXPECT_EQ(RawReceive(rig.context), Outcome::kFailed);
-    EXPECT_EQ(rig.rows.Rows(),
-              (std::vector<std::string>{kTitle, Row(texts::kRawWriteFailed, 0)}));
+    EXPECT_EQ(rig.rows.Rows(), (std::vector<std::string>{kTitle, Row(texts::kRawWriteFailed, 0)}));
   }
 }
 

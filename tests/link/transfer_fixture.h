@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/status_rows.h"
-#include "link/transfer_context.h"
 #include "files/local_file.h"
+#include "link/transfer_context.h"
 #include "serial/serial_ops.h"
 #include "tests/link/amiga_peers.h"
 #include "tests/support/file_bytes.h"

@@ -152,8 +152,10 @@ TEST_F(TransferJobTest, WhatIsAtThePartNameIsLeftAloneAndAFreeNameTaken) {
   EXPECT_EQ(report.partFile, target + ".3.part");
   const Strings shown = rows.Rows();
   ASSERT_GE(shown.size(), 2u);
-  EXPECT_EQ(shown[shown.size() - 2], target + ".part was there already and is left alone; the "
-                                              "bytes came in through " + target + ".3.part");
+  EXPECT_EQ(shown[shown.size() - 2], target +
+                                         ".part was there already and is left alone; the "
+                                         "bytes came in through " +
+                                         target + ".3.part");
   EXPECT_EQ(shown.back(), "The bytes received so far are in " + target + ".3.part");
 
   line.ClearWritten();

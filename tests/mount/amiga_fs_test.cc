@@ -989,7 +989,8 @@ TEST_F(AmigaFsTest, APathLongerThanTheLinkSendsIsNeverAskedFor) {
   ASSERT_TRUE(fs->Settle(5000));
   EXPECT_TRUE(amiga.sent.empty());
   for (const std::string& path : amiga.listed) EXPECT_LE(path.size(), mivo::kAmigaPathMax) << path;
-  for (const std::string& path : amiga.received) EXPECT_LE(path.size(), mivo::kAmigaPathMax) << path;
+  for (const std::string& path : amiga.received)
+    EXPECT_LE(path.size(), mivo::kAmigaPathMax) << path;
 }
 
 TEST_F(AmigaFsTest, ANameWithSpacesAtItsEndStaysReachable) {

@@ -1,6 +1,7 @@
+#include "serial/clock.h"
+
 #include <gtest/gtest.h>
 
-#include "serial/clock.h"
 #include "tests/support/fake_clock.h"
 
 namespace mivo {

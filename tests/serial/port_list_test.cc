@@ -1,10 +1,11 @@
 // The port table of "mivo ports" on a folder of fake devices: the order of
 // COM1 to COM5, stable names, USB adapters and the state of each device.
+#include "serial/port_list.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "serial/open_port.h"
-#include "serial/port_list.h"
 #include "serial/posix/posix_serial_port.h"
 #include "tests/support/fake_devices.h"
 
@@ -44,7 +45,8 @@ TEST(DescribePorts, NamesStableNamesAndUsbAdapters) {
   fake.MakeUsb("ttyACM0", "2341", "0043", "", "");
   fake.AddById(kFtdiId, "ttyUSB0");
   const auto rows = DescribePorts(PortTableUnder(fake.root()), fake.root());
-  ASSERT_EQ(Devices(rows), (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyS0"}));
+  ASSERT_EQ(Devices(rows),
+            (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyS0"}));
 
   EXPECT_EQ(rows[0].byId, std::string("/dev/serial/by-id/") + kFtdiId);
   EXPECT_EQ(rows[0].usbVendorId, "0403");

@@ -1,8 +1,9 @@
+#include "serial/serial_ops.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "serial/serial_ops.h"
 #include "tests/support/memory_line.h"
 
 namespace mivo {

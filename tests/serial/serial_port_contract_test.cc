@@ -81,16 +81,12 @@ std::unique_ptr<SerialPort> OpenTcp(testing::LoopbackPeer& peer, OpenError* erro
 
 INSTANTIATE_TEST_SUITE_P(
     Backends, SerialPortContract,
-    ::testing::Values(Backend{"MemoryLine", [] { return std::make_unique<MemoryRig>(); }},
-                      Backend{"PosixPty",
-                              [] {
-                                return std::make_unique<RealLineRig<testing::PtyPair>>(OpenPty);
-                              }},
-                      Backend{"TcpLoopback",
-                              [] {
-                                return std::make_unique<RealLineRig<testing::LoopbackPeer>>(
-                                    OpenTcp);
-                              }}),
+    ::testing::Values(
+        Backend{"MemoryLine", [] { return std::make_unique<MemoryRig>(); }},
+        Backend{"PosixPty",
+                [] { return std::make_unique<RealLineRig<testing::PtyPair>>(OpenPty); }},
+        Backend{"TcpLoopback",
+                [] { return std::make_unique<RealLineRig<testing::LoopbackPeer>>(OpenTcp); }}),
     [](const ::testing::TestParamInfo<Backend>& param) { return std::string(param.param.name); });
 
 }  // namespace

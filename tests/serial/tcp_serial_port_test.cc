@@ -1,12 +1,13 @@
 // What only the TCP backend has to get right: addresses, the ways a
 // connection fails to come up, and a far end that goes away.
+#include "serial/tcp/tcp_serial_port.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "serial/open_port.h"
 #include "serial/serial_ops.h"
-#include "serial/tcp/tcp_serial_port.h"
 #include "tests/support/loopback_peer.h"
 
 namespace mivo {

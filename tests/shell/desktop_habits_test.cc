@@ -438,9 +438,12 @@ TEST(StatusBar, TheLinkInWords) {
     LinkAnswer link;
     const char* words;
   } cases[] = {
-      {LinkAnswer::kUnknown, "not tried yet"},  {LinkAnswer::kAnswered, "connected"},
-      {LinkAnswer::kSilent, "not answering"},   {LinkAnswer::kLineGone, "line gone"},
-      {LinkAnswer::kSearching, "searching the baud rates..."}, {LinkAnswer::kNoPort, ""},
+      {LinkAnswer::kUnknown, "not tried yet"},
+      {LinkAnswer::kAnswered, "connected"},
+      {LinkAnswer::kSilent, "not answering"},
+      {LinkAnswer::kLineGone, "line gone"},
+      {LinkAnswer::kSearching, "searching the baud rates..."},
+      {LinkAnswer::kNoPort, ""},
   };
   for (const auto& c : cases) {
     StatusBarInfo info;
@@ -490,9 +493,9 @@ TEST_F(DesktopHabits, TheStatusBarSaysWhatTheProbesAndTheSearchFound) {
   ASSERT_EQ(ui.questions.size(), 1u);
   ASSERT_EQ(ui.shown.size(), 1u);
   EXPECT_EQ(ui.shown[0].caption, "Baud Rate") << ui.shown[0].text;
-  EXPECT_EQ(told, (std::vector<std::pair<size_t, LinkAnswer>>{
-                      {0, LinkAnswer::kSilent}, {1, LinkAnswer::kSearching},
-                      {1, LinkAnswer::kSilent}}));
+  EXPECT_EQ(told,
+            (std::vector<std::pair<size_t, LinkAnswer>>{
+                {0, LinkAnswer::kSilent}, {1, LinkAnswer::kSearching}, {1, LinkAnswer::kSilent}}));
   EXPECT_EQ(StatusLinkText(shell->StatusBar()), "not answering");
 
   ui.yesNoAnswers = {false};

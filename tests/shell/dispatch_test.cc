@@ -13,9 +13,9 @@
 #include "app/connection.h"
 #include "app/status_rows.h"
 #include "dialogs/properties_dialog.h"
-#include "link/raw_stream.h"
 #include "link/block_texts.h"
 #include "link/link_texts.h"
+#include "link/raw_stream.h"
 #include "shell/shell.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/counting_view.h"
@@ -209,8 +209,9 @@ TEST(Dispatch, TheRawStreamsWarnWithThePortsRateAndDoNotProbe) {
     int id;
     fmt::format_string<uint32_t> format;
     std::string note;
-  } cases[] = {{kCommandSendToSer, texts::kSendToSerWarning, ""},
-               {kCommandReceiveFromSer, texts::kReceiveFromSerWarning, std::string("\n\n") + start}};
+  } cases[] = {
+      {kCommandSendToSer, texts::kSendToSerWarning, ""},
+      {kCommandReceiveFromSer, texts::kReceiveFromSerWarning, std::string("\n\n") + start}};
   for (const auto& c : cases) {
     for (uint32_t rate : {9600u, 28800u}) {
       LineRig rig;

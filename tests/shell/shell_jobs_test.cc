@@ -8,11 +8,11 @@
 #include <mutex>
 #include <thread>
 
-#include "shell/shell.h"
 #include "link/block_texts.h"
+#include "shell/shell.h"
 #include "tests/shell/shell_fixture.h"
-#include "tests/support/eventually.h"
 #include "tests/support/counting_view.h"
+#include "tests/support/eventually.h"
 #include "tests/support/memory_line.h"
 
 namespace mivo {

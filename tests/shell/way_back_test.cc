@@ -92,7 +92,8 @@ TEST(WayBack, AFailedPortChangeAfterANewRateLeavesTheLinkWorking) {
   ASSERT_NO_FATAL_FAILURE(program.Start({}));
   program.state.portTable.push_back("/nonexistent/tty-for-mivo");
   program.ui.onProperties = [](PropertiesDialogModel& model) {
-    EXPECT_EQ(PropertiesDialogOk(model, 1, model.waitTimeText, model.maxErrorsText), Outcome::kComplete);
+    EXPECT_EQ(PropertiesDialogOk(model, 1, model.waitTimeText, model.maxErrorsText),
+              Outcome::kComplete);
   };
   program.shell->DispatchCommand(kCommandProperties);
   ASSERT_EQ(program.Rate(), 19200u);

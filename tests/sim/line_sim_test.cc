@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/status_rows.h"
+#include "link/command_words.h"
 #include "link/negotiation.h"
 #include "link/raw_jobs.h"
-#include "link/command_words.h"
 #include "serial/posix/posix_serial_port.h"
 #include "serial/serial_ops.h"
 #include "sim/pty_amiga.h"

@@ -46,8 +46,7 @@ void FakeDevices::MakeUsb(const std::string& name, const std::string& vendor,
   if (!productName.empty()) Write(usb / "product", productName);
   const fs::path tty = fs::path(root()) / "sys/class/tty" / name;
   fs::create_directories(tty);
-  fs::create_directory_symlink("../../../devices/" + bus + "/1-1/1-1:1.0/" + name,
-                               tty / "device");
+  fs::create_directory_symlink("../../../devices/" + bus + "/1-1/1-1:1.0/" + name, tty / "device");
 }
 
 void FakeDevices::AddById(const std::string& id, const std::string& name) {

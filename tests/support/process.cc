@@ -93,8 +93,7 @@ ProcessResult RunProcess(const std::vector<std::string>& args, int timeoutMs,
   const int code = WaitExit(pid, static_cast<int>(std::max<long>(left, 0)));
   result.timedOut = code == -2;
   result.exitCode = code < 0 ? -1 : code;
-  result.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
 }
 
@@ -127,8 +126,7 @@ ProcessResult RunOnTerminal(const std::vector<std::string>& args, const std::str
   close(master);
   result.timedOut = code == -2;
   result.exitCode = code < 0 ? -1 : code;
-  result.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
 }
 

@@ -11,7 +11,7 @@
 namespace mivo::testing {
 
 struct ProcessResult {
-  int exitCode = -1;   // -1 when killed or not started
+  int exitCode = -1;  // -1 when killed or not started
   bool timedOut = false;
   std::string out;
   std::string err;

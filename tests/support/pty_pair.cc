@@ -39,7 +39,7 @@ void PtyPair::HangUp() {
 void PtyPair::MakeSlaveCooked() {
   const int fd = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  termios tio {};
+  termios tio{};
   ASSERT_EQ(tcgetattr(fd, &tio), 0);
   tio.c_iflag |= ICRNL | IXON | IXOFF | ISTRIP;
   tio.c_oflag |= OPOST | ONLCR;

@@ -3,8 +3,8 @@
 // that works a dialog or message box from a thread of its own.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>

@@ -19,11 +19,10 @@
 // presses OK, printing the name it proposed first. title waits for the main
 // window's title; status for a field of its status bar, printing them all.
 // select adds the row TEXT of the main list to the selection, unselect
-// empties it, selected waits until the row TEXT alone is selected. double-click and right-click click the row TEXT with the mouse;
-// menu waits for a popup menu. text prints the text of
-// the window TITLE (a message box); yes-to presses Yes in the box of that
-// title (* for any) that has a Yes button; owner prints the title of the
-// window that owns the window TITLE.
+// empties it, selected waits until the row TEXT alone is selected. double-click and right-click
+// click the row TEXT with the mouse; menu waits for a popup menu. text prints the text of the
+// window TITLE (a message box); yes-to presses Yes in the box of that title (* for any) that has a
+// Yes button; owner prints the title of the window that owns the window TITLE.
 #include <windows.h>
 // after windows.h
 #include <commctrl.h>
@@ -365,8 +364,9 @@ int wmain(int argc, wchar_t** argv) {
       }
       const std::string chosen = row >= 0 ? rows[static_cast<size_t>(row)] : text;
       RECT rect;
-      if (row < 0 || SendMessageW(info.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(row),
-                                  reinterpret_cast<LPARAM>(&rect)) == LB_ERR ||
+      if (row < 0 ||
+          SendMessageW(info.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(row),
+                       reinterpret_cast<LPARAM>(&rect)) == LB_ERR ||
           !ClickAt(info.hwndList, &rect)) {
         return Fail(step + " " + text);
       }

@@ -7,8 +7,8 @@
 #include <cctype>
 
 #include "align/aligner.h"
-#include "files/part_file.h"
 #include "files/local_file.h"
+#include "files/part_file.h"
 #include "tests/align/hunk_fixture.h"
 #include "tests/support/file_bytes.h"
 #include "tests/win32/wine_rig.h"
@@ -95,9 +95,9 @@ TEST(Win32LocalFile, ATemporaryFolderUnderANonAnsiNameIsSpelledInAscii) {
   SetEnvironmentVariableW(L"TMP", before);
   SetEnvironmentVariableW(L"TEMP", before);
   ASSERT_FALSE(made.empty()) << error;
-  EXPECT_TRUE(std::all_of(made.begin(), made.end(),
-                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-      << made;
+  EXPECT_TRUE(std::all_of(made.begin(), made.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  })) << made;
   const DWORD attributes = GetFileAttributesA(made.c_str());
   ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << made;
   EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -175,15 +175,15 @@ TEST(Win32Aligner, NoSpellingOfTheSourceIsWrittenOver) {
   WriteWhole(source, original);
   std::string forward = source;
   std::replace(forward.begin(), forward.end(), '\\', '/');
-  const std::string spellings[] = {source, Upper(source), forward, dir.path() + "\\.\\prog",
-                                   dir.path() + "\\..\\" +
-                                       dir.path().substr(dir.path().find_last_of('\\') + 1) +
-                                       "\\prog"};
+  const std::string spellings[] = {
+      source, Upper(source), forward, dir.path() + "\\.\\prog",
+      dir.path() + "\\..\\" + dir.path().substr(dir.path().find_last_of('\\') + 1) + "\\prog"};
   for (const auto& dest : spellings) {
     const AlignFileResult result = AlignExecutable(source, dest, 200);
     EXPECT_EQ(result.result, Outcome::kLocalFile) << dest;
-    EXPECT_EQ(result.message, "The destination " + dest + " cannot be written: it is the source "
-                              "file itself");
+    EXPECT_EQ(result.message, "The destination " + dest +
+                                  " cannot be written: it is the source "
+                                  "file itself");
     EXPECT_EQ(ReadWhole(source), original) << dest;
   }
 }

@@ -4,9 +4,9 @@
 // that is up), the keyboard is back on the main window's control after each,
 // and the choosers start in Documents, sending and receiving each in the
 // folder it chose last.
+#include <windows.h>
 #include <gtest/gtest.h>
 #include <shlobj.h>
-#include <windows.h>
 // after windows.h
 #include <commdlg.h>
 

@@ -2,15 +2,15 @@
 // each dialog its caption, size and font, and for each control, in the order
 // of creation, its class, identifier, text, place and size in dialog units
 // and whether it shows. Also that the dialogs' own texts are the models'.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "dialogs/about_dialog.h"
-#include "gui/win32/resource_ids.h"
 #include "files/win32/wide_text.h"
+#include "gui/win32/resource_ids.h"
 #include "tests/win32/demo_window.h"
 
 namespace mivo {
@@ -185,7 +185,8 @@ TEST(AboutTemplate, SaysWhatTheAboutModelSays) {
     if (ClassOf(child) == "Static") labels.push_back(testing::WindowText(child));
   }
   EXPECT_EQ(testing::WindowText(dialog), model.caption);
-  EXPECT_EQ(labels, (std::vector<std::string>{model.versionLine, model.warningLine, model.betaLine}));
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{model.versionLine, model.warningLine, model.betaLine}));
   DestroyWindow(dialog);
 }
 

@@ -2,8 +2,8 @@
 // under Wine, with the simulated Amiga of --demo at COM1. A helper thread
 // plays the user: it waits for the dialog, works its controls, presses a
 // button.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -351,4 +351,3 @@ TEST_F(Win32Dialogs, ACommandPostedWhileADialogIsUpIsNotRun) {
 
 }  // namespace
 }  // namespace mivo
-

@@ -3,8 +3,8 @@
 // wine_dpi_layout.sh runs it at 96, 120, 144 and 192 DPI and names the DPI in
 // MIVO_EXPECTED_DPI. Nothing may be clipped, and the layout is the shell's,
 // scaled.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>

@@ -2,9 +2,9 @@
 // of its controls and status bar, menu 101 and the keys against the shell's,
 // listings, receives and drops on simulated Amigas through the window's own
 // dispatch, the row menu, the progress dialog and the busy wait.
+#include <windows.h>
 #include <gtest/gtest.h>
 #include <shlobj.h>
-#include <windows.h>
 // after windows.h
 #include <commctrl.h>
 
@@ -109,8 +109,7 @@ class FileData final : public IDataObject {
   }
   HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
-    return format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) ? S_OK
-                                                                          : DV_E_FORMATETC;
+    return format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_FORMATETC;
   }
   HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
     out->ptd = nullptr;
@@ -144,7 +143,9 @@ std::vector<std::string> NumberedTexts(HWND control, UINT countMessage, UINT tex
 }
 
 // The rows of the main list as it shows them.
-std::vector<std::string> ListRows(HWND list) { return NumberedTexts(list, LB_GETCOUNT, LB_GETTEXT); }
+std::vector<std::string> ListRows(HWND list) {
+  return NumberedTexts(list, LB_GETCOUNT, LB_GETTEXT);
+}
 
 // The status bar's fields, left to right.
 std::vector<std::string> StatusFields(HWND bar) {
@@ -433,7 +434,6 @@ TEST_F(Win32MainWindow, ClosingTheWindowDuringATransferCancelsItAndEnds) {
   MSG quit;
   EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
 }
-
 
 // The row whose bytes are `bytes`, or -1.
 int RowOf(win32gui::ListBoxRows& rows, const std::string& bytes) {
@@ -908,8 +908,9 @@ TEST_F(Win32ServedFolder, DroppedNamesGoInLatin1AndOnesBeyondItAreRefused) {
         nullptr, texts::kNoAmigaNameCaption);
     ASSERT_TRUE(DropFile(window_->window(), euro, at));
   }
-  EXPECT_EQ(refusal, "5€.txt cannot be sent under its own name: \"€\" (U+20AC) cannot be part of "
-                     "an Amiga name: the Amiga's names are Latin-1.");
+  EXPECT_EQ(refusal,
+            "5€.txt cannot be sent under its own name: \"€\" (U+20AC) cannot be part of "
+            "an Amiga name: the Amiga's names are Latin-1.");
   EXPECT_FALSE(testing::WideFileExists(served_.File("Sub\\5€.txt")));
   EXPECT_FALSE(testing::WideFileExists(served_.File("Sub\\5.txt")));
 }

@@ -1,8 +1,8 @@
 // What the released programs carry, read back with the Windows resource API:
 // the version block, the icon and the manifest (visual styles, per-monitor
 // DPI awareness, UTF-8), and a size that a download can take.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

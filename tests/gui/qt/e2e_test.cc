@@ -105,7 +105,8 @@ struct Amiga {
   bool Start(const mivo::sim::Faults& faults = {}, uint32_t baud = 9600) {
     namespace fs = std::filesystem;
     if (!dir.isValid()) return false;
-    for (const char* folder : {"DH0/Work/src", "RAM", "pc"}) fs::create_directories(StdPath(folder));
+    for (const char* folder : {"DH0/Work/src", "RAM", "pc"})
+      fs::create_directories(StdPath(folder));
     readMe = Pattern(Full() ? 200000 : 20000, 2);
     rom = Pattern(524288, 3);
     floppy = Pattern(901120, 4);
@@ -289,7 +290,9 @@ class EndToEndTest : public QObject {
   // such, and its own bytes go back to the Amiga to open and receive it.
   void latin1NamesAreOpenedAndReceived() {
     QVERIFY(Open());
-    const std::string folder = amiga_->StdPath("DH0") + "/Gr\xFC\xDF" "e";
+    const std::string folder = amiga_->StdPath("DH0") +
+                               "/Gr\xFC\xDF"
+                               "e";
     std::filesystem::create_directories(folder);
     const std::vector<uint8_t> bytes = Pattern(2500, 12);
     WriteFile(folder + "/caf\xE9.txt", bytes);
@@ -907,12 +910,21 @@ class EndToEndTest : public QObject {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("About") << "Help" << "About..." << "aboutDialog" << "A propos";
-    QTest::newRow("Serial port") << "Options" << "Serial...." << "serialPortDialog"
+    QTest::newRow("About") << "Help"
+                           << "About..."
+                           << "aboutDialog"
+                           << "A propos";
+    QTest::newRow("Serial port") << "Options"
+                                 << "Serial...."
+                                 << "serialPortDialog"
                                  << "Change Port (Current:COM1)";
-    QTest::newRow("Free test") << "Send" << "Free Test..." << "freeTestDialog"
+    QTest::newRow("Free test") << "Send"
+                               << "Free Test..."
+                               << "freeTestDialog"
                                << "Change Port (Current:COM1)";
-    QTest::newRow("Align") << "Send" << "Align File..." << "alignDialog"
+    QTest::newRow("Align") << "Send"
+                           << "Align File..."
+                           << "alignDialog"
                            << "Align Executable Amiga for serial sending";
   }
   void toolDialogsFromTheMenu() {

@@ -40,12 +40,12 @@ class OptionsTest : public QObject {
     // The rule the command line and mivo-win take too.
     QTest::newRow("--baud not a rate of a line")
         << QStringList{"mivo-gui", "--baud", "9601"} << wrong << "" << 0u << false;
-    QTest::newRow("--baud without a rate") << QStringList{"mivo-gui", "--baud"} << wrong << ""
-                                           << 0u << false;
-    QTest::newRow("an unknown option") << QStringList{"mivo-gui", "--colour"} << wrong << "" << 0u
-                                       << false;
-    QTest::newRow("a stray argument") << QStringList{"mivo-gui", "file.adf"} << wrong << "" << 0u
-                                      << false;
+    QTest::newRow("--baud without a rate")
+        << QStringList{"mivo-gui", "--baud"} << wrong << "" << 0u << false;
+    QTest::newRow("an unknown option")
+        << QStringList{"mivo-gui", "--colour"} << wrong << "" << 0u << false;
+    QTest::newRow("a stray argument")
+        << QStringList{"mivo-gui", "file.adf"} << wrong << "" << 0u << false;
   }
   void options() {
     QFETCH(QStringList, arguments);

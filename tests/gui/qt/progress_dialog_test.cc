@@ -104,8 +104,9 @@ mivo::JobProcedure TestJob(Log& log, const std::string& name, int rows, int ever
           log.Add(name + " cancel row");
           break;
         }
-        mivo::ReplaceRow(c.statusList, 1,
-                         std::to_string(i * 1024) + " octets recu sur " + std::to_string(rows * 1024));
+        mivo::ReplaceRow(
+            c.statusList, 1,
+            std::to_string(i * 1024) + " octets recu sur " + std::to_string(rows * 1024));
         mivo::ReportProgress(c.statusList, i * 1024, rows * 1024);
         std::this_thread::sleep_for(1ms * everyMs);
       }
@@ -267,7 +268,8 @@ class ProgressDialogTest : public QObject {
     QFETCH(int, how);
     ModalDriver driver;
     driver.Then("the progress dialog, after a few rows", [&](QWidget* modal) {
-      if (modal->objectName() != "progressDialog" || fixture_.window->list()->count() < 2) return false;
+      if (modal->objectName() != "progressDialog" || fixture_.window->list()->count() < 2)
+        return false;
       if (how == 0) return ClickButton(modal, "Cancel");
       if (how == 1) {
         QTest::keyClick(modal, Qt::Key_Escape);
@@ -300,9 +302,8 @@ class ProgressDialogTest : public QObject {
     fixture_.state->context.statusList = &memoryRows;
     for (int i = 0; i < 30; ++i) {
       mivo::PrepareContext(*fixture_.state);
-      fixture_.window->shell().runner().StartJob([](mivo::ProgramState& s) {
-        mivo::RunJobFrame(s, "Quick", [](mivo::ProgramState&) {});
-      });
+      fixture_.window->shell().runner().StartJob(
+          [](mivo::ProgramState& s) { mivo::RunJobFrame(s, "Quick", [](mivo::ProgramState&) {}); });
       QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
     QCOMPARE(memoryRows.Rows(), (std::vector<std::string>{"Quick"}));
@@ -410,7 +411,8 @@ class ProgressDialogTest : public QObject {
     fixture_.window->onClosed = [&closed] { closed = true; };
     ModalDriver driver;
     driver.Then("the progress dialog", [&](QWidget* modal) {
-      if (modal->objectName() != "progressDialog" || fixture_.window->list()->count() < 2) return false;
+      if (modal->objectName() != "progressDialog" || fixture_.window->list()->count() < 2)
+        return false;
       fixture_.window->close();
       return true;
     });
