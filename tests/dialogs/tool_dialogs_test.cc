@@ -229,19 +229,25 @@ TEST(SerialPortDialog, ChoosingARowMovesTheLinkThereAtTheFreshRate) {
   EXPECT_TRUE(rig.ui.shown.empty());
 }
 
-TEST(SerialPortDialog, TheCurrentRowAndNoRowOnCom1ChangeNothing) {
+// The current row (and no row, on COM1) opens the same port again at the rate
+// it had: the way back for an adapter plugged in again under its name.
+TEST(SerialPortDialog, TheCurrentRowAndNoRowOnCom1OpenTheSamePortAgain) {
   PortRig rig(2);
-  SerialPort* before = rig.state.portHandle.get();
+  rig.state.portHandle->SetBaudRate(28800);
   SerialPortDialogModel model = OpenSerialPortDialog(rig.state, rig.ui);
   SerialPortDialogOk(model, 2);
-  EXPECT_EQ(rig.state.portHandle.get(), before);
+  EXPECT_EQ(rig.state.currentPortIndex, 2u);
+  ASSERT_NE(rig.state.portHandle, nullptr);
+  EXPECT_EQ(rig.state.portHandle->GetBaudRate(), 28800u);
+  EXPECT_EQ(rig.state.context.port, rig.state.portHandle.get());
 
   PortRig onCom1(0);
-  before = onCom1.state.portHandle.get();
   model = OpenSerialPortDialog(onCom1.state, onCom1.ui);
   SerialPortDialogOk(model, -1);
-  EXPECT_EQ(onCom1.state.portHandle.get(), before);
   EXPECT_EQ(onCom1.state.currentPortIndex, 0u);
+  ASSERT_NE(onCom1.state.portHandle, nullptr);
+  EXPECT_EQ(onCom1.state.context.port, onCom1.state.portHandle.get());
+  EXPECT_TRUE(onCom1.ui.shown.empty());
 }
 
 TEST(SerialPortDialog, NoRowOnAnotherPortMovesToTheLastChoiceCom1First) {

@@ -109,21 +109,23 @@ TEST_F(Win32Dialogs, SerialPortShowsTheCurrentPortAndFivePorts) {
   std::string caption;
   int rows = 0;
   std::string shown;
-  SerialPort* before = window_->state().portHandle.get();
   {
     User user(window_->window(), [&](HWND dialog) {
       caption = WindowText(dialog);
       rows = static_cast<int>(SendDlgItemMessageW(dialog, IDC_PORTS, CB_GETCOUNT, 0, 0));
       shown = WindowText(GetDlgItem(dialog, IDC_PORTS));
-      Press(dialog, IDOK);  // the current port, shown: no change
+      Press(dialog, IDOK);  // the current port, shown: opened again
     });
     Command(kCommandSerial);
   }
   EXPECT_EQ(caption, "Change Port (Current:COM1)");
   EXPECT_EQ(rows, 5);
   EXPECT_EQ(shown, std::string("COM 1  ") + texts::kDemoPortName + "  in use here");
-  EXPECT_EQ(window_->state().portHandle.get(), before);
+  ASSERT_NE(window_->state().portHandle, nullptr);
+  EXPECT_EQ(window_->state().context.port, window_->state().portHandle.get());
   EXPECT_EQ(window_->state().currentPortIndex, 0u);
+  Command(kCommandDrive);  // and the simulated Amiga answers on the port opened again
+  EXPECT_EQ(SendMessageW(window_->listBox(), LB_GETCOUNT, 0, 0), 3);
 }
 
 TEST_F(Win32Dialogs, SerialPortOkOpensTheSecondPortWhenItIsShown) {
