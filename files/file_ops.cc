@@ -28,23 +28,34 @@ std::string NotARegularFile(const std::string& path, LocalKind kind) {
   return path + ": " + KindText(kind) + texts::kNotARegularFile;
 }
 
+namespace {
+
+// Every byte of `source` into `target`: the count copied, or -1 with the
+// reason in `error` when a write fails.
+int64_t CopyBytes(LocalFile& source, LocalFile& target, const std::string& to, std::string* error) {
+  int64_t copied = 0;
+  uint8_t chunk[65536];
+  for (;;) {
+    const uint32_t n = source.Read(chunk, sizeof chunk);
+    if (n == 0) return copied;
+    if (target.Write(chunk, n) != n) {
+      if (error) *error = to + ": " + std::strerror(errno);
+      return -1;
+    }
+    copied += n;
+  }
+}
+
+}  // namespace
+
 bool CopyInto(const std::string& from, const std::string& to, std::string* error) {
   auto source = LocalFile::OpenForReading(from, error);
   if (!source) return false;
   auto target = LocalFile::CreateAnew(to, error);
   if (!target) return false;
   const int64_t size = source->Size();
-  int64_t copied = 0;
-  uint8_t chunk[65536];
-  for (;;) {
-    const uint32_t n = source->Read(chunk, sizeof chunk);
-    if (n == 0) break;
-    if (target->Write(chunk, n) != n) {
-      if (error) *error = to + ": " + std::strerror(errno);
-      return false;
-    }
-    copied += n;
-  }
+  const int64_t copied = CopyBytes(*source, *target, to, error);
+  if (copied < 0) return false;
   if (copied != size) {
     if (error) *error = from + ": " + std::strerror(EIO);
     return false;
@@ -72,17 +83,8 @@ InPlace WriteInPlace(const std::string& from, const std::string& to, std::string
     target->SetSize(static_cast<uint64_t>(before));  // a reservation may have grown it
     return InPlace::kNoRoom;
   }
-  int64_t copied = 0;
-  uint8_t chunk[65536];
-  for (;;) {
-    const uint32_t n = source->Read(chunk, sizeof chunk);
-    if (n == 0) break;
-    if (target->Write(chunk, n) != n) {
-      if (error) *error = to + ": " + std::strerror(errno);
-      return InPlace::kFailed;
-    }
-    copied += n;
-  }
+  const int64_t copied = CopyBytes(*source, *target, to, error);
+  if (copied < 0) return InPlace::kFailed;
   if (copied != size || !target->SetSize(static_cast<uint64_t>(size)) || !target->Sync() ||
       !target->Close()) {
     if (error) *error = to + ": " + std::strerror(errno ? errno : EIO);
