@@ -45,3 +45,15 @@ drive() {
     fail "$*"
   }
 }
+
+# What a window test started, ended at its exit: the program ($program_pid),
+# the window manager ($wm_pid) and the display ($xvfb_pid), and its scratch
+# folder ($work). A test with more to undo calls stop_window_test from its own
+# cleanup.
+stop_window_test() {
+  [ -n "${program_pid:-}" ] && kill "$program_pid" 2>/dev/null
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}

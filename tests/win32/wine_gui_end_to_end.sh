@@ -38,10 +38,7 @@ cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
   stop_sim_on_com3
   rm -f "$ports/com7"
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null || true
-  rm -rf "$work"
+  stop_window_test
 }
 trap cleanup EXIT
 fail() {

@@ -16,14 +16,7 @@ work=$(mktemp -d)
 xvfb_pid=
 wm_pid=
 program_pid=
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap stop_window_test EXIT
 fail() {
   echo "wine keyboard: $*" >&2
   exit 1
