@@ -339,6 +339,31 @@ TEST_F(MountTest, FilesComeOutAndGoInByteIdentical) {
   EXPECT_NE(ls.out.find("in300000"), std::string::npos) << ls.out;
 }
 
+// Names with accents cross the mount in Latin-1, the Amiga's own form (the
+// simulated Amiga keeps a name's bytes as its host file's name): a file copied
+// in arrives as "R\xE9sum\xE9.txt", not as its UTF-8 bytes, and one the Amiga
+// has comes out under its UTF-8 name.
+TEST_F(MountTest, NamesWithAccentsCrossInLatin1BothWays) {
+  const std::string cafeLatin1 = "Caf\xE9.txt";
+  WriteFile(dir.File("dh0/" + cafeLatin1), Pattern(1500, 21));
+  WriteFile(dir.File("pc/Résumé.txt"), Pattern(700, 22));
+  MOUNT_OR_RETURN(Mount());
+  const ProcessResult ls = RunProcess({"/bin/ls", At("DH0")});
+  EXPECT_NE(ls.out.find("Café.txt\n"), std::string::npos) << ls.out;
+  const ProcessResult out = RunProcess({"/bin/cp", At("DH0/Café.txt"), dir.File("pc/cafe")});
+  EXPECT_EQ(out.exitCode, 0) << out.err;
+  EXPECT_EQ(ReadFile(dir.File("pc/cafe")), Pattern(1500, 21));
+  const ProcessResult in = RunProcess({"/bin/cp", dir.File("pc/Résumé.txt"), At("DH0/Résumé.txt")});
+  EXPECT_EQ(in.exitCode, 0) << in.err;
+  EXPECT_TRUE(AmigaHolds("dh0/R\xE9sum\xE9.txt", Pattern(700, 22)));
+  EXPECT_FALSE(fs::exists(dir.File("dh0/Résumé.txt"))) << "the UTF-8 bytes went to the Amiga";
+  // A name Latin-1 cannot hold is refused at its creation, and nothing goes.
+  WriteFile(dir.File("pc/euro"), Pattern(10, 23));
+  const ProcessResult euro = RunProcess({"/bin/cp", dir.File("pc/euro"), At("DH0/5€.txt")});
+  EXPECT_NE(euro.exitCode, 0);
+  EXPECT_EQ(Sends(), 1) << "only the Latin-1 name was sent";
+}
+
 TEST_F(MountTest, TheImagesAreTheSimulatorsRomAndFloppy) {
   MOUNT_OR_RETURN(Mount());
   for (const auto& [inside, image] : {std::pair{"kickstart.rom", "rom"}, {"DF0.adf", "df0.adf"}}) {
