@@ -227,7 +227,7 @@ class AmigaFs {
   void FinishFetch(const std::shared_ptr<FileData>& data, Outcome result);
   void LetGo(const std::shared_ptr<FileData>& data);
   // Cancels a fetch that no reader holds.
-  void Unwanted(const std::shared_ptr<FileData>& data);
+  void Unwanted(std::shared_ptr<FileData> data);
   // The same for a fetch that only a stat wanted, when another request
   // waits, unless its rest is cheaper to fetch than to end.
   void GiveWay(const std::shared_ptr<FileData>& data);

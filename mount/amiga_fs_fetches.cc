@@ -97,7 +97,9 @@ void AmigaFs::GiveWay(const std::shared_ptr<FileData>& data) {
   Unwanted(data);
 }
 
-void AmigaFs::Unwanted(const std::shared_ptr<FileData>& data) {
+// `data` by value: a caller may pass the map's own entry, which the erase
+// below destroys.
+void AmigaFs::Unwanted(std::shared_ptr<FileData> data) {
   // Nobody reads it before the end: the rest is not fetched, and the next
   // open starts afresh instead of joining the fetch that ends.
   if (data->users > 0 || data->Ended()) return;
