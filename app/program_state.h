@@ -92,6 +92,9 @@ struct ProgramState {
   // The local file chosen last, and its name without its folder.
   std::string localFileName;
   std::string localFileTitle;
+  // The Amiga companion that Send Companion... sends; empty: the one shipped
+  // beside the program (FindCompanion).
+  std::string companionFile;
   // The port last taken from the Serial port dialog's list, kept for the run.
   unsigned chosenPortIndex = 0;
 

@@ -6,6 +6,7 @@
 
 #include "align/aligner.h"
 #include "app/app_texts.h"
+#include "app/companion_file.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/platform.h"
@@ -16,17 +17,6 @@ namespace mivo::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char kCompanionFile[] = "MivoTransPc";
-
-// Where the companion is shipped, next to the program that runs: beside it
-// (the Windows folder), in ../share/mivo (the Debian package), or in the
-// build tree's amiga/.
-std::vector<fs::path> CompanionCandidates() {
-  const fs::path folder = fs::path(ProgramPath()).parent_path();
-  return {folder / kCompanionFile, folder / ".." / "share" / "mivo" / kCompanionFile,
-          folder / ".." / "amiga" / kCompanionFile};
-}
 
 // `mivo companion`: the Amiga's side of the link, for a user whose Amiga does
 // not have it yet: written to a file, or sent raw into the Amiga shell's TYPE.
@@ -51,60 +41,38 @@ class CompanionCommand final : public Command {
                      "stream it raw on the serial port, after saying what to type on the Amiga");
   }
   int Run(Session* session, Io& io) override {
-    std::string source;
-    for (const fs::path& candidate : CompanionCandidates()) {
-      std::error_code error;
-      if (fs::is_regular_file(candidate, error)) {
-        source = candidate.lexically_normal().string();
-        break;
-      }
-    }
+    const std::string source = FindCompanion();
     if (source.empty()) {
       io.err << "mivo: the Amiga companion " << kCompanionFile
              << " is not installed beside mivo (it is built where m68k-linux-gnu-gcc is found)\n";
       return kExitLocalFile;
     }
+    if (!AlignmentValid(io)) return kExitUsage;
     if (!send_) return Write(source, to_.empty() ? std::string(kCompanionFile) : to_, io);
 
-    std::string error;
-    const std::string folder = MakeTemporaryFolder("mivo-companion-", &error);
-    if (folder.empty()) {
-      io.err << "mivo: " << error << "\n";
+    const CompanionCopy copy(source, align_);
+    if (copy.file().empty()) {
+      io.err << "mivo: cannot write " << kCompanionFile << ": " << copy.error() << "\n";
       return kExitLocalFile;
     }
-    const std::string file = folder + "/" + kCompanionFile;
-    int code = Write(source, file, io, false);
-    if (code == kExitOk) code = Send(*session, file, io);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    return code;
+    return Send(*session, copy.file(), io);
   }
 
  private:
-  int Write(const std::string& source, const std::string& to, Io& io, bool say = true) {
-    if (align_ % 4 != 0 || align_ > 8192) {
-      io.err << "mivo: --align takes a multiple of 4 from 0 to 8192\n";
-      return kExitUsage;
+  bool AlignmentValid(Io& io) const {
+    if (align_ % 4 == 0 && align_ <= 8192) return true;
+    io.err << "mivo: --align takes a multiple of 4 from 0 to 8192\n";
+    return false;
+  }
+
+  int Write(const std::string& source, const std::string& to, Io& io) {
+    const std::string error = WriteCompanion(source, to, align_);
+    if (!error.empty()) {
+      io.err << "mivo: cannot write " << to << ": " << error << "\n";
+      return kExitLocalFile;
     }
-    if (align_ == 0) {
-      std::error_code error;
-      fs::copy_file(source, to, fs::copy_options::overwrite_existing, error);
-      if (error) {
-        io.err << "mivo: cannot write " << to << ": " << error.message() << "\n";
-        return kExitLocalFile;
-      }
-    } else {
-      const AlignFileResult result = AlignExecutable(source, to, align_);
-      if (result.result != Outcome::kComplete) {
-        io.err << "mivo: cannot write " << to
-               << (result.message.empty() ? "" : ": " + result.message) << "\n";
-        return kExitLocalFile;
-      }
-    }
-    if (say) {
-      io.out << "Wrote " << to << " (" << fs::file_size(to) << " bytes"
-             << (align_ ? ", a multiple of " + std::to_string(align_) : std::string()) << ")\n";
-    }
+    io.out << "Wrote " << to << " (" << fs::file_size(LocalPath(to)) << " bytes"
+           << (align_ ? ", a multiple of " + std::to_string(align_) : std::string()) << ")\n";
     return kExitOk;
   }
 

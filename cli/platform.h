@@ -18,9 +18,6 @@ bool StdoutIsTerminal();
 // processing is on, which this turns on for the run where the console can
 // (not before Windows 10, not when the output goes to a file or a pipe).
 bool StdoutTakesEscapes();
-// The running program's own file, for what is shipped beside it; empty when
-// it cannot be told.
-std::string ProgramPath();
 // Columns of the terminal on standard output; 80 when it cannot be told.
 unsigned TerminalWidth();
 // True once standard output is a pipe whose reader has gone (`| head`), seen

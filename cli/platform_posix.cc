@@ -19,11 +19,6 @@ constexpr int kWakeSignal = SIGUSR1;
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
-std::string ProgramPath() {
-  char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
-}
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 bool StdoutTakesEscapes() { return StdoutIsTerminal(); }
 

@@ -62,11 +62,6 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
 
 bool StdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
-std::string ProgramPath() {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
-}
 bool StdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
 bool StdoutTakesEscapes() {

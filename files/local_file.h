@@ -132,6 +132,10 @@ InPlace WriteInPlace(const std::string& from, const std::string& to, std::string
 // with `prefix`; empty, with the reason in `error`, when none can be made.
 std::string MakeTemporaryFolder(const std::string& prefix, std::string* error = nullptr);
 
+// The running program's own file, for what is shipped beside it; empty when
+// it cannot be told.
+std::string ProgramPath();
+
 // The link reads a local file with the same call as the port.
 uint32_t PortRead(LocalFile* file, uint8_t* buffer, uint32_t count);
 // Writes to the local file; gives 1 when every byte was written, else 0.

@@ -67,6 +67,9 @@ bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppe
                      bool* intoShown = nullptr);
 // The disk, ROM and raw streaming commands: probe, question, chooser, job.
 void RunFileJobCommand(CommandContext& c, int identifier);
+// "Send Companion...": the question that says what to type on the Amiga, then
+// the companion aligned for TYPE SER: through the raw send job.
+void SendCompanionCommand(CommandContext& c);
 // "Send Abort" and "Send 1024 Abort": "ABRT" `times` times, without a probe.
 void SendAborts(ProgramState& state, int times);
 

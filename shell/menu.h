@@ -34,6 +34,8 @@ enum CommandId : int {
   // Enter on the list, the context menu's Open (no menu item): the selected
   // row as a double-click takes it; a file row is received (Shell::DispatchCommand).
   kCommandOpen = 40021,
+  // The Amiga companion sent raw into TYPE SER: (beside "Send to SER:").
+  kCommandSendCompanion = 40022,
 };
 
 // The list box's identifier, and the notification codes a command carries.

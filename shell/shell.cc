@@ -142,6 +142,9 @@ bool Shell::RunMenuCommand(int identifier) {
     case kCommandReceiveFromSer:
       RunFileJobCommand(commands_, identifier);
       break;
+    case kCommandSendCompanion:
+      SendCompanionCommand(commands_);
+      break;
     case kCommandExit:
       Shutdown();
       return false;

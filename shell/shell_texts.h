@@ -34,6 +34,19 @@ inline constexpr char kRefusedReceive[] =
 inline constexpr char kRefusedSend[] =
     "The Amiga refused to take {}. Is its disk full or write-protected, or the folder gone?";
 inline constexpr char kCannotOpenLocalFile[] = "Cannot open the local file {}. Choose another.";
+// Send Companion...: the Amiga companion sent raw into the Amiga shell's TYPE.
+// {}: the rate the port is set at.
+inline constexpr char kSendCompanionCaption[] = "Send Companion";
+inline constexpr char kCompanionMissing[] =
+    "The Amiga companion MivoTransPc is not installed beside mivo (it is built where "
+    "m68k-linux-gnu-gcc is found).";
+inline constexpr char kSendCompanionQuestion[] =
+    "This sends the Amiga companion MivoTransPc, aligned to 200 bytes, raw on the serial line. "
+    "On the Amiga, with the serial line at {} baud, 8 bits, no parity, 1 stop bit and RTS/CTS, "
+    "type in a shell:\n  TYPE SER: TO RAM:MivoTransPc\nthen answer Yes here.";
+inline constexpr char kCompanionSent[] =
+    "Done. On the Amiga, press Ctrl-C to end TYPE, then start the companion with:\n"
+    "  RAM:MivoTransPc";
 // Send Abort and Send 1024 Abort: the row that says they went.
 inline constexpr char kAbortSent[] = "ABRT sent to the Amiga on {}";
 inline constexpr char kAbortsSent[] = "ABRT sent to the Amiga {} times on {}";

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 
+#include "align/aligner.h"
 #include "app/app_texts.h"
+#include "app/companion_file.h"
 #include "app/connection.h"
 #include "app/display_text.h"
 #include "app/navigation.h"
@@ -281,6 +283,34 @@ void RunFileJobCommand(CommandContext& c, int identifier) {
   if (identifier == kCommandReceiveFromSer) state.context.diskMode = 0;
   RunTransfer(c, {command->job, *local, {}, command->sends});
   if (command->stopAfterwards) state.context.cancelRequested = 1;
+}
+
+void SendCompanionCommand(CommandContext& c) {
+  ProgramState& state = c.state;
+  const std::string source = state.companionFile.empty() ? FindCompanion() : state.companionFile;
+  if (source.empty()) {
+    c.ui.ShowMessage(texts::kCompanionMissing, texts::kSendCompanionCaption, MessageIcon::kError);
+    return;
+  }
+  if (!c.ui.AskYesNo(
+          fmt::format(texts::kSendCompanionQuestion, GetBaudRate(state.portHandle.get())),
+          texts::kSendCompanionCaption)) {
+    return;
+  }
+  const CompanionCopy copy(source, kDefaultAlignment);
+  if (copy.file().empty()) {
+    c.ui.ShowMessage(fmt::format(texts::kCannotOpenLocalFile, copy.error()),
+                     texts::kSendCompanionCaption, MessageIcon::kError);
+    return;
+  }
+  // The temporary copy is no file for the next chooser to offer.
+  const std::string chosenLast = state.localFileName;
+  const JobEnd end = RunTransfer(c, {RawSendJob, copy.file(), {}, true});
+  state.localFileName = chosenLast;
+  if (end == JobEnd::kComplete) {
+    c.ui.ShowMessage(texts::kCompanionSent, texts::kSendCompanionCaption,
+                     MessageIcon::kInformation);
+  }
 }
 
 void SendAborts(ProgramState& state, int times) {

@@ -256,4 +256,10 @@ bool MoveOver(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+std::string ProgramPath() {
+  wchar_t path[32768];
+  const DWORD length = GetModuleFileNameW(nullptr, path, 32768);
+  return length > 0 && length < 32768 ? win32::Narrow(std::wstring(path, length)) : std::string();
+}
+
 }  // namespace mivo

@@ -17,6 +17,8 @@
 #include "link/link_texts.h"
 #include "link/raw_stream.h"
 #include "shell/shell.h"
+#include "shell/shell_texts.h"
+#include "tests/align/hunk_fixture.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/counting_view.h"
 #include "tests/support/file_bytes.h"
@@ -42,8 +44,8 @@ TEST(MainMenu, HoldsEveryPopupItemSeparatorAndIdentifierInOrder) {
   // One line per popup: items as "text=id", separators as "-".
   const Strings expected = {
       "File: CMD DRIVE=40014 - Exit=40009",
-      "Send: File...=40003 Adf to Disk...=40004 - Send to SER:=40012 - Send Abort=40010 Send 1024 "
-      "Abort=40011 - Align File...=40018 - Free Test...=40019",
+      "Send: File...=40003 Adf to Disk...=40004 - Send to SER:=40012 Send Companion...=40022 - "
+      "Send Abort=40010 Send 1024 Abort=40011 - Align File...=40018 - Free Test...=40019",
       "Receive: Adf from Disk...=40006 Rom...=40007 - Receive from SER:=40013",
       "Options: Properties...=40008 Serial....=40017 - Verify after transfer=40020",
       "Help: About...=40001",
@@ -227,6 +229,57 @@ TEST(Dispatch, TheRawStreamsWarnWithThePortsRateAndDoNotProbe) {
       EXPECT_TRUE(rig.ui.saveRequests.empty());
     }
   }
+}
+
+// Send Companion... says what to type on the Amiga, without a probe, and only
+// after Yes streams the companion, aligned to 200 bytes for TYPE, raw: no
+// command word, byte for byte, then says how to start it. The temporary copy
+// is not what the next chooser offers.
+TEST(Dispatch, SendCompanionAsksThenSendsTheAlignedCompanionRaw) {
+  testing::TempDir dir;
+  const std::vector<uint8_t> companion = testing::OneCodeHunk(300);  // 1,236 bytes
+  testing::WriteFile(dir.File("MivoTransPc"), companion);
+  const AlignedImage aligned = AlignImage(companion, 200);
+  ASSERT_TRUE(aligned.ok());
+  ASSERT_EQ(aligned.bytes.size(), 1400u);
+  const std::string question = fmt::format(texts::kSendCompanionQuestion, 28800);
+  const Shown asked{question, "Send Companion", MessageIcon::kQuestion};
+  const struct {
+    std::string companion;
+    bool yes;
+    std::vector<uint8_t> written;
+    std::vector<Shown> shown;
+  } cases[] = {
+      {dir.File("MivoTransPc"),
+       true,
+       aligned.bytes,
+       {{texts::kCompanionSent, "Send Companion", MessageIcon::kInformation}}},
+      {dir.File("MivoTransPc"), false, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.yes);
+    LineRig rig;
+    rig.line->SetBaudRate(28800);
+    rig.state.companionFile = c.companion;
+    rig.state.localFileName = dir.File("chosen-last.bin");
+    rig.ui.yesNoAnswers = {c.yes};
+    rig.shell->DispatchCommand(kCommandSendCompanion);
+    EXPECT_EQ(rig.ui.questions, std::vector<Shown>{asked});
+    EXPECT_EQ(rig.line->written(), c.written);
+    EXPECT_EQ(rig.ui.shown, c.shown);
+    EXPECT_EQ(rig.state.localFileName, dir.File("chosen-last.bin"));
+    EXPECT_TRUE(rig.ui.openRequests.empty());
+  }
+
+  // A companion that is not there: a box says so, nothing goes out.
+  LineRig rig;
+  rig.state.companionFile = dir.File("missing");
+  rig.ui.yesNoAnswers = {true};
+  rig.shell->DispatchCommand(kCommandSendCompanion);
+  EXPECT_TRUE(rig.line->written().empty());
+  ASSERT_EQ(rig.ui.shown.size(), 1u);
+  EXPECT_EQ(rig.ui.shown[0].caption, "Send Companion");
+  EXPECT_EQ(rig.ui.shown[0].icon, MessageIcon::kError);
 }
 
 TEST(Dispatch, ConfirmationsAnsweredNoOpenNoChooserAndYesGoesOnToIt) {

@@ -52,6 +52,7 @@ const std::vector<ExpectedPopup>& ExpectedMenu() {
         {"&Adf to Disk...", 40004},
         {nullptr, 0},
         {"&Send to SER:", 40012},
+        {"Send &Companion...", 40022},
         {nullptr, 0},
         {"Send A&bort", 40010},
         {"Send &1024 Abort", 40011},
