@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <thread>
@@ -23,9 +24,18 @@ class MasterLink final : public PeerLink {
       : fd_(fd), slave_(slave), stop_(stop) {}
 
   size_t Read(uint8_t* dst, size_t count, uint32_t timeoutMs) override {
-    if (Stopping()) return 0;
+    // The wait goes in slices: a stop (the adapter pulled in a test) must not
+    // wait out a long silence the companion is prepared to sit through.
+    constexpr uint32_t kStopLookMs = 50;
     pollfd pfd{fd_, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, static_cast<int>(timeoutMs));
+    int ready = 0;
+    for (uint32_t waited = 0; ready == 0;) {
+      if (Stopping()) return 0;
+      const uint32_t slice = std::min(timeoutMs - waited, kStopLookMs);
+      ready = ::poll(&pfd, 1, static_cast<int>(slice));
+      waited += slice;
+      if (waited >= timeoutMs) break;
+    }
     if (ready <= 0) return 0;
     const ssize_t n = ::read(fd_, dst, count);
     if (n > 0) return static_cast<size_t>(n);

@@ -120,11 +120,42 @@ struct Amiga {
     config.adfImage = StdPath("DF0.adf");
     config.faults = faults;
     config.baudRate = baud;
+    config_ = config;
     std::string why;
     sim = mivo::sim::PtyAmiga::Start(config, &why);
     if (!sim) qWarning("no simulated Amiga: %s", why.c_str());
     return sim != nullptr;
   }
+
+  // The adapter's name, as a USB serial adapter's is: a path that goes away
+  // when it is pulled and comes back when it is plugged in again.
+  std::string Adapter() const { return StdPath("ttyAmiga"); }
+  // Plugs the adapter in: the device path made again, the Amiga (with the
+  // same volumes, at the rate it ran at, without faults) on its far end.
+  bool PlugIn() {
+    namespace fs = std::filesystem;
+    if (!sim) {
+      mivo::sim::SimConfig config = config_;
+      config.faults = {};
+      std::string why;
+      sim = mivo::sim::PtyAmiga::Start(config, &why);
+      if (!sim) qWarning("no simulated Amiga: %s", why.c_str());
+      if (!sim) return false;
+    }
+    std::error_code ignored;
+    fs::remove(Adapter(), ignored);
+    fs::create_symlink(sim->DevicePath(), Adapter(), ignored);
+    return !ignored;
+  }
+  // Pulls it: the line hangs up and the device path is gone.
+  void Pull() {
+    sim.reset();
+    std::error_code ignored;
+    std::filesystem::remove(Adapter(), ignored);
+  }
+
+ private:
+  mivo::sim::SimConfig config_;
 };
 
 }  // namespace
@@ -514,6 +545,103 @@ class EndToEndTest : public QObject {
     QCOMPARE(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}));
     QCOMPARE(StatusBarText(), "COM1 " + QString::fromStdString(amiga_->sim->DevicePath()) +
                                   " | 19200 baud | connected | volumes");
+  }
+
+  // The adapter pulled between two commands and plugged back: while it is
+  // gone the status bar says so and a command says the port is not there;
+  // once it is back the next Update and Drive list again, on the same name.
+  void aPulledAdapterIsUsedAgainOncePluggedBack() {
+    QVERIFY(Open({}, 9600, {}, true));
+    ListDh0();
+    QCOMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+    const QString adapter = QString::fromStdString(amiga_->Adapter());
+    QCOMPARE(StatusBarText(), "COM1 " + adapter + " | 9600 baud | connected | DH0:");
+
+    amiga_->Pull();
+    QString said;
+    ModalDriver gone;
+    gone.Then("the box of the missing port", [&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box) return false;
+      said = box->text();
+      return ClickButton(box, FindButton(box, "No") ? "No" : "OK");
+    });
+    Click(mivo::kCommandUpdate);
+    QVERIFY2(gone.WaitDone(), qPrintable(gone.failure()));
+    QVERIFY2(said.startsWith("Amiga is not connected\n\nNo serial port is open (COM1 " + adapter),
+             qPrintable(said));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    QVERIFY2(StatusBarText().startsWith("no serial port"), qPrintable(StatusBarText()));
+
+    QVERIFY(amiga_->PlugIn());
+    list()->clear();
+    Click(mivo::kCommandUpdate);
+    QTRY_COMPARE_WITH_TIMEOUT(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}), 15000);
+    QCOMPARE(StatusBarText(), "COM1 " + adapter + " | 9600 baud | connected | DH0:");
+
+    amiga_->Pull();
+    ModalDriver again;
+    again.Then("the box of the missing port", [](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      return box && ClickButton(box, FindButton(box, "No") ? "No" : "OK");
+    });
+    Click(mivo::kCommandDrive);
+    QVERIFY2(again.WaitDone(), qPrintable(again.failure()));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    QVERIFY2(StatusBarText().startsWith("no serial port"), qPrintable(StatusBarText()));
+    QVERIFY(amiga_->PlugIn());
+    list()->clear();
+    Click(mivo::kCommandDrive);
+    QTRY_COMPARE_WITH_TIMEOUT(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}), 15000);
+    QCOMPARE(StatusBarText(), "COM1 " + adapter + " | 9600 baud | connected | volumes");
+  }
+
+  // The adapter pulled during a receive: the transfer ends as a line gone,
+  // the file that was there before is as it was, and once the adapter is
+  // back the next command works.
+  void anAdapterPulledDuringATransferLeavesTheOldFileAndWorksOnceBack() {
+    mivo::sim::Faults faults;
+    faults.stallAfterBlocks = 3;  // holds the transfer open for the pull
+    QVERIFY(Open(faults, 9600, {}, true));
+    const QString target = amiga_->Path("pc/old.txt");
+    const std::vector<uint8_t> old = Pattern(777, 8);
+    WriteFile(target.toStdString(), old);
+    ListDh0();
+    Select("ReadMe.txt [FILE]");
+    QString said;
+    ModalDriver driver(30000);
+    driver.Then("the save chooser", TypeFileName(target))
+        .Then("the question whether to replace it", SayYes)
+        .Then("the progress dialog with the first blocks",
+              [&](QWidget* modal) {
+                if (modal->objectName() != "progressDialog" || list()->count() < 2) return false;
+                amiga_->Pull();
+                return true;
+              })
+        .Then("the box of the failed transfer", [&](QWidget* modal) {
+          auto* box = qobject_cast<QMessageBox*>(modal);
+          if (!box || box->windowTitle() != "Transfer failed") return false;
+          said = box->text();
+          return ClickButton(box, "OK");
+        });
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QVERIFY2(said.startsWith("Reception du fichier: DH0:ReadMe.txt\n"
+                             "FAILED: the serial line went away; "),
+             qPrintable(said));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    QCOMPARE(ReadFile(target.toStdString()), old);
+    QCOMPARE(StatusBarText(), "COM1 " + QString::fromStdString(amiga_->Adapter()) +
+                                  " | line gone | DH0:");
+
+    QVERIFY(amiga_->PlugIn());
+    list()->clear();
+    Click(mivo::kCommandDrive);
+    QTRY_COMPARE_WITH_TIMEOUT(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}), 15000);
+    QCOMPARE(StatusBarText(), "COM1 " + QString::fromStdString(amiga_->Adapter()) +
+                                  " | 9600 baud | connected | volumes");
+    DoubleClick("DH0:");
+    QCOMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
   }
 
   // The Amiga still at a rate an earlier run moved it to: the not-connected
@@ -1024,13 +1152,15 @@ class EndToEndTest : public QObject {
 
   // The program as `mivo-gui --port DEVICE` starts it, on this test's Amiga
   // (at `amigaBaud`), with `morePorts` as COM2 and on.
+  // `pluggable`: through the adapter's path (Amiga::Adapter), not the pty's.
   bool Open(const mivo::sim::Faults& faults = {}, uint32_t amigaBaud = 9600,
-            const mivo::PortTable& morePorts = {}) {
+            const mivo::PortTable& morePorts = {}, bool pluggable = false) {
     amiga_ = std::make_unique<Amiga>();
     if (!amiga_->Start(faults, amigaBaud)) return false;
+    if (pluggable && !amiga_->PlugIn()) return false;
     state_ = std::make_unique<mivo::ProgramState>();
     mivo::PortOptions options;
-    options.device = amiga_->sim->DevicePath();
+    options.device = pluggable ? amiga_->Adapter() : amiga_->sim->DevicePath();
     options.table = morePorts;
     std::unique_ptr<mivo::DemoAmiga> none;
     const mivo::PortOpening opening = mivo::OpenProgramPort(*state_, options, &none);
