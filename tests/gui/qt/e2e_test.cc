@@ -631,8 +631,8 @@ class EndToEndTest : public QObject {
              qPrintable(said));
     QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
     QCOMPARE(ReadFile(target.toStdString()), old);
-    QCOMPARE(StatusBarText(), "COM1 " + QString::fromStdString(amiga_->Adapter()) +
-                                  " | line gone | DH0:");
+    QCOMPARE(StatusBarText(),
+             "COM1 " + QString::fromStdString(amiga_->Adapter()) + " | line gone | DH0:");
 
     QVERIFY(amiga_->PlugIn());
     list()->clear();
