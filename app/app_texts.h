@@ -19,14 +19,14 @@ inline constexpr char kPortInUseHere[] = "in use here";
 inline constexpr char kPortNoDevice[] = "no device";
 inline constexpr char kLineGoneWhatToDo[] =
     "The serial line of {} went away: was the adapter unplugged, or the connection closed? Plug "
-    "it back in, then choose the port again in Serial.... in the Options menu.";
+    "it back in: the next command opens it again.";
 inline constexpr char kNoAnswerOnCommandLine[] =
     "No answer from the Amiga on {} at {} baud. Is the companion running on the Amiga? Is the "
     "cable in? 'mivo probe --find-rate' looks for it at the other rates.";
 // Before a probe the line carried the rest of an earlier exchange and did not
 // go quiet within the listing's bounds.
 inline constexpr char kStillSending[] =
-    "the Amiga is still sending an earlier listing: %u KB so far…";
+    "the Amiga is still sending an earlier listing: {} KB so far…";
 inline constexpr char kStillSendingWhatToDo[] =
     "Wait until it has finished and try again, or restart the companion on the Amiga.";
 inline constexpr char kOfferRateSearch[] = "Search the other baud rates for the Amiga?";

@@ -139,9 +139,7 @@ void UseRate(ProgramState& state, uint32_t rate) {
 }
 
 std::string StillSendingText(const ProgramState& state) {
-  char text[128];
-  std::snprintf(text, sizeof text, texts::kStillSending, state.stillSendingBytes / 1024);
-  return text;
+  return fmt::format(texts::kStillSending, state.stillSendingBytes / 1024);
 }
 
 std::string NotConnectedText(const ProgramState& state, const char* partText) {

@@ -35,17 +35,12 @@ class BaudCommand final : public Command {
   // The negotiation runs to its end or is undone before the command ends; the
   // line says where both ends are.
   std::string StoppedText(Session& session) const override {
-    char text[192];
     const int now = static_cast<int>(GetBaudRate(session.state().portHandle.get()));
     if (result_ == Outcome::kComplete) {
-      std::snprintf(text, sizeof text, texts::kStoppedAfterRateChange, now);
-    } else if (result_ == Outcome::kNotRun) {
-      std::snprintf(text, sizeof text, texts::kStoppedBeforeRateChange, now);
-    } else {
-      std::snprintf(text, sizeof text, texts::kStoppedRateChangeUndone, now,
-                    static_cast<int>(rate_));
+      return fmt::format(texts::kStoppedAfterRateChange, now);
     }
-    return text;
+    if (result_ == Outcome::kNotRun) return fmt::format(texts::kStoppedBeforeRateChange, now);
+    return fmt::format(texts::kStoppedRateChangeUndone, now, rate_);
   }
   int Run(Session* session, Io& io) override {
     ProgramState& state = session->state();

@@ -17,16 +17,16 @@ inline constexpr char kStopInterrupt[] = "Ctrl-C";
 inline constexpr char kStopTerminate[] = "SIGTERM";
 inline constexpr char kStopHangUp[] = "the terminal went away";
 inline constexpr char kStopOutputClosed[] = "the output was closed";
-inline constexpr char kStoppedCommand[] = "mivo %s was stopped";
+inline constexpr char kStoppedCommand[] = "mivo {} was stopped";
 inline constexpr char kStoppedTransfer[] = "the transfer was cancelled";
 inline constexpr char kStoppedListing[] = "the listing was stopped";
 inline constexpr char kStoppedProbe[] = "the probe was stopped";
-inline constexpr char kStoppedBeforeRateChange[] = "nothing was changed: both ends stay at %d baud";
+inline constexpr char kStoppedBeforeRateChange[] = "nothing was changed: both ends stay at {} baud";
 inline constexpr char kStoppedAfterRateChange[] =
-    "the rate change was finished first: both ends are at %d baud";
+    "the rate change was finished first: both ends are at {} baud";
 inline constexpr char kStoppedRateChangeUndone[] =
-    "the rate change failed and was undone: the PC is back at %d baud (the Amiga did not "
-    "confirm %d baud)";
+    "the rate change failed and was undone: the PC is back at {} baud (the Amiga did not "
+    "confirm {} baud)";
 inline constexpr char kTransferFailed[] = "the transfer failed";
 inline constexpr char kTransferRefused[] = "the Amiga refused the transfer";
 inline constexpr char kInsertEmptyDisk[] = "Please insert a empty DISK into DF0:";

@@ -1,4 +1,4 @@
-#include <cstdio>
+#include <fmt/format.h>
 
 #include "cli/cli_texts.h"
 #include "cli/command.h"
@@ -24,9 +24,7 @@ CLI::Validator AmigaName() {
 }
 
 std::string Command::StoppedText(Session&) const {
-  char text[128];
-  std::snprintf(text, sizeof text, texts::kStoppedCommand, Name());
-  return text;
+  return fmt::format(texts::kStoppedCommand, Name());
 }
 
 std::string ToAmigaPath(std::string& typed) {

@@ -36,7 +36,7 @@ inline constexpr char kCancelButton[] = "Cancel";
 // Properties dialog (103).
 inline constexpr char kPropertiesCaption[] = "Properties";
 inline constexpr char kWaitTimeOutOfRange[] =
-    "The wait time must be from %d to %d ms: with a shorter one a listing ends before the Amiga "
+    "The wait time must be from {} to {} ms: with a shorter one a listing ends before the Amiga "
     "has begun it.";
 inline constexpr char kBufferLengthLabel[] = "Buffer Lenght:";
 inline constexpr char kBaudRateLabel[] = "Baud Rate:";

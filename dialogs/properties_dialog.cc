@@ -98,9 +98,8 @@ Outcome PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
   const auto waitMs =
       static_cast<uint32_t>(ReadEditFieldNumber(waitTimeText, kPropertiesFieldCharacters));
   if (waitMs < kMinWaitTimeMs || waitMs > kMaxWaitTimeMs) {
-    char text[192];
-    std::snprintf(text, sizeof text, texts::kWaitTimeOutOfRange, static_cast<int>(kMinWaitTimeMs),
-                  static_cast<int>(kMaxWaitTimeMs));
+    const std::string text =
+        fmt::format(texts::kWaitTimeOutOfRange, kMinWaitTimeMs, kMaxWaitTimeMs);
     if (model.ui) model.ui->ShowMessage(text, texts::kPropertiesCaption, MessageIcon::kError);
     return Outcome::kRefused;
   }
