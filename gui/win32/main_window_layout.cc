@@ -1,8 +1,8 @@
 // The main window's geometry: the controls laid out at the window's DPI, the
 // smallest size it may take, the dialog font, and the status bar's fields
 // sized to their texts.
-#include "gui/win32/main_window.h"
-
+#include <windows.h>
+// after windows.h
 #include <commctrl.h>
 
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "app/display_text.h"
 #include "files/win32/wide_text.h"
+#include "gui/win32/main_window.h"
 
 namespace mivo::win32gui {
 namespace {
