@@ -34,6 +34,7 @@
 #include "gui/qt/main_window.h"
 #include "shell/shell.h"
 #include "sim/pty_amiga.h"
+#include "sim/tcp_amiga.h"
 #include "tests/gui/qt/modal_driver.h"
 #include "tests/support/file_bytes.h"
 
@@ -153,6 +154,20 @@ struct Amiga {
     std::error_code ignored;
     std::filesystem::remove(Adapter(), ignored);
   }
+  // The same Amiga behind an emulator's serial port on TCP, in place of the
+  // pseudo-terminal: at `address` ("127.0.0.1:0" for any free port number);
+  // started again without faults when `tcp` is empty and `address` is the
+  // port number it had.
+  bool StartTcp(const std::string& address, const mivo::sim::Faults& faults = {}) {
+    sim.reset();
+    mivo::sim::SimConfig config = config_;
+    config.faults = faults;
+    std::string why;
+    tcp = mivo::sim::TcpAmiga::Start(config, address, &why);
+    if (!tcp) qWarning("no simulated Amiga on TCP: %s", why.c_str());
+    return tcp != nullptr;
+  }
+  std::unique_ptr<mivo::sim::TcpAmiga> tcp;
 
  private:
   mivo::sim::SimConfig config_;
@@ -642,6 +657,79 @@ class EndToEndTest : public QObject {
                                   " | 9600 baud | connected | volumes");
     DoubleClick("DH0:");
     QCOMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+  }
+
+  // An emulator's serial port on TCP, the emulator stopped and started again
+  // on the same port number: stopped between commands, Update says the port
+  // is gone and the next Update after the restart lists again; stopped during
+  // a receive, the transfer ends as a line gone, the old file stays, and once
+  // it is back Drive lists again.
+  void anEmulatorRestartedOnTcpIsUsedAgain() {
+    amiga_ = std::make_unique<Amiga>();
+    QVERIFY(amiga_->Start());
+    QVERIFY(amiga_->StartTcp("127.0.0.1:0"));
+    const std::string name = amiga_->tcp->PortName();  // "tcp:127.0.0.1:PORT"
+    const std::string address = name.substr(name.find(':') + 1);
+    QVERIFY(OpenWindowOn(name));
+    ListDh0();
+    QCOMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+
+    amiga_->tcp.reset();
+    QString said;
+    ModalDriver gone;
+    gone.Then("the box of the missing port", [&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box) return false;
+      said = box->text();
+      return ClickButton(box, FindButton(box, "No") ? "No" : "OK");
+    });
+    Click(mivo::kCommandUpdate);
+    QVERIFY2(gone.WaitDone(), qPrintable(gone.failure()));
+    QVERIFY2(said.startsWith("Amiga is not connected\n\nNo serial port is open"), qPrintable(said));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    QVERIFY2(StatusBarText().startsWith("no serial port"), qPrintable(StatusBarText()));
+
+    mivo::sim::Faults stall;
+    stall.stallAfterBlocks = 3;  // holds the receive open for the stop
+    QVERIFY(amiga_->StartTcp(address, stall));
+    list()->clear();
+    Click(mivo::kCommandUpdate);
+    QTRY_COMPARE_WITH_TIMEOUT(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}), 15000);
+    QVERIFY2(StatusBarText().contains("| connected | DH0:"), qPrintable(StatusBarText()));
+
+    const QString target = amiga_->Path("pc/old.txt");
+    const std::vector<uint8_t> old = Pattern(777, 8);
+    WriteFile(target.toStdString(), old);
+    Select("ReadMe.txt [FILE]");
+    ModalDriver driver(30000);
+    driver.Then("the save chooser", TypeFileName(target))
+        .Then("the question whether to replace it", SayYes)
+        .Then("the progress dialog with the first blocks",
+              [&](QWidget* modal) {
+                if (modal->objectName() != "progressDialog" || list()->count() < 2) return false;
+                amiga_->tcp.reset();
+                return true;
+              })
+        .Then("the box of the failed transfer", [&](QWidget* modal) {
+          auto* box = qobject_cast<QMessageBox*>(modal);
+          if (!box || box->windowTitle() != "Transfer failed") return false;
+          said = box->text();
+          return ClickButton(box, "OK");
+        });
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QVERIFY2(said.startsWith("Reception du fichier: DH0:ReadMe.txt\n"
+                             "FAILED: the serial line went away; "),
+             qPrintable(said));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    QCOMPARE(ReadFile(target.toStdString()), old);
+    QVERIFY2(StatusBarText().contains("| line gone |"), qPrintable(StatusBarText()));
+
+    QVERIFY(amiga_->StartTcp(address));
+    list()->clear();
+    Click(mivo::kCommandDrive);
+    QTRY_COMPARE_WITH_TIMEOUT(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}), 15000);
+    QVERIFY2(StatusBarText().contains("| connected | volumes"), qPrintable(StatusBarText()));
   }
 
   // The Amiga still at a rate an earlier run moved it to: the not-connected
@@ -1158,9 +1246,14 @@ class EndToEndTest : public QObject {
     amiga_ = std::make_unique<Amiga>();
     if (!amiga_->Start(faults, amigaBaud)) return false;
     if (pluggable && !amiga_->PlugIn()) return false;
+    return OpenWindowOn(pluggable ? amiga_->Adapter() : amiga_->sim->DevicePath(), morePorts);
+  }
+
+  // The window with `device` as its port.
+  bool OpenWindowOn(const std::string& device, const mivo::PortTable& morePorts = {}) {
     state_ = std::make_unique<mivo::ProgramState>();
     mivo::PortOptions options;
-    options.device = pluggable ? amiga_->Adapter() : amiga_->sim->DevicePath();
+    options.device = device;
     options.table = morePorts;
     std::unique_ptr<mivo::DemoAmiga> none;
     const mivo::PortOpening opening = mivo::OpenProgramPort(*state_, options, &none);
