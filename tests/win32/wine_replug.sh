@@ -5,8 +5,11 @@
 # (a new one behind the same path), as a user does with a USB serial adapter:
 # - between commands: Update says no serial port is open and the status bar
 #   says so; once it is back, Drive lists again without a restart;
+# - pulled and plugged back with no command between: choosing the same port
+#   in Serial.... opens it again, and Drive lists;
 # - during a receive: the transfer ends as a line gone, the local file it was
-#   to replace stays as it was, and once it is back Drive lists again.
+#   to replace stays as it was; during a send likewise; and once it is back
+#   Drive lists again.
 # Screenshots of the boxes go into SHOTS.
 set -euo pipefail
 wine_run=$1
@@ -64,10 +67,14 @@ plug_in
 drive clear command 2 row DH0: status connected status "9600 baud"
 
 # Pulled and plugged back with no command between: the handle the program
-# holds is dead, the next command opens the port again.
+# holds is dead; the same port chosen in Serial.... is opened again, not yet
+# tried, and the next command finds the Amiga there.
 pull
 plug_in --stall-after 3 --stall-ms 60000
-drive clear command 2 row DH0:
+serial="Change Port (Current:COM3)"
+drive command 40017 window "$serial" choose "$serial" 1004 "COM 3" press "$serial" 1 gone "$serial" \
+  status "not tried yet"
+drive clear command 2 row DH0: status connected
 
 # Pulled during a receive that would replace a file.
 echo "the old local file" >"$work/pc/big.bin"
@@ -86,6 +93,23 @@ seen "FAILED: the serial line went away" "the box of the receive does not say th
 shot replug-pulled-during-receive
 drive press "Transfer failed" 1 gone "Transfer failed" status "line gone"
 cmp -s "$work/old" "$work/pc/big.bin" || fail "the pull during the receive changed the old file"
+
+# Pulled during a send into DH0:.
+plug_in --stall-after 3 --stall-ms 60000
+head -c 20000 /dev/urandom >"$work/pc/sent.bin"
+drive clear command 2 row DH0: double-click DH0: row "big.bin [FILE]" \
+  command 40003 save-as "$(windows_path "$work/pc/sent.bin")" window "Operation en cours..."
+for _ in $(seq 100); do
+  drive rows 2
+  grep -q "^row: 3072 octets envoyes" "$work/seen" && break
+  sleep 0.1
+done
+seen "row: 3072 octets envoyes" "the send did not get its first blocks out"
+pull
+drive text "Transfer failed"
+seen "FAILED: the serial line went away" "the box of the send does not say the line went away"
+drive press "Transfer failed" 1 gone "Transfer failed" status "line gone"
 plug_in
 drive clear command 2 row DH0: status connected double-click DH0: row "big.bin [FILE]"
-echo "wine replug: pulled and plugged back between commands and during a receive"
+echo "wine replug: pulled and plugged back between commands, with Serial...., and during a receive" \
+  "and a send"
