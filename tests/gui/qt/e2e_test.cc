@@ -121,6 +121,7 @@ struct Amiga {
     config.adfImage = StdPath("DF0.adf");
     config.faults = faults;
     config.baudRate = baud;
+    config.logFile = StdPath("words.log");
     config_ = config;
     std::string why;
     sim = mivo::sim::PtyAmiga::Start(config, &why);
@@ -267,6 +268,44 @@ class EndToEndTest : public QObject {
     Click(mivo::kCommandParent);
     QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
     QCOMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+  }
+
+  // The row that says the Amiga refused a listing is no entry: a double-click
+  // on it sends nothing to the Amiga (not even a probe) and shows no box, and
+  // Parent and the title keep to Amiga paths.
+  void theRefusalRowOpensNothing() {
+    QVERIFY(Open());
+    ListDh0();
+    std::filesystem::remove_all(amiga_->StdPath("DH0/Work"));
+    DoubleClick("Work");
+    const QString refusal =
+        "The Amiga refused to list DH0:Work: it is not a folder, or it is gone. Parent goes back.";
+    QCOMPARE(Rows(list()), QStringList{refusal});
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:Work"));
+
+    const std::string words = amiga_->StdPath("words.log");
+    const std::vector<uint8_t> before = ReadFile(words);
+    QVERIFY(!before.empty());
+    QStringList boxes;
+    ModalDriver watch(1000);
+    watch.Then("no box at all", [&boxes](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      boxes << (box ? box->text() : modal->windowTitle());
+      modal->close();
+      return true;
+    });
+    DoubleClick(refusal);
+    QTest::qWait(300);
+    QCOMPARE(boxes, QStringList{});
+    QVERIFY2(ReadFile(words) == before, "the refusal went to the Amiga as a path");
+    QCOMPARE(Rows(list()), QStringList{refusal});
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:Work"));
+    QVERIFY2(StatusBarText().endsWith("| DH0:Work"), qPrintable(StatusBarText()));
+
+    // Parent goes back, as the row says.
+    Click(mivo::kCommandParent);
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
+    QCOMPARE(Rows(list()), QStringList{"ReadMe.txt [FILE]"});
   }
 
   // While a folder is listed the title already names it and the busy cursor
