@@ -332,6 +332,38 @@ void ReceiveSelectedEntry(ProgramState& state, Ui& ui, const StartReceiveJob& st
   CutBackAfterReceive(state);
 }
 
+bool AmigaFolderHoldsFile(ProgramState& state, const std::string& folder, const std::string& name) {
+  StatusList* shown = state.context.statusList;
+  const auto isIt = [&name](const ListEntry& entry) {
+    return entry.kind == EntryKind::kFile && SameAmigaName(entry.name, name);
+  };
+  if (shown && ShownListing(state) == ListingKind::kDirectory && folder == state.remotePath) {
+    for (int row = 0; row < shown->Count(); ++row) {
+      const std::optional<ListEntry> entry = shown->Entry(row);
+      if (entry && isIt(*entry)) return true;
+    }
+    return false;
+  }
+  bool holds = false;
+  DirectoryListParser parser([&holds, &isIt](int, const ListEntry& entry) {
+    if (isIt(entry)) holds = true;
+  });
+  PrepareContext(state);
+  state.context.localName = folder.c_str();
+  // The listing's own rows (a line gone, a listing that does not end) go
+  // nowhere: the list keeps what it shows.
+  state.context.statusList = nullptr;
+  Outcome result = Outcome::kNotRun;
+  RunPortWork(state, [&state, &parser, &result] {
+    DrainInput(state.portHandle.get(), state.transferBuffer.data());
+    result = ListDirectoryWith(state.context, parser);
+  });
+  state.context.statusList = shown;
+  state.context.localName = nullptr;
+  NoteListing(state, result);
+  return holds;
+}
+
 bool SetSendDestination(ProgramState& state, Ui& ui, const std::string& fileTitle) {
   std::string destination = MakeSendDestination(state.remotePath, fileTitle);
   if (destination.size() > kSendDestinationMax) {

@@ -95,6 +95,13 @@ void ReceiveSelectedEntry(ProgramState& state, Ui& ui, const StartReceiveJob& st
 // is a file (or a name of the short listing).
 std::string WhyNotReceivable(const ProgramState& state, int row);
 
+// Whether the Amiga folder `folder` ("DH0:Work", "RAM:") holds a file named
+// `name` (Latin-1, by the Amiga's case rule), before a send replaces it: from
+// the listing shown when it shows that folder, else from a listing of the
+// folder read over the link and shown nowhere (the rows shown stay). False
+// when the folder cannot be listed: the send then goes ahead unasked.
+bool AmigaFolderHoldsFile(ProgramState& state, const std::string& folder, const std::string& name);
+
 // Send "File...": sendDestination for the chosen file's name (RAM: without a
 // path). False, with a message and sendDestination unchanged, when too long.
 bool SetSendDestination(ProgramState& state, Ui& ui, const std::string& fileTitle);

@@ -63,18 +63,13 @@ std::vector<std::string> Shell::ReceiveRows(const std::vector<int>& rows,
   std::vector<std::string> received;
   if (IsShutDown()) return received;
   runner_.HoldBackWhileWorkerRuns();
-  const StatusList* list = state_.context.statusList;
-  std::vector<std::string> names;
-  for (int row : rows) {
-    if (list && WhyNotReceivable(state_, row).empty()) {
-      names.push_back(AmigaNameOfRow(state_, row));
-    }
-  }
-  if (names.empty()) {
+  const RowsToReceive split =
+      state_.context.statusList ? SplitRowsToReceive(state_, rows) : RowsToReceive{};
+  if (split.files.empty()) {
     ui_.ShowMessage(WhyNotReceivable(state_, rows.empty() ? -1 : rows.front()),
                     texts::kReceiveCaption, MessageIcon::kInformation);
   } else {
-    received = ReceiveFiles(commands_, names, folder);
+    received = ReceiveFiles(commands_, split, folder);
   }
   RefreshTitleAfter();
   NotifyStatus();
