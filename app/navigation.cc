@@ -332,21 +332,26 @@ void ReceiveSelectedEntry(ProgramState& state, Ui& ui, const StartReceiveJob& st
   CutBackAfterReceive(state);
 }
 
-bool AmigaFolderHoldsFile(ProgramState& state, const std::string& folder, const std::string& name) {
+bool AmigaFolderHoldsFile(ProgramState& state, const std::string& folder, const std::string& name,
+                          FolderFiles& known) {
   StatusList* shown = state.context.statusList;
-  const auto isIt = [&name](const ListEntry& entry) {
-    return entry.kind == EntryKind::kFile && SameAmigaName(entry.name, name);
-  };
   if (shown && ShownListing(state) == ListingKind::kDirectory && folder == state.remotePath) {
     for (int row = 0; row < shown->Count(); ++row) {
       const std::optional<ListEntry> entry = shown->Entry(row);
-      if (entry && isIt(*entry)) return true;
+      if (entry && entry->kind == EntryKind::kFile && SameAmigaName(entry->name, name)) {
+        return true;
+      }
     }
     return false;
   }
-  bool holds = false;
-  DirectoryListParser parser([&holds, &isIt](int, const ListEntry& entry) {
-    if (isIt(entry)) holds = true;
+  const auto holds = [&name](const FolderFiles& files) {
+    return std::any_of(files.files.begin(), files.files.end(),
+                       [&name](const std::string& file) { return SameAmigaName(file, name); });
+  };
+  if (!known.folder.empty() && known.folder == folder) return holds(known);
+  FolderFiles listed{folder, {}};
+  DirectoryListParser parser([&listed](int, const ListEntry& entry) {
+    if (entry.kind == EntryKind::kFile) listed.files.push_back(entry.name);
   });
   PrepareContext(state);
   state.context.localName = folder.c_str();
@@ -361,7 +366,10 @@ bool AmigaFolderHoldsFile(ProgramState& state, const std::string& folder, const 
   state.context.statusList = shown;
   state.context.localName = nullptr;
   NoteListing(state, result);
-  return holds;
+  const bool found = holds(listed);
+  // Only a listing read to its end stands for the folder in the next sends.
+  known = result == Outcome::kComplete ? std::move(listed) : FolderFiles{};
+  return found;
 }
 
 bool SetSendDestination(ProgramState& state, Ui& ui, const std::string& fileTitle) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/jobs.h"
+#include "app/navigation.h"
 #include "app/program_state.h"
 #include "app/ui.h"
 #include "shell/job_runner.h"
@@ -24,6 +25,10 @@ struct CommandContext {
   JobRunner& runner;
   // Tells the view that the status bar may have changed (before a job starts).
   std::function<void()> showStatus;
+  // The files of the last Amiga folder that a send looked into, for the next
+  // sends of the same command (several files dropped): emptied as each
+  // command starts.
+  FolderFiles sentInto;
 };
 
 // Browsing: Drive, Parent, Receive... and Update (the button identifiers),

@@ -18,7 +18,7 @@ Shell::Shell(ProgramState& state, Ui& ui)
     : state_(state),
       runner_(state, ui),
       ui_(ui, runner_.shutDownFlag()),
-      commands_{state, ui_, runner_, [this] { NotifyStatus(); }} {
+      commands_{state, ui_, runner_, [this] { NotifyStatus(); }, {}} {
   ui_.OnStatusChanged([this] { NotifyStatus(); });
 }
 
@@ -26,6 +26,7 @@ Shell::~Shell() { Shutdown(); }
 
 bool Shell::DispatchCommand(int identifier, int notification) {
   if (IsShutDown()) return identifier != kCommandExit;
+  commands_.sentInto = {};
   const bool doubleClick = notification == kNotifyDoubleClick;
   if ((IsCommand(identifier) && !LeavesThePortAlone(identifier)) || doubleClick) {
     runner_.HoldBackWhileWorkerRuns();
@@ -94,6 +95,7 @@ void Shell::DoubleClickStrip() {
 
 void Shell::SendDroppedFiles(const std::vector<std::string>& paths, int targetRow) {
   if (IsShutDown()) return;
+  commands_.sentInto = {};
   runner_.HoldBackWhileWorkerRuns();
   // The row stands for its folder as the list shows it now: the first send
   // replaces the rows, so the folder goes on by its path.

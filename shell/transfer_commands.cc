@@ -235,13 +235,18 @@ bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppe
   // Every send asks before it replaces a file: into the directory shown, into
   // a row's folder, into RAM:.
   const std::string into = folder.empty() ? std::string(kRamVolume) : folder;
-  if (AmigaFolderHoldsFile(state, into, *title) &&
+  if (AmigaFolderHoldsFile(state, into, *title, c.sentInto) &&
       !c.ui.AskYesNo(fmt::format(texts::kReplaceOnAmiga, state.localFileTitle, AmigaToUtf8(into)),
                      texts::kReplaceOnAmigaCaption)) {
     return true;  // this one is left alone; the others go on
   }
   state.context.diskMode = 0;
   const JobEnd end = RunTransfer(c, {FileSendJob, *local, destination, true});
+  if (end != JobEnd::kComplete) {
+    c.sentInto = {};  // what a failed or cancelled send left there is not known
+  } else if (c.sentInto.folder == into) {
+    c.sentInto.files.push_back(*title);
+  }
   if (end == JobEnd::kComplete && !intoRow && !folder.empty() && intoShown) *intoShown = true;
   return end == JobEnd::kComplete || end == JobEnd::kFailed;
 }

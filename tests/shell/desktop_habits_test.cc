@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -228,7 +229,16 @@ TEST_F(DesktopHabits, ADropGoesIntoTheFolderItLandsOnAndAsksBeforeReplacing) {
 // listed over the link without showing it. From the volume list: Send
 // File... to RAM:, a drop onto the RAM: row, a drop onto a folder row.
 TEST_F(DesktopHabits, ASendIntoAFolderNotShownAsksBeforeReplacingToo) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+  sim::SimConfig config;
+  config.logFile = dir.File("words.log");
+  ASSERT_NO_FATAL_FAILURE(Start(config));
+  // The listings the Amiga served so far.
+  const auto listings = [&] {
+    std::ifstream log(config.logFile);
+    int count = 0;
+    for (std::string word; std::getline(log, word);) count += word == "DCMD" ? 1 : 0;
+    return count;
+  };
   testing::WriteFile(dir.File("up.bin"), testing::Pattern(900, 5));
   const std::vector<uint8_t> before = testing::Pattern(40, 6);
   const struct {
@@ -289,6 +299,20 @@ TEST_F(DesktopHabits, ASendIntoAFolderNotShownAsksBeforeReplacingToo) {
   EXPECT_TRUE(ui.questions.empty());
   EXPECT_EQ(testing::ReadFile(dir.File("RAM/up.bin")), testing::Pattern(900, 5));
   EXPECT_TRUE(ui.shown.empty());
+
+  // Several files in one drop: the folder is listed once, and a file the drop
+  // itself put there counts too.
+  std::filesystem::create_directories(dir.File("other"));
+  testing::WriteFile(dir.File("other/up.bin"), testing::Pattern(300, 8));
+  std::filesystem::remove(dir.File("RAM/up.bin"));
+  shell->DispatchCommand(kCommandDrive);
+  ui.yesNoAnswers = {false};
+  const int listedBefore = listings();
+  shell->SendDroppedFiles({dir.File("up.bin"), dir.File("other/up.bin")}, RowOf("RAM:"));
+  EXPECT_EQ(listings(), listedBefore + 1);
+  EXPECT_EQ(ui.questions, (std::vector<Shown>{{"up.bin already exists in RAM:. Replace it?", "Send",
+                                               MessageIcon::kQuestion}}));
+  EXPECT_EQ(testing::ReadFile(dir.File("RAM/up.bin")), testing::Pattern(900, 5));
 }
 
 // A dropped file's name goes to the Amiga in Latin-1, and the question before
