@@ -1,11 +1,10 @@
 // The main window's keyboard and menu: the accelerators (F5, Backspace,
 // Enter, Ctrl+R, Ctrl+S, Ctrl+Q), Tab through the controls, Alt and a
 // button's underlined letter, and the menu's check marks.
-#include "gui/win32/main_window.h"
-
 #include <cwctype>
 #include <vector>
 
+#include "gui/win32/main_window.h"
 #include "gui/win32/resource_ids.h"
 
 namespace mivo::win32gui {

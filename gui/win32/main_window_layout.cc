@@ -1,8 +1,6 @@
 // The main window's geometry: the controls laid out at the window's DPI, the
 // smallest size it may take, the dialog font, and the status bar's fields
 // sized to their texts.
-#include "gui/win32/main_window.h"
-
 #include <commctrl.h>
 
 #include <memory>
@@ -10,6 +8,7 @@
 
 #include "app/display_text.h"
 #include "files/win32/wide_text.h"
+#include "gui/win32/main_window.h"
 
 namespace mivo::win32gui {
 namespace {

@@ -1,8 +1,6 @@
 // The main window's list as a user handles it: the context menu of a row and
 // files dropped onto the window, through OLE from Explorer (the folder row
 // under the pointer lights up) or as WM_DROPFILES.
-#include "gui/win32/main_window.h"
-
 #include <windowsx.h>
 
 #include <memory>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "files/win32/wide_text.h"
+#include "gui/win32/main_window.h"
 #include "gui/win32/win_texts.h"
 
 namespace mivo::win32gui {
