@@ -244,6 +244,17 @@ Row RunCase(const Options& o, const std::string& name) {
     row.commandSeconds = MonotonicSeconds() - start;
     row.ok = run.exitCode == 0 && run.out.find("main.c") != std::string::npos;
     if (!row.ok) row.why = "ls exit " + std::to_string(run.exitCode);
+  } else if (name == "ls, 5 s, ls -lR") {
+    // A person's pace: a look at DH0, five seconds of reading, then the whole
+    // tree (the time of the second command).
+    const ChildRun first = Run({"/bin/ls", mnt + "/DH0"});
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double second = MonotonicSeconds();
+    const ChildRun run = Run({"/bin/ls", "-lR", mnt + "/DH0"});
+    row.commandSeconds = MonotonicSeconds() - second;
+    row.ok =
+        first.exitCode == 0 && run.exitCode == 0 && run.out.find("main.c") != std::string::npos;
+    if (!row.ok) row.why = "ls exit " + std::to_string(run.exitCode);
   } else if (name == "find") {
     // Names only, as find walks: each folder's listing, no file's size.
     const ChildRun run = Run({"/usr/bin/find", mnt + "/DH0"});
@@ -400,14 +411,14 @@ int main(int argc, char** argv) {
       "copied in, cp and head -c 16 of a 300,000-byte file, cp -r of 150 files of 800\n"
       "bytes, tar cf of the sample tree, grep -r over 50 files of 800 bytes), and the\n"
       "mount's directory read of a folder of many entries in process; find of DH0 walks\n"
-      "the tree for names only."};
+      "the tree for names only; pace is ls of DH0, five seconds, then ls -lR of DH0."};
   Options o;
   app.add_option("--baud", o.baud, "the cable's rate (default 115200)");
   app.add_option("--wait-ms", o.waitMs, "mivo's --wait-ms (default 800, mivo's own)");
   app.add_option("--sizes", o.sizes, "mivo mount's --sizes rule: stat or listed (default stat)")
       ->check(CLI::IsMember({"stat", "listed"}));
   app.add_option("--only", o.only,
-                 "cases: ls, find, cp, in, big, many, tar, grep, dir-read (default all)")
+                 "cases: ls, find, pace, cp, in, big, many, tar, grep, dir-read (default all)")
       ->delimiter(',');
   app.add_option("--entries", o.entries, "entries of the directory read (default 10000,40000)")
       ->delimiter(',');
@@ -440,6 +451,7 @@ int main(int argc, char** argv) {
   };
   if (wanted("ls")) print(RunCase(o, "ls -lR"));
   if (wanted("find")) print(RunCase(o, "find"));
+  if (wanted("pace")) print(RunCase(o, "ls, 5 s, ls -lR"));
   if (wanted("cp")) print(RunCase(o, "cp -r"));
   if (wanted("in")) print(RunCase(o, "ten files in"));
   if (wanted("big")) {
