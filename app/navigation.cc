@@ -332,6 +332,46 @@ void ReceiveSelectedEntry(ProgramState& state, Ui& ui, const StartReceiveJob& st
   CutBackAfterReceive(state);
 }
 
+bool AmigaFolderHoldsFile(ProgramState& state, const std::string& folder, const std::string& name,
+                          FolderFiles& known) {
+  StatusList* shown = state.context.statusList;
+  if (shown && ShownListing(state) == ListingKind::kDirectory && folder == state.remotePath) {
+    for (int row = 0; row < shown->Count(); ++row) {
+      const std::optional<ListEntry> entry = shown->Entry(row);
+      if (entry && entry->kind == EntryKind::kFile && SameAmigaName(entry->name, name)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  const auto holds = [&name](const FolderFiles& files) {
+    return std::any_of(files.files.begin(), files.files.end(),
+                       [&name](const std::string& file) { return SameAmigaName(file, name); });
+  };
+  if (!known.folder.empty() && known.folder == folder) return holds(known);
+  FolderFiles listed{folder, {}};
+  DirectoryListParser parser([&listed](int, const ListEntry& entry) {
+    if (entry.kind == EntryKind::kFile) listed.files.push_back(entry.name);
+  });
+  PrepareContext(state);
+  state.context.localName = folder.c_str();
+  // The listing's own rows (a line gone, a listing that does not end) go
+  // nowhere: the list keeps what it shows.
+  state.context.statusList = nullptr;
+  Outcome result = Outcome::kNotRun;
+  RunPortWork(state, [&state, &parser, &result] {
+    DrainInput(state.portHandle.get(), state.transferBuffer.data());
+    result = ListDirectoryWith(state.context, parser);
+  });
+  state.context.statusList = shown;
+  state.context.localName = nullptr;
+  NoteListing(state, result);
+  const bool found = holds(listed);
+  // Only a listing read to its end stands for the folder in the next sends.
+  known = result == Outcome::kComplete ? std::move(listed) : FolderFiles{};
+  return found;
+}
+
 bool SetSendDestination(ProgramState& state, Ui& ui, const std::string& fileTitle) {
   std::string destination = MakeSendDestination(state.remotePath, fileTitle);
   if (destination.size() > kSendDestinationMax) {

@@ -18,7 +18,7 @@ Shell::Shell(ProgramState& state, Ui& ui)
     : state_(state),
       runner_(state, ui),
       ui_(ui, runner_.shutDownFlag()),
-      commands_{state, ui_, runner_, [this] { NotifyStatus(); }} {
+      commands_{state, ui_, runner_, [this] { NotifyStatus(); }, {}} {
   ui_.OnStatusChanged([this] { NotifyStatus(); });
 }
 
@@ -26,6 +26,7 @@ Shell::~Shell() { Shutdown(); }
 
 bool Shell::DispatchCommand(int identifier, int notification) {
   if (IsShutDown()) return identifier != kCommandExit;
+  commands_.sentInto = {};
   const bool doubleClick = notification == kNotifyDoubleClick;
   if ((IsCommand(identifier) && !LeavesThePortAlone(identifier)) || doubleClick) {
     runner_.HoldBackWhileWorkerRuns();
@@ -63,18 +64,13 @@ std::vector<std::string> Shell::ReceiveRows(const std::vector<int>& rows,
   std::vector<std::string> received;
   if (IsShutDown()) return received;
   runner_.HoldBackWhileWorkerRuns();
-  const StatusList* list = state_.context.statusList;
-  std::vector<std::string> names;
-  for (int row : rows) {
-    if (list && WhyNotReceivable(state_, row).empty()) {
-      names.push_back(AmigaNameOfRow(state_, row));
-    }
-  }
-  if (names.empty()) {
+  const RowsToReceive split =
+      state_.context.statusList ? SplitRowsToReceive(state_, rows) : RowsToReceive{};
+  if (split.files.empty()) {
     ui_.ShowMessage(WhyNotReceivable(state_, rows.empty() ? -1 : rows.front()),
                     texts::kReceiveCaption, MessageIcon::kInformation);
   } else {
-    received = ReceiveFiles(commands_, names, folder);
+    received = ReceiveFiles(commands_, split, folder);
   }
   RefreshTitleAfter();
   NotifyStatus();
@@ -99,6 +95,7 @@ void Shell::DoubleClickStrip() {
 
 void Shell::SendDroppedFiles(const std::vector<std::string>& paths, int targetRow) {
   if (IsShutDown()) return;
+  commands_.sentInto = {};
   runner_.HoldBackWhileWorkerRuns();
   // The row stands for its folder as the list shows it now: the first send
   // replaces the rows, so the folder goes on by its path.

@@ -694,6 +694,57 @@ TEST_F(Win32MainWindow, TheProgressDialogStartsAfreshForEveryJobAndFollowsTheFig
   progressRun = nullptr;
 }
 
+// A line gone quiet: the figures once, then none until the dialog's own timer
+// says the line is waiting; then the verify's first figures.
+struct QuietRun {
+  win32gui::ListBoxRows* rows = nullptr;
+  HeldSession* session = nullptr;
+  bool fed = false;
+  ULONGLONG fedAt = 0;
+  std::string waiting;
+  std::string verifying;
+};
+QuietRun* quietRun = nullptr;
+
+std::string ProgressLinesShown(HWND dialog) {
+  return testing::WindowText(GetDlgItem(dialog, IDC_PROGRESS_FIGURES)) + " / " +
+         testing::WindowText(GetDlgItem(dialog, IDC_PROGRESS_RATE));
+}
+
+void CALLBACK WatchTheQuietLine(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND dialog = FindWindowW(nullptr, win32::Widen(texts::kProgressCaption).c_str());
+  if (!dialog || !quietRun->session->view_) return;
+  if (!quietRun->fed) {
+    quietRun->rows->Progress({1000, 3000});
+    quietRun->fed = true;
+    quietRun->fedAt = GetTickCount64();
+    return;
+  }
+  const std::string rate = testing::WindowText(GetDlgItem(dialog, IDC_PROGRESS_RATE));
+  if (rate.rfind("waiting for the Amiga", 0) != 0 && GetTickCount64() - quietRun->fedAt < 8000) {
+    return;
+  }
+  KillTimer(nullptr, timer);
+  quietRun->waiting = ProgressLinesShown(dialog);
+  quietRun->rows->Progress({0, 3000, ProgressPhase::kVerify});
+  quietRun->verifying = ProgressLinesShown(dialog);
+  quietRun->session->view_->CloseProgress();
+}
+
+TEST_F(Win32MainWindow, AQuietLineShowsAsWaitingAndTheVerifySaysSo) {
+  QuietRun run;
+  quietRun = &run;
+  run.rows = &window_->rows();
+  HeldSession session;
+  run.session = &session;
+  ASSERT_NE(SetTimer(nullptr, 0, 50, WatchTheQuietLine), 0u);
+  window_->ui().RunProgress(session);
+  quietRun = nullptr;
+  EXPECT_EQ(run.waiting.rfind("1000 of 3000 bytes / waiting for the Amiga\xE2\x80\xA6 0:0", 0), 0u)
+      << run.waiting;
+  EXPECT_EQ(run.verifying, "Verifying: 0 of 3000 bytes / ");
+}
+
 // What the window showed while a listing ran behind the busy wait.
 struct BusySeen {
   HWND window = nullptr;
@@ -914,7 +965,10 @@ TEST_F(Win32ServedFolder, SeveralSelectedFilesAreReceivedIntoTheChosenFolderWith
     Command(kCommandReceive);
   }
   ASSERT_FALSE(summary.empty()) << ::testing::PrintToString(chooserControls);
-  EXPECT_EQ(summary, "3 of 3 files received into " + pc_.path() + ".");
+  // The folder among the rows is counted as skipped, and named.
+  EXPECT_EQ(summary, "3 of 3 files received into " + pc_.path() +
+                         "; 1 folder skipped.\nSub: a folder, skipped (open it to receive its "
+                         "files)");
   EXPECT_EQ(LocalText(pc_.File("one.txt")), "first\n");
   EXPECT_EQ(LocalText(pc_.File("two words.txt")), "second, with a space in its name\n");
   EXPECT_EQ(LocalText(pc_.File("three.bin")), std::string(5000, '\x03'));

@@ -467,6 +467,35 @@ class EndToEndTest : public QObject {
     QCOMPARE(ReadFile(amiga_->StdPath("DH0/Work/upload.bin")), bytes);
   }
 
+  // From the volume list a send goes to RAM:, and a file of that name there is
+  // replaced only after "Replace it?", as in a folder shown.
+  void sendToRamAsksBeforeReplacing() {
+    QVERIFY(Open());
+    const QString local = amiga_->Path("pc/upload.bin");
+    WriteFile(local.toStdString(), Pattern(3000, 6));
+    const std::vector<uint8_t> before = Pattern(50, 7);
+    WriteFile(amiga_->StdPath("RAM/upload.bin"), before);
+    Click(mivo::kCommandDrive);
+    for (const bool replace : {false, true}) {
+      QString question;
+      ModalDriver driver;
+      driver.Then("the RAM: question", SayYes)
+          .Then("the open chooser", TypeFileName(local))
+          .Then("Replace?", [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return false;
+            question = box->windowTitle() + ": " + box->text();
+            if (!replace) Shoot("send-to-ram-replace", {window_.get(), box});
+            return ClickButton(box, replace ? "Yes" : "No");
+          });
+      ChooseMenu("Send", "File...");
+      QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+      QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+      QCOMPARE(question, QString("Send: upload.bin already exists in RAM:. Replace it?"));
+      QCOMPARE(ReadFile(amiga_->StdPath("RAM/upload.bin")), replace ? Pattern(3000, 6) : before);
+    }
+  }
+
   // Two files dropped onto the list go to the directory shown, one after the other.
   void droppedFilesAreSent() {
     QVERIFY(Open());
@@ -549,6 +578,45 @@ class EndToEndTest : public QObject {
     QVERIFY2(seenDetail.startsWith("3072 of "), qPrintable(seenDetail));
     QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
     QCOMPARE(ReadFile(target.toStdString()), old);
+  }
+
+  // The Amiga falls silent for a while in the transfer and in its verify: the
+  // progress dialog says the line is waiting instead of an old estimate, and
+  // says when the second reading runs.
+  void aStalledLineShowsAsWaitingAndTheVerifySaysSo() {
+    mivo::sim::Faults faults;
+    faults.stallAfterBlocks = 3;
+    faults.stallMs = 3500;
+    QVERIFY(Open(faults));
+    ChooseMenu("Options", "Verify after transfer");
+    QVERIFY(window_->shell().state().verifyAfterTransfer);
+    ListDh0();
+    Select("ReadMe.txt [FILE]");
+    const QString target = amiga_->Path("pc/verified.txt");
+    QStringList seen;
+    ModalDriver driver(30000);
+    driver.Then("the save chooser", TypeFileName(target))
+        .Then("the dialog waiting in the transfer, then in the verify", [&](QWidget* modal) {
+          if (modal->objectName() != "progressDialog") return false;
+          const QString detail = modal->findChild<QLabel*>("progressDetail")->text();
+          const QString rate = modal->findChild<QLabel*>("progressRate")->text();
+          const bool verifying = detail.startsWith("Verifying: ");
+          if (!rate.startsWith("waiting for the Amiga") || verifying != (seen.size() == 1)) {
+            return false;
+          }
+          seen << detail + " / " + rate;
+          Shoot(verifying ? "progress-verifying" : "progress-waiting", {window_.get(), modal});
+          return verifying;
+        });
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 30000);
+    QCOMPARE(seen.size(), 2);
+    const QString figures = QString("3072 of %1 bytes / ").arg(amiga_->readMe.size());
+    QVERIFY2(seen[0].startsWith(figures + "waiting for the Amiga… 0:0"), qPrintable(seen[0]));
+    QVERIFY2(seen[1].startsWith("Verifying: " + figures + "waiting for the Amiga… 0:0"),
+             qPrintable(seen[1]));
+    QCOMPARE(ReadFile(target.toStdString()), amiga_->readMe);
   }
 
   // A rate agreed through Properties..., then a port that cannot be opened:
@@ -837,30 +905,65 @@ class EndToEndTest : public QObject {
     QCOMPARE(list()->item(0)->text(), QString("Reception du fichier: DH0:My File.txt"));
   }
 
-  // Two files selected with Ctrl and received into a chosen folder, one after
-  // the other, with a summary at the end.
+  // Two files and a folder selected with Ctrl and the files received into a
+  // chosen folder, one after the other, with a summary at the end that counts
+  // the folder as skipped. Again, with both files declined at "Replace?": the
+  // summary says so with the information icon, not the error's.
   void severalFilesIntoAChosenFolder() {
     QVERIFY(Open());
     const std::vector<uint8_t> other = Pattern(4000, 14);
     WriteFile(amiga_->StdPath("DH0/Other.bin"), other);
     ListDh0();
-    Select("Other.bin [FILE]");
-    SelectAlso("ReadMe.txt [FILE]");
     const QString into = amiga_->Path("pc");
-    QString summary;
-    ModalDriver driver;
-    driver.Then("the folder chooser", TypeFileName(into)).Then("the summary", [&](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      if (!box) return false;
-      summary = box->windowTitle() + ": " + box->text();
-      Shoot("received-summary", {box});
-      return ClickButton(box, "OK");
-    });
-    Click(mivo::kCommandReceive);
-    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
-    QCOMPARE(summary, "Receive: 2 of 2 files received into " + into + ".");
-    QCOMPARE(ReadFile(amiga_->StdPath("pc/ReadMe.txt")), amiga_->readMe);
-    QCOMPARE(ReadFile(amiga_->StdPath("pc/Other.bin")), other);
+    const QString folderLine = "\nWork: a folder, skipped (open it to receive its files)";
+    const struct {
+      const char* shot;
+      bool replaceAsked;
+      QString summary;
+      QMessageBox::Icon icon;
+    } rounds[] = {
+        {"received-summary", false,
+         "Receive: 2 of 2 files received into " + into + "; 1 folder skipped." + folderLine,
+         QMessageBox::Information},
+        {"received-summary-declined", true,
+         "Receive: 0 of 2 files received into " + into +
+             "; 2 not replaced; 1 folder skipped.\nOther.bin: not replaced\nReadMe.txt: not "
+             "replaced" +
+             folderLine,
+         QMessageBox::Information},
+    };
+    for (const auto& round : rounds) {
+      Select("Other.bin [FILE]");
+      SelectAlso("ReadMe.txt [FILE]");
+      SelectAlso("Work");
+      QString summary;
+      QMessageBox::Icon icon = QMessageBox::NoIcon;
+      ModalDriver driver;
+      driver.Then("the folder chooser", TypeFileName(into));
+      if (round.replaceAsked) {
+        for (int i = 0; i < 2; ++i) {
+          driver.Then("Replace?", [](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            return box && box->text().endsWith("Replace it?") && ClickButton(box, "No");
+          });
+        }
+      }
+      driver.Then("the summary", [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) return false;
+        summary = box->windowTitle() + ": " + box->text();
+        icon = box->icon();
+        Shoot(round.shot, {box});
+        return ClickButton(box, "OK");
+      });
+      Click(mivo::kCommandReceive);
+      QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+      QCOMPARE(summary, round.summary);
+      QCOMPARE(icon, round.icon);
+      QCOMPARE(ReadFile(amiga_->StdPath("pc/ReadMe.txt")), amiga_->readMe);
+      QCOMPARE(ReadFile(amiga_->StdPath("pc/Other.bin")), other);
+      ListDh0();
+    }
   }
 
   // The window by keys alone, each key going through the X server as the
@@ -1189,17 +1292,28 @@ class EndToEndTest : public QObject {
     QFETCH(QString, caption);
     QVERIFY(Open());
     QString seenCaption;
+    QString sentStatus;
     ModalDriver driver;
     driver.Then(dialog, [&](QWidget* modal) {
       if (modal->objectName() != dialog) return false;
       seenCaption = modal->windowTitle();
       Shoot(dialog, {modal});
+      if (dialog == "freeTestDialog") {
+        // SENT says what went.
+        QTest::keyClicks(modal->findChild<QLineEdit*>("textField"), "hello amiga");
+        ClickButton(modal, "SENT");
+        sentStatus = modal->findChild<QLabel*>("freeTestStatus")->text();
+        Shoot("freeTestDialog-sent", {modal});
+      }
       QTest::keyClick(modal, Qt::Key_Escape);
       return true;
     });
     ChooseMenu(popup, item);
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QCOMPARE(seenCaption, caption);
+    if (dialog == "freeTestDialog") {
+      QVERIFY2(sentStatus.startsWith("11 bytes sent on COM1"), qPrintable(sentStatus));
+    }
   }
 
   void propertiesDialog() {
