@@ -169,6 +169,13 @@ BlockRead ReadBlock(PeerLink& link, size_t n, std::vector<uint8_t>& block) {
       link.PutBack(block.data() + 4, got - 4);
       return BlockRead::kAbort;
     }
+    // A PC that lost the exchange (its adapter pulled and plugged back) starts
+    // afresh: its probe alone where a block was due is answered, and the
+    // receive ends.
+    if (Is(block, words::kCon)) {
+      Companion::WriteWord(link, words::kCont);
+      return BlockRead::kAbort;
+    }
     return BlockRead::kShort;
   }
   if (n < 4 && std::memcmp(block.data(), words::kAbrt, n) == 0) {

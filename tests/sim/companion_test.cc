@@ -69,6 +69,15 @@ TEST(Companion, AProbeRightBehindACancelledSendIsAnswered) {
   EXPECT_EQ(Serve(fromPc), "OKOKOKOKCONT");
 }
 
+TEST(Companion, AProbeWhereABlockWasDueEndsTheReceiveAndIsAnswered) {
+  // The PC's adapter was pulled after the first block and plugged back: the
+  // command that follows probes where the second block was due.
+  std::string fromPc = "SDIS" + std::string(1024, 'x');
+  fromPc += std::string("\x00\x01\xE0\x00", 4);
+  fromPc += "?CON";
+  EXPECT_EQ(Serve(fromPc), "OKOKOKOKCONT");
+}
+
 TEST(Companion, SilentFaultAnswersNothing) {
   SimConfig config;
   config.faults.silent = true;
