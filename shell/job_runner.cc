@@ -9,7 +9,7 @@ JobThread::~JobThread() {
   }
 }
 
-bool JobThread::Start(ProgramState& state, JobProcedure job) {
+bool JobThread::Start(ProgramState& state, JobProcedure job, std::function<void()> onEnd) {
   if (running_) return false;
   if (thread_.joinable()) thread_.join();
   state_ = &state;
@@ -17,13 +17,14 @@ bool JobThread::Start(ProgramState& state, JobProcedure job) {
   // Marked before the thread starts: a job that ends at once clears it after
   // this, never before.
   mark_.store(this);
-  thread_ = std::thread([this, &state, job = std::move(job)] {
+  thread_ = std::thread([this, &state, job = std::move(job), onEnd = std::move(onEnd)] {
     workerId_ = std::this_thread::get_id();
     job(state);
     mark_.store(nullptr);
     progressViews_.Notify();
     running_ = false;
     endWaiters_.Notify();
+    if (onEnd) onEnd();
   });
   return true;
 }
@@ -85,11 +86,46 @@ class WorkerWait final : public WaitSession {
 
 JobRunner::JobRunner(ProgramState& state, Ui& ui) : state_(state), ui_(ui) {
   state_.runPortWork = [this](const std::function<void()>& work) { RunBlocking(work); };
+  state_.startPortWork = [this](std::function<void()> work, std::function<void()> then) {
+    StartPortWork(std::move(work), std::move(then));
+  };
 }
 
 JobRunner::~JobRunner() {
   Shutdown();
+  *alive_ = false;
   state_.runPortWork = nullptr;
+  state_.startPortWork = nullptr;
+}
+
+void JobRunner::StartPortWork(std::function<void()> work, std::function<void()> then) {
+  if (worker_.IsCurrentThread() || shutDown_ || !ui_.TakesPostedCalls()) {
+    RunBlocking(work);
+    if (then) then();
+    return;
+  }
+  // A cancelled job still finishing its pass: the command waits for it.
+  HoldBackWhileWorkerRuns();
+  if (shutDown_) return;
+  if (pending_++ == 0) ui_.PortWorkBusy(true);
+  // The end comes back through the event loop, after every row the work wrote.
+  std::function<void()> ended = [this, alive = alive_, then = std::move(then)] {
+    if (!*alive) return;
+    worker_.Wait();  // the thread has ended: only its join is left
+    if (!shutDown_ && then) then();
+    if (--pending_ > 0 || shutDown_) return;
+    ui_.PortWorkBusy(false);
+    if (onPortWorkEnded) onPortWorkEnded();
+  };
+  worker_.Start(
+      state_, [work = std::move(work)](ProgramState&) { work(); },
+      [this, ended = std::move(ended)] { ui_.PostToUiThread(ended); });
+}
+
+void JobRunner::StopPortWork() {
+  if (pending_ == 0) return;
+  state_.portWorkStopped = true;
+  state_.context.cancelRequested = 1;
 }
 
 void JobRunner::HoldBackWhileWorkerRuns() {

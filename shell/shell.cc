@@ -9,7 +9,8 @@ namespace {
 
 // Commands that never touch the port, so need not wait for a finishing worker.
 bool LeavesThePortAlone(int identifier) {
-  return identifier == kCommandAbout || identifier == kCommandAlign || identifier == kCommandExit;
+  return identifier == kCommandAbout || identifier == kCommandAlign || identifier == kCommandExit ||
+         identifier == kCommandListingAgain || identifier == kCommandStop;
 }
 
 }  // namespace
@@ -20,6 +21,7 @@ Shell::Shell(ProgramState& state, Ui& ui)
       ui_(ui, runner_.shutDownFlag()),
       commands_{state, ui_, runner_, [this] { NotifyStatus(); }} {
   ui_.OnStatusChanged([this] { NotifyStatus(); });
+  runner_.onPortWorkEnded = [this] { CommandEnded(); };
 }
 
 Shell::~Shell() { Shutdown(); }
@@ -27,23 +29,59 @@ Shell::~Shell() { Shutdown(); }
 bool Shell::DispatchCommand(int identifier, int notification) {
   if (IsShutDown()) return identifier != kCommandExit;
   const bool doubleClick = notification == kNotifyDoubleClick;
+  if (runner_.PortWorkPending()) {
+    // One command at a time: while one talks to the Amiga, Stop and Exit act
+    // at once; any other command waits for its end (only the last one).
+    if (notification == kNotifyCommand && identifier == kCommandStop) {
+      runner_.StopPortWork();
+      held_.reset();
+    } else if (notification == kNotifyCommand && identifier == kCommandExit) {
+      Shutdown();
+      return false;
+    } else {
+      held_ = HeldCommand{identifier, notification};
+    }
+    return true;
+  }
+  if (identifier == kCommandStop && notification == kNotifyCommand) return true;  // nothing runs
+  state_.portWorkStopped = false;
   if ((IsCommand(identifier) && !LeavesThePortAlone(identifier)) || doubleClick) {
     runner_.HoldBackWhileWorkerRuns();
   }
   bool goOn = true;
+  titleAtEnd_ = false;
   if (doubleClick || (notification == kNotifyCommand && identifier == kCommandOpen)) {
     // Enter and Open do what the double-click does; the title follows.
     RunBrowseCommand(commands_, kCommandOpen);
-    RefreshTitleAfter();
+    titleAtEnd_ = true;
   } else if (notification == kNotifyCommand && IsButton(identifier)) {
     RunBrowseCommand(commands_, identifier);
-    RefreshTitleAfter();
+    titleAtEnd_ = true;
   } else {
     if (notification == kNotifyCommand) RefreshTitle(state_, ui_);
     if (identifier >= kCommandAbout && IsCommand(identifier)) goOn = RunMenuCommand(identifier);
   }
-  NotifyStatus();
+  // Port work still running: its end finishes the command (CommandEnded).
+  if (!runner_.PortWorkPending()) CommandEnded();
   return goOn;
+}
+
+bool Shell::Busy() const { return runner_.PortWorkPending(); }
+
+void Shell::CommandEnded() {
+  if (IsShutDown()) return;
+  if (titleAtEnd_) RefreshTitleAfter();
+  titleAtEnd_ = false;
+  NotifyStatus();
+  if (onCommandEnded) onCommandEnded();
+  // A command that came meanwhile runs now, unless the user stopped.
+  if (!held_ || state_.portWorkStopped) {
+    held_.reset();
+    return;
+  }
+  const HeldCommand next = *held_;
+  held_.reset();
+  DispatchCommand(next.identifier, next.notification);
 }
 
 void Shell::NotifyStatus() {
@@ -61,7 +99,8 @@ bool Shell::IsDropTarget(int row) const { return IsDropTargetRow(state_, row); }
 std::vector<std::string> Shell::ReceiveRows(const std::vector<int>& rows,
                                             const std::optional<std::string>& folder) {
   std::vector<std::string> received;
-  if (IsShutDown()) return received;
+  if (IsShutDown() || Busy()) return received;
+  state_.portWorkStopped = false;
   runner_.HoldBackWhileWorkerRuns();
   const StatusList* list = state_.context.statusList;
   std::vector<std::string> names;
@@ -91,14 +130,17 @@ void Shell::RefreshTitleAfter() {
 }
 
 void Shell::DoubleClickStrip() {
-  if (IsShutDown()) return;
+  if (IsShutDown() || Busy()) return;
+  state_.portWorkStopped = false;
   runner_.HoldBackWhileWorkerRuns();
+  titleAtEnd_ = false;
   OpenSelectedEntry(state_, ui_);
-  NotifyStatus();
+  if (!Busy()) CommandEnded();
 }
 
 void Shell::SendDroppedFiles(const std::vector<std::string>& paths, int targetRow) {
-  if (IsShutDown()) return;
+  if (IsShutDown() || Busy()) return;
+  state_.portWorkStopped = false;
   runner_.HoldBackWhileWorkerRuns();
   // The row stands for its folder as the list shows it now: the first send
   // replaces the rows, so the folder goes on by its path.
@@ -119,8 +161,8 @@ void Shell::SendDroppedFiles(const std::vector<std::string>& paths, int targetRo
 void Shell::ShowSentFiles(bool intoShown) {
   // A send into the directory shown lists it again, so that the new files show.
   if (intoShown && !IsShutDown()) ListShownDirectory(state_, ui_);
-  RefreshTitleAfter();
-  NotifyStatus();
+  titleAtEnd_ = true;
+  if (!Busy()) CommandEnded();
 }
 
 bool Shell::IsChecked(int identifier) const {
@@ -157,6 +199,9 @@ bool Shell::RunMenuCommand(int identifier) {
     case kCommandCmdDrive:
     case kCommandShortList:
       RunBrowseCommand(commands_, identifier);
+      break;
+    case kCommandListingAgain:
+      ShowListingAgain(state_, ui_);
       break;
     case kCommandVerify:
       // Held back above while a worker runs, so no job reads it meanwhile.

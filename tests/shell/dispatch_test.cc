@@ -43,7 +43,7 @@ constexpr char kTitleBase[] = "VODORARAVAVIRI(v0.5)-";
 TEST(MainMenu, HoldsEveryPopupItemSeparatorAndIdentifierInOrder) {
   // One line per popup: items as "text=id", separators as "-".
   const Strings expected = {
-      "File: CMD DRIVE=40014 - Exit=40009",
+      "File: CMD DRIVE=40014 Listing from Memory=40024 Stop Listing=40023 - Exit=40009",
       "Send: File...=40003 Adf to Disk...=40004 - Send to SER:=40012 Send Companion...=40022 - "
       "Send Abort=40010 Send 1024 Abort=40011 - Align File...=40018 - Free Test...=40019",
       "Receive: Adf from Disk...=40006 Rom...=40007 - Receive from SER:=40013",

@@ -35,6 +35,7 @@
 #include "shell/shell.h"
 #include "sim/pty_amiga.h"
 #include "tests/gui/qt/modal_driver.h"
+#include "tests/gui/qt/window_fixture.h"
 #include "tests/support/file_bytes.h"
 
 using mivo::gui::MainWindow;
@@ -255,7 +256,8 @@ class EndToEndTest : public QObject {
   }
 
   // While a folder is listed the title already names it and the busy cursor
-  // shows; both until the listing's end, when the cursor goes back.
+  // shows over the window, which still takes input; both until the
+  // listing's end, when the cursor goes back.
   void aListingShowsItsPathAndTheBusyCursorUntilItsEnd() {
     QVERIFY(Open());
     for (int i = 0; i < 60; ++i) {
@@ -266,8 +268,7 @@ class EndToEndTest : public QObject {
     QTimer look;
     look.setInterval(10);
     connect(&look, &QTimer::timeout, this, [&] {
-      const QCursor* cursor = QApplication::overrideCursor();
-      if (cursor && cursor->shape() == Qt::WaitCursor) busyTitles << window_->windowTitle();
+      if (window_->cursor().shape() == Qt::BusyCursor) busyTitles << window_->windowTitle();
     });
     look.start();
     DoubleClick("Work");
@@ -276,6 +277,7 @@ class EndToEndTest : public QObject {
              qPrintable(busyTitles.join(", ")));
     QCOMPARE(list()->count(), 62);
     QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(window_->cursor().shape() != Qt::BusyCursor);
   }
 
   // A file dropped onto a folder row goes into that folder.
@@ -1186,7 +1188,10 @@ class EndToEndTest : public QObject {
     DoubleClick("DH0:");
   }
 
-  void Click(int button) { QTest::mouseClick(window_->button(button), Qt::LeftButton); }
+  void Click(int button) {
+    QTest::mouseClick(window_->button(button), Qt::LeftButton);
+    QVERIFY(mivo::gui::testing::WaitUntilIdle(window_.get()));
+  }
 
   QListWidgetItem* Item(const QString& text) {
     const QList<QListWidgetItem*> found = list()->findItems(text, Qt::MatchExactly);
@@ -1224,6 +1229,7 @@ class EndToEndTest : public QObject {
     const QPoint at = list()->visualItemRect(item).center();
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(mivo::gui::testing::WaitUntilIdle(window_.get()));
   }
 
   // Opens the popup from the menu bar and clicks the item.
@@ -1243,6 +1249,7 @@ class EndToEndTest : public QObject {
     }
     QVERIFY(itemAction);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(itemAction).center());
+    QVERIFY(mivo::gui::testing::WaitUntilIdle(window_.get()));
   }
 
   std::unique_ptr<mivo::DemoAmiga> demo_;  // both outlive the port of the state
