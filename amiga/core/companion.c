@@ -191,7 +191,24 @@ typedef int (*BlockSink)(void* context, const uint8_t* src, uint32_t count);
    this side (a rename, the last track), so that a failure still reaches the PC. */
 typedef int (*BlockFinish)(void* context);
 
-enum ReceiveEnd { kReceived, kAborted, kVanished, kSinkFailed };
+/* kRefused: the block was refused and comes again; the others end the receive. */
+enum ReceiveEnd { kReceived, kAborted, kVanished, kSinkFailed, kRefused };
+
+/* A block or checksum that cannot be taken (`seen`: its last `count` bytes).
+   The rest of what the PC sends is dropped, watching for its cancel or a
+   fresh probe; otherwise the block is refused with "NONO", until too many
+   refusals in a row mean the PC has lost its place for good. */
+static enum ReceiveEnd Refuse(const uint8_t* seen, uint32_t count, uint32_t* refusals) {
+  const enum Heard heard = SettleWatching(seen, count, kGapMs / 4);
+  if (heard == kAbortWord) return kAborted;
+  if (heard == kProbeWord) {
+    Say("CONT");
+    return kVanished;
+  }
+  if (++*refusals > kMostRefusals) return kVanished;
+  Say("NONO");
+  return kRefused;
+}
 
 /* "ABRT" where a block was due, and nothing after it. */
 static int IsAbort(const uint8_t* bytes, uint32_t got, uint32_t count) {
@@ -231,15 +248,8 @@ static enum ReceiveEnd ReceiveBlocks(uint32_t total, BlockSink sink, BlockFinish
     if (got != count || Pending() > 0) {
       /* Short, or more than a block: the PC's cancel may stand right behind
          a block it had already sent, or it probes afresh after giving up. */
-      const uint32_t seen = got > count ? count : got;
-      const enum Heard heard = SettleWatching(block, seen, kGapMs / 4);
-      if (heard == kAbortWord) return kAborted;
-      if (heard == kProbeWord) {
-        Say("CONT");
-        return kVanished;
-      }
-      if (++refusals > kMostRefusals) return kVanished;
-      Say("NONO");
+      const enum ReceiveEnd end = Refuse(block, got > count ? count : got, &refusals);
+      if (end != kRefused) return end;
       continue;
     }
     Say("OKOK");
@@ -247,14 +257,8 @@ static enum ReceiveEnd ReceiveBlocks(uint32_t total, BlockSink sink, BlockFinish
     if (got == 0) return kVanished;
     if (got != 4 || Big32(sum) != CompanionByteSum(block, count)) {
       if (got == 4 && Same(sum, "ABRT")) return kAborted;
-      const enum Heard heard = SettleWatching(sum, got, kGapMs / 4);
-      if (heard == kAbortWord) return kAborted;
-      if (heard == kProbeWord) {
-        Say("CONT");
-        return kVanished;
-      }
-      if (++refusals > kMostRefusals) return kVanished;
-      Say("NONO");
+      const enum ReceiveEnd end = Refuse(sum, got, &refusals);
+      if (end != kRefused) return end;
       continue;
     }
     refusals = 0;

@@ -61,32 +61,46 @@ class MainWindow {
   Win32Ui& ui() { return ui_; }
 
  private:
+  // Files dropped through OLE, handed on once the drop has returned.
+  static constexpr UINT kDroppedFilesMessage = WM_APP + 4;
+
+  // main_window.cc: creation, the window procedure, the shutdown.
   static LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM first, LPARAM second);
   LRESULT Handle(UINT message, WPARAM first, LPARAM second);
   bool OnCreate();
-  void ShowCheckMarks();
+  void Close();
+
+  // main_window_layout.cc: the geometry at the window's DPI.
   void Layout();
   // The smallest outer size that keeps the four buttons and a few rows in view.
   void LimitSize(MINMAXINFO& limits) const;
-  // The status bar's fields as the shell has them now.
-  void ShowStatus(const StatusBarInfo& info);
-  // The context menu of a row at `screen` (-1, -1: from the keyboard, at the
-  // row with the focus rectangle).
-  void ShowRowMenu(LPARAM screen);
   // The dialog font at the window's DPI, given to the list box and the buttons.
   void ApplyFont();
   void OnDpiChanged(UINT dpi, const RECT& suggested);
-  // An accelerator's command: Enter opens the selected entry (or presses the
-  // button that has the focus); the others run as their buttons or menu items.
-  void OnAccelerator(int identifier);
-  // Tab and Shift+Tab: the next control of the list and the four buttons.
-  void MoveFocus(bool backwards);
-  void Close();
+  // The status bar's fields as the shell has them now.
+  void ShowStatus(const StatusBarInfo& info);
+
+  // main_window_rows.cc: the list's row menu and the files dropped on it.
+  // The context menu of a row at `screen` (-1, -1: from the keyboard, at the
+  // row with the focus rectangle).
+  void ShowRowMenu(LPARAM screen);
+  // Accepts files from Explorer, through OLE where it starts.
+  void StartDragAndDrop();
+  // kDroppedFilesMessage: `files` is the DroppedFiles it carries.
+  void OnDroppedFiles(LPARAM files);
   // Local files dropped onto the window.
   void DropFiles(HDROP drop);
   // The row under `client` (client coordinates of the main window) that a
   // drop goes into, or -1 (the directory shown).
   int DropRowAt(POINT client) const;
+
+  // main_window_keys.cc: the keyboard and the menu's check marks.
+  // An accelerator's command: Enter opens the selected entry (or presses the
+  // button that has the focus); the others run as their buttons or menu items.
+  void OnAccelerator(int identifier);
+  // Tab and Shift+Tab: the next control of the list and the four buttons.
+  void MoveFocus(bool backwards);
+  void ShowCheckMarks();
 
   HINSTANCE instance_;
   PortOptions options_;
