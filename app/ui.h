@@ -108,8 +108,10 @@ class Ui {
   // A wait without a dialog and without a Cancel: a busy cursor, no user
   // input to the main window (commands run one at a time), repaints and the
   // worker's StatusList calls taken. Only for port work whose caller needs
-  // the answer before it goes on, and for the shutdown. Same protocol as RunProgress: Attach
-  // (true: return at once), wait for CloseProgress, Detach, return.
+  // the answer before it goes on, and for the shutdown. A front end that
+  // takes Escape meanwhile calls session.Cancel(): port work stops as Stop
+  // stops it (ProgramState::portWorkStopped); the other waits ignore it. Same protocol as
+  // RunProgress: Attach (true: return at once), wait for CloseProgress, Detach, return.
   virtual void RunBusy(WaitSession& session) = 0;
 
   // The dialogs, each modal over the main window. The view shows what the

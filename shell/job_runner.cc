@@ -82,6 +82,26 @@ class WorkerWait final : public WaitSession {
   JobThread& worker_;
 };
 
+// The wait for port work behind the busy wait: Escape stops the work as
+// Stop does for port work that nothing waits for.
+class PortWorkWait final : public WaitSession {
+ public:
+  PortWorkWait(JobThread& worker, ProgramState& state) : worker_(worker), state_(state) {}
+  bool Attach(ProgressView& view) override {
+    worker_.endWaiters().Attach(&view);
+    return !worker_.Running();
+  }
+  void Detach(ProgressView& view) override { worker_.endWaiters().Detach(&view); }
+  void Cancel() override {
+    state_.portWorkStopped = true;
+    state_.context.cancelRequested = 1;
+  }
+
+ private:
+  JobThread& worker_;
+  ProgramState& state_;
+};
+
 }  // namespace
 
 JobRunner::JobRunner(ProgramState& state, Ui& ui) : state_(state), ui_(ui) {
@@ -108,6 +128,10 @@ void JobRunner::StartPortWork(std::function<void()> work, std::function<void()> 
   HoldBackWhileWorkerRuns();
   if (shutDown_) return;
   if (pending_++ == 0) ui_.PortWorkBusy(true);
+  // A cancel of the job before (or a Stop) is not this work's.
+  if (!state_.portWorkStopped) {
+    state_.context.cancelRequested = state_.stopRequested.load() ? 1 : 0;
+  }
   // The end comes back through the event loop, after every row the work wrote.
   std::function<void()> ended = [this, alive = alive_, then = std::move(then)] {
     if (!*alive) return;
@@ -148,7 +172,7 @@ void JobRunner::RunBlocking(const std::function<void()>& step) {
     return;
   }
   worker_.Start(state_, [&step](ProgramState&) { step(); });
-  WorkerWait wait(worker_);
+  PortWorkWait wait(worker_, state_);
   ui_.RunBusy(wait);
   worker_.Wait();
 }

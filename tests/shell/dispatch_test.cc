@@ -11,6 +11,7 @@
 
 #include "app/app_texts.h"
 #include "app/connection.h"
+#include "app/navigation_texts.h"
 #include "app/status_rows.h"
 #include "dialogs/properties_dialog.h"
 #include "link/block_texts.h"
@@ -490,6 +491,57 @@ TEST(Dispatch, PortWorkAskedForByAJobRunsOnItsOwnWorker) {
   EXPECT_TRUE(ranOnWorker);
   EXPECT_EQ(rig.ui.progressRuns, 1);
   EXPECT_EQ(rig.rows.Rows(), Strings{"job"});
+}
+
+// As the windows run it: a listing runs on after its command has returned;
+// meanwhile a command is held (the last one) and runs at the listing's end,
+// and Stop ends the listing with the entries that came and drops what was held.
+TEST_F(ShellOnSim, AListingRunsOnAfterItsCommandAndCanBeStopped) {
+  sim::SimConfig config;
+  config.faults.pauseListingMs = 700;  // after its first line, as a slow floppy
+  ASSERT_NO_FATAL_FAILURE(Start(config));
+  state.settings.waitTimeMs = 1000;  // the pause is no end of the listing
+  LoadContext(state);
+  ui.postCalls = true;
+  const auto idle = [this] { return !shell->Busy(); };
+  shell->DispatchCommand(kCommandDrive);
+  ASSERT_TRUE(ui.ServeUntil(idle));
+  EXPECT_EQ(rows.Rows(), (Strings{"DF0:", "DH0:", "RAM:"}));
+  EXPECT_EQ(ui.busyChanges, (std::vector<bool>{true, false}));
+
+  const struct {
+    const char* name;
+    int meanwhile;  // the command given while DH0: is listed
+    Strings rows;   // at the end
+    std::string path;
+  } cases[] = {
+      // Parent runs at the end: back to the volumes.
+      {"a held command", kCommandParent, {"DF0:", "DH0:", "RAM:"}, ""},
+      // Stop: the first entry, then the row that says the rest is missing.
+      {"stop", kCommandStop, {"Work", texts::kListingStoppedRow}, "DH0:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell->DispatchCommand(kCommandDrive);
+    ASSERT_TRUE(ui.ServeUntil(idle));
+    Select("DH0:");
+    shell->DispatchCommand(kCommandOpen);
+    EXPECT_TRUE(shell->Busy());
+    // The first entry comes before the pause.
+    ASSERT_TRUE(ui.ServeUntil([this] { return Shows("Work"); }));
+    shell->DispatchCommand(c.meanwhile);
+    EXPECT_TRUE(shell->Busy());
+    ASSERT_TRUE(ui.ServeUntil(idle));
+    EXPECT_EQ(rows.Rows(), c.rows);
+    EXPECT_EQ(state.remotePath, c.path);
+    EXPECT_TRUE(ui.shown.empty());
+  }
+  // After the stop the next command works: the rest of the listing is read
+  // away before the probe.
+  shell->DispatchCommand(kCommandUpdate);
+  ASSERT_TRUE(ui.ServeUntil(idle));
+  EXPECT_EQ(rows.Rows(), (Strings{"Work", "readme [FILE]"}));
+  EXPECT_TRUE(ui.shown.empty());
 }
 
 TEST_F(ShellOnSim, DriveOpensAndParentBrowseWithTheTitleFollowingThePath) {
