@@ -26,7 +26,8 @@ struct AboutDialogModel;
 struct AlignDialogModel;
 
 // The view of a wait: the progress dialog of a job, or the busy indication
-// while a listing, a probe or the negotiation runs on the worker.
+// while port work whose caller needs the answer at once (the negotiation, the
+// rate search, a transfer command's probe) runs on the worker.
 class ProgressView {
  public:
   virtual ~ProgressView() = default;

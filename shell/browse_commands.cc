@@ -31,7 +31,7 @@ void ReceiveSelection(CommandContext& c) {
     ReceiveSelected(c);
     return;
   }
-  ReceiveFiles(c, names, std::nullopt);
+  ReceiveFilesThen(c, names, std::nullopt, nullptr);
 }
 
 }  // namespace

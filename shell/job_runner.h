@@ -1,7 +1,8 @@
 // The one worker thread of the program and what waits for it: a transfer job
-// behind the progress dialog, port work (the probe, the listings, the
-// negotiation) behind a busy wait, the hold-back of a command while a
-// cancelled worker finishes its pass, and the shutdown. The windows and the
+// behind the progress dialog, port work (the probe, the listings) that the
+// window does not wait for, port work whose caller needs the answer at once
+// (the negotiation, the rate search) behind a busy wait, the hold-back of a
+// command while a cancelled worker finishes its pass, and the shutdown. The windows and the
 // command line run their jobs through it.
 //
 // Threads: every function here runs on the user-interface thread, except
@@ -82,8 +83,9 @@ class JobThread {
 
 class JobRunner {
  public:
-  // Port work that the navigation and the dialogs run (ProgramState's
-  // runPortWork) goes through RunBlocking from now on.
+  // Port work that the navigation and the dialogs run goes through it from
+  // now on: ProgramState's runPortWork through RunBlocking, its
+  // startPortWork through StartPortWork.
   JobRunner(ProgramState& state, Ui& ui);
   // Runs Shutdown() when not done yet.
   ~JobRunner();

@@ -146,16 +146,27 @@ void Shell::SendDroppedFiles(const std::vector<std::string>& paths, int targetRo
   // replaces the rows, so the folder goes on by its path.
   std::optional<std::string> folder;
   if (IsDropTargetRow(state_, targetRow)) folder = FolderOfRow(state_, targetRow);
-  bool intoShown = false;
-  for (const std::string& path : paths) {
-    if (IsShutDown()) return;
-    runner_.HoldBackWhileWorkerRuns();
-    bool sentHere = false;
-    const bool goOn = SendFileCommand(commands_, path, folder, &sentHere);
-    intoShown = intoShown || sentHere;
-    if (!goOn) break;
+  SendDroppedFrom(paths, 0, folder, false);
+  titleAtEnd_ = false;
+}
+
+// One dropped file after the other, each once the one before has ended.
+void Shell::SendDroppedFrom(const std::vector<std::string>& paths, size_t next,
+                            const std::optional<std::string>& folder, bool intoShown) {
+  if (next >= paths.size() || IsShutDown()) {
+    ShowSentFiles(intoShown);
+    return;
   }
-  ShowSentFiles(intoShown);
+  runner_.HoldBackWhileWorkerRuns();
+  SendFileCommandThen(commands_, paths[next], folder,
+                      [this, paths, next, folder, intoShown](bool goOn, bool sentHere) {
+                        const bool shown = intoShown || sentHere;
+                        if (!goOn) {
+                          ShowSentFiles(shown);
+                          return;
+                        }
+                        SendDroppedFrom(paths, next + 1, folder, shown);
+                      });
 }
 
 void Shell::ShowSentFiles(bool intoShown) {
@@ -171,12 +182,11 @@ bool Shell::IsChecked(int identifier) const {
 
 bool Shell::RunMenuCommand(int identifier) {
   switch (identifier) {
-    case kCommandSendFile: {
-      bool intoShown = false;
-      SendFileCommand(commands_, std::nullopt, std::nullopt, &intoShown);
-      if (intoShown && !IsShutDown()) ListShownDirectory(state_, ui_);
+    case kCommandSendFile:
+      SendFileCommandThen(commands_, std::nullopt, std::nullopt, [this](bool, bool intoShown) {
+        if (intoShown && !IsShutDown()) ListShownDirectory(state_, ui_);
+      });
       break;
-    }
     case kCommandAdfToDisk:
     case kCommandAdfFromDisk:
     case kCommandRom:

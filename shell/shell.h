@@ -129,6 +129,8 @@ class Shell {
   void NotifyStatus();
   // The end of a send: the directory shown listed again when files went into it.
   void ShowSentFiles(bool intoShown);
+  void SendDroppedFrom(const std::vector<std::string>& paths, size_t next,
+                       const std::optional<std::string>& folder, bool intoShown);
   // The title after a button's command, which may have left a cancelled job running.
   void RefreshTitleAfter();
   // The end of a command: the title when it asks for it, the status bar.

@@ -304,6 +304,7 @@ class EndToEndTest : public QObject {
     QTest::keyClick(list(), Qt::Key_End);
     QVERIFY(list()->currentRow() > 2);
     QVERIFY(window_->shell().Busy());
+    QTRY_VERIFY(window_->isActiveWindow());
     QTest::keyClick(list(), Qt::Key_Escape);
     QVERIFY(mivo::gui::testing::WaitUntilIdle(window_.get(), 5000));
     const int shown = list()->count();
@@ -332,14 +333,16 @@ class EndToEndTest : public QObject {
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QTRY_VERIFY(list()->item(1) && list()->item(1)->text().startsWith("DONE:"));
     WriteFile(amiga_->StdPath("DH0/New.txt"), Pattern(10, 9));
-    QTest::keyClick(list(), Qt::Key_L, Qt::ControlModifier);
-    QVERIFY(mivo::gui::testing::WaitUntilIdle(window_.get()));
+    ChooseMenu("File", "Listing from Memory");
     QCOMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
     QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
     // The rows are entries again: Work opens as a folder.
     DoubleClick("Work");
     QCOMPARE(Rows(list()), (QStringList{"notes.txt [FILE]", "src"}));
     Click(mivo::kCommandParent);
+    // The keys reach the window once it is active again after the dialogs.
+    window_->activateWindow();
+    QTRY_VERIFY(window_->isActiveWindow());
     QTest::keyClick(list(), Qt::Key_F5);
     QVERIFY(mivo::gui::testing::WaitUntilIdle(window_.get()));
     QVERIFY2(Rows(list()).contains("New.txt [FILE]"), qPrintable(Rows(list()).join(", ")));
