@@ -111,5 +111,14 @@ inline constexpr char kProgressCaption[] = "Operation en cours...";
 inline constexpr char kProgressText[] = "Cancel pour Annuler";
 inline constexpr char kProgressCancel[] = "Cancel";
 inline constexpr int kProgressOffset = 60;
+// Its lines under the bar: the figures, then the rate and the time left, or
+// how long the line has been waiting. {}: numbers, or a time as "1:05".
+inline constexpr char kProgressStarting[] = "Starting...";
+inline constexpr char kProgressBytesOfTotal[] = "{} of {} bytes";
+inline constexpr char kProgressBytesOnly[] = "{} bytes";
+inline constexpr char kProgressVerifyingOfTotal[] = "Verifying: {} of {} bytes";
+inline constexpr char kProgressVerifyingOnly[] = "Verifying: {} bytes";
+inline constexpr char kProgressTimeLeft[] = "{} left";
+inline constexpr char kProgressWaiting[] = "waiting for the Amiga… {}";
 
 }  // namespace mivo::texts

@@ -134,11 +134,15 @@ void RememberListing(ProgramState& state) {
 // A listing follows a probe that was answered: only a line that went away
 // changes what the status bar says. One that the user stopped says so below
 // its entries; one that came whole is kept for ShowListingAgain.
-Outcome NoteListing(ProgramState& state, ListingKind kind, Outcome result) {
-  state.listingKind = kind;
+void NoteLink(ProgramState& state, Outcome result) {
   if (result == Outcome::kLineGone || (state.portHandle && state.portHandle->LineGone())) {
     state.linkAnswer = LinkAnswer::kLineGone;
   }
+}
+
+Outcome NoteListing(ProgramState& state, ListingKind kind, Outcome result) {
+  state.listingKind = kind;
+  NoteLink(state, result);
   StatusList* list = state.context.statusList;
   if (state.portWorkStopped) {
     if (list) list->Insert(list->Count(), texts::kListingStoppedRow);
@@ -454,6 +458,46 @@ void ReceiveSelectedEntry(ProgramState& state, Ui& ui, const StartReceiveJob& st
     if (local && startJob) startJob(state, *local);
     CutBackAfterReceive(state);
   });
+}
+
+bool AmigaFolderHoldsFile(ProgramState& state, const std::string& folder, const std::string& name,
+                          FolderFiles& known) {
+  StatusList* shown = state.context.statusList;
+  if (shown && ShownListing(state) == ListingKind::kDirectory && folder == state.remotePath) {
+    for (int row = 0; row < shown->Count(); ++row) {
+      const std::optional<ListEntry> entry = shown->Entry(row);
+      if (entry && entry->kind == EntryKind::kFile && SameAmigaName(entry->name, name)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  const auto holds = [&name](const FolderFiles& files) {
+    return std::any_of(files.files.begin(), files.files.end(),
+                       [&name](const std::string& file) { return SameAmigaName(file, name); });
+  };
+  if (!known.folder.empty() && known.folder == folder) return holds(known);
+  FolderFiles listed{folder, {}};
+  DirectoryListParser parser([&listed](int, const ListEntry& entry) {
+    if (entry.kind == EntryKind::kFile) listed.files.push_back(entry.name);
+  });
+  PrepareContext(state);
+  state.context.localName = folder.c_str();
+  // The listing's own rows (a line gone, a listing that does not end) go
+  // nowhere: the list keeps what it shows.
+  state.context.statusList = nullptr;
+  Outcome result = Outcome::kNotRun;
+  RunPortWork(state, [&state, &parser, &result] {
+    DrainInput(state.portHandle.get(), state.transferBuffer.data());
+    result = ListDirectoryWith(state.context, parser);
+  });
+  state.context.statusList = shown;
+  state.context.localName = nullptr;
+  NoteLink(state, result);
+  const bool found = holds(listed);
+  // Only a listing read to its end stands for the folder in the next sends.
+  known = result == Outcome::kComplete ? std::move(listed) : FolderFiles{};
+  return found;
 }
 
 bool SetSendDestination(ProgramState& state, Ui& ui, const std::string& fileTitle) {

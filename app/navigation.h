@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/program_state.h"
 #include "app/ui.h"
@@ -114,6 +115,23 @@ void ReceiveSelectedEntry(ProgramState& state, Ui& ui, const StartReceiveJob& st
 // Why the selection cannot be received, ready to show, or empty when `row`
 // is a file (or a name of the short listing).
 std::string WhyNotReceivable(const ProgramState& state, int row);
+
+// The files of one Amiga folder as a listing read without showing it found
+// them (Latin-1 names), kept for the sends of one command.
+struct FolderFiles {
+  std::string folder;  // empty: nothing known
+  std::vector<std::string> files;
+};
+
+// Whether the Amiga folder `folder` ("DH0:Work", "RAM:") holds a file named
+// `name` (Latin-1, by the Amiga's case rule), before a send replaces it: from
+// the listing shown when it shows that folder; else from `known` when it
+// holds that folder's files; else from a listing of the folder read over the
+// link and shown nowhere (the rows shown stay), which `known` then keeps when
+// it was read to its end. False when the folder cannot be listed: the send
+// then goes ahead unasked.
+bool AmigaFolderHoldsFile(ProgramState& state, const std::string& folder, const std::string& name,
+                          FolderFiles& known);
 
 // Send "File...": sendDestination for the chosen file's name (RAM: without a
 // path). False, with a message and sendDestination unchanged, when too long.

@@ -5,11 +5,6 @@
 #include "browser/browser_texts.h"
 
 namespace mivo {
-namespace {
-
-constexpr std::string_view kRamVolume = "RAM:";
-
-}  // namespace
 
 std::string JoinPath(std::string_view path, std::string_view entry) {
   std::string joined(path);

@@ -30,6 +30,7 @@ bool CutToParent(std::string& path);
 void CutAtLastSpace(std::string& text);
 
 // Where a PC file goes on the Amiga: into the current path, or RAM: without one.
+inline constexpr std::string_view kRamVolume = "RAM:";
 std::string MakeSendDestination(std::string_view path, std::string_view fileName);
 
 // The main window's title for the path.

@@ -161,6 +161,7 @@ class MountCommand final : public Command {
     options.readOnly = readOnly_;
     options.cacheLifetimeMs = cacheMs_;
     options.sizesOnStat = sizes_ == "stat";
+    options.walkAhead = true;
     options.uid = getuid();
     options.gid = getgid();
     options.log = log.Sink(foreground_, io.err);

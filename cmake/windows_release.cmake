@@ -158,8 +158,12 @@ set(CPACK_NSIS_CONTACT "The mivo developers")
 # CPack's own PATH page is three radio buttons that default to no and adds a
 # bin folder that this layout does not have; its AddToPath and RemoveFromPath
 # do the work here.
-set(CPACK_NSIS_PAGE_COMPONENTS "!insertmacro MUI_PAGE_COMPONENTS")
-set(CPACK_NSIS_DEFINES "Function un.onUninstSuccess
+# The page says what the box does in its own text (and, in the defines, has no
+# description box that waits for the pointer).
+set(CPACK_NSIS_PAGE_COMPONENTS "!define MUI_COMPONENTSPAGE_TEXT_TOP 'With the box checked, a command prompt opened after the install runs mivo.exe by its name. Click Install to start the installation.'
+  !insertmacro MUI_PAGE_COMPONENTS")
+set(CPACK_NSIS_DEFINES "!define MUI_COMPONENTSPAGE_NODESC
+Function un.onUninstSuccess
   DeleteRegKey /ifempty SHCTX 'Software\\mivo'
 FunctionEnd
 Section 'Add mivo to the PATH' MivoPathSection

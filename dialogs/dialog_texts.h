@@ -64,6 +64,17 @@ inline constexpr char kPortCaption[] = "MIVO AMIGA TRANSFERT";
 inline constexpr char kFreeTestCaption[] = "Serial Free Test";
 inline constexpr char kSentButton[] = "SENT";
 inline constexpr char kReceiveTestButton[] = "RECEIVE";
+// The free test's line under its fields after SENT: what went, then what was
+// waiting. {}: the count, the port, the rate.
+inline constexpr char kFreeTestSent[] = "{} bytes sent on {} at {} baud.";
+inline constexpr char kFreeTestOneSent[] = "1 byte sent on {} at {} baud.";
+inline constexpr char kFreeTestReply[] = " {} bytes were waiting: they are in the field below.";
+inline constexpr char kFreeTestNoReply[] = " Nothing was waiting on the line.";
+inline constexpr char kFreeTestCutShort[] = "Only {} of {} bytes went out on {}.";
+inline constexpr char kFreeTestLineGone[] =
+    "Not sent: the serial line of {} went away. Plug it back in and try again.";
+inline constexpr char kFreeTestNoPort[] =
+    "Not sent: no serial port is open. Choose one with Serial.... in the Options menu.";
 
 // About box (107).
 inline constexpr char kAboutCaption[] = "A propos";

@@ -24,6 +24,9 @@ struct FreeTestDialogModel {
   std::vector<std::string> portRows;
   std::string textField;
   std::string replyField;
+  // After SENT: how many bytes went out and how many were waiting, or why
+  // nothing went (the view shows it under the fields; empty before SENT).
+  std::string statusLine;
   uint32_t rateAtOpen = 0;  // the link's rate, for CloseFreeTestDialog
 
   ProgramState* state = nullptr;
@@ -34,7 +37,8 @@ FreeTestDialogModel OpenFreeTestDialog(ProgramState& state);
 // SENT with the text of field 1007 as typed: the port goes to 115,200 baud
 // (and stays there while the dialog is open), at most the first 39 characters go out, at most 40
 // waiting bytes are read. Afterwards `textField` holds the text that went out
-// (the view shows it back in field 1007) and `replyField` the reply.
+// (the view shows it back in field 1007), `replyField` the reply and
+// `statusLine` what happened.
 void FreeTestSent(FreeTestDialogModel& model, const std::string& typed);
 
 // Once the dialog has closed (the shell calls it, whatever closed it): the

@@ -94,6 +94,13 @@ void AmigaFs::Serve() {
       queue_.pop_front();
     } else if (const auto due = DuePending()) {
       task = SendTask(due, false);
+    } else if (options_.walkAhead && !stopping_) {
+      // Nothing asked for: the work ahead of a walk, one piece at a time, so
+      // that every request that comes meanwhile goes before the next piece.
+      startingAhead_ = true;
+      const bool started = StartAhead();
+      startingAhead_ = false;
+      if (started) continue;
     }
     if (!task) {
       // The link looks at the quiet line (the rest of a listing that was cut
@@ -103,13 +110,14 @@ void AmigaFs::Serve() {
       const std::vector<std::string> cut = link_.CutListings();
       lock.lock();
       for (const std::string& amigaPath : cut) Forget(amigaPath);
-      if (!queue_.empty() || stopping_) continue;
+      // What came while the lock was let go (a request, work ahead of a walk).
+      if (!queue_.empty() || stopping_ || (options_.walkAhead && AheadDue())) continue;
       // A file waiting for its delay is looked at again soon; otherwise only a
       // new request, a close or the end wakes this thread.
       const bool waiting = std::any_of(pending_.begin(), pending_.end(), [](const auto& item) {
         return item.second->unsent && !item.second->sending && item.second->writers == 0;
       });
-      if (waiting || watching) {
+      if (waiting || watching || !aheadSizes_.empty()) {
         changed_.wait_for(lock, kLookEvery);
       } else {
         changed_.wait(lock);
@@ -127,6 +135,7 @@ void AmigaFs::Serve() {
     lock.lock();
     for (const std::string& amigaPath : cut) Forget(amigaPath);
     running_.reset();
+    if (!task->ahead) requestedAt_ = clock_.NowMs();
     task->done = true;
     changed_.notify_all();
   }
@@ -135,6 +144,7 @@ void AmigaFs::Serve() {
 
 void AmigaFs::Submit(const std::shared_ptr<Task>& task) {
   queue_.push_back(task);
+  if (!startingAhead_) requestedAt_ = clock_.NowMs();
   // A fetch that only a stat wanted, and that has told its size, gives way.
   if (running_) {
     if (const auto data = running_->fetch.lock(); data && data->total) GiveWay(data);
@@ -162,8 +172,9 @@ void AmigaFs::Cancel(const std::shared_ptr<Task>& task) {
 
 bool AmigaFs::Settle(uint32_t timeoutMs) {
   Lock lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                           [this] { return queue_.empty() && !running_ && !DuePending(); });
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+    return queue_.empty() && !running_ && !DuePending() && !(options_.walkAhead && AheadDue());
+  });
 }
 
 void AmigaFs::SendWaiting() {

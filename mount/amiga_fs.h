@@ -75,6 +75,13 @@ inline constexpr uint32_t kCacheLifetimeMs = 10000;
 // waits no longer than that for the Amiga to get it.
 inline constexpr uint32_t kSendDelayMs = 1000;
 
+// How long no program may have asked the mount anything before the link
+// learns sizes ahead of a walk. A program walking a tree asks again within
+// milliseconds (also when what it asks is known here), so none of its
+// requests ever waits behind such a fetch; a person reading a listing
+// leaves the mount alone for far longer.
+inline constexpr uint32_t kSizesAheadAfterMs = 1000;
+
 // The two images at the top of the mount.
 inline constexpr char kRomFileName[] = "kickstart.rom";
 inline constexpr char kDiskFileName[] = "DF0.adf";
@@ -118,6 +125,13 @@ struct FsOptions {
   // every byte. Off: such a file shows 0 bytes until it has been read, and
   // `ls -l` costs one listing.
   bool sizesOnStat = true;
+  // Once a program has read a folder, the link lists its subfolders while it
+  // has nothing else to do, in the order the folder gave them (the order of
+  // a walk), so that the next folder's listing is here or under way when the
+  // walk gets to it; with sizes on stat it also learns the sizes of the
+  // folder's files that way, once it has been idle for kSizesAheadAfterMs.
+  // Every request goes ahead of that work.
+  bool walkAhead = false;
   // The mount's owner: chown to them is accepted.
   uid_t uid = 0;
   gid_t gid = 0;
@@ -197,6 +211,7 @@ class AmigaFs {
   struct Handle;
   struct Task;
   struct Note;
+  struct Ahead;
   using Lock = std::unique_lock<std::mutex>;
 
   void Serve();
@@ -213,6 +228,18 @@ class AmigaFs {
 
   int Resolve(Lock& lock, const std::string& path, Node* node);
   int ListingFor(Lock& lock, const Folder& folder, std::shared_ptr<Listing>* listing);
+  // The listing task of `folder`: the one under way, or a new one submitted.
+  std::shared_ptr<Task> StartListing(const Folder& folder);
+  // A program read `folder` through `listing`: what a walk needs next is
+  // noted for the idle link, in the order the listing gave it.
+  void LookAhead(const Node& folder, const Listing& listing);
+  // On the link thread with nothing queued: submits the next piece of work
+  // ahead of a walk that is still of use; false when there is none now.
+  bool StartAhead();
+  // There is such work to start now.
+  bool AheadDue() const;
+  // A listing that is still trusted, without counting this look as a use.
+  const Listing* KnownListing(const std::string& key) const;
   std::shared_ptr<Listing> FreshListing(const std::string& key);
   std::shared_ptr<Listing> BuildListing(const Folder& folder, std::vector<RawEntry> raw,
                                         const std::vector<VolumeEntry>& volumes);
@@ -287,6 +314,13 @@ class AmigaFs {
 
   std::deque<std::shared_ptr<Task>> queue_;
   std::shared_ptr<Task> running_;
+  // Work ahead of a walk: listings first, then sizes; the folder read last
+  // comes first, so that the work follows a walk down the tree.
+  std::deque<Ahead> aheadListings_;
+  std::deque<Ahead> aheadSizes_;
+  std::set<std::string> aheadKeys_;  // what the two hold, by key
+  uint32_t requestedAt_ = 0;         // the last request of a program began or ended
+  bool startingAhead_ = false;
   std::thread worker_;
 };
 

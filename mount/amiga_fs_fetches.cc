@@ -51,11 +51,13 @@ void AmigaFs::OnProgress(const std::shared_ptr<FileData>& data, uint64_t bytes, 
   if (data->fd < 0) data->fd = open((data->path + kPartSuffix).c_str(), O_RDONLY | O_CLOEXEC);
   data->bytes = bytes;
   data->total = total;
-  InUse(data->node.parentKey);  // a folder whose file is on its way is in use
+  // A folder whose file is on its way is in use; work ahead of a walk keeps
+  // nothing: it stops once nobody looks at the folder.
+  if (!data->ahead || data->users > 0) InUse(data->node.parentKey);
   if (Entry* entry = EntryOf(data->node)) entry->size = total;  // the size the Amiga announced
   // Started by a stat that wanted only the size: it goes on while the line
-  // has nothing else to do.
-  if (!queue_.empty()) GiveWay(data);
+  // has nothing else to do. Started ahead of a walk, it wanted only the size.
+  if (!queue_.empty() || data->ahead) GiveWay(data);
   changed_.notify_all();
 }
 
@@ -112,6 +114,7 @@ int AmigaFs::Read(uint64_t handle, char* buffer, size_t size, off_t offset) {
   Lock lock(mutex_);
   Handle* h = Find(handle);
   if (!h) return -EBADF;
+  requestedAt_ = clock_.NowMs();  // a program at work: sizes wait
   int fd = -1;
   size_t count = size;
   if (h->pending) {

@@ -56,11 +56,7 @@ std::shared_ptr<AmigaFs::Listing> AmigaFs::BuildListing(const Folder& folder,
   return listing;
 }
 
-int AmigaFs::ListingFor(Lock& lock, const Folder& folder, std::shared_ptr<Listing>* listing) {
-  if (auto fresh = FreshListing(folder.key)) {
-    *listing = fresh;
-    return 0;
-  }
+std::shared_ptr<AmigaFs::Task> AmigaFs::StartListing(const Folder& folder) {
   std::shared_ptr<Task>& slot = listingTasks_[folder.key];
   if (!slot) {
     auto task = std::make_shared<Task>();
@@ -108,8 +104,17 @@ int AmigaFs::ListingFor(Lock& lock, const Folder& folder, std::shared_ptr<Listin
     slot = task;
     Submit(task);
   }
-  // A listing under way is shared by everyone who needs it.
-  const std::shared_ptr<Task> task = slot;
+  return slot;
+}
+
+int AmigaFs::ListingFor(Lock& lock, const Folder& folder, std::shared_ptr<Listing>* listing) {
+  if (auto fresh = FreshListing(folder.key)) {
+    *listing = fresh;
+    return 0;
+  }
+  // A listing under way is shared by everyone who needs it, one started
+  // ahead of a walk too.
+  const std::shared_ptr<Task> task = StartListing(folder);
   ++task->waiters;
   const bool ended = WaitUntil(lock, [&task] { return task->done; });
   --task->waiters;
@@ -124,6 +129,8 @@ int AmigaFs::ListingFor(Lock& lock, const Folder& folder, std::shared_ptr<Listin
 }
 
 int AmigaFs::Resolve(Lock& lock, const std::string& path, Node* node) {
+  // A program at work, whether or not it needs the line: sizes wait.
+  requestedAt_ = clock_.NowMs();
   const std::vector<std::string> parts = Components(path);
   *node = Node{};
   if (parts.empty()) return 0;
@@ -271,6 +278,7 @@ int AmigaFs::ReadDir(const std::string& path, std::vector<ListedName>* names) {
   std::shared_ptr<Listing> listing;
   const int error = ListingFor(lock, Folder{node.key, node.amigaPath, node.kind}, &listing);
   if (error != 0) return error;
+  if (options_.walkAhead) LookAhead(node, *listing);
   // Everything below comes from this one listing and what is known here, under
   // the lock: nothing is looked up again, whatever the listing's age.
   names->clear();
@@ -332,6 +340,80 @@ int AmigaFs::StatFs(const std::string& path, SpaceInfo* space) {
     space->known = true;
   }
   return 0;
+}
+
+// Work ahead of a walk ------------------------------------------------------
+
+const AmigaFs::Listing* AmigaFs::KnownListing(const std::string& key) const {
+  const auto found = listings_.find(key);
+  return found != listings_.end() && Fresh(found->second->usedAt) ? found->second.get() : nullptr;
+}
+
+void AmigaFs::LookAhead(const Node& folder, const Listing& listing) {
+  // Volumes are never listed unasked: a drive without a disk, or a floppy's
+  // seeks, for a folder nobody may want.
+  if (folder.kind == Node::Kind::kRoot) return;
+  std::vector<Ahead> folders;
+  std::vector<Ahead> files;
+  for (const Entry& entry : listing.entries) {
+    Node node;
+    node.kind = entry.directory ? Node::Kind::kDirectory : Node::Kind::kFile;
+    node.amigaPath = JoinPath(listing.amigaPath, entry.name);
+    if (!FitsAmigaPath(node.amigaPath)) continue;
+    node.key = ChildKey(folder.key, entry.name);
+    node.parentKey = folder.key;
+    node.name = entry.name;
+    node.timeMs = entry.changedAtMs.value_or(listing.timeMs);
+    if (aheadKeys_.count(node.key) != 0) continue;
+    if (entry.directory) {
+      if (KnownListing(node.key) || tooBig_.count(node.key) != 0) continue;
+      folders.push_back({std::move(node)});
+    } else if (options_.sizesOnStat && !entry.size && !PendingAt(node.key) &&
+               notes_.count(node.key) == 0) {
+      files.push_back({std::move(node)});
+    }
+  }
+  for (const Ahead& ahead : folders) aheadKeys_.insert(ahead.node.key);
+  for (const Ahead& ahead : files) aheadKeys_.insert(ahead.node.key);
+  aheadListings_.insert(aheadListings_.begin(), folders.begin(), folders.end());
+  aheadSizes_.insert(aheadSizes_.begin(), files.begin(), files.end());
+  if (!folders.empty() || !files.empty()) changed_.notify_all();
+}
+
+bool AmigaFs::AheadDue() const {
+  return !aheadListings_.empty() ||
+         (!aheadSizes_.empty() && ElapsedMs(requestedAt_, clock_.NowMs()) >= kSizesAheadAfterMs);
+}
+
+bool AmigaFs::StartAhead() {
+  while (!aheadListings_.empty()) {
+    const Ahead ahead = std::move(aheadListings_.front());
+    aheadListings_.pop_front();
+    aheadKeys_.erase(ahead.node.key);
+    // Still of use: its folder is still known, and it is not.
+    if (!KnownListing(ahead.node.parentKey) || KnownListing(ahead.node.key) ||
+        listingTasks_.count(ahead.node.key) != 0) {
+      continue;
+    }
+    StartListing(Folder{ahead.node.key, ahead.node.amigaPath, ahead.node.kind})->ahead = true;
+    return true;
+  }
+  while (AheadDue()) {
+    const Ahead ahead = std::move(aheadSizes_.front());
+    aheadSizes_.pop_front();
+    aheadKeys_.erase(ahead.node.key);
+    const Entry* entry = KnownListing(ahead.node.parentKey) ? EntryOf(ahead.node) : nullptr;
+    if (!entry || entry->size || entry->copy || PendingAt(ahead.node.key) ||
+        fetches_.count(ahead.node.key) != 0 || notes_.count(ahead.node.key) != 0) {
+      continue;
+    }
+    const std::shared_ptr<FileData> data = DataFor(ahead.node);
+    data->ahead = true;
+    if (data->task) data->task->ahead = true;
+    return true;
+  }
+  changed_.notify_all();  // for Settle: nothing is left to start
+  return false;
 }
 
 void AmigaFs::InUse(std::string folderKey) {

@@ -104,6 +104,7 @@ struct AmigaFs::FileData {
   int error = 0;  // why it failed
   uint32_t completedAt = 0;
   std::shared_ptr<Task> task;
+  bool ahead = false;  // started ahead of a walk for its size only
   bool Ended() const { return state == State::kComplete || state == State::kFailed; }
   ~FileData() {
     if (fd >= 0) close(fd);
@@ -167,10 +168,17 @@ struct AmigaFs::Task {
   std::function<void()> dropped;  // under the lock, when it goes without having run
   bool started = false;
   bool done = false;
+  bool ahead = false;  // work ahead of a walk, which no program asked for yet
   int waiters = 0;
   int error = 0;
   std::shared_ptr<Listing> listing;
   std::weak_ptr<FileData> fetch;  // the bytes this fetch brings
+};
+
+// A piece of work ahead of a walk: a folder to list, or a file whose size
+// to learn.
+struct AmigaFs::Ahead {
+  Node node;
 };
 
 // A send that failed where no close could say so: the next open says it.

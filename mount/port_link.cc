@@ -175,7 +175,17 @@ bool PortLink::Ready() {
   }
   ++probes_;
   inStep_ = ProbeLink(state_);
-  if (!inStep_ && afterListing && cut_.size() == cutsBefore) ListingWasCut();
+  if (afterListing && cut_.size() == cutsBefore) {
+    // The probe lets the line settle first: bytes it had to wait out came
+    // after the listing's end, from an Amiga that paused in it and went on
+    // (a request that follows a listing at once meets that pause).
+    if (!inStep_) {
+      ListingWasCut();
+    } else if (state_.stillSendingBytes > 0) {
+      ListingWasCut();
+      unsettled_ = false;  // the probe was answered on a quiet line
+    }
+  }
   if (inStep_ && port) answeredAt_ = port->clock().NowMs();
   return inStep_;
 }

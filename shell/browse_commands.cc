@@ -22,16 +22,13 @@ void ReceiveSelection(CommandContext& c) {
     ReceiveSelected(c);
     return;
   }
-  std::vector<std::string> names;
-  for (int row : rows) {
-    if (WhyNotReceivable(c.state, row).empty()) names.push_back(AmigaNameOfRow(c.state, row));
-  }
-  if (names.empty()) {
+  const RowsToReceive split = SplitRowsToReceive(c.state, rows);
+  if (split.files.empty()) {
     // Nothing among them can be received: say why, as for one row.
     ReceiveSelected(c);
     return;
   }
-  ReceiveFilesThen(c, names, std::nullopt, nullptr);
+  ReceiveFilesThen(c, split, std::nullopt, nullptr);
 }
 
 }  // namespace

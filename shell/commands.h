@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/jobs.h"
+#include "app/navigation.h"
 #include "app/program_state.h"
 #include "app/ui.h"
 #include "shell/job_runner.h"
@@ -24,6 +25,10 @@ struct CommandContext {
   JobRunner& runner;
   // Tells the view that the status bar may have changed (before a job starts).
   std::function<void()> showStatus;
+  // The files of the last Amiga folder that a send looked into, for the next
+  // sends of the same command (several files dropped): emptied as each
+  // command starts.
+  FolderFiles sentInto;
 };
 
 // Browsing: Drive, Parent, Receive... and Update (the button identifiers),
@@ -78,13 +83,23 @@ void SendCompanionCommand(CommandContext& c);
 // "Send Abort" and "Send 1024 Abort": "ABRT" `times` times, without a probe.
 void SendAborts(ProgramState& state, int times);
 
-// Receives the Amiga files `names` (rows of the listing shown, without
+// The rows of a selection as Receive... takes them: the Amiga names of its
+// files, and those of its folders, which are left out (and said so).
+struct RowsToReceive {
+  std::vector<std::string> files;
+  std::vector<std::string> folders;
+};
+RowsToReceive SplitRowsToReceive(const ProgramState& state, const std::vector<int>& rows);
+
+// Receives the Amiga files `rows.files` (rows of the listing shown, without
 // " [FILE]") of the directory shown into `folder`, or the folder the user
-// chooses; see Shell::ReceiveRows.
-std::vector<std::string> ReceiveFiles(CommandContext& c, const std::vector<std::string>& names,
+// chooses; see Shell::ReceiveRows. The summary names the folders of
+// `rows.folders` as skipped; its icon is the error's only when a file failed
+// to come (not when the user chose not to replace one, or cancelled).
+std::vector<std::string> ReceiveFiles(CommandContext& c, const RowsToReceive& rows,
                                       const std::optional<std::string>& folder);
 // The same, its probe started: `then` (may be empty) gets the local paths.
-void ReceiveFilesThen(CommandContext& c, const std::vector<std::string>& names,
+void ReceiveFilesThen(CommandContext& c, const RowsToReceive& rows,
                       const std::optional<std::string>& folder,
                       std::function<void(const std::vector<std::string>&)> then);
 

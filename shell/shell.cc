@@ -19,7 +19,7 @@ Shell::Shell(ProgramState& state, Ui& ui)
     : state_(state),
       runner_(state, ui),
       ui_(ui, runner_.shutDownFlag()),
-      commands_{state, ui_, runner_, [this] { NotifyStatus(); }} {
+      commands_{state, ui_, runner_, [this] { NotifyStatus(); }, {}} {
   ui_.OnStatusChanged([this] { NotifyStatus(); });
   runner_.onPortWorkEnded = [this] { CommandEnded(); };
 }
@@ -28,6 +28,7 @@ Shell::~Shell() { Shutdown(); }
 
 bool Shell::DispatchCommand(int identifier, int notification) {
   if (IsShutDown()) return identifier != kCommandExit;
+  commands_.sentInto = {};
   const bool doubleClick = notification == kNotifyDoubleClick;
   if (runner_.PortWorkPending()) {
     // One command at a time: while one talks to the Amiga, Stop and Exit act
@@ -102,18 +103,13 @@ std::vector<std::string> Shell::ReceiveRows(const std::vector<int>& rows,
   if (IsShutDown() || Busy()) return received;
   state_.portWorkStopped = false;
   runner_.HoldBackWhileWorkerRuns();
-  const StatusList* list = state_.context.statusList;
-  std::vector<std::string> names;
-  for (int row : rows) {
-    if (list && WhyNotReceivable(state_, row).empty()) {
-      names.push_back(AmigaNameOfRow(state_, row));
-    }
-  }
-  if (names.empty()) {
+  const RowsToReceive split =
+      state_.context.statusList ? SplitRowsToReceive(state_, rows) : RowsToReceive{};
+  if (split.files.empty()) {
     ui_.ShowMessage(WhyNotReceivable(state_, rows.empty() ? -1 : rows.front()),
                     texts::kReceiveCaption, MessageIcon::kInformation);
   } else {
-    received = ReceiveFiles(commands_, names, folder);
+    received = ReceiveFiles(commands_, split, folder);
   }
   RefreshTitleAfter();
   NotifyStatus();
@@ -141,6 +137,7 @@ void Shell::DoubleClickStrip() {
 void Shell::SendDroppedFiles(const std::vector<std::string>& paths, int targetRow) {
   if (IsShutDown() || Busy()) return;
   state_.portWorkStopped = false;
+  commands_.sentInto = {};
   runner_.HoldBackWhileWorkerRuns();
   // The row stands for its folder as the list shows it now: the first send
   // replaces the rows, so the folder goes on by its path.

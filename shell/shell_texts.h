@@ -78,8 +78,13 @@ inline constexpr char kNoAmigaName[] = "{} cannot be sent under its own name: {}
 // Receiving several files into one folder.
 inline constexpr char kReplaceLocalCaption[] = "Receive";
 inline constexpr char kReplaceLocal[] = "{} already exists in {}. Replace it?";
-inline constexpr char kReceivedSummary[] = "{} of {} files received into {}.";
+// {}: received, files asked for, the folder, then what was left out by choice.
+inline constexpr char kReceivedSummary[] = "{} of {} files received into {}{}.";
+inline constexpr char kNotReplacedCount[] = "; {} not replaced";
+inline constexpr char kFolderSkippedCount[] = "; 1 folder skipped";
+inline constexpr char kFoldersSkippedCount[] = "; {} folders skipped";
 inline constexpr char kSkippedFile[] = "{}: not replaced";
+inline constexpr char kSkippedFolder[] = "{}: a folder, skipped (open it to receive its files)";
 inline constexpr char kFailedFile[] = "{}: {}";
 inline constexpr char kNotReceived[] = "not received";
 inline constexpr char kCancelledNote[] = "cancelled";

@@ -27,19 +27,6 @@
 namespace mivo {
 namespace {
 
-// Whether the directory listing shown has a file named `name`.
-bool ListingHolds(const ProgramState& state, const std::string& name) {
-  const StatusList* list = state.context.statusList;
-  if (!list || ShownListing(state) != ListingKind::kDirectory) return false;
-  for (int row = 0; row < list->Count(); ++row) {
-    if (KindOfRow(state, row) == RowKind::kFile &&
-        SameAmigaName(AmigaNameOfRow(state, row), name)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The rows of a job from its title on, one a line, as the views show them.
 std::string RowsText(const StatusList* list) {
   std::string text;
@@ -244,15 +231,22 @@ bool SendAfterProbe(CommandContext& c, const std::optional<std::string>& dropped
   } else {
     if (!SetSendDestination(state, c.ui, *title)) return false;
     destination = state.sendDestination;
-    if (!folder.empty() && ListingHolds(state, *title) &&
-        !c.ui.AskYesNo(fmt::format(texts::kReplaceOnAmiga, state.localFileTitle,
-                                   AmigaToUtf8(state.remotePath)),
-                       texts::kReplaceOnAmigaCaption)) {
-      return true;  // this one is left alone; the others go on
-    }
+  }
+  // Every send asks before it replaces a file: into the directory shown, into
+  // a row's folder, into RAM:.
+  const std::string into = folder.empty() ? std::string(kRamVolume) : folder;
+  if (AmigaFolderHoldsFile(state, into, *title, c.sentInto) &&
+      !c.ui.AskYesNo(fmt::format(texts::kReplaceOnAmiga, state.localFileTitle, AmigaToUtf8(into)),
+                     texts::kReplaceOnAmigaCaption)) {
+    return true;  // this one is left alone; the others go on
   }
   state.context.diskMode = 0;
   const JobEnd end = RunTransfer(c, {FileSendJob, *local, destination, true});
+  if (end != JobEnd::kComplete) {
+    c.sentInto = {};  // what a failed or cancelled send left there is not known
+  } else if (c.sentInto.folder == into) {
+    c.sentInto.files.push_back(*title);
+  }
   if (end == JobEnd::kComplete && !intoRow && !folder.empty() && intoShown) *intoShown = true;
   return end == JobEnd::kComplete || end == JobEnd::kFailed;
 }
@@ -376,17 +370,32 @@ void SendAborts(ProgramState& state, int times) {
       });
 }
 
+RowsToReceive SplitRowsToReceive(const ProgramState& state, const std::vector<int>& rows) {
+  RowsToReceive split;
+  for (int row : rows) {
+    if (WhyNotReceivable(state, row).empty()) {
+      split.files.push_back(AmigaNameOfRow(state, row));
+    } else if (KindOfRow(state, row) == RowKind::kFolder) {
+      split.folders.push_back(AmigaNameOfRow(state, row));
+    }
+  }
+  return split;
+}
+
 namespace {
 
-std::vector<std::string> ReceiveAfterProbe(CommandContext& c, const std::vector<std::string>& names,
+std::vector<std::string> ReceiveAfterProbe(CommandContext& c, const RowsToReceive& rows,
                                            const std::optional<std::string>& folder) {
   ProgramState& state = c.state;
+  const std::vector<std::string>& names = rows.files;
   std::vector<std::string> received;
   const std::optional<std::string> into = folder ? folder : c.ui.ChooseFolder();
   if (!into) return received;
   const std::string shownInto = DisplayText(*into);
   std::string lines;
   const auto note = [&lines](const std::string& line) { lines += "\n" + line; };
+  size_t notReplaced = 0;
+  bool failed = false;  // a file did not come for a reason other than the user's choice
   for (const std::string& name : names) {
     if (c.runner.IsShutDown()) break;
     const std::string localName = LocalNameFor(name);
@@ -396,11 +405,13 @@ std::vector<std::string> ReceiveAfterProbe(CommandContext& c, const std::vector<
         !c.ui.AskYesNo(fmt::format(texts::kReplaceLocal, localName, shownInto),
                        texts::kReplaceLocalCaption)) {
       note(fmt::format(texts::kSkippedFile, localName));
+      ++notReplaced;
       continue;
     }
     const std::string amiga = JoinPath(state.remotePath, name);
     if (amiga.size() > kRemotePathMax) {
       note(fmt::format(texts::kFailedFile, AmigaToUtf8(name), texts::kPathTooLongToReceive));
+      failed = true;
       continue;
     }
     std::string why;
@@ -412,37 +423,46 @@ std::vector<std::string> ReceiveAfterProbe(CommandContext& c, const std::vector<
     const char* instead = end == JobEnd::kCancelled ? texts::kCancelledNote : texts::kNotReceived;
     note(fmt::format(texts::kFailedFile, AmigaToUtf8(name),
                      why.empty() ? std::string(instead) : why));
+    if (end == JobEnd::kFailed) failed = true;
     if (end != JobEnd::kFailed) break;  // cancelled, or the program ends
   }
+  // What the user chose to leave out is counted beside what came, and is no error.
+  std::string chosen;
+  if (notReplaced > 0) chosen += fmt::format(texts::kNotReplacedCount, notReplaced);
+  if (rows.folders.size() == 1) chosen += texts::kFolderSkippedCount;
+  if (rows.folders.size() > 1)
+    chosen += fmt::format(texts::kFoldersSkippedCount, rows.folders.size());
+  for (const std::string& skipped : rows.folders) {
+    note(fmt::format(texts::kSkippedFolder, AmigaToUtf8(skipped)));
+  }
   c.ui.ShowMessage(
-      fmt::format(texts::kReceivedSummary, received.size(), names.size(), shownInto) + lines,
-      texts::kReceiveCaption,
-      received.size() == names.size() ? MessageIcon::kInformation : MessageIcon::kError);
+      fmt::format(texts::kReceivedSummary, received.size(), names.size(), shownInto, chosen) +
+          lines,
+      texts::kReceiveCaption, failed ? MessageIcon::kError : MessageIcon::kInformation);
   return received;
 }
 
 }  // namespace
 
-void ReceiveFilesThen(CommandContext& c, const std::vector<std::string>& names,
+void ReceiveFilesThen(CommandContext& c, const RowsToReceive& rows,
                       const std::optional<std::string>& folder,
                       std::function<void(const std::vector<std::string>&)> then) {
-  if (names.empty()) {
+  if (rows.files.empty()) {
     if (then) then({});
     return;
   }
-  ProbeOrExplainThen(
-      c.state, c.ui, texts::kNotConnected, [&c, names, folder, then](bool connected) {
-        const std::vector<std::string> received =
-            connected ? ReceiveAfterProbe(c, names, folder) : std::vector<std::string>{};
-        if (then) then(received);
-      });
+  ProbeOrExplainThen(c.state, c.ui, texts::kNotConnected, [&c, rows, folder, then](bool connected) {
+    const std::vector<std::string> received =
+        connected ? ReceiveAfterProbe(c, rows, folder) : std::vector<std::string>{};
+    if (then) then(received);
+  });
 }
 
-std::vector<std::string> ReceiveFiles(CommandContext& c, const std::vector<std::string>& names,
+std::vector<std::string> ReceiveFiles(CommandContext& c, const RowsToReceive& rows,
                                       const std::optional<std::string>& folder) {
   const PortWorkAtOnce atOnce(c.state);
   std::vector<std::string> received;
-  ReceiveFilesThen(c, names, folder,
+  ReceiveFilesThen(c, rows, folder,
                    [&received](const std::vector<std::string>& got) { received = got; });
   return received;
 }

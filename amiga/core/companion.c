@@ -194,10 +194,10 @@ typedef int (*BlockFinish)(void* context);
 /* kRefused: the block was refused and comes again; the others end the receive. */
 enum ReceiveEnd { kReceived, kAborted, kVanished, kSinkFailed, kRefused };
 
-/* A block or checksum that cannot be taken (`seen`: its last `count` bytes).
-   The rest of what the PC sends is dropped, watching for its cancel or a
-   fresh probe; otherwise the block is refused with "NONO", until too many
-   refusals in a row mean the PC has lost its place for good. */
+/* A block or checksum that cannot be taken (`seen`: the `count` bytes of it
+   that came). The rest of what the PC sends is dropped, watching for its
+   cancel or a fresh probe; otherwise the block is refused with "NONO", until
+   too many refusals in a row mean the PC has lost its place for good. */
 static enum ReceiveEnd Refuse(const uint8_t* seen, uint32_t count, uint32_t* refusals) {
   const enum Heard heard = SettleWatching(seen, count, kGapMs / 4);
   if (heard == kAbortWord) return kAborted;

@@ -1,5 +1,5 @@
 // mivo-mount-bench: mivo mount as a user's programs use it, through the
-// emulated cable against the simulated Amiga: ls -lR of a sample tree, cp -r
+// emulated cable against the simulated Amiga: ls -lR and find of a sample tree, cp -r
 // of it, ten small files copied in, a copy and the head of a big file, cp -r
 // of a folder of 150 small files, tar cf of the sample tree, grep -r over 50
 // files; and the directory read of a folder of many entries, in process.
@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 struct Options {
   uint32_t baud = 115200;
   uint32_t waitMs = 800;
+  std::string sizes = "stat";
   std::vector<std::string> only;
   std::vector<uint32_t> entries{10000, 40000};
   std::string mivo = MIVO_BINARY;
@@ -154,6 +155,10 @@ class MountedAmiga {
     sim::SimConfig config;
     config.volumes = {{"DH0", dir.File("amiga/DH0")}, {"RAM", dir.File("amiga/RAM")}};
     config.logFile = dir.File("amiga.log");
+    // Both ends at the cable's rate, as a user sets them: the mount's
+    // choices that go by the rate (what a fetch finishes rather than ends)
+    // are the ones it makes on a real line of that rate.
+    config.baudRate = o.baud;
     std::string error;
     amiga_ = sim::PtyAmiga::Start(config, &error);
     if (!amiga_) {
@@ -171,8 +176,18 @@ class MountedAmiga {
     mountPoint_ = dir.File("mnt");
     fs::create_directories(mountPoint_);
     ChildSpec spec;
-    spec.argv = {o.mivo,  "--port",       cable_->DeviceA(), "--wait-ms", std::to_string(o.waitMs),
-                 "mount", "--foreground", mountPoint_};
+    spec.argv = {o.mivo,
+                 "--port",
+                 cable_->DeviceA(),
+                 "--baud",
+                 std::to_string(o.baud),
+                 "--wait-ms",
+                 std::to_string(o.waitMs),
+                 "mount",
+                 "--foreground",
+                 "--sizes",
+                 o.sizes,
+                 mountPoint_};
     spec.errFile = dir.File("mount.err");
     mount_ = std::make_unique<Child>(spec);
     for (int i = 0; i < 3000 && !IsMounted(mountPoint_); ++i) {
@@ -229,6 +244,23 @@ Row RunCase(const Options& o, const std::string& name) {
     row.commandSeconds = MonotonicSeconds() - start;
     row.ok = run.exitCode == 0 && run.out.find("main.c") != std::string::npos;
     if (!row.ok) row.why = "ls exit " + std::to_string(run.exitCode);
+  } else if (name == "ls, 5 s, ls -lR") {
+    // A person's pace: a look at DH0, five seconds of reading, then the whole
+    // tree (the time of the second command).
+    const ChildRun first = Run({"/bin/ls", mnt + "/DH0"});
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double second = MonotonicSeconds();
+    const ChildRun run = Run({"/bin/ls", "-lR", mnt + "/DH0"});
+    row.commandSeconds = MonotonicSeconds() - second;
+    row.ok =
+        first.exitCode == 0 && run.exitCode == 0 && run.out.find("main.c") != std::string::npos;
+    if (!row.ok) row.why = "ls exit " + std::to_string(run.exitCode);
+  } else if (name == "find") {
+    // Names only, as find walks: each folder's listing, no file's size.
+    const ChildRun run = Run({"/usr/bin/find", mnt + "/DH0"});
+    row.commandSeconds = MonotonicSeconds() - start;
+    row.ok = run.exitCode == 0 && run.out.find("main.c") != std::string::npos;
+    if (!row.ok) row.why = "find exit " + std::to_string(run.exitCode);
   } else if (big) {
     row.bytes = name.rfind("head", 0) == 0 ? 1024 : kBigBytes;
     // A copy of it, or its first 16 bytes: the time until the program is done.
@@ -378,12 +410,15 @@ int main(int argc, char** argv) {
       "(ls -lR of a sample tree of nine folders, cp -r of it, ten files of 2,000 bytes\n"
       "copied in, cp and head -c 16 of a 300,000-byte file, cp -r of 150 files of 800\n"
       "bytes, tar cf of the sample tree, grep -r over 50 files of 800 bytes), and the\n"
-      "mount's directory read of a folder of many entries in process."};
+      "mount's directory read of a folder of many entries in process; find of DH0 walks\n"
+      "the tree for names only; pace is ls of DH0, five seconds, then ls -lR of DH0."};
   Options o;
   app.add_option("--baud", o.baud, "the cable's rate (default 115200)");
   app.add_option("--wait-ms", o.waitMs, "mivo's --wait-ms (default 800, mivo's own)");
+  app.add_option("--sizes", o.sizes, "mivo mount's --sizes rule: stat or listed (default stat)")
+      ->check(CLI::IsMember({"stat", "listed"}));
   app.add_option("--only", o.only,
-                 "cases: ls, cp, in, big, many, tar, grep, dir-read (default all)")
+                 "cases: ls, find, pace, cp, in, big, many, tar, grep, dir-read (default all)")
       ->delimiter(',');
   app.add_option("--entries", o.entries, "entries of the directory read (default 10000,40000)")
       ->delimiter(',');
@@ -393,7 +428,7 @@ int main(int argc, char** argv) {
     return o.only.empty() || std::find(o.only.begin(), o.only.end(), name) != o.only.end();
   };
   std::cout << "Machine: " << MachineLine() << "\nCable: " << o.baud << " baud; mivo --wait-ms "
-            << o.waitMs << "\n\n"
+            << o.waitMs << "; --sizes " << o.sizes << "\n\n"
             << "| case | command s | line s | line share | on the Amiga s | listings | probes | "
                "sends | mount CPU s |\n"
             << "|---|---|---|---|---|---|---|---|---|\n";
@@ -415,6 +450,8 @@ int main(int argc, char** argv) {
               << Fixed(row.mountCpu, 3) << " |" << std::endl;
   };
   if (wanted("ls")) print(RunCase(o, "ls -lR"));
+  if (wanted("find")) print(RunCase(o, "find"));
+  if (wanted("pace")) print(RunCase(o, "ls, 5 s, ls -lR"));
   if (wanted("cp")) print(RunCase(o, "cp -r"));
   if (wanted("in")) print(RunCase(o, "ten files in"));
   if (wanted("big")) {

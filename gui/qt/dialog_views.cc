@@ -176,6 +176,10 @@ FreeTestView::FreeTestView(FreeTestDialogModel& model, QWidget* owner)
   layout->addWidget(text_);
   layout->addWidget(reply_);
   layout->addLayout(buttons);
+  status_ = new QLabel(Q(model.statusLine), this);
+  status_->setObjectName("freeTestStatus");
+  status_->setWordWrap(true);
+  layout->addWidget(status_);
   setMinimumWidth(360);
 }
 
@@ -183,6 +187,7 @@ void FreeTestView::Sent() {
   FreeTestSent(model_, text_->text().toStdString());
   text_->setText(Q(model_.textField));
   reply_->setText(Q(model_.replyField));
+  status_->setText(Q(model_.statusLine));
 }
 
 AboutView::AboutView(const AboutDialogModel& model, QWidget* owner) : QDialog(owner) {

@@ -12,6 +12,7 @@
 #include "dialogs/properties_dialog.h"
 #include "dialogs/serial_port_dialog.h"
 
+class QLabel;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -62,6 +63,7 @@ class FreeTestView final : public QDialog {
   FreeTestDialogModel& model_;
   QLineEdit* text_;
   QLineEdit* reply_;
+  QLabel* status_;  // what the last SENT did
 };
 
 // "A propos".

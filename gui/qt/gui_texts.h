@@ -4,12 +4,6 @@
 
 namespace mivo::gui::texts {
 
-// The progress dialog's line under its bar; %1 and %2 are numbers.
-inline constexpr char kBytesOfTotal[] = "%1 of %2 bytes";
-inline constexpr char kBytesOnly[] = "%1 bytes";
-inline constexpr char kTimeLeft[] = "%1 left";
-inline constexpr char kStarting[] = "Starting...";
-
 // The command line of mivo-gui.
 inline constexpr char kDescription[] =
     "The desktop program of mivo: browse an Amiga's volumes over a null-modem cable, receive "

@@ -6,11 +6,11 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/app_texts.h"
 #include "gui/qt/busy_wait.h"
-#include "gui/qt/gui_texts.h"
 #include "gui/qt/list_rows.h"
 
 namespace mivo::gui {
@@ -19,6 +19,11 @@ namespace {
 // Wide enough for the longest lines, so that the dialog does not jump in
 // size while the figures change.
 constexpr int kLineWidth = 280;
+// Between two figures the lines are read again this often, so that a line
+// gone quiet shows as waiting.
+constexpr int kReadAgainMs = 500;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -41,7 +46,7 @@ ProgressDialog::ProgressDialog(QWidget* clientArea, ListRows* rows)
   bar_->setObjectName("progressBar");
   bar_->setRange(0, 100);
   bar_->setValue(0);
-  detail_ = new QLabel(QString::fromUtf8(texts::kStarting), this);
+  detail_ = new QLabel(QString::fromUtf8(mivo::texts::kProgressStarting), this);
   detail_->setObjectName("progressDetail");
   detail_->setAlignment(Qt::AlignCenter);
   detail_->setMinimumWidth(kLineWidth);
@@ -65,6 +70,14 @@ ProgressDialog::ProgressDialog(QWidget* clientArea, ListRows* rows)
   layout->addWidget(rate_);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  readAgain_ = new QTimer(this);
+  readAgain_->setInterval(kReadAgainMs);
+  connect(readAgain_, &QTimer::timeout, this, [this] {
+    const std::optional<ProgressReading> reading =
+        meter_.ReadAgain(static_cast<double>(clock_.elapsed()) / 1000.0);
+    if (reading) ShowReading(*reading);
+  });
 }
 
 void ProgressDialog::Run(WaitSession& session) {
@@ -78,6 +91,7 @@ void ProgressDialog::Run(WaitSession& session) {
   ShowStarting();
   meter_ = ProgressMeter{};
   if (rows_) rows_->SetProgressSink([this](const ProgressFigures& f) { ShowFigures(f); });
+  readAgain_->start();
   if (session.Attach(*this)) ended_ = true;
   if (!ended_) {
     InputOnlyTo onlyHere(this);
@@ -89,6 +103,7 @@ void ProgressDialog::Run(WaitSession& session) {
     // A close that the job posts meanwhile is carried out inside the loop.
     if (!ended_) loop.exec();
   }
+  readAgain_->stop();
   session.Detach(*this);
   if (rows_) rows_->SetProgressSink(nullptr);
   session_ = nullptr;
@@ -114,32 +129,24 @@ void ProgressDialog::reject() {
 
 void ProgressDialog::ShowStarting() {
   bar_->setRange(0, 0);  // moves until the first figures come
-  detail_->setText(QString::fromUtf8(texts::kStarting));
+  detail_->setText(QString::fromUtf8(mivo::texts::kProgressStarting));
   rate_->clear();
 }
 
 void ProgressDialog::ShowFigures(const ProgressFigures& figures) {
-  const ProgressReading reading =
-      meter_.Read(figures, static_cast<double>(clock_.elapsed()) / 1000.0);
-  QString line;
-  if (reading.totalKnown) {
+  ShowReading(meter_.Read(figures, static_cast<double>(clock_.elapsed()) / 1000.0));
+}
+
+void ProgressDialog::ShowReading(const ProgressReading& reading) {
+  const ProgressLines lines = ProgressLinesOf(reading);
+  if (lines.barMoves) {
+    bar_->setRange(0, 0);
+  } else {
     bar_->setRange(0, 100);
     bar_->setValue(reading.percent);
-    line = QString::fromUtf8(texts::kBytesOfTotal).arg(reading.bytes).arg(reading.total);
-  } else {
-    bar_->setRange(0, 0);  // no total (a raw receive): the bar only shows that bytes move
-    line = QString::fromUtf8(texts::kBytesOnly).arg(reading.bytes);
   }
-  QString rate;
-  if (reading.rateKnown) {
-    rate = QString::fromStdString(mivo::RateText(reading.bytesPerSecond));
-    if (reading.totalKnown) {
-      rate += "   " + QString::fromUtf8(texts::kTimeLeft)
-                          .arg(QString::fromStdString(mivo::DurationText(reading.secondsLeft)));
-    }
-  }
-  rate_->setText(rate);
-  detail_->setText(line);
+  rate_->setText(Q(lines.rate));
+  detail_->setText(Q(lines.figures));
 }
 
 }  // namespace mivo::gui

@@ -1,7 +1,9 @@
 // The modal progress dialog of a job: "Operation en cours...", "Cancel pour
 // Annuler" and Cancel, and beneath the text a bar with the bytes, the share
-// done, the rate and the time left, from the job's progress figures. Every
-// job starts afresh: "Starting..." and a moving bar until its first figures.
+// done, the rate and the time left, from the job's progress figures (the
+// texts of app/progress_meter.h: "Verifying:" during a verify's second
+// reading, how long the line has waited when it has gone quiet). Every job
+// starts afresh: "Starting..." and a moving bar until its first figures.
 #pragma once
 
 #include <QDialog>
@@ -13,6 +15,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace mivo::gui {
 
@@ -41,6 +44,7 @@ class ProgressDialog final : public QDialog, public ProgressView {
   void JobEnded();
   void ShowStarting();
   void ShowFigures(const ProgressFigures& figures);
+  void ShowReading(const ProgressReading& reading);
 
   QWidget* clientArea_;
   ListRows* rows_;
@@ -48,6 +52,7 @@ class ProgressDialog final : public QDialog, public ProgressView {
   QLabel* rate_;    // the rate and the time left
   QProgressBar* bar_;
   QPushButton* cancel_;
+  QTimer* readAgain_;  // between figures: shows when the line has gone quiet
   WaitSession* session_ = nullptr;
   bool ended_ = false;
   mivo::ProgressMeter meter_;

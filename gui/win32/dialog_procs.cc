@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <fmt/format.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,32 +76,34 @@ void ShowMarquee(HWND bar, bool on) {
   SendMessageW(bar, PBM_SETMARQUEE, on ? TRUE : FALSE, 0);
 }
 
-// "Starting..." and the moving bar until the first bytes have moved; then the
-// share done, the bytes, the rate and the time left.
+// Between two figures the lines are read again this often, so that a line
+// gone quiet shows as waiting.
+constexpr UINT kReadAgainMs = 500;
+constexpr UINT_PTR kReadAgainTimer = 1;
+
+double SecondsShown(const ProgressDialogData& data) {
+  return static_cast<double>(GetTickCount64() - data.shownAt) / 1000.0;
+}
+
+// The share done, the bytes ("Verifying:" during a verify's second reading),
+// the rate and the time left, or how long the line has waited.
+void ShowReading(HWND dialog, const ProgressReading& reading) {
+  const ProgressLines lines = ProgressLinesOf(reading);
+  HWND bar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
+  ShowMarquee(bar, lines.barMoves);
+  if (!lines.barMoves) {
+    SendMessageW(bar, PBM_SETRANGE32, 0, 100);
+    SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(reading.percent), 0);
+  }
+  SetText(dialog, IDC_PROGRESS_FIGURES, lines.figures);
+  SetText(dialog, IDC_PROGRESS_RATE, lines.rate);
+}
+
+// "Starting..." and the moving bar until the first bytes have moved.
 void ShowFigures(HWND dialog, ProgressDialogData& data, const ProgressFigures& figures) {
   if (!data.moved && figures.bytes == 0 && figures.phase == ProgressPhase::kTransfer) return;
   data.moved = true;
-  const double now = static_cast<double>(GetTickCount64() - data.shownAt) / 1000.0;
-  const ProgressReading reading = data.meter.Read(figures, now);
-  HWND bar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
-  if (reading.totalKnown) {
-    ShowMarquee(bar, false);
-    SendMessageW(bar, PBM_SETRANGE32, 0, 100);
-    SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(reading.percent), 0);
-    SetText(dialog, IDC_PROGRESS_FIGURES,
-            fmt::format(win32gui::texts::kBytesOfTotal, reading.bytes, reading.total));
-  } else {
-    ShowMarquee(bar, true);  // no total (a raw receive): the bar only shows that bytes move
-    SetText(dialog, IDC_PROGRESS_FIGURES, fmt::format(win32gui::texts::kBytesOnly, reading.bytes));
-  }
-  std::string rate;
-  if (reading.rateKnown) {
-    rate = RateText(reading.bytesPerSecond);
-    if (reading.totalKnown) {
-      rate += "   " + fmt::format(win32gui::texts::kTimeLeft, DurationText(reading.secondsLeft));
-    }
-  }
-  SetText(dialog, IDC_PROGRESS_RATE, rate);
+  ShowReading(dialog, data.meter.Read(figures, SecondsShown(data)));
 }
 
 }  // namespace
@@ -118,7 +121,7 @@ INT_PTR CALLBACK ProgressDialog(HWND dialog, UINT message, WPARAM first, LPARAM 
                  FALSE);
       // Every job starts afresh: nothing of the one before shows.
       data->shownAt = GetTickCount64();
-      SetText(dialog, IDC_PROGRESS_FIGURES, win32gui::texts::kStarting);
+      SetText(dialog, IDC_PROGRESS_FIGURES, mivo::texts::kProgressStarting);
       SetText(dialog, IDC_PROGRESS_RATE, "");
       ShowMarquee(GetDlgItem(dialog, IDC_PROGRESS_BAR), true);
       if (data->rows) {
@@ -130,6 +133,7 @@ INT_PTR CALLBACK ProgressDialog(HWND dialog, UINT message, WPARAM first, LPARAM 
       // while the job runs (a close cancels the job and ends the program);
       // its commands stay refused until the dialog has gone.
       if (HWND owner = GetWindow(dialog, GW_OWNER)) EnableWindow(owner, TRUE);
+      SetTimer(dialog, kReadAgainTimer, kReadAgainMs, nullptr);
       data->view = std::make_unique<DialogView>(dialog);
       data->attached = true;
       if (data->session->Attach(*data->view)) EndDialog(dialog, 0);
@@ -144,6 +148,11 @@ INT_PTR CALLBACK ProgressDialog(HWND dialog, UINT message, WPARAM first, LPARAM 
       return FALSE;
     case kProgressEndedMessage:
       EndDialog(dialog, 0);
+      return TRUE;
+    case WM_TIMER:
+      if (first != kReadAgainTimer || !data || !data->moved) return FALSE;
+      if (const std::optional<ProgressReading> reading = data->meter.ReadAgain(SecondsShown(*data)))
+        ShowReading(dialog, *reading);
       return TRUE;
     default:
       return FALSE;
@@ -216,6 +225,7 @@ Reply SerialPortCommand(HWND dialog, SerialPortDialogModel& model, int id) {
 void ShowFreeTestFields(HWND dialog, const FreeTestDialogModel& model) {
   SetText(dialog, IDC_FREE_TEXT, model.textField);
   SetText(dialog, IDC_FREE_REPLY, model.replyField);
+  SetText(dialog, IDC_FREE_STATUS, model.statusLine);
 }
 
 void OpenFreeTest(HWND dialog, FreeTestDialogModel& model) {

@@ -1,6 +1,8 @@
 // The main window's geometry: the controls laid out at the window's DPI, the
 // smallest size it may take, the dialog font, and the status bar's fields
 // sized to their texts.
+#include <windows.h>
+// after windows.h
 #include <commctrl.h>
 
 #include <memory>

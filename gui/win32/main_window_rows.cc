@@ -1,6 +1,8 @@
 // The main window's list as a user handles it: the context menu of a row and
 // files dropped onto the window, through OLE from Explorer (the folder row
 // under the pointer lights up) or as WM_DROPFILES.
+#include <windows.h>
+// after windows.h
 #include <windowsx.h>
 
 #include <memory>

@@ -9,13 +9,6 @@ inline constexpr wchar_t kAllFilter[] = L"All File (*)\0*\0";
 inline constexpr wchar_t kAdfFilter[] = L"ADF File (*.adf)\0*.adf\0";
 inline constexpr wchar_t kRomFilter[] = L"ROM File (*.rom)\0*.rom\0";
 
-// The progress dialog's lines under its bar: the figures, then the rate and
-// the time left.
-inline constexpr char kStarting[] = "Starting...";
-inline constexpr char kBytesOfTotal[] = "{} of {} bytes";
-inline constexpr char kBytesOnly[] = "{} bytes";
-inline constexpr char kTimeLeft[] = "{} left";
-
 // The name Windows gives the key that the shortcuts call "Return".
 inline constexpr char kReturnKey[] = "Return";
 inline constexpr char kEnterKey[] = "Enter";

@@ -103,6 +103,14 @@ ChildRun Child::Finish() {
   return run;
 }
 
+ChildRun Child::Terminate(int graceMs) {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    spec_.timeoutMs = static_cast<int>((MonotonicSeconds() - startedAt_) * 1000) + graceMs;
+  }
+  return Finish();
+}
+
 ChildRun RunChild(const ChildSpec& spec) {
   Child child(spec);
   return child.Finish();

@@ -35,6 +35,8 @@ class Child {
   Child& operator=(const Child&) = delete;
   bool started() const { return pid_ > 0; }
   ChildRun Finish();
+  // Asks it to end (SIGTERM) and waits for it, killing it after `graceMs`.
+  ChildRun Terminate(int graceMs = 5000);
 
  private:
   ChildSpec spec_;

@@ -192,6 +192,23 @@ TEST(ElfToHunk, TheBuiltCompanionIsAWholeHunkExecutable) {
     EXPECT_EQ(WalkExecutable(aligned.bytes).error, "");
   }
 }
+
+// Debian's cross compiler makes 68020 code unless told otherwise, and its
+// long multiply and divide are illegal instructions on a 68000; the assembler
+// marks every object built for the 68000, and the link keeps the mark.
+TEST(ElfToHunk, TheBuiltCompanionIsFor68000) {
+  std::ifstream in(std::string(MIVO_COMPANION_FILE) + ".elf", std::ios::binary);
+  const std::vector<uint8_t> elf((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+  ASSERT_GE(elf.size(), 52u);
+  const auto big32 = [&](size_t at) {
+    return uint32_t{elf[at]} << 24 | uint32_t{elf[at + 1]} << 16 | uint32_t{elf[at + 2]} << 8 |
+           elf[at + 3];
+  };
+  EXPECT_EQ(elf[18] << 8 | elf[19], kElfMachine68k);
+  constexpr uint32_t kElfFlag68000 = 0x01000000;  // EF_M68K_M68000
+  EXPECT_EQ(big32(36), kElfFlag68000);
+}
 #endif
 
 }  // namespace

@@ -4,84 +4,31 @@
 // a TCP port of its own; the companion starts from S/Startup-Sequence and mivo
 // talks to it as a user would. Each test boots its own emulator. Skipped,
 // saying why, where FS-UAE, its AROS ROM or the m68k build is missing.
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <thread>
 
+#include "testbed/support/aros_machine.h"
 #include "tests/companion/amiga_under_test.h"
 
 namespace mivo::testing {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr char kFsUaeData[] = "/usr/share/fs-uae/fs-uae.dat";
-
-std::string InPath(const std::string& name) {
-  const char* path = getenv("PATH");
-  std::stringstream folders(path ? path : "/usr/bin:/bin");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    if (access((folder + "/" + name).c_str(), X_OK) == 0) return folder + "/" + name;
-  }
-  return "";
-}
-
-// Why the emulator cannot run here, or nothing.
-std::string EmulatorMissing() {
-  if (std::string(MIVO_COMPANION_FILE).empty())
-    return "the companion was not built (no m68k-linux-gnu-gcc)";
-  if (InPath("fs-uae").empty())
-    return "fs-uae is not installed (scripts/setup installs it from contrib)";
-  if (access(kFsUaeData, R_OK) != 0) return std::string(kFsUaeData) + " (the AROS ROM) is missing";
-  if (InPath("unzip").empty()) return "unzip is not installed";
-  return "";
-}
-
-// A loopback port nobody listens on now, for the emulator to listen on. It
-// lies below the range the system hands out to connecting sockets, so the
-// many short connections of the tests cannot take it before the emulator has.
-int FreePort() {
-  const int lowest = 20000, count = 12000;
-  for (int attempt = 0; attempt < 500; ++attempt) {
-    const int port = lowest + static_cast<int>((getpid() * 7919u + attempt * 131u) % count);
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool free = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(s);
-    if (free) return port;
-  }
-  return 0;
-}
 
 class CompanionOnAros : public ::testing::Test {
  protected:
   explicit CompanionOnAros(int rate = 115200) : startRate(rate) {}
   void SetUp() override {
-    const std::string missing = EmulatorMissing();
+    const std::string missing = bench::ArosMissing(MIVO_COMPANION_FILE);
     if (!missing.empty()) GTEST_SKIP() << missing;
-    fs::create_directories(dh0 + "/C");
-    fs::create_directories(dh0 + "/S");
-    fs::create_directories(dh0 + "/Work");
-    fs::create_directories(dir.File("base"));
-    fs::copy_file(MIVO_COMPANION_FILE, dh0 + "/C/MivoTransPc");
     // The line starts at 115,200 baud: the emulated line is paced by its rate,
     // and the PC's end of a TCP port has none.
-    std::ofstream(dh0 + "/S/Startup-Sequence") << "MivoTransPc " << startRate << "\n";
+    const std::string error =
+        bench::PrepareAros(machine, MIVO_COMPANION_FILE, static_cast<uint32_t>(startRate));
+    ASSERT_EQ(error, "");
     WriteFile(adf, Pattern(901120, 21));
-    const ProcessResult unzip = RunProcess(
-        {InPath("unzip"), "-j", "-o", "-q", kFsUaeData, "share/fs-uae/aros-amiga-m68k-rom.bin",
-         "share/fs-uae/aros-amiga-m68k-ext.bin", "-d", dir.path()});
-    ASSERT_EQ(unzip.exitCode, 0) << unzip.err;
   }
   ~CompanionOnAros() override { Stop(); }
 
@@ -97,32 +44,10 @@ class CompanionOnAros : public ::testing::Test {
     FAIL() << "the companion did not answer on AROS: " << why;
   }
   bool StartEmulator(std::string* why) {
-    const int port = FreePort();
+    const int port = bench::FreeLoopbackPort();
     device = "tcp:127.0.0.1:" + std::to_string(port);
-    fs::remove_all(dir.File("base"));
-    fs::create_directories(dir.File("base"));
-    std::ofstream config(dir.File("amiga.fs-uae"));
-    config << "[fs-uae]\namiga_model = A500\nfast_memory = 4096\naccuracy = -2\n"
-           << "uae_cpu_speed = max\nuae_cpu_cycle_exact = false\nuae_cpu_compatible = false\n"
-           << "joystick_port_0 = none\njoystick_port_1 = none\nheadless = 1\n"
-           << "uae_sound_output = none\n"
-           // Bytes at the pace of the emulated line, not of its screen frames: a
-           // block takes 90 ms instead of 500 ms.
-           << "uae_serial_direct = true\n"
-           << "kickstart_file = " << dir.File("aros-amiga-m68k-rom.bin") << "\n"
-           << "kickstart_ext_file = " << dir.File("aros-amiga-m68k-ext.bin") << "\n"
-           << "hard_drive_0 = " << dh0 << "\nfloppy_drive_0 = " << adf << "\n"
-           << "floppy_drive_speed = 0\nwritable_floppy_images = 1\n"
-           << "serial_port = tcp://127.0.0.1:" << port << "\n"
-           << "base_dir = " << dir.File("base") << "\n";
-    config.close();
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // Headless needs no display; one that it found would tie the emulator to
-    // an X server that may end before the test does (another test's Xvfb).
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    emulator = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{InPath("fs-uae"), dir.File("amiga.fs-uae")});
+    bench::WriteArosConfig(machine, "tcp://127.0.0.1:" + std::to_string(port));
+    emulator = std::make_unique<BackgroundProcess>(bench::ArosCommand(machine));
     // AROS is up in a second on an idle machine.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -143,13 +68,14 @@ class CompanionOnAros : public ::testing::Test {
   }
   // What FS-UAE wrote to its log: the serial period the Amiga set, among others.
   std::string EmulatorLog() const {
-    std::ifstream in(dir.File("base") + "/Cache/Logs/fs-uae.log.txt", std::ios::binary);
+    std::ifstream in(machine.Log(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   TempDir dir;
-  const std::string dh0 = dir.File("dh0");
-  const std::string adf = dir.File("df0.adf");
+  const bench::ArosMachine machine{dir.path()};
+  const std::string dh0 = machine.Dh0();
+  const std::string adf = machine.Adf();
   std::unique_ptr<BackgroundProcess> emulator;
   std::string device;
   int startRate;
@@ -215,7 +141,7 @@ TEST_F(CompanionOnAros, DumpsTheRomItRunsOn) {
   ASSERT_NO_FATAL_FAILURE(Boot());
   const ProcessResult run = Run({"rom", dir.File("dump.rom")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(ReadFile(dir.File("dump.rom")), ReadFile(dir.File("aros-amiga-m68k-rom.bin")));
+  EXPECT_EQ(ReadFile(dir.File("dump.rom")), ReadFile(machine.Rom()));
 }
 
 TEST_F(CompanionOnAros, ReadsTheFloppy) {
@@ -273,7 +199,7 @@ TEST_F(CompanionOnArosAt9600, ChangesRateAndSurvivesCancelsBothWays) {
 
 // The mount on a real Amiga OS: ls -lR walks the folders, cp goes both ways.
 TEST_F(CompanionOnAros, TheMountListsAndCopiesBothWays) {
-  const std::string fusermount = InPath("fusermount3");
+  const std::string fusermount = bench::FindInPath("fusermount3");
   if (fusermount.empty() || access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE here";
   fs::create_directories(dh0 + "/Work/Deeper");
   WriteFile(dh0 + "/Work/Deeper/inside.bin", Pattern(3000, 51));

@@ -376,12 +376,20 @@ TEST(FreeTestDialog, SentGoesOutAt115200AndReadsOnlyWhatIsWaiting) {
     std::string sent;
     std::string reply;
     size_t left;
+    std::string status;  // the sign that it went
   } cases[] = {
-      {"", "", "", "", 0},
-      {"", "hi", "", "hi", 0},
-      {"hello amiga", "ok\r\n", "hello amiga", "ok..", 0},
-      {std::string(50, 'x'), "", std::string(39, 'x'), "", 0},
-      {"ping", std::string(45, 'r'), "ping", std::string(40, 'r'), 5},
+      {"", "", "", "", 0, "0 bytes sent on COM2 at 115200 baud. Nothing was waiting on the line."},
+      {"", "hi", "", "hi", 0,
+       "0 bytes sent on COM2 at 115200 baud. 2 bytes were waiting: they are in the field below."},
+      {"hello amiga", "ok\r\n", "hello amiga", "ok..", 0,
+       "11 bytes sent on COM2 at 115200 baud. 4 bytes were waiting: they are in the field "
+       "below."},
+      {"x", "", "x", "", 0, "1 byte sent on COM2 at 115200 baud. Nothing was waiting on the line."},
+      {std::string(50, 'x'), "", std::string(39, 'x'), "", 0,
+       "39 bytes sent on COM2 at 115200 baud. Nothing was waiting on the line."},
+      {"ping", std::string(45, 'r'), "ping", std::string(40, 'r'), 5,
+       "4 bytes sent on COM2 at 115200 baud. 40 bytes were waiting: they are in the field "
+       "below."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed + "|" + c.waiting);
@@ -396,6 +404,7 @@ TEST(FreeTestDialog, SentGoesOutAt115200AndReadsOnlyWhatIsWaiting) {
     EXPECT_EQ(model.textField, c.sent);
     EXPECT_EQ(model.replyField, c.reply);
     EXPECT_EQ(rig.line->QueuedBytes(), c.left);
+    EXPECT_EQ(model.statusLine, c.status);
     EXPECT_EQ(rig.state.settings.baudRate, 9600u);  // the Settings are not touched
   }
 }
@@ -426,6 +435,19 @@ TEST(FreeTestDialog, WithoutAPortSentDoesNothingHarmful) {
   FreeTestSent(model, "text");
   EXPECT_EQ(model.textField, "text");
   EXPECT_EQ(model.replyField, "");
+  EXPECT_EQ(model.statusLine,
+            "Not sent: no serial port is open. Choose one with Serial.... in the Options menu.");
+}
+
+// A line that went away takes nothing: the dialog says so instead of a count.
+TEST(FreeTestDialog, ALineThatWentAwaySaysNothingWent) {
+  FreeTestRig rig;
+  FreeTestDialogModel model = OpenFreeTestDialog(rig.state);
+  rig.line->HangUp();
+  FreeTestSent(model, "hello");
+  EXPECT_EQ(rig.line->WrittenText(), "");
+  EXPECT_EQ(model.statusLine,
+            "Not sent: the serial line of COM2 went away. Plug it back in and try again.");
 }
 
 TEST(AboutDialog, ShowsTheNameVersionAndTheBetaWarning) {

@@ -216,6 +216,160 @@ TEST_F(AmigaFsTest, AStatLearnsTheSizeAndAFetchNobodyReadsGivesWayToTheNextReque
   EXPECT_EQ(fs->Release(opened.handle), 0);
 }
 
+// Work ahead of a walk. A tree of folders below DH0:, in the order the
+// Amiga lists them, and files whose sizes a walk's stats want.
+class WalkAheadTest : public AmigaFsTest {
+ public:
+  void SetUp() override {
+    amiga.folders["DH0:"] = {
+        {"Work", true}, {"ReadMe", false}, {"Alpha", true}, {"My File", false}, {"Beta", true}};
+    amiga.folders["DH0:Alpha"] = {{"Inner", true}, {"a.txt", false}};
+    amiga.folders["DH0:Alpha/Inner"] = {};
+    amiga.folders["DH0:Beta"] = {};
+    amiga.files["DH0:Alpha/a.txt"] = Pattern(700);
+  }
+  void MakeWalking(bool sizesOnStat) {
+    FsOptions options = sizesOnStat ? FsOptions{} : ListedSizesOnly();
+    options.walkAhead = true;
+    Make(options);
+  }
+  // The folders below `path` as a walk takes them: each read, then each of
+  // its folders in turn.
+  void Walk(const std::string& path, bool settleEachStep) {
+    std::vector<ListedName> names;
+    ASSERT_EQ(fs->ReadDir(path, &names), 0) << path;
+    if (settleEachStep) {
+      ASSERT_TRUE(fs->Settle(5000));
+    }
+    for (const ListedName& name : names) {
+      if (name.attr.directory) Walk(path + "/" + name.name, settleEachStep);
+    }
+  }
+};
+
+// A walk of a tree sends each folder's listing once, and the link lists the
+// subfolders of the folder read last ahead of the walk, in the order the
+// folder gave them, so that the walk finds them here.
+TEST_F(WalkAheadTest, AWalkSendsEachFolderListingOnceAndInTheOrderOfTheWalk) {
+  for (const bool settle : {true, false}) {
+    SCOPED_TRACE(settle ? "the link idle between steps" : "a walk that does not wait");
+    amiga.listed.clear();
+    MakeWalking(false);
+    Walk("/DH0", settle);
+    ASSERT_TRUE(fs->Settle(5000));
+    Names sorted = amiga.listed;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (Names{"DH0:", "DH0:Alpha", "DH0:Alpha/Inner", "DH0:Beta", "DH0:Work",
+                             "DH0:Work/src"}));
+    if (settle) {
+      // The folders of DH0: in its order, then each one's below as the walk
+      // got to it.
+      EXPECT_EQ(amiga.listed, (Names{"DH0:", "DH0:Work", "DH0:Alpha", "DH0:Beta", "DH0:Work/src",
+                                     "DH0:Alpha/Inner"}));
+    }
+    EXPECT_TRUE(amiga.received.empty()) << "sizes fetched under --sizes listed";
+  }
+}
+
+// Nothing is listed unasked above a folder a program read: not the volumes
+// (a drive without a disk, a floppy's seeks), and nothing once the folders
+// were forgotten.
+TEST_F(WalkAheadTest, OnlyTheFoldersOfAFolderReadAreListedAhead) {
+  MakeWalking(false);
+  List("/");
+  ASSERT_TRUE(fs->Settle(5000));
+  EXPECT_EQ(amiga.directoryCalls, 0);
+  List("/DH0/Beta");
+  ASSERT_TRUE(fs->Settle(5000));
+  EXPECT_EQ(amiga.listed, (Names{"DH0:", "DH0:Beta"}));  // a lookup is no walk
+}
+
+// With sizes on stat, the sizes of a folder's files are learned once the link
+// has been idle a while, in the folder's order, each fetch ended after the
+// size; a walk's stats then find them known.
+TEST_F(WalkAheadTest, SizesAreLearnedAheadOnceTheLinkIsIdleAndStatsFindThem) {
+  MakeWalking(true);
+  List("/DH0");
+  ASSERT_TRUE(fs->Settle(5000));
+  EXPECT_TRUE(amiga.received.empty()) << "sizes learned while a program was still asking";
+  clock.Advance(kSizesAheadAfterMs);
+  ASSERT_TRUE(fs->Settle(5000));
+  EXPECT_EQ(amiga.received, (Names{"DH0:ReadMe", "DH0:My File"}));
+  EXPECT_EQ(amiga.cancelledFetches(), 2);  // each ended once its size was told
+  EXPECT_EQ(AttrOf("/DH0/ReadMe").size, 5u);
+  EXPECT_EQ(AttrOf("/DH0/My File").size, 1u);
+  EXPECT_EQ(amiga.received.size(), 2u) << "a stat asked again";
+  EXPECT_EQ(ReadAll("/DH0/ReadMe"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
+}
+
+// A program's request goes ahead of the work ahead of a walk: a fetch under
+// way for a size ends at its next block, unless its rest costs less than
+// ending it, and the next request is served before the next such fetch.
+struct AheadCase {
+  const char* name;
+  uint64_t finishCheaply;
+  bool endedAfterItsSize;
+};
+
+class AheadGivesWayTest : public WalkAheadTest, public ::testing::WithParamInterface<AheadCase> {};
+
+TEST_P(AheadGivesWayTest, AReadGoesAheadOfTheWorkAheadOfAWalk) {
+  const AheadCase c = GetParam();
+  amiga.folders["DH0:"].push_back({"Many", true});
+  amiga.folders["DH0:Many"] = {};
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    amiga.folders["DH0:Many"].push_back({name, false});
+    amiga.files["DH0:Many/" + name] = Pattern(3000, static_cast<uint32_t>(i));
+  }
+  amiga.finishCheaply = c.finishCheaply;
+  MakeWalking(true);
+  amiga.ShutGate();
+  List("/DH0/Many");
+  ASSERT_TRUE(fs->Settle(5000));
+  clock.Advance(kSizesAheadAfterMs);
+  if (c.endedAfterItsSize) {
+    for (int i = 0; i < 500 && amiga.cancelledFetches() == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(amiga.cancelledFetches(), 0);
+  } else {
+    ASSERT_TRUE(amiga.WaitsAtGate());
+  }
+  // A read while that fetch runs or has just ended.
+  auto opening =
+      std::async(std::launch::async, [&] { return OpenFor("/DH0/Alpha/a.txt", O_RDONLY); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  amiga.OpenGate();
+  const uint64_t h = opening.get();
+  char bytes[700];
+  EXPECT_EQ(fs->Read(h, bytes, sizeof bytes, 0), 700);
+  EXPECT_EQ(Bytes(bytes, bytes + 700), Pattern(700));
+  EXPECT_EQ(fs->Release(h), 0);
+  clock.Advance(kSizesAheadAfterMs);  // idle again: the rest is learned
+  ASSERT_TRUE(fs->Settle(5000));
+  ASSERT_GE(amiga.received.size(), 2u);
+  EXPECT_EQ(amiga.received[0], "DH0:Many/f0");
+  if (!c.endedAfterItsSize) {
+    EXPECT_EQ(amiga.received[1], "DH0:Alpha/a.txt");
+  }
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(AttrOf("/DH0/Many/f" + std::to_string(i)).size, 3000u);
+  }
+  // Learned once each; a fetch finished whole serves its reader from here.
+  EXPECT_EQ(std::count(amiga.received.begin(), amiga.received.end(), "DH0:Many/f1"), 1);
+  EXPECT_EQ(ReadAll("/DH0/Many/f0"), Pattern(3000, 0));
+  const auto f0 = std::count(amiga.received.begin(), amiga.received.end(), "DH0:Many/f0");
+  EXPECT_EQ(f0, c.endedAfterItsSize ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rests, AheadGivesWayTest,
+                         ::testing::Values(AheadCase{"ExpensiveRestEndsAfterTheSize", 0, true},
+                                           AheadCase{"CheapRestIsFinished", 1u << 20, false}),
+                         [](const ::testing::TestParamInfo<AheadCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
 // What the mount knows of a folder stays while the folder is in use (looked
 // at, or a file of it read), so that a copy, a grep or a tar working through
 // it sees one listing; it goes once the folder has been idle for the cache time.

@@ -148,6 +148,11 @@ class FakeAmiga final : public AmigaLink {
   }
   int cancelledFetches() const { return cancelledFetches_; }
 
+  // The rest of a fetch that costs less to receive than to end; read once,
+  // when the file system is made.
+  uint64_t finishCheaply = 0;
+  uint64_t FinishCheaplyBytes() const override { return finishCheaply; }
+
  private:
   bool ThroughGate() {
     std::unique_lock lock(mutex_);

@@ -856,6 +856,41 @@ TEST_F(MountTest, CpOfManySmallFilesListsEachFolderOnceAndProbesOnlyAfterListing
   EXPECT_LE(count("?CON"), 1 + count("DINF") + count("DCMD"));
 }
 
+// Once a folder has been read, the mount lists its subfolders and learns its
+// files' sizes while the line is idle (each fetch ended after its size, TITI
+// after its first block): a cat meanwhile gets its bytes, the sizes show
+// without asking again, a walk lists each folder once, and the line stays in
+// step (nothing in the log, every later request answered).
+TEST_F(MountTest, WorkAheadOfAWalkNeverDelaysOrBreaksARead) {
+  fs::create_directories(dir.File("dh0/Walk/Sub"));
+  for (int i = 0; i < 6; ++i) {
+    WriteFile(dir.File("dh0/Walk/f" + std::to_string(i)), Pattern(3000, 60 + i));
+  }
+  WriteFile(dir.File("dh0/Walk/Sub/inner"), Pattern(100, 5));
+  MOUNT_OR_RETURN(Mount({}, {"--log", dir.File("mount.log")}, true));
+  const size_t before = Words().size();
+  auto count = [&](const char* word) {
+    const std::vector<std::string> all = Words();
+    return std::count(all.begin() + static_cast<long>(before), all.end(), word);
+  };
+  const ProcessResult ls = RunProcess({"/bin/ls", "-1", At("DH0/Walk")});
+  ASSERT_EQ(ls.exitCode, 0) << ls.err;
+  EXPECT_EQ(ls.out, "Sub\nf0\nf1\nf2\nf3\nf4\nf5\n");
+  ASSERT_TRUE(WaitFor([&] { return count("RFIL") > 0; }, 10000)) << "no size learned ahead";
+  EXPECT_EQ(ReadFile(At("DH0/Walk/f4")), Pattern(3000, 64));
+  const ProcessResult sizes = RunProcess(
+      {"/usr/bin/stat", "-c", "%s %n", At("DH0/Walk/f0"), At("DH0/Walk/f2"), At("DH0/Walk/f5")});
+  EXPECT_EQ(sizes.out, "3000 " + At("DH0/Walk/f0") + "\n3000 " + At("DH0/Walk/f2") + "\n3000 " +
+                           At("DH0/Walk/f5") + "\n");
+  const ProcessResult find = RunProcess({"/usr/bin/find", At("DH0/Walk/Sub")});
+  EXPECT_EQ(find.out, At("DH0/Walk/Sub") + "\n" + At("DH0/Walk/Sub/inner") + "\n");
+  EXPECT_EQ(ReadFile(At("DH0/Walk/Sub/inner")), Pattern(100, 5));
+  EXPECT_EQ(count("DCMD"), 3);      // DH0:, Walk and Sub, each once
+  EXPECT_LE(count("RFIL"), 6 + 2);  // each size once, and the two reads
+  const Bytes log = fs::exists(dir.File("mount.log")) ? ReadFile(dir.File("mount.log")) : Bytes{};
+  EXPECT_TRUE(log.empty()) << std::string(log.begin(), log.end());
+}
+
 TEST_F(MountTest, WhatNeedsNoAmigaAnswersWhileAFetchRuns) {
   MOUNT_OR_RETURN(Mount({}, {}, true));
   ASSERT_EQ(RunProcess({"/bin/ls", "-l", At("DH0")}).exitCode, 0);

@@ -179,6 +179,23 @@ TEST_F(PortLinkTest, ARequestProbesOnlyAfterAQuietSpellAFailureOrAListing) {
   EXPECT_EQ(link.probes(), 5u);
 }
 
+// A request that follows a listing at once, while the Amiga still pauses in
+// it: the probe waits out the rest of the answer, and the listing counts as
+// cut, so that it is listed again, instead of the rest going unnoticed.
+TEST_F(PortLinkTest, ARequestDuringThePauseOfACutListingFindsItCut) {
+  ASSERT_NO_FATAL_FAILURE(Start({.pauseListingMs = 400}));
+  PortLink link(state);
+  std::vector<RawEntry> entries;
+  ASSERT_EQ(link.Directory("DH0:", &entries), Outcome::kComplete);
+  EXPECT_EQ(entries.size(), 1u);  // cut by the pause
+  ASSERT_EQ(link.Directory("DH0:Work", &entries), Outcome::kComplete);
+  EXPECT_TRUE(entries.empty());
+  EXPECT_EQ(link.CutListings(), (std::vector<std::string>{"DH0:"}));
+  EXPECT_GT(link.ListingQuietMs(), 400u);
+  ASSERT_EQ(link.Directory("DH0:", &entries), Outcome::kComplete);
+  EXPECT_EQ(entries.size(), 2u);
+}
+
 TEST_F(PortLinkTest, AnAmigaThatDoesNotAnswerTheProbeFailsTheRequest) {
   ASSERT_NO_FATAL_FAILURE(Start({.silent = true}));
   PortLink link(state, kShortStallMs);

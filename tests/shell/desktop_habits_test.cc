@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -105,11 +106,30 @@ TEST_F(DesktopHabits, SeveralFilesGoIntoOneFolderWithASummary) {
   EXPECT_EQ(testing::ReadFile(dir.File("into/second")), testing::Pattern(1500, 4));
   EXPECT_EQ(testing::ReadFile(dir.File("into/third")), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_FALSE(fs::exists(dir.File("into/ghost")));
+  // The folder and the file not replaced are counted as left out; the refusal makes it an error.
   EXPECT_EQ(ui.shown, (std::vector<Shown>{{"2 of 4 files received into " + dir.File("into") +
-                                               ".\nthird: not replaced\nghost: REFUSED: the "
-                                               "Amiga did not send DH0:ghost",
+                                               "; 1 not replaced; 1 folder skipped.\nthird: not "
+                                               "replaced\nghost: REFUSED: the Amiga did not send "
+                                               "DH0:ghost\nWork: a folder, skipped (open it to "
+                                               "receive its files)",
                                            "Receive", MessageIcon::kError}}));
   EXPECT_EQ(state.remotePath, "DH0:");
+
+  // What the user chose to leave out, and nothing failed: no error icon.
+  fs::create_directories(dir.File("DH0/Other"));
+  ASSERT_NO_FATAL_FAILURE(ShowDh0());
+  rows.SelectRows({RowOf("Work"), RowOf("Other"), RowOf("readme [FILE]"), RowOf("third [FILE]")});
+  ui.folderAnswers = {dir.File("into")};
+  ui.yesNoAnswers = {true, false};  // readme replaced, third not
+  ui.shown.clear();
+  shell->DispatchCommand(kCommandReceive);
+  EXPECT_EQ(ui.shown, (std::vector<Shown>{{"1 of 2 files received into " + dir.File("into") +
+                                               "; 1 not replaced; 2 folders skipped.\nthird: not "
+                                               "replaced\nOther: a folder, skipped (open it to "
+                                               "receive its files)\nWork: a folder, skipped (open "
+                                               "it to receive its files)",
+                                           "Receive", MessageIcon::kInformation}}));
+  EXPECT_EQ(ui.progressRuns, 4);
 
   // The same without a folder chosen starts nothing.
   ASSERT_NO_FATAL_FAILURE(ShowDh0());
@@ -117,7 +137,7 @@ TEST_F(DesktopHabits, SeveralFilesGoIntoOneFolderWithASummary) {
   ui.folderAnswers = {std::nullopt};
   ui.shown.clear();
   shell->DispatchCommand(kCommandReceive);
-  EXPECT_EQ(ui.progressRuns, 3);
+  EXPECT_EQ(ui.progressRuns, 4);
   EXPECT_TRUE(ui.shown.empty());
 
   // Given the folder (a drag out of the window), no chooser is asked and the
@@ -127,7 +147,7 @@ TEST_F(DesktopHabits, SeveralFilesGoIntoOneFolderWithASummary) {
   const Strings got =
       shell->ReceiveRows({RowOf("readme [FILE]"), RowOf("second [FILE]")}, dir.File("dragged"));
   EXPECT_EQ(got, (Strings{dir.File("dragged/readme"), dir.File("dragged/second")}));
-  EXPECT_EQ(ui.folderRequests, 2);
+  EXPECT_EQ(ui.folderRequests, 3);
   EXPECT_EQ(ui.shown.back(), (Shown{"2 of 2 files received into " + dir.File("dragged") + ".",
                                     "Receive", MessageIcon::kInformation}));
 }
@@ -203,6 +223,96 @@ TEST_F(DesktopHabits, ADropGoesIntoTheFolderItLandsOnAndAsksBeforeReplacing) {
   shell->SendDroppedFiles({dir.File("new.txt")}, RowOf("RAM:"));
   EXPECT_EQ(testing::ReadFile(dir.File("RAM/new.txt")), testing::Pattern(700, 1));
   EXPECT_TRUE(ui.shown.empty());
+}
+
+// A send into a folder the list does not show asks as well: the folder is
+// listed over the link without showing it. From the volume list: Send
+// File... to RAM:, a drop onto the RAM: row, a drop onto a folder row.
+TEST_F(DesktopHabits, ASendIntoAFolderNotShownAsksBeforeReplacingToo) {
+  sim::SimConfig config;
+  config.logFile = dir.File("words.log");
+  ASSERT_NO_FATAL_FAILURE(Start(config));
+  // The listings the Amiga served so far.
+  const auto listings = [&] {
+    std::ifstream log(config.logFile);
+    int count = 0;
+    for (std::string word; std::getline(log, word);) count += word == "DCMD" ? 1 : 0;
+    return count;
+  };
+  testing::WriteFile(dir.File("up.bin"), testing::Pattern(900, 5));
+  const std::vector<uint8_t> before = testing::Pattern(40, 6);
+  const struct {
+    const char* name;
+    std::string amigaFile;
+    std::function<void()> send;
+    std::vector<bool> answers;  // the RAM: question first, where it comes
+    std::string question;
+  } ways[] = {
+      {"Send File... to RAM:",
+       dir.File("RAM/up.bin"),
+       [&] {
+         ui.openAnswers = {dir.File("up.bin")};
+         shell->DispatchCommand(kCommandSendFile);
+       },
+       {true},
+       "up.bin already exists in RAM:. Replace it?"},
+      {"dropped onto RAM:",
+       dir.File("RAM/up.bin"),
+       [&] { shell->SendDroppedFiles({dir.File("up.bin")}, RowOf("RAM:")); },
+       {},
+       "up.bin already exists in RAM:. Replace it?"},
+      {"dropped onto a folder",
+       dir.File("DH0/Work/up.bin"),
+       [&] {
+         ASSERT_NO_FATAL_FAILURE(ShowDh0());
+         shell->SendDroppedFiles({dir.File("up.bin")}, RowOf("Work"));
+       },
+       {},
+       "up.bin already exists in DH0:Work. Replace it?"},
+  };
+  for (const auto& way : ways) {
+    for (const bool replace : {false, true}) {
+      SCOPED_TRACE(std::string(way.name) + (replace ? ", replaced" : ", kept"));
+      testing::WriteFile(way.amigaFile, before);
+      shell->DispatchCommand(kCommandDrive);
+      const Strings shownBefore = rows.Rows();
+      ui.questions.clear();
+      ui.yesNoAnswers = {way.answers.begin(), way.answers.end()};
+      ui.yesNoAnswers.push_back(replace);
+      const int progressBefore = ui.progressRuns;
+      way.send();
+      ASSERT_FALSE(ui.questions.empty());
+      EXPECT_EQ(ui.questions.back(), (Shown{way.question, "Send", MessageIcon::kQuestion}));
+      EXPECT_EQ(testing::ReadFile(way.amigaFile), replace ? testing::Pattern(900, 5) : before);
+      EXPECT_EQ(ui.progressRuns, progressBefore + (replace ? 1 : 0));
+      // Declined, the list keeps what it showed: the folder's listing showed nowhere.
+      if (!replace && way.amigaFile == dir.File("RAM/up.bin")) {
+        EXPECT_EQ(rows.Rows(), shownBefore);
+      }
+    }
+  }
+  // A name the folder does not hold goes without a question.
+  std::filesystem::remove(dir.File("RAM/up.bin"));
+  shell->DispatchCommand(kCommandDrive);
+  ui.questions.clear();
+  shell->SendDroppedFiles({dir.File("up.bin")}, RowOf("RAM:"));
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_EQ(testing::ReadFile(dir.File("RAM/up.bin")), testing::Pattern(900, 5));
+  EXPECT_TRUE(ui.shown.empty());
+
+  // Several files in one drop: the folder is listed once, and a file the drop
+  // itself put there counts too.
+  std::filesystem::create_directories(dir.File("other"));
+  testing::WriteFile(dir.File("other/up.bin"), testing::Pattern(300, 8));
+  std::filesystem::remove(dir.File("RAM/up.bin"));
+  shell->DispatchCommand(kCommandDrive);
+  ui.yesNoAnswers = {false};
+  const int listedBefore = listings();
+  shell->SendDroppedFiles({dir.File("up.bin"), dir.File("other/up.bin")}, RowOf("RAM:"));
+  EXPECT_EQ(listings(), listedBefore + 1);
+  EXPECT_EQ(ui.questions, (std::vector<Shown>{{"up.bin already exists in RAM:. Replace it?", "Send",
+                                               MessageIcon::kQuestion}}));
+  EXPECT_EQ(testing::ReadFile(dir.File("RAM/up.bin")), testing::Pattern(900, 5));
 }
 
 // A dropped file's name goes to the Amiga in Latin-1, and the question before

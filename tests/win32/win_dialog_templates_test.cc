@@ -90,14 +90,15 @@ const std::vector<Template>& Templates() {
       {IDD_FREE_TEST,
        nullptr,
        230,
-       114,
+       134,  // a line below the buttons says what SENT did
        {{"Button", IDOK, "OK", 119, 93, 50, 14, true, true},
         {"Button", IDCANCEL, "Cancel", 173, 93, 50, 14},
         {"Edit", IDC_FREE_TEXT, "", 7, 41, 216, 20},
         {"Edit", IDC_FREE_REPLY, "", 7, 65, 216, 20},
         {"Button", IDC_FREE_SENT, "SENT", 7, 93, 42, 14},
         {"Button", IDC_FREE_RECEIVE, "RECEIVE", 53, 93, 47, 14},
-        {"ComboBox", IDC_PORTS, "", 7, 7, 116, 100}}},
+        {"ComboBox", IDC_PORTS, "", 7, 7, 116, 100},
+        {"Static", IDC_FREE_STATUS, "", 7, 112, 216, 18}}},
   };
   return templates;
 }

@@ -176,6 +176,7 @@ TEST_F(Win32Dialogs, APortThatDoesNotOpenSaysSoAndTheOldOneStays) {
 
 TEST_F(Win32Dialogs, FreeTestSentGoesOutAt115200AndTheRateComesBackOnClose) {
   std::string shownBack;
+  std::string status;
   bool openAfterSent = false;
   uint32_t rateAfterSent = 0;
   const uint32_t rateBefore = GetBaudRate(window_->state().portHandle.get());
@@ -185,6 +186,7 @@ TEST_F(Win32Dialogs, FreeTestSentGoesOutAt115200AndTheRateComesBackOnClose) {
       SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_FREE_SENT, BN_CLICKED),
                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_FREE_SENT)));
       shownBack = WindowText(GetDlgItem(dialog, IDC_FREE_TEXT));
+      status = WindowText(GetDlgItem(dialog, IDC_FREE_STATUS));
       openAfterSent = IsWindowVisible(dialog) != 0;
       rateAfterSent = GetBaudRate(window_->state().portHandle.get());
       Press(dialog, IDOK);
@@ -193,6 +195,9 @@ TEST_F(Win32Dialogs, FreeTestSentGoesOutAt115200AndTheRateComesBackOnClose) {
   }
   EXPECT_TRUE(openAfterSent);
   EXPECT_EQ(shownBack, "hello amiga");
+  // The sign that it went: the count and the port.
+  EXPECT_EQ(status.rfind("11 bytes sent on COM1", 0), 0u) << status;
+  EXPECT_NE(status.find("at 115200 baud."), std::string::npos) << status;
   EXPECT_EQ(rateAfterSent, kFreeTestBaudRate);
   // Once closed, the link's rate again.
   EXPECT_EQ(GetBaudRate(window_->state().portHandle.get()), rateBefore);

@@ -9,8 +9,10 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -151,6 +153,78 @@ std::vector<std::string> ListRows(HWND list) {
 std::vector<std::string> StatusFields(HWND bar) {
   return NumberedTexts(bar, SB_GETPARTS, SB_GETTEXTW);
 }
+
+// Serves the window's messages until `done` holds or 10 s have passed.
+template <typename Done>
+bool PumpUntil(Done done) {
+  for (int i = 0; i < 1000; ++i) {
+    if (done()) return true;
+    Pump(10);
+  }
+  return done();
+}
+
+// The user's double-click on `row` of the main list, through the mouse
+// (SendInput) as a person's hand gives it, never a message that selects the
+// row: the window must see the clicks on the screen where the row is drawn.
+void DoubleClickRow(win32gui::MainWindow& window, int row) {
+  SetForegroundWindow(window.window());
+  Pump(30);
+  RECT item{};
+  SendMessageW(window.listBox(), LB_GETITEMRECT, static_cast<WPARAM>(row),
+               reinterpret_cast<LPARAM>(&item));
+  POINT at{item.left + 10, (item.top + item.bottom) / 2};
+  ClientToScreen(window.listBox(), &at);
+  SetCursorPos(at.x, at.y);
+  Pump(30);
+  for (DWORD flags :
+       {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}) {
+    INPUT click{};
+    click.type = INPUT_MOUSE;
+    click.mi.dwFlags = flags;
+    SendInput(1, &click, sizeof(INPUT));
+  }
+}
+
+// Answers every box or dialog that comes up over `owner` while it lives,
+// and keeps what each said: a test that expects none sees what came instead
+// of waiting for ever.
+class BoxWatch {
+ public:
+  explicit BoxWatch(HWND owner)
+      : thread_([this, owner] {
+          while (!stop_) {
+            testing::DialogSearch search{owner, nullptr, {}};
+            EnumWindows(testing::FindOwnedDialog, reinterpret_cast<LPARAM>(&search));
+            if (search.found) {
+              const std::string text = testing::MessageText(search.found);
+              {
+                std::lock_guard<std::mutex> lock(mutex_);
+                said_.push_back(text);
+              }
+              PostMessageW(search.found, WM_CLOSE, 0, 0);
+              Sleep(200);
+            }
+            Sleep(10);
+          }
+        }) {}
+  ~BoxWatch() {
+    stop_ = true;
+    thread_.join();
+  }
+  BoxWatch(const BoxWatch&) = delete;
+  BoxWatch& operator=(const BoxWatch&) = delete;
+  std::vector<std::string> said() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return said_;
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<std::string> said_;
+  std::thread thread_;
+};
 
 class Win32MainWindow : public testing::DemoWindow {
  protected:
@@ -620,6 +694,57 @@ TEST_F(Win32MainWindow, TheProgressDialogStartsAfreshForEveryJobAndFollowsTheFig
   progressRun = nullptr;
 }
 
+// A line gone quiet: the figures once, then none until the dialog's own timer
+// says the line is waiting; then the verify's first figures.
+struct QuietRun {
+  win32gui::ListBoxRows* rows = nullptr;
+  HeldSession* session = nullptr;
+  bool fed = false;
+  ULONGLONG fedAt = 0;
+  std::string waiting;
+  std::string verifying;
+};
+QuietRun* quietRun = nullptr;
+
+std::string ProgressLinesShown(HWND dialog) {
+  return testing::WindowText(GetDlgItem(dialog, IDC_PROGRESS_FIGURES)) + " / " +
+         testing::WindowText(GetDlgItem(dialog, IDC_PROGRESS_RATE));
+}
+
+void CALLBACK WatchTheQuietLine(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND dialog = FindWindowW(nullptr, win32::Widen(texts::kProgressCaption).c_str());
+  if (!dialog || !quietRun->session->view_) return;
+  if (!quietRun->fed) {
+    quietRun->rows->Progress({1000, 3000});
+    quietRun->fed = true;
+    quietRun->fedAt = GetTickCount64();
+    return;
+  }
+  const std::string rate = testing::WindowText(GetDlgItem(dialog, IDC_PROGRESS_RATE));
+  if (rate.rfind("waiting for the Amiga", 0) != 0 && GetTickCount64() - quietRun->fedAt < 8000) {
+    return;
+  }
+  KillTimer(nullptr, timer);
+  quietRun->waiting = ProgressLinesShown(dialog);
+  quietRun->rows->Progress({0, 3000, ProgressPhase::kVerify});
+  quietRun->verifying = ProgressLinesShown(dialog);
+  quietRun->session->view_->CloseProgress();
+}
+
+TEST_F(Win32MainWindow, AQuietLineShowsAsWaitingAndTheVerifySaysSo) {
+  QuietRun run;
+  quietRun = &run;
+  run.rows = &window_->rows();
+  HeldSession session;
+  run.session = &session;
+  ASSERT_NE(SetTimer(nullptr, 0, 50, WatchTheQuietLine), 0u);
+  window_->ui().RunProgress(session);
+  quietRun = nullptr;
+  EXPECT_EQ(run.waiting.rfind("1000 of 3000 bytes / waiting for the Amiga\xE2\x80\xA6 0:0", 0), 0u)
+      << run.waiting;
+  EXPECT_EQ(run.verifying, "Verifying: 0 of 3000 bytes / ");
+}
+
 // What the window showed while a listing ran behind the busy wait.
 struct BusySeen {
   HWND window = nullptr;
@@ -840,7 +965,10 @@ TEST_F(Win32ServedFolder, SeveralSelectedFilesAreReceivedIntoTheChosenFolderWith
     Command(kCommandReceive);
   }
   ASSERT_FALSE(summary.empty()) << ::testing::PrintToString(chooserControls);
-  EXPECT_EQ(summary, "3 of 3 files received into " + pc_.path() + ".");
+  // The folder among the rows is counted as skipped, and named.
+  EXPECT_EQ(summary, "3 of 3 files received into " + pc_.path() +
+                         "; 1 folder skipped.\nSub: a folder, skipped (open it to receive its "
+                         "files)");
   EXPECT_EQ(LocalText(pc_.File("one.txt")), "first\n");
   EXPECT_EQ(LocalText(pc_.File("two words.txt")), "second, with a space in its name\n");
   EXPECT_EQ(LocalText(pc_.File("three.bin")), std::string(5000, '\x03'));
@@ -972,6 +1100,60 @@ TEST_F(Win32ServedFolder, FilesDraggedOverAFolderRowLightItUpAndADropGoesIntoIt)
   }
   EXPECT_EQ(LocalText(served_.File("Sub\\dragged.txt")), "dragged into Sub\n");
   EXPECT_FALSE(testing::WideFileExists(served_.File("dragged.txt")));
+}
+
+// The row that says the Amiga refused a listing is no entry: a double-click on
+// it, or Enter, sends nothing to the Amiga (not even a probe), and Parent and
+// the title keep to Amiga paths.
+TEST_F(Win32ServedFolder, TheRefusalRowOpensNothingAndThePathStaysAnAmigaPath) {
+  // The simulated Amiga's log takes a narrow name: one in ASCII.
+  char temp[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH + 1, temp);
+  const std::string words =
+      std::string(temp) + "mivo-words-" + std::to_string(GetCurrentProcessId()) + ".log";
+  DeleteFileA(words.c_str());
+  sim::SimConfig config;
+  // DF0: is listed among the volumes, but its folder is not there.
+  config.volumes = {{"DF0", served_.File("gone")}, {"DH0", served_.path()}};
+  config.logFile = words;
+  amiga_ = sim::InProcessAmiga::Start(config);
+  ASSERT_NE(amiga_, nullptr);
+  window_->state().context.port = nullptr;
+  window_->state().portHandle = amiga_->OpenPort();
+  HWND list = window_->listBox();
+  Command(kCommandDrive);
+  ASSERT_EQ(ListRows(list), (std::vector<std::string>{"DF0:", "DH0:"}));
+
+  const std::string refusal =
+      "The Amiga refused to list DF0:: it is not a folder, or it is gone. Parent goes back.";
+  DoubleClickRow(*window_, 0);
+  ASSERT_TRUE(PumpUntil([&] { return ListRows(list) == std::vector<std::string>{refusal}; }))
+      << ::testing::PrintToString(ListRows(list));
+  EXPECT_EQ(window_->state().remotePath, "DF0:");
+  EXPECT_EQ(testing::WindowText(window_->window()), "VODORARAVAVIRI(v0.5)-DF0:");
+
+  const std::string before = LocalText(words);
+  ASSERT_NE(before.find("DCMD"), std::string::npos) << before;
+  {
+    BoxWatch boxes(window_->window());
+    DoubleClickRow(*window_, 0);
+    Pump(500);
+    window_->rows().SelectOnly(0);
+    ASSERT_TRUE(PressKey(*window_, list, VK_RETURN));
+    Pump(100);
+    EXPECT_EQ(boxes.said(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(LocalText(words), before) << "the refusal went to the Amiga as a path";
+  EXPECT_EQ(ListRows(list), std::vector<std::string>{refusal});
+  EXPECT_EQ(window_->state().remotePath, "DF0:");
+  EXPECT_EQ(testing::WindowText(window_->window()), "VODORARAVAVIRI(v0.5)-DF0:");
+  EXPECT_EQ(StatusFields(window_->statusBar()).back(), "DF0:");
+
+  // Parent from there goes back to the volumes, as the row says.
+  Command(kCommandParent);
+  EXPECT_EQ(window_->state().remotePath, "");
+  EXPECT_EQ(ListRows(list), (std::vector<std::string>{"DF0:", "DH0:"}));
+  DeleteFileA(words.c_str());
 }
 
 }  // namespace

@@ -125,6 +125,13 @@ drive yes-to "Baud Rate" row DH0: status "19200 baud" status connected
 drive command 40017 window "Change Port (Current:COM7)" press "Change Port (Current:COM7)" 2 \
   gone "Change Port (Current:COM7)"
 
+# Free Test...: after SENT a line says what went; closing it puts the rate back.
+drive command 40019 window "Change Port (Current:COM7)" press "Change Port (Current:COM7)" 3
+sleep 0.3
+shot free-test-sent
+drive press "Change Port (Current:COM7)" 1 gone "Change Port (Current:COM7)" \
+  command 2 row DH0: status "19200 baud"
+
 # Cancel: the dialog goes at once, the job writes its cancel row, nothing
 # takes the chosen file's name.
 drive command 40007 save-as "$(windows_path "$work/pc/cancelled.rom")" \

@@ -221,6 +221,12 @@ class DialogViewsTest : public QObject {
       QCOMPARE(text->text(), typed.left(39));
       QCOMPARE(view.findChild<QLineEdit*>("replyField")->text(),
                QString::fromStdString(model.replyField));
+      // The sign that it went.
+      auto* status = view.findChild<QLabel*>("freeTestStatus");
+      QVERIFY(status);
+      QVERIFY2(status->text().startsWith("39 bytes sent on COM1") &&
+                   status->text().contains("at 115200 baud."),
+               qPrintable(status->text()));
       ClickButton(&view, "OK");
     }));
     const std::vector<uint8_t> sent = pty.Receive(39);

@@ -35,6 +35,7 @@
 #include "gui/qt/main_window.h"
 #include "shell/shell.h"
 #include "sim/pty_amiga.h"
+#include "sim/tcp_amiga.h"
 #include "testbed/cable/emulated_cable.h"
 #include "tests/gui/qt/modal_driver.h"
 #include "tests/gui/qt/window_fixture.h"
@@ -123,6 +124,7 @@ struct Amiga {
     config.adfImage = StdPath("DF0.adf");
     config.faults = faults;
     config.baudRate = baud;
+    config.logFile = StdPath("words.log");
     config_ = config;
     std::string why;
     sim = mivo::sim::PtyAmiga::Start(config, &why);
@@ -156,6 +158,20 @@ struct Amiga {
     std::error_code ignored;
     std::filesystem::remove(Adapter(), ignored);
   }
+  // The same Amiga behind an emulator's serial port on TCP, in place of the
+  // pseudo-terminal: at `address` ("127.0.0.1:0" for any free port number);
+  // started again without faults when `tcp` is empty and `address` is the
+  // port number it had.
+  bool StartTcp(const std::string& address, const mivo::sim::Faults& faults = {}) {
+    sim.reset();
+    mivo::sim::SimConfig config = config_;
+    config.faults = faults;
+    std::string why;
+    tcp = mivo::sim::TcpAmiga::Start(config, address, &why);
+    if (!tcp) qWarning("no simulated Amiga on TCP: %s", why.c_str());
+    return tcp != nullptr;
+  }
+  std::unique_ptr<mivo::sim::TcpAmiga> tcp;
 
  private:
   mivo::sim::SimConfig config_;
@@ -256,6 +272,44 @@ class EndToEndTest : public QObject {
     Click(mivo::kCommandParent);
     QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
     QCOMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+  }
+
+  // The row that says the Amiga refused a listing is no entry: a double-click
+  // on it sends nothing to the Amiga (not even a probe) and shows no box, and
+  // Parent and the title keep to Amiga paths.
+  void theRefusalRowOpensNothing() {
+    QVERIFY(Open());
+    ListDh0();
+    std::filesystem::remove_all(amiga_->StdPath("DH0/Work"));
+    DoubleClick("Work");
+    const QString refusal =
+        "The Amiga refused to list DH0:Work: it is not a folder, or it is gone. Parent goes back.";
+    QCOMPARE(Rows(list()), QStringList{refusal});
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:Work"));
+
+    const std::string words = amiga_->StdPath("words.log");
+    const std::vector<uint8_t> before = ReadFile(words);
+    QVERIFY(!before.empty());
+    QStringList boxes;
+    ModalDriver watch(1000);
+    watch.Then("no box at all", [&boxes](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      boxes << (box ? box->text() : modal->windowTitle());
+      modal->close();
+      return true;
+    });
+    DoubleClick(refusal);
+    QTest::qWait(300);
+    QCOMPARE(boxes, QStringList{});
+    QVERIFY2(ReadFile(words) == before, "the refusal went to the Amiga as a path");
+    QCOMPARE(Rows(list()), QStringList{refusal});
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:Work"));
+    QVERIFY2(StatusBarText().endsWith("| DH0:Work"), qPrintable(StatusBarText()));
+
+    // Parent goes back, as the row says.
+    Click(mivo::kCommandParent);
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
+    QCOMPARE(Rows(list()), QStringList{"ReadMe.txt [FILE]"});
   }
 
   // While a folder is listed the title already names it and the busy cursor
@@ -483,6 +537,35 @@ class EndToEndTest : public QObject {
     QCOMPARE(ReadFile(amiga_->StdPath("DH0/Work/upload.bin")), bytes);
   }
 
+  // From the volume list a send goes to RAM:, and a file of that name there is
+  // replaced only after "Replace it?", as in a folder shown.
+  void sendToRamAsksBeforeReplacing() {
+    QVERIFY(Open());
+    const QString local = amiga_->Path("pc/upload.bin");
+    WriteFile(local.toStdString(), Pattern(3000, 6));
+    const std::vector<uint8_t> before = Pattern(50, 7);
+    WriteFile(amiga_->StdPath("RAM/upload.bin"), before);
+    Click(mivo::kCommandDrive);
+    for (const bool replace : {false, true}) {
+      QString question;
+      ModalDriver driver;
+      driver.Then("the RAM: question", SayYes)
+          .Then("the open chooser", TypeFileName(local))
+          .Then("Replace?", [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return false;
+            question = box->windowTitle() + ": " + box->text();
+            if (!replace) Shoot("send-to-ram-replace", {window_.get(), box});
+            return ClickButton(box, replace ? "Yes" : "No");
+          });
+      ChooseMenu("Send", "File...");
+      QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+      QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+      QCOMPARE(question, QString("Send: upload.bin already exists in RAM:. Replace it?"));
+      QCOMPARE(ReadFile(amiga_->StdPath("RAM/upload.bin")), replace ? Pattern(3000, 6) : before);
+    }
+  }
+
   // Two files dropped onto the list go to the directory shown, one after the other.
   void droppedFilesAreSent() {
     QVERIFY(Open());
@@ -565,6 +648,45 @@ class EndToEndTest : public QObject {
     QVERIFY2(seenDetail.startsWith("3072 of "), qPrintable(seenDetail));
     QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
     QCOMPARE(ReadFile(target.toStdString()), old);
+  }
+
+  // The Amiga falls silent for a while in the transfer and in its verify: the
+  // progress dialog says the line is waiting instead of an old estimate, and
+  // says when the second reading runs.
+  void aStalledLineShowsAsWaitingAndTheVerifySaysSo() {
+    mivo::sim::Faults faults;
+    faults.stallAfterBlocks = 3;
+    faults.stallMs = 3500;
+    QVERIFY(Open(faults));
+    ChooseMenu("Options", "Verify after transfer");
+    QVERIFY(window_->shell().state().verifyAfterTransfer);
+    ListDh0();
+    Select("ReadMe.txt [FILE]");
+    const QString target = amiga_->Path("pc/verified.txt");
+    QStringList seen;
+    ModalDriver driver(30000);
+    driver.Then("the save chooser", TypeFileName(target))
+        .Then("the dialog waiting in the transfer, then in the verify", [&](QWidget* modal) {
+          if (modal->objectName() != "progressDialog") return false;
+          const QString detail = modal->findChild<QLabel*>("progressDetail")->text();
+          const QString rate = modal->findChild<QLabel*>("progressRate")->text();
+          const bool verifying = detail.startsWith("Verifying: ");
+          if (!rate.startsWith("waiting for the Amiga") || verifying != (seen.size() == 1)) {
+            return false;
+          }
+          seen << detail + " / " + rate;
+          Shoot(verifying ? "progress-verifying" : "progress-waiting", {window_.get(), modal});
+          return verifying;
+        });
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 30000);
+    QCOMPARE(seen.size(), 2);
+    const QString figures = QString("3072 of %1 bytes / ").arg(amiga_->readMe.size());
+    QVERIFY2(seen[0].startsWith(figures + "waiting for the Amiga… 0:0"), qPrintable(seen[0]));
+    QVERIFY2(seen[1].startsWith("Verifying: " + figures + "waiting for the Amiga… 0:0"),
+             qPrintable(seen[1]));
+    QCOMPARE(ReadFile(target.toStdString()), amiga_->readMe);
   }
 
   // A rate agreed through Properties..., then a port that cannot be opened:
@@ -714,6 +836,79 @@ class EndToEndTest : public QObject {
     QCOMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
   }
 
+  // An emulator's serial port on TCP, the emulator stopped and started again
+  // on the same port number: stopped between commands, Update says the port
+  // is gone and the next Update after the restart lists again; stopped during
+  // a receive, the transfer ends as a line gone, the old file stays, and once
+  // it is back Drive lists again.
+  void anEmulatorRestartedOnTcpIsUsedAgain() {
+    amiga_ = std::make_unique<Amiga>();
+    QVERIFY(amiga_->Start());
+    QVERIFY(amiga_->StartTcp("127.0.0.1:0"));
+    const std::string name = amiga_->tcp->PortName();  // "tcp:127.0.0.1:PORT"
+    const std::string address = name.substr(name.find(':') + 1);
+    QVERIFY(OpenWindowOn(name));
+    ListDh0();
+    QCOMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+
+    amiga_->tcp.reset();
+    QString said;
+    ModalDriver gone;
+    gone.Then("the box of the missing port", [&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box) return false;
+      said = box->text();
+      return ClickButton(box, FindButton(box, "No") ? "No" : "OK");
+    });
+    Click(mivo::kCommandUpdate);
+    QVERIFY2(gone.WaitDone(), qPrintable(gone.failure()));
+    QVERIFY2(said.startsWith("Amiga is not connected\n\nNo serial port is open"), qPrintable(said));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    QVERIFY2(StatusBarText().startsWith("no serial port"), qPrintable(StatusBarText()));
+
+    mivo::sim::Faults stall;
+    stall.stallAfterBlocks = 3;  // holds the receive open for the stop
+    QVERIFY(amiga_->StartTcp(address, stall));
+    list()->clear();
+    Click(mivo::kCommandUpdate);
+    QTRY_COMPARE_WITH_TIMEOUT(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}), 15000);
+    QVERIFY2(StatusBarText().contains("| connected | DH0:"), qPrintable(StatusBarText()));
+
+    const QString target = amiga_->Path("pc/old.txt");
+    const std::vector<uint8_t> old = Pattern(777, 8);
+    WriteFile(target.toStdString(), old);
+    Select("ReadMe.txt [FILE]");
+    ModalDriver driver(30000);
+    driver.Then("the save chooser", TypeFileName(target))
+        .Then("the question whether to replace it", SayYes)
+        .Then("the progress dialog with the first blocks",
+              [&](QWidget* modal) {
+                if (modal->objectName() != "progressDialog" || list()->count() < 2) return false;
+                amiga_->tcp.reset();
+                return true;
+              })
+        .Then("the box of the failed transfer", [&](QWidget* modal) {
+          auto* box = qobject_cast<QMessageBox*>(modal);
+          if (!box || box->windowTitle() != "Transfer failed") return false;
+          said = box->text();
+          return ClickButton(box, "OK");
+        });
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QVERIFY2(said.startsWith("Reception du fichier: DH0:ReadMe.txt\n"
+                             "FAILED: the serial line went away; "),
+             qPrintable(said));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    QCOMPARE(ReadFile(target.toStdString()), old);
+    QVERIFY2(StatusBarText().contains("| line gone |"), qPrintable(StatusBarText()));
+
+    QVERIFY(amiga_->StartTcp(address));
+    list()->clear();
+    Click(mivo::kCommandDrive);
+    QTRY_COMPARE_WITH_TIMEOUT(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}), 15000);
+    QVERIFY2(StatusBarText().contains("| connected | volumes"), qPrintable(StatusBarText()));
+  }
+
   // The Amiga still at a rate an earlier run moved it to: the not-connected
   // box offers to look for it, the rate that answers is offered, and with it
   // Drive lists the volumes.
@@ -780,30 +975,65 @@ class EndToEndTest : public QObject {
     QCOMPARE(list()->item(0)->text(), QString("Reception du fichier: DH0:My File.txt"));
   }
 
-  // Two files selected with Ctrl and received into a chosen folder, one after
-  // the other, with a summary at the end.
+  // Two files and a folder selected with Ctrl and the files received into a
+  // chosen folder, one after the other, with a summary at the end that counts
+  // the folder as skipped. Again, with both files declined at "Replace?": the
+  // summary says so with the information icon, not the error's.
   void severalFilesIntoAChosenFolder() {
     QVERIFY(Open());
     const std::vector<uint8_t> other = Pattern(4000, 14);
     WriteFile(amiga_->StdPath("DH0/Other.bin"), other);
     ListDh0();
-    Select("Other.bin [FILE]");
-    SelectAlso("ReadMe.txt [FILE]");
     const QString into = amiga_->Path("pc");
-    QString summary;
-    ModalDriver driver;
-    driver.Then("the folder chooser", TypeFileName(into)).Then("the summary", [&](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      if (!box) return false;
-      summary = box->windowTitle() + ": " + box->text();
-      Shoot("received-summary", {box});
-      return ClickButton(box, "OK");
-    });
-    Click(mivo::kCommandReceive);
-    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
-    QCOMPARE(summary, "Receive: 2 of 2 files received into " + into + ".");
-    QCOMPARE(ReadFile(amiga_->StdPath("pc/ReadMe.txt")), amiga_->readMe);
-    QCOMPARE(ReadFile(amiga_->StdPath("pc/Other.bin")), other);
+    const QString folderLine = "\nWork: a folder, skipped (open it to receive its files)";
+    const struct {
+      const char* shot;
+      bool replaceAsked;
+      QString summary;
+      QMessageBox::Icon icon;
+    } rounds[] = {
+        {"received-summary", false,
+         "Receive: 2 of 2 files received into " + into + "; 1 folder skipped." + folderLine,
+         QMessageBox::Information},
+        {"received-summary-declined", true,
+         "Receive: 0 of 2 files received into " + into +
+             "; 2 not replaced; 1 folder skipped.\nOther.bin: not replaced\nReadMe.txt: not "
+             "replaced" +
+             folderLine,
+         QMessageBox::Information},
+    };
+    for (const auto& round : rounds) {
+      Select("Other.bin [FILE]");
+      SelectAlso("ReadMe.txt [FILE]");
+      SelectAlso("Work");
+      QString summary;
+      QMessageBox::Icon icon = QMessageBox::NoIcon;
+      ModalDriver driver;
+      driver.Then("the folder chooser", TypeFileName(into));
+      if (round.replaceAsked) {
+        for (int i = 0; i < 2; ++i) {
+          driver.Then("Replace?", [](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            return box && box->text().endsWith("Replace it?") && ClickButton(box, "No");
+          });
+        }
+      }
+      driver.Then("the summary", [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) return false;
+        summary = box->windowTitle() + ": " + box->text();
+        icon = box->icon();
+        Shoot(round.shot, {box});
+        return ClickButton(box, "OK");
+      });
+      Click(mivo::kCommandReceive);
+      QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+      QCOMPARE(summary, round.summary);
+      QCOMPARE(icon, round.icon);
+      QCOMPARE(ReadFile(amiga_->StdPath("pc/ReadMe.txt")), amiga_->readMe);
+      QCOMPARE(ReadFile(amiga_->StdPath("pc/Other.bin")), other);
+      ListDh0();
+    }
   }
 
   // The window by keys alone, each key going through the X server as the
@@ -1132,17 +1362,28 @@ class EndToEndTest : public QObject {
     QFETCH(QString, caption);
     QVERIFY(Open());
     QString seenCaption;
+    QString sentStatus;
     ModalDriver driver;
     driver.Then(dialog, [&](QWidget* modal) {
       if (modal->objectName() != dialog) return false;
       seenCaption = modal->windowTitle();
       Shoot(dialog, {modal});
+      if (dialog == "freeTestDialog") {
+        // SENT says what went.
+        QTest::keyClicks(modal->findChild<QLineEdit*>("textField"), "hello amiga");
+        ClickButton(modal, "SENT");
+        sentStatus = modal->findChild<QLabel*>("freeTestStatus")->text();
+        Shoot("freeTestDialog-sent", {modal});
+      }
       QTest::keyClick(modal, Qt::Key_Escape);
       return true;
     });
     ChooseMenu(popup, item);
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QCOMPARE(seenCaption, caption);
+    if (dialog == "freeTestDialog") {
+      QVERIFY2(sentStatus.startsWith("11 bytes sent on COM1"), qPrintable(sentStatus));
+    }
   }
 
   void propertiesDialog() {
@@ -1230,21 +1471,27 @@ class EndToEndTest : public QObject {
     amiga_ = std::make_unique<Amiga>();
     if (!amiga_->Start(faults, amigaBaud)) return false;
     if (pluggable && !amiga_->PlugIn()) return false;
-    state_ = std::make_unique<mivo::ProgramState>();
-    mivo::PortOptions options;
-    options.device = pluggable ? amiga_->Adapter() : amiga_->sim->DevicePath();
+    std::string device = pluggable ? amiga_->Adapter() : amiga_->sim->DevicePath();
     if (cableBaud != 0) {
       mivo::bench::CableConfig line;
       line.baud = cableBaud;
-      line.peerDevice = options.device;
+      line.peerDevice = device;
       std::string why;
       cable_ = mivo::bench::EmulatedCable::Start(line, &why);
       if (!cable_) {
         qWarning("no cable: %s", why.c_str());
         return false;
       }
-      options.device = cable_->DeviceA();
+      device = cable_->DeviceA();
     }
+    return OpenWindowOn(device, morePorts);
+  }
+
+  // The window with `device` as its port.
+  bool OpenWindowOn(const std::string& device, const mivo::PortTable& morePorts = {}) {
+    state_ = std::make_unique<mivo::ProgramState>();
+    mivo::PortOptions options;
+    options.device = device;
     options.table = morePorts;
     std::unique_ptr<mivo::DemoAmiga> none;
     const mivo::PortOpening opening = mivo::OpenProgramPort(*state_, options, &none);

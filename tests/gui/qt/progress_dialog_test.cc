@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -17,9 +18,9 @@
 #include <mutex>
 #include <thread>
 
+#include "app/app_texts.h"
 #include "app/jobs.h"
 #include "app/status_rows.h"
-#include "gui/qt/gui_texts.h"
 #include "gui/qt/list_rows.h"
 #include "gui/qt/main_window.h"
 #include "gui/qt/stop_signals.h"
@@ -251,9 +252,35 @@ class ProgressDialogTest : public QObject {
     }
     // Figures that come while no dialog runs go nowhere.
     rows->Progress({12, 12});
-    const QString starting = QString::fromUtf8(mivo::gui::texts::kStarting) + " | -1";
+    const QString starting = QString::fromUtf8(mivo::texts::kProgressStarting) + " | -1";
     const QString full = QString("901120 of 901120 bytes | 100");
     QCOMPARE(seen, QStringList({starting, full, starting, full}));
+  }
+
+  // A line gone quiet shows as waiting, not as the estimate from before; the
+  // verify's second reading says that it is one.
+  void aQuietLineShowsAsWaitingAndTheVerifySaysSo() {
+    mivo::gui::ListRows* rows = fixture_.window->statusRows();
+    ProgressDialog dialog(fixture_.window->clientArea(), rows);
+    FakeSession session;
+    QString waiting, verifying;
+    QTimer::singleShot(0, &dialog, [&] {
+      auto* rate = dialog.findChild<QLabel*>("progressRate");
+      auto* detail = dialog.findChild<QLabel*>("progressDetail");
+      rows->Progress({1000, 3000});
+      // No figures from here on: the dialog's own timer reads them again.
+      QTRY_VERIFY_WITH_TIMEOUT(rate->text().startsWith("waiting for the Amiga"), 6000);
+      waiting = detail->text() + " / " + rate->text();
+      rows->Progress({0, 3000, mivo::ProgressPhase::kVerify});
+      verifying = detail->text() + " / " + rate->text();
+      session.view.load()->CloseProgress();
+    });
+    dialog.Run(session);
+    QVERIFY2(QRegularExpression("^1000 of 3000 bytes / waiting for the Amiga… 0:0[2-6]$")
+                 .match(waiting)
+                 .hasMatch(),
+             qPrintable(waiting));
+    QCOMPARE(verifying, QString("Verifying: 0 of 3000 bytes / "));
   }
 
   // Cancel, Escape and the close box: the dialog ends at once, the job's
