@@ -118,15 +118,59 @@ JobRunner::~JobRunner() {
   state_.startPortWork = nullptr;
 }
 
+// Attached to the worker's end waiters: posts `ended` once, from the worker.
+class JobRunner::EndCall final : public ProgressView {
+ public:
+  EndCall(Ui& ui, std::function<void()> ended) : ui_(ui), ended_(std::move(ended)) {}
+  void CloseProgress() override {
+    if (!fired_.exchange(true)) ui_.PostToUiThread(ended_);
+  }
+
+ private:
+  Ui& ui_;
+  std::function<void()> ended_;
+  std::atomic<bool> fired_{false};
+};
+
+void JobRunner::PortWorkEnded(const std::function<void()>& then) {
+  if (!shutDown_ && then) then();
+  if (--pending_ > 0 || shutDown_) return;
+  ui_.PortWorkBusy(false);
+  if (onPortWorkEnded) onPortWorkEnded();
+}
+
+void JobRunner::AfterWorker(std::function<void()> then) {
+  if (!ui_.TakesPostedCalls() || shutDown_ || worker_.IsCurrentThread()) {
+    HoldBackWhileWorkerRuns();
+    if (then) then();
+    return;
+  }
+  if (pending_++ == 0) ui_.PortWorkBusy(true);
+  endCall_ = std::make_unique<EndCall>(ui_, [this, alive = alive_, then = std::move(then)] {
+    if (!*alive) return;
+    // The view goes once the worker has stopped calling it.
+    if (endCall_) worker_.endWaiters().Detach(endCall_.get());
+    worker_.Wait();
+    PortWorkEnded(then);
+  });
+  worker_.endWaiters().Attach(endCall_.get());
+  // It may have ended before the view was attached.
+  if (!worker_.Running()) endCall_->CloseProgress();
+}
+
 void JobRunner::StartPortWork(std::function<void()> work, std::function<void()> then) {
   if (worker_.IsCurrentThread() || shutDown_ || !ui_.TakesPostedCalls()) {
     RunBlocking(work);
     if (then) then();
     return;
   }
-  // A cancelled job still finishing its pass: the command waits for it.
-  HoldBackWhileWorkerRuns();
-  if (shutDown_) return;
+  // A cancelled job still finishing its pass: the work starts at its end.
+  if (worker_.Running()) {
+    AfterWorker(
+        [this, work = std::move(work), then = std::move(then)] { StartPortWork(work, then); });
+    return;
+  }
+  worker_.Wait();
   if (pending_++ == 0) ui_.PortWorkBusy(true);
   // A cancel of the job before (or a Stop) is not this work's.
   if (!state_.portWorkStopped) {
@@ -136,10 +180,7 @@ void JobRunner::StartPortWork(std::function<void()> work, std::function<void()> 
   std::function<void()> ended = [this, alive = alive_, then = std::move(then)] {
     if (!*alive) return;
     worker_.Wait();  // the thread has ended: only its join is left
-    if (!shutDown_ && then) then();
-    if (--pending_ > 0 || shutDown_) return;
-    ui_.PortWorkBusy(false);
-    if (onPortWorkEnded) onPortWorkEnded();
+    PortWorkEnded(then);
   };
   worker_.Start(
       state_, [work = std::move(work)](ProgramState&) { work(); },
@@ -194,6 +235,7 @@ void JobRunner::Shutdown() {
     ui_.RunBusy(wait);
   }
   worker_.Wait();
+  if (endCall_) worker_.endWaiters().Detach(endCall_.get());
   // A progress dialog still up around the job has had its close by now.
   state_.context.port = nullptr;
   state_.portHandle.reset();

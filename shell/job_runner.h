@@ -117,6 +117,11 @@ class JobRunner {
   // The user's Stop (Escape): the port work of the command running now
   // stops at its next check; ProgramState::portWorkStopped tells the rest.
   void StopPortWork();
+  // `then` once no worker runs any more (a cancelled job finishing its
+  // pass): posted to the Ui's event loop when that worker ends, counted as
+  // port work meanwhile (PortWorkPending). At once when none runs or the Ui
+  // takes no posted calls (after HoldBackWhileWorkerRuns).
+  void AfterWorker(std::function<void()> then);
   // Called on the user-interface thread when the last `then` of a command
   // has returned (the command's end), not after the shutdown.
   std::function<void()> onPortWorkEnded;
@@ -139,8 +144,15 @@ class JobRunner {
  private:
   ProgramState& state_;
   Ui& ui_;
+  // Posts the end of the wait for a worker that nothing of ours started.
+  class EndCall;
+  // The end of port work on the user-interface thread: `then`, and the
+  // command's end when nothing else is pending.
+  void PortWorkEnded(const std::function<void()>& then);
+
   bool shutDown_ = false;
   int pending_ = 0;
+  std::unique_ptr<EndCall> endCall_;
   // False once the runner is gone: a posted end that comes later does nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   JobThread worker_;

@@ -30,7 +30,7 @@ bool Shell::DispatchCommand(int identifier, int notification) {
   if (IsShutDown()) return identifier != kCommandExit;
   commands_.sentInto = {};
   const bool doubleClick = notification == kNotifyDoubleClick;
-  if (runner_.PortWorkPending()) {
+  if (runner_.PortWorkPending() && !resuming_) {
     // One command at a time: while one talks to the Amiga, Stop and Exit act
     // at once; any other command waits for its end (only the last one).
     if (notification == kNotifyCommand && identifier == kCommandStop) {
@@ -44,9 +44,18 @@ bool Shell::DispatchCommand(int identifier, int notification) {
     }
     return true;
   }
+  resuming_ = false;
   if (identifier == kCommandStop && notification == kNotifyCommand) return true;  // nothing runs
   state_.portWorkStopped = false;
   if ((IsCommand(identifier) && !LeavesThePortAlone(identifier)) || doubleClick) {
+    if (runner_.worker().Running() && ui_.TakesPostedCalls()) {
+      // A cancelled job still finishing its pass: the command runs at its end.
+      runner_.AfterWorker([this, identifier, notification] {
+        resuming_ = true;
+        DispatchCommand(identifier, notification);
+      });
+      return true;
+    }
     runner_.HoldBackWhileWorkerRuns();
   }
   bool goOn = true;

@@ -53,8 +53,9 @@ class Shell {
   // selection without a file says so in a message instead of asking for one.
   //
   // While a cancelled worker is still finishing its pass, a command that
-  // would use the port (the double-click too) is held back: it waits
-  // (Ui::RunBusy) for the worker's end, then runs.
+  // would use the port (the double-click too) is held back: it runs at the
+  // worker's end (posted, where the Ui takes posted calls; else it waits in
+  // Ui::RunBusy).
   //
   // A command whose port work the window does not wait for (the listings
   // and the probes before them) returns while that work runs; its end comes
@@ -147,6 +148,7 @@ class Shell {
     int notification;
   };
   std::optional<HeldCommand> held_;  // came while port work ran
+  bool resuming_ = false;            // a command that waited for the worker runs now
 };
 
 }  // namespace mivo

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_texts.h"
@@ -541,6 +543,27 @@ TEST_F(ShellOnSim, AListingRunsOnAfterItsCommandAndCanBeStopped) {
   shell->DispatchCommand(kCommandUpdate);
   ASSERT_TRUE(ui.ServeUntil(idle));
   EXPECT_EQ(rows.Rows(), (Strings{"Work", "readme [FILE]"}));
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// A command that comes while a cancelled job finishes its pass runs at the
+// worker's end, brought back by the event loop: no wait nested for it.
+TEST_F(ShellOnSim, ACommandAfterACancelledJobRunsAtTheWorkersEnd) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ui.postCalls = true;
+  std::atomic<bool> release{false};
+  ui.onProgress = [](WaitSession& session) { session.Cancel(); };  // Cancel at once
+  shell->runner().StartJob([&release](ProgramState&) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  ASSERT_TRUE(shell->runner().worker().Running());
+  shell->DispatchCommand(kCommandDrive);
+  EXPECT_TRUE(shell->Busy());
+  EXPECT_TRUE(rows.Rows().empty());
+  release = true;
+  ASSERT_TRUE(ui.ServeUntil([this] { return !shell->Busy(); }));
+  EXPECT_EQ(rows.Rows(), (Strings{"DF0:", "DH0:", "RAM:"}));
+  EXPECT_EQ(ui.busyRuns, 0);
   EXPECT_TRUE(ui.shown.empty());
 }
 
