@@ -365,6 +365,7 @@ class EndToEndTest : public QObject {
     QVERIFY2(shown < 301, qPrintable(QString::number(shown)));
     QCOMPARE(list()->item(shown - 1)->text(), QString::fromUtf8(mivo::texts::kListingStoppedRow));
     QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:Big"));
+    Shoot("listing-stopped", {window_.get()});
     // Parent waits for the rest of the listing to pass, then probes and lists.
     Click(mivo::kCommandParent);
     QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
