@@ -358,18 +358,8 @@ namespace {
 // it did, how the listing ended.
 void ProbeAndList(ProgramState& state, Ui& ui, ListingKind kind,
                   std::function<void(bool, Outcome)> then) {
-  PrepareContext(state);
-  DrainAndProbeThen(state, [&state, &ui, kind, then](bool connected) {
-    if (state.portWorkStopped) {
-      then(false, Outcome::kNotRun);
-      return;
-    }
-    if (!connected) {
-      if (!ExplainNotConnected(state, ui, texts::kNotConnected)) {
-        then(false, Outcome::kNotRun);
-        return;
-      }
-    }
+  // The listing, once the link has answered.
+  auto list = [&state, kind, then] {
     PrepareContext(state);
     auto result = std::make_shared<Outcome>(Outcome::kNotRun);
     StartPortWork(
@@ -382,6 +372,22 @@ void ProbeAndList(ProgramState& state, Ui& ui, ListingKind kind,
           NoteListing(state, kind, *result);
           then(true, *result);
         });
+  };
+  PrepareContext(state);
+  DrainAndProbeThen(state, [&state, &ui, list, then](bool connected) {
+    if (state.portWorkStopped) {
+      then(false, Outcome::kNotRun);
+    } else if (connected) {
+      list();
+    } else {
+      ExplainNotConnectedThen(state, ui, texts::kNotConnected, [list, then](bool goOn) {
+        if (goOn) {
+          list();
+        } else {
+          then(false, Outcome::kNotRun);
+        }
+      });
+    }
   });
 }
 
