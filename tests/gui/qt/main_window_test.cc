@@ -14,12 +14,15 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
+#include <QWindow>
 #include <sstream>
 #include <thread>
 
 #include "app/app_texts.h"
+#include "gui/qt/busy_wait.h"
 #include "gui/qt/list_rows.h"
 #include "shell/shell.h"
 #include "tests/gui/qt/modal_driver.h"
@@ -462,6 +465,40 @@ class MainWindowTest : public QObject {
 
   // Rows written from another thread arrive in the order written, each call
   // carried out by the GUI thread while the writer waits.
+  // A busy wait drops the user's keys, except Escape, which asks the work to
+  // stop: the wait then ends when the work does.
+  void escapeDuringABusyWaitAsksTheWorkToStop() {
+    struct Session final : mivo::WaitSession {
+      mivo::ProgressView* view = nullptr;
+      int cancels = 0;
+      bool Attach(mivo::ProgressView& shown) override {
+        view = &shown;
+        return false;
+      }
+      void Detach(mivo::ProgressView&) override { view = nullptr; }
+      void Cancel() override {
+        ++cancels;
+        if (view) view->CloseProgress();  // the work ends at its next check
+      }
+    } session;
+    QWindow* window = fixture_.window->windowHandle();
+    QVERIFY(window);
+    bool stillWaitingAfterA = false;
+    QTimer::singleShot(30, [&] { QTest::keyClick(window, Qt::Key_A); });
+    QTimer::singleShot(80, [&] {
+      stillWaitingAfterA = session.view != nullptr;
+      QTest::keyClick(window, Qt::Key_Escape);
+    });
+    // Never a hang: the wait ends after 5 s whatever happened.
+    QTimer::singleShot(5000, [&] {
+      if (session.view) session.view->CloseProgress();
+    });
+    mivo::gui::BusyWait wait;
+    wait.Run(session);
+    QVERIFY(stillWaitingAfterA);
+    QCOMPARE(session.cancels, 1);
+  }
+
   // The worker never waits for the GUI thread: it is joined here before a
   // single event is served, having read its own rows back from the model.
   // The list then shows them in order once the queued calls are delivered.
