@@ -156,7 +156,18 @@ std::string NotConnectedText(const ProgramState& state, const char* partText) {
 }
 
 bool ProbeOrExplain(ProgramState& state, Ui& ui, const char* partText) {
-  return ProbeLink(state) || ExplainNotConnected(state, ui, partText);
+  const PortWorkAtOnce atOnce(state);
+  bool connected = false;
+  ProbeOrExplainThen(state, ui, partText, [&connected](bool answered) { connected = answered; });
+  return connected;
+}
+
+void ProbeOrExplainThen(ProgramState& state, Ui& ui, const char* partText,
+                        std::function<void(bool)> then) {
+  ProbeLinkThen(state, [&state, &ui, partText, then](bool connected) {
+    if (!connected && !state.portWorkStopped) connected = ExplainNotConnected(state, ui, partText);
+    then(connected && !state.portWorkStopped);
+  });
 }
 
 bool ExplainNotConnected(ProgramState& state, Ui& ui, const char* partText) {

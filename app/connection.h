@@ -4,6 +4,7 @@
 // Both windows and the command line take their words from here.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ std::string NotConnectedText(const ProgramState& state, const char* partText);
 // A search that finds nothing says so and leaves the port at its rate. True
 // when the link answers in the end: the command goes on.
 bool ProbeOrExplain(ProgramState& state, Ui& ui, const char* partText);
+// The same, started (StartPortWork): `then` gets the answer on the
+// user-interface thread; a probe the user stopped gives false without a box.
+void ProbeOrExplainThen(ProgramState& state, Ui& ui, const char* partText,
+                        std::function<void(bool)> then);
 // The same after a probe that has failed already.
 bool ExplainNotConnected(ProgramState& state, Ui& ui, const char* partText);
 

@@ -158,6 +158,7 @@ MainWindow::MainWindow(ProgramState& state) : state_(state) {
   ui_ = std::make_unique<QtUi>(this, client_, rows_.get());
   state_.context.statusList = rows_.get();
   shell_ = std::make_unique<Shell>(state_, *ui_);
+  shell_->onCommandEnded = [this] { ShowCheckMarks(); };
   ShowCheckMarks();
   BuildStatusBar();
 

@@ -570,7 +570,8 @@ TEST_F(Win32MainWindow, TheAcceleratorsAreTheShellsShortcuts) {
   };
   const Key named[] = {{"F5", VK_F5, 0},          {"Backspace", VK_BACK, 0},
                        {"Return", VK_RETURN, 0},  {"Ctrl+R", 'R', FCONTROL},
-                       {"Ctrl+S", 'S', FCONTROL}, {"Ctrl+Q", 'Q', FCONTROL}};
+                       {"Ctrl+S", 'S', FCONTROL}, {"Ctrl+Q", 'Q', FCONTROL},
+                       {"Escape", VK_ESCAPE, 0},  {"Ctrl+L", 'L', FCONTROL}};
   EXPECT_EQ(keys.size(), MainShortcuts().size());
   for (const Shortcut& shortcut : MainShortcuts()) {
     const Key* key = nullptr;

@@ -46,7 +46,12 @@ struct ExpectedPopup {
 // the window is built from.
 const std::vector<ExpectedPopup>& ExpectedMenu() {
   static const std::vector<ExpectedPopup> menu = {
-      {"&File", {{"&CMD DRIVE", 40014}, {nullptr, 0}, {"E&xit", 40009, "Ctrl+Q"}}},
+      {"&File",
+       {{"&CMD DRIVE", 40014},
+        {"&Listing from Memory", 40024, "Ctrl+L"},
+        {"&Stop Listing", 40023, "Esc"},
+        {nullptr, 0},
+        {"E&xit", 40009, "Ctrl+Q"}}},
       {"&Send",
        {{"&File...", 40003, "Ctrl+S"},
         {"&Adf to Disk...", 40004},
@@ -457,9 +462,11 @@ class MainWindowTest : public QObject {
 
   // Rows written from another thread arrive in the order written, each call
   // carried out by the GUI thread while the writer waits.
+  // The worker never waits for the GUI thread: it is joined here before a
+  // single event is served, having read its own rows back from the model.
+  // The list then shows them in order once the queued calls are delivered.
   void rowsFromTheWorkerArriveInOrder() {
     mivo::gui::ListRows rows(fixture_.window->list());
-    std::atomic<bool> done{false};
     std::vector<std::string> seenByWorker;
     std::thread worker([&] {
       rows.Reset();
@@ -470,16 +477,15 @@ class MainWindowTest : public QObject {
       rows.Delete(199);
       rows.Delete(500);  // a row that does not exist
       for (int i = 0; i < rows.Count(); i += 50) seenByWorker.push_back(rows.Text(i));
-      done = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 20000);
     worker.join();
+    QCOMPARE(seenByWorker, (std::vector<std::string>{"first 199", "row 50", "row 100", "row 150"}));
     QListWidget* list = fixture_.window->list();
-    QCOMPARE(list->count(), 199);
+    QTRY_COMPARE(list->count(), 199);
     QCOMPARE(list->item(0)->text(), QString("first 199"));
     QCOMPARE(list->item(1)->text(), QString("row 1"));
     QCOMPARE(list->item(198)->text(), QString("row 198"));
-    QCOMPARE(seenByWorker, (std::vector<std::string>{"first 199", "row 50", "row 100", "row 150"}));
+    QCOMPARE(rows.Count(), 199);
   }
 
   // From the GUI thread itself the calls run at once (a blocking queued call
