@@ -319,7 +319,7 @@ class AmigaFs {
   std::deque<Ahead> aheadListings_;
   std::deque<Ahead> aheadSizes_;
   std::set<std::string> aheadKeys_;  // what the two hold, by key
-  uint32_t requestedAt_ = 0;         // the last request of a program began or ended
+  uint32_t requestedAt_ = 0;         // a program last asked anything, or its request ended
   bool startingAhead_ = false;
   std::thread worker_;
 };

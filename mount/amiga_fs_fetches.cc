@@ -81,8 +81,11 @@ void AmigaFs::FinishFetch(const std::shared_ptr<FileData>& data, Outcome result)
         entry->copy = data;
       }
     }
-  } else if (result == Outcome::kRefused && !data->node.image) {
-    listings_.erase(data->node.parentKey);  // gone since it was listed: listed afresh next time
+  } else if (result == Outcome::kRefused && !data->node.image && !data->ahead) {
+    // Gone since it was listed: listed afresh next time. Work ahead of a walk
+    // forgets nothing for a file the Amiga will not give (a locked one): the
+    // next look at it asks again.
+    listings_.erase(data->node.parentKey);
   }
   changed_.notify_all();
 }

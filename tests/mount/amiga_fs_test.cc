@@ -288,18 +288,22 @@ TEST_F(WalkAheadTest, OnlyTheFoldersOfAFolderReadAreListedAhead) {
 // has been idle a while, in the folder's order, each fetch ended after the
 // size; a walk's stats then find them known.
 TEST_F(WalkAheadTest, SizesAreLearnedAheadOnceTheLinkIsIdleAndStatsFindThem) {
+  amiga.folders["DH0:"].push_back({"locked", false});  // the Amiga will not give it
   MakeWalking(true);
   List("/DH0");
   ASSERT_TRUE(fs->Settle(5000));
   EXPECT_TRUE(amiga.received.empty()) << "sizes learned while a program was still asking";
   clock.Advance(kSizesAheadAfterMs);
   ASSERT_TRUE(fs->Settle(5000));
-  EXPECT_EQ(amiga.received, (Names{"DH0:ReadMe", "DH0:My File"}));
+  EXPECT_EQ(amiga.received, (Names{"DH0:ReadMe", "DH0:My File", "DH0:locked"}));
   EXPECT_EQ(amiga.cancelledFetches(), 2);  // each ended once its size was told
   EXPECT_EQ(AttrOf("/DH0/ReadMe").size, 5u);
   EXPECT_EQ(AttrOf("/DH0/My File").size, 1u);
-  EXPECT_EQ(amiga.received.size(), 2u) << "a stat asked again";
+  EXPECT_EQ(amiga.received.size(), 3u) << "a stat asked again";
   EXPECT_EQ(ReadAll("/DH0/ReadMe"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
+  // The refusal forgot nothing: the folder is not listed again.
+  List("/DH0");
+  EXPECT_EQ(std::count(amiga.listed.begin(), amiga.listed.end(), "DH0:"), 1);
 }
 
 // A program's request goes ahead of the work ahead of a walk: a fetch under

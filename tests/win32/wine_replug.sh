@@ -50,8 +50,7 @@ seen() { grep -qF -- "$1" "$work/seen" || { cat "$work/seen" >&2; fail "$2"; }; 
 shot() { import -window root "$shots/$1.png" || fail "no screenshot $1"; }
 windows_path() { local path="Z:$1"; echo "${path//\//\\}"; }
 
-# Three blocks, then a long silence: the receive is under way when it is pulled.
-plug_in --stall-after 3 --stall-ms 60000
+plug_in
 "$wine_run" "$program" --port COM3 </dev/null >"$work/program.out" 2>&1 &
 program_pid=$!
 drive find command 2 row DH0: status connected
@@ -68,7 +67,8 @@ drive clear command 2 row DH0: status connected status "9600 baud"
 
 # Pulled and plugged back with no command between: the handle the program
 # holds is dead; the same port chosen in Serial.... is opened again, not yet
-# tried, and the next command finds the Amiga there.
+# tried, and the next command finds the Amiga there. From here on the Amiga
+# falls silent after three blocks of a transfer: the pull comes during it.
 pull
 plug_in --stall-after 3 --stall-ms 60000
 serial="Change Port (Current:COM3)"
