@@ -374,6 +374,27 @@ class EndToEndTest : public QObject {
     QVERIFY(QApplication::activeModalWidget() == nullptr);
   }
 
+  // Closing the window while a folder is listed stops the listing and then
+  // closes, without waiting for the rest of it.
+  void closeDuringAListingStopsItAndEnds() {
+    QVERIFY(Open({}, 9600, {}, false, 9600));
+    std::filesystem::create_directories(amiga_->StdPath("DH0/Big"));
+    for (int i = 0; i < 200; ++i) {
+      WriteFile(amiga_->StdPath("DH0/Big/entry" + QString::number(1000 + i) + ".txt"),
+                Pattern(10, i));
+    }
+    bool ended = false;
+    window_->onClosed = [&ended] { ended = true; };
+    ListDh0();
+    DoubleClickOnly("Big");
+    QTRY_VERIFY_WITH_TIMEOUT(list()->count() >= 10, 20000);
+    window_->close();
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 5000);
+    QVERIFY(window_->shell().IsShutDown());
+    QVERIFY(!window_->shell().runner().worker().Running());
+    QVERIFY(list()->count() < 200);
+  }
+
   // After a transfer the listing its rows replaced comes back from memory
   // with Ctrl+L, without a word to the Amiga (a file added since does not
   // show); F5 lists the folder again from the Amiga.
