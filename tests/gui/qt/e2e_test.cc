@@ -342,11 +342,7 @@ class EndToEndTest : public QObject {
   // that came, and the next command works once the Amiga has sent the rest.
   void aLongListingIsStoppedByEscapeAndTheNextCommandWorks() {
     QVERIFY(Open({}, 9600, {}, false, 9600));
-    std::filesystem::create_directories(amiga_->StdPath("DH0/Big"));
-    for (int i = 0; i < 300; ++i) {
-      WriteFile(amiga_->StdPath("DH0/Big/entry" + QString::number(1000 + i) + ".txt"),
-                Pattern(10, i));
-    }
+    MakeBigFolder(300);
     ListDh0();
     DoubleClickOnly("Big");
     QTRY_VERIFY_WITH_TIMEOUT(list()->count() >= 20, 20000);
@@ -378,11 +374,7 @@ class EndToEndTest : public QObject {
   // closes, without waiting for the rest of it.
   void closeDuringAListingStopsItAndEnds() {
     QVERIFY(Open({}, 9600, {}, false, 9600));
-    std::filesystem::create_directories(amiga_->StdPath("DH0/Big"));
-    for (int i = 0; i < 200; ++i) {
-      WriteFile(amiga_->StdPath("DH0/Big/entry" + QString::number(1000 + i) + ".txt"),
-                Pattern(10, i));
-    }
+    MakeBigFolder(200);
     bool ended = false;
     window_->onClosed = [&ended] { ended = true; };
     ListDh0();
@@ -1532,6 +1524,15 @@ class EndToEndTest : public QObject {
   }
 
   mivo::gui::DropList* list() const { return window_->list(); }
+
+  // DH0:Big with `count` small files, whose listing takes a while at 9,600 baud.
+  void MakeBigFolder(int count) {
+    std::filesystem::create_directories(amiga_->StdPath("DH0/Big"));
+    for (int i = 0; i < count; ++i) {
+      WriteFile(amiga_->StdPath("DH0/Big/entry" + QString::number(1000 + i) + ".txt"),
+                Pattern(10, i));
+    }
+  }
 
   // Drive, then DH0: opened: where most tests start.
   void ListDh0() {
