@@ -97,6 +97,10 @@ inline constexpr char kNoPathCaption[] = "SENDING TO THE RAM: ?";
 inline constexpr char kInsertEmptyDisk[] = "Please insert a empty DISK into DF0:";
 inline constexpr char kSendAdfCaption[] = "Send ADF";
 inline constexpr char kVerifyMenuItem[] = "Verify after transfer";
+// The File menu's additions: the listing shown last, from memory, and the stop
+// of a listing that runs.
+inline constexpr char kListingAgainMenuItem[] = "Listing from Memory";
+inline constexpr char kStopMenuItem[] = "Stop Listing";
 inline constexpr char kWriteDamagedImage[] =
     "The image failed its own check. Write it onto the floppy anyway?";
 inline constexpr char kInsertDiskToReceive[] = "Please insert the DISK to receive into DF0:";

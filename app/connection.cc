@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <memory>
+
 #include "app/app_texts.h"
 #include "app/navigation.h"
 #include "link/rate_search.h"
@@ -121,15 +123,24 @@ std::string NoPortText(const ProgramState& state) {
   return text;
 }
 
+void FindAmigaRateThen(ProgramState& state, std::function<void(uint32_t)> then) {
+  auto found = std::make_shared<uint32_t>(0);
+  StartPortWork(
+      state,
+      [&state, found] {
+        PrepareContext(state);
+        SerialPort* port = state.portHandle.get();
+        const RateSearch search = SearchBaudRates(state.context, RatesToSearch(GetBaudRate(port)));
+        if (search.found) *found = search.rate;
+      },
+      [found, then] { then(*found); });
+}
+
 uint32_t FindAmigaRate(ProgramState& state) {
-  uint32_t found = 0;
-  RunPortWork(state, [&state, &found] {
-    PrepareContext(state);
-    SerialPort* port = state.portHandle.get();
-    const RateSearch search = SearchBaudRates(state.context, RatesToSearch(GetBaudRate(port)));
-    if (search.found) found = search.rate;
-  });
-  return found;
+  const PortWorkAtOnce atOnce(state);
+  uint32_t rate = 0;
+  FindAmigaRateThen(state, [&rate](uint32_t found) { rate = found; });
+  return rate;
 }
 
 void UseRate(ProgramState& state, uint32_t rate) {
@@ -156,42 +167,74 @@ std::string NotConnectedText(const ProgramState& state, const char* partText) {
 }
 
 bool ProbeOrExplain(ProgramState& state, Ui& ui, const char* partText) {
-  return ProbeLink(state) || ExplainNotConnected(state, ui, partText);
+  const PortWorkAtOnce atOnce(state);
+  bool connected = false;
+  ProbeOrExplainThen(state, ui, partText, [&connected](bool answered) { connected = answered; });
+  return connected;
+}
+
+void ProbeOrExplainThen(ProgramState& state, Ui& ui, const char* partText,
+                        std::function<void(bool)> then) {
+  ProbeLinkThen(state, [&state, &ui, partText, then](bool connected) {
+    if (connected || state.portWorkStopped) {
+      then(connected && !state.portWorkStopped);
+      return;
+    }
+    ExplainNotConnectedThen(state, ui, partText, then);
+  });
 }
 
 bool ExplainNotConnected(ProgramState& state, Ui& ui, const char* partText) {
+  const PortWorkAtOnce atOnce(state);
+  bool goOn = false;
+  ExplainNotConnectedThen(state, ui, partText, [&goOn](bool on) { goOn = on; });
+  return goOn;
+}
+
+void ExplainNotConnectedThen(ProgramState& state, Ui& ui, const char* partText,
+                             std::function<void(bool)> then) {
   const std::string why = NotConnectedText(state, partText);
   // No rate can bring back a line that went away.
   if (!state.portHandle || !state.offerRateSearch || state.linkAnswer == LinkAnswer::kLineGone ||
       state.linkAnswer == LinkAnswer::kStillSending) {
     ui.ShowMessage(why, texts::kConnectionErrorCaption, MessageIcon::kError);
-    return false;
+    then(false);
+    return;
   }
   if (!ui.AskYesNo(why + "\n\n" + texts::kOfferRateSearch, texts::kConnectionErrorCaption)) {
-    return false;
+    then(false);
+    return;
   }
   uint32_t before = GetBaudRate(state.portHandle.get());
   if (before == 0) before = state.settings.baudRate;  // a port that cannot say its rate
   state.linkAnswer = LinkAnswer::kSearching;
   ui.StatusChanged();
-  const uint32_t found = FindAmigaRate(state);
-  state.linkAnswer = found != 0                     ? LinkAnswer::kAnswered
-                     : state.portHandle->LineGone() ? LinkAnswer::kLineGone
-                                                    : LinkAnswer::kSilent;
-  if (found == 0) {
-    ui.ShowMessage(fmt::format(texts::kRateNotFound, RateListText(RatesToSearch(before)), before),
-                   texts::kRateSearchCaption, MessageIcon::kError);
-    return false;
-  }
-  if (found != before) {
-    if (!ui.AskYesNo(fmt::format(texts::kRateFound, found), texts::kRateSearchCaption)) {
-      state.linkAnswer = LinkAnswer::kSilent;  // not at the rate the port stays at
-      return false;
+  FindAmigaRateThen(state, [&state, &ui, before, then](uint32_t found) {
+    if (state.portWorkStopped) {
+      state.linkAnswer = LinkAnswer::kSilent;
+      then(false);
+      return;
     }
-    UseRate(state, found);
-  }
-  state.linkAnswer = LinkAnswer::kAnswered;
-  return true;
+    state.linkAnswer = found != 0                     ? LinkAnswer::kAnswered
+                       : state.portHandle->LineGone() ? LinkAnswer::kLineGone
+                                                      : LinkAnswer::kSilent;
+    if (found == 0) {
+      ui.ShowMessage(fmt::format(texts::kRateNotFound, RateListText(RatesToSearch(before)), before),
+                     texts::kRateSearchCaption, MessageIcon::kError);
+      then(false);
+      return;
+    }
+    if (found != before) {
+      if (!ui.AskYesNo(fmt::format(texts::kRateFound, found), texts::kRateSearchCaption)) {
+        state.linkAnswer = LinkAnswer::kSilent;  // not at the rate the port stays at
+        then(false);
+        return;
+      }
+      UseRate(state, found);
+    }
+    state.linkAnswer = LinkAnswer::kAnswered;
+    then(true);
+  });
 }
 
 }  // namespace mivo

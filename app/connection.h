@@ -4,6 +4,7 @@
 // Both windows and the command line take their words from here.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,20 +54,29 @@ std::string NotConnectedText(const ProgramState& state, const char* partText);
 // The probe of a command, with the way back when it fails: `partText` (the
 // command's own not-connected text), then what NoAnswerText or NoPortText
 // say. With a port open and state.offerRateSearch, the box is a question
-// that offers to search the other rates; on Yes the search runs (behind the
-// busy wait), and a rate that answers is switched to when the user agrees
+// that offers to search the other rates; on Yes the search runs (started,
+// the window live meanwhile; Stop ends it as a failed search without a box), and a rate that
+// answers is switched to when the user agrees
 // ("The Amiga answers at 19200 baud. Use it?"), Settings.baudRate with it.
 // A search that finds nothing says so and leaves the port at its rate. True
 // when the link answers in the end: the command goes on.
 bool ProbeOrExplain(ProgramState& state, Ui& ui, const char* partText);
+// The same, started (StartPortWork): `then` gets the answer on the
+// user-interface thread; a probe the user stopped gives false without a box.
+void ProbeOrExplainThen(ProgramState& state, Ui& ui, const char* partText,
+                        std::function<void(bool)> then);
 // The same after a probe that has failed already.
 bool ExplainNotConnected(ProgramState& state, Ui& ui, const char* partText);
+// The same, its rate search started (StartPortWork): `then` gets the answer.
+void ExplainNotConnectedThen(ProgramState& state, Ui& ui, const char* partText,
+                             std::function<void(bool)> then);
 
 // The search on its own (the command line's probe --find-rate; the windows
 // through ProbeOrExplain): the port's own rate realigned first, then the
 // other rates of the negotiation. The port stays at its rate; the rate found,
 // or 0.
 uint32_t FindAmigaRate(ProgramState& state);
+void FindAmigaRateThen(ProgramState& state, std::function<void(uint32_t)> then);
 // "9600, 19200 or 31200".
 std::string RateListText(const std::vector<uint32_t>& rates);
 // Moves the port and Settings.baudRate to `rate` (the rate the search found).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "app/app_texts.h"
 #include "app/connection.h"
@@ -41,7 +42,7 @@ bool ReadSelectedEntry(ProgramState& state, Ui& ui, bool* isEntry = nullptr) {
   return true;
 }
 
-bool ProbeSettled(ProgramState& state);
+void ProbeSettledThen(ProgramState& state, std::function<void(bool)> then);
 
 // Reads away what waits on the line until it is quiet, within the listing's
 // bounds: a listing pauses at most one wait time, and no longer than a listing
@@ -60,49 +61,93 @@ Settled SettleBeforeProbe(ProgramState& state) {
 // The probe on the open port and the transfer buffer, the line settled first.
 // A port that went away is opened again first, and once more when the probe
 // finds it gone: the adapter may be back under the same name.
-bool DrainAndProbe(ProgramState& state) {
+void DrainAndProbeThen(ProgramState& state, std::function<void(bool)> then) {
   ReopenGonePort(state);
-  bool connected = ProbeSettled(state);
-  if (!connected && state.portHandle && state.portHandle->LineGone() && ReopenPort(state)) {
-    connected = ProbeSettled(state);
-  }
-  return connected;
+  ProbeSettledThen(state, [&state, then](bool connected) {
+    if (!connected && !state.portWorkStopped && state.portHandle && state.portHandle->LineGone() &&
+        ReopenPort(state)) {
+      ProbeSettledThen(state, then);
+      return;
+    }
+    then(connected);
+  });
 }
 
-bool ProbeSettled(ProgramState& state) {
-  bool connected = false;
-  Settled settled;
-  RunPortWork(state, [&state, &connected, &settled] {
-    SerialPort* port = state.portHandle.get();
-    state.context.port = port;
-    state.context.buffer = state.transferBuffer.data();
-    settled = SettleBeforeProbe(state);
-    if (settled.end != SettleEnd::kQuiet) return;
-    connected = ProbeConnection(state.context);
-    // The Amiga may have been between two bursts of an earlier listing when
-    // the probe went out: what comes after the answer shows it, and the probe
-    // goes again once the line is quiet.
-    if (!connected && port && port->QueuedBytes() > 0) {
-      const Settled more = SettleBeforeProbe(state);
-      settled.bytes += more.bytes;
-      settled.end = more.end;
-      if (settled.end == SettleEnd::kQuiet) connected = ProbeConnection(state.context);
-    }
-  });
-  state.stillSendingBytes = settled.bytes;
-  state.linkAnswer = !state.portHandle                         ? LinkAnswer::kNoPort
-                     : connected                               ? LinkAnswer::kAnswered
-                     : state.portHandle->LineGone()            ? LinkAnswer::kLineGone
-                     : settled.end == SettleEnd::kStillSending ? LinkAnswer::kStillSending
-                                                               : LinkAnswer::kSilent;
-  return connected;
+void ProbeSettledThen(ProgramState& state, std::function<void(bool)> then) {
+  struct Found {
+    bool connected = false;
+    Settled settled;
+  };
+  auto found = std::make_shared<Found>();
+  StartPortWork(
+      state,
+      [&state, found] {
+        SerialPort* port = state.portHandle.get();
+        state.context.port = port;
+        state.context.buffer = state.transferBuffer.data();
+        found->settled = SettleBeforeProbe(state);
+        if (found->settled.end != SettleEnd::kQuiet) return;
+        found->connected = ProbeConnection(state.context);
+        // The Amiga may have been between two bursts of an earlier listing
+        // when the probe went out: what comes after the answer shows it, and
+        // the probe goes again once the line is quiet.
+        if (!found->connected && port && port->QueuedBytes() > 0) {
+          const Settled more = SettleBeforeProbe(state);
+          found->settled.bytes += more.bytes;
+          found->settled.end = more.end;
+          if (found->settled.end == SettleEnd::kQuiet) {
+            found->connected = ProbeConnection(state.context);
+          }
+        }
+      },
+      [&state, found, then] {
+        // Stopped: what the probe found says nothing of the link.
+        if (state.portWorkStopped) {
+          then(false);
+          return;
+        }
+        const bool connected = found->connected;
+        const Settled& settled = found->settled;
+        state.stillSendingBytes = settled.bytes;
+        state.linkAnswer = !state.portHandle                         ? LinkAnswer::kNoPort
+                           : connected                               ? LinkAnswer::kAnswered
+                           : state.portHandle->LineGone()            ? LinkAnswer::kLineGone
+                           : settled.end == SettleEnd::kStillSending ? LinkAnswer::kStillSending
+                                                                     : LinkAnswer::kSilent;
+        then(connected);
+      });
+}
+
+// Keeps the listing shown as the one to bring back after a transfer.
+void RememberListing(ProgramState& state) {
+  const StatusList* list = state.context.statusList;
+  ListingMemory memory;
+  memory.held = list != nullptr;
+  memory.path = state.remotePath;
+  memory.kind = state.listingKind;
+  for (int row = 0; list && row < list->Count(); ++row) {
+    memory.rows.push_back({list->Text(row), list->Entry(row)});
+  }
+  state.lastListing = std::move(memory);
 }
 
 // A listing follows a probe that was answered: only a line that went away
-// changes what the status bar says.
-Outcome NoteListing(ProgramState& state, Outcome result) {
+// changes what the status bar says. One that the user stopped says so below
+// its entries; one that came whole is kept for ShowListingAgain.
+void NoteLink(ProgramState& state, Outcome result) {
   if (result == Outcome::kLineGone || (state.portHandle && state.portHandle->LineGone())) {
     state.linkAnswer = LinkAnswer::kLineGone;
+  }
+}
+
+Outcome NoteListing(ProgramState& state, ListingKind kind, Outcome result) {
+  state.listingKind = kind;
+  NoteLink(state, result);
+  StatusList* list = state.context.statusList;
+  if (state.portWorkStopped) {
+    if (list) list->Insert(list->Count(), texts::kListingStoppedRow);
+  } else if (result == Outcome::kComplete && kind != ListingKind::kShort) {
+    RememberListing(state);
   }
   return result;
 }
@@ -122,18 +167,33 @@ void ShowRefusal(ProgramState& state, Outcome result, fmt::format_string<std::st
   state.context.statusList->Insert(0, fmt::vformat(row, fmt::make_format_args(path)));
 }
 
-// The probe of the browsing steps: the not-connected box when it fails.
-bool Probe(ProgramState& state, Ui& ui) { return ProbeOrExplain(state, ui, texts::kNotConnected); }
+// The probe of the browsing steps: the not-connected box when it fails;
+// `then` runs only when the link answered.
+void Probe(ProgramState& state, Ui& ui, std::function<void()> then) {
+  ProbeOrExplainThen(state, ui, texts::kNotConnected, [then](bool connected) {
+    if (connected) then();
+  });
+}
 
 // Lists the path as the window shows it: the title names it while it is listed.
 void ListShownPath(ProgramState& state, Ui& ui) {
   RefreshTitle(state, ui);
-  ShowRefusal(state, ListCurrentPath(state), texts::kListingRefusedRow);
+  ListCurrentPathThen(
+      state, [&state](Outcome result) { ShowRefusal(state, result, texts::kListingRefusedRow); });
 }
 
 }  // namespace
 
-bool ProbeLink(ProgramState& state) { return DrainAndProbe(state); }
+void ProbeLinkThen(ProgramState& state, std::function<void(bool)> then) {
+  DrainAndProbeThen(state, std::move(then));
+}
+
+bool ProbeLink(ProgramState& state) {
+  const PortWorkAtOnce atOnce(state);
+  bool connected = false;
+  ProbeLinkThen(state, [&connected](bool answered) { connected = answered; });
+  return connected;
+}
 
 ListingKind ShownListing(const ProgramState& state) { return state.listingKind; }
 
@@ -194,16 +254,27 @@ void RefreshTitle(ProgramState& state, Ui& ui) {
   ui.SetTitle(state.statusText);
 }
 
-Outcome ListCurrentPath(ProgramState& state) {
+void ListCurrentPathThen(ProgramState& state, std::function<void(Outcome)> then) {
   PrepareContext(state);
   state.context.localName = state.remotePath.c_str();
-  Outcome result = Outcome::kNotRun;
-  RunPortWork(state, [&state, &result] {
-    DrainInput(state.portHandle.get(), state.transferBuffer.data());
-    result = ListDirectory(state.context);
-  });
-  state.listingKind = ListingKind::kDirectory;
-  return NoteListing(state, result);
+  auto result = std::make_shared<Outcome>(Outcome::kNotRun);
+  StartPortWork(
+      state,
+      [&state, result] {
+        DrainInput(state.portHandle.get(), state.transferBuffer.data());
+        *result = ListDirectory(state.context);
+      },
+      [&state, result, then] {
+        NoteListing(state, ListingKind::kDirectory, *result);
+        if (then) then(*result);
+      });
+}
+
+Outcome ListCurrentPath(ProgramState& state) {
+  const PortWorkAtOnce atOnce(state);
+  Outcome listed = Outcome::kNotRun;
+  ListCurrentPathThen(state, [&listed](Outcome result) { listed = result; });
+  return listed;
 }
 
 void OpenSelectedEntry(ProgramState& state, Ui& ui) {
@@ -211,18 +282,19 @@ void OpenSelectedEntry(ProgramState& state, Ui& ui) {
   const StatusList* list = state.context.statusList;
   const int selected = list ? list->Selected() : -1;
   if (selected >= 0 && KindOfRow(state, selected) == RowKind::kNothing) return;
-  if (!Probe(state, ui)) return;
-  if (ShownListing(state) == ListingKind::kNothing) return;
-  if (!ReadSelectedEntry(state, ui)) return;
-  const std::string entry = EntryText(state);
-  std::string path = state.remotePath.empty() ? entry : JoinPath(state.remotePath, entry);
-  if (path.size() > kRemotePathMax) {
-    Refuse(ui, texts::kPathTooLongToOpen);
-    return;
-  }
-  state.remotePath = std::move(path);
-  if (entry.empty()) return;
-  ListShownPath(state, ui);
+  Probe(state, ui, [&state, &ui] {
+    if (ShownListing(state) == ListingKind::kNothing) return;
+    if (!ReadSelectedEntry(state, ui)) return;
+    const std::string entry = EntryText(state);
+    std::string path = state.remotePath.empty() ? entry : JoinPath(state.remotePath, entry);
+    if (path.size() > kRemotePathMax) {
+      Refuse(ui, texts::kPathTooLongToOpen);
+      return;
+    }
+    state.remotePath = std::move(path);
+    if (entry.empty()) return;
+    ListShownPath(state, ui);
+  });
 }
 
 void ListShownDirectory(ProgramState& state, Ui& ui) {
@@ -231,70 +303,131 @@ void ListShownDirectory(ProgramState& state, Ui& ui) {
 }
 
 void GoToParent(ProgramState& state, Ui& ui) {
-  if (!Probe(state, ui)) return;
-  if (state.remotePath.empty()) return;
-  if (state.remotePath.back() == ':') {
-    // Above a volume's root: the volume list, as Drive shows it.
-    state.remotePath.clear();
-    RefreshTitle(state, ui);
-    ShowVolumes(state, ui);
-    return;
-  }
-  if (!CutToParent(state.remotePath)) return;
-  ListShownPath(state, ui);
+  Probe(state, ui, [&state, &ui] {
+    if (state.remotePath.empty()) return;
+    if (state.remotePath.back() == ':') {
+      // Above a volume's root: the volume list, as Drive shows it.
+      state.remotePath.clear();
+      RefreshTitle(state, ui);
+      ShowVolumes(state, ui);
+      return;
+    }
+    if (!CutToParent(state.remotePath)) return;
+    ListShownPath(state, ui);
+  });
 }
 
 void UpdateListing(ProgramState& state, Ui& ui) {
-  if (!Probe(state, ui)) return;
-  if (state.remotePath.empty()) {
-    // Update brings back what the list showed before a transfer replaced it:
-    // the volumes when no directory is open.
-    RefreshTitle(state, ui);
-    ShowVolumes(state, ui);
-    return;
+  Probe(state, ui, [&state, &ui] {
+    if (state.remotePath.empty()) {
+      // Update brings back what the list showed before a transfer replaced
+      // it: the volumes when no directory is open.
+      RefreshTitle(state, ui);
+      ShowVolumes(state, ui);
+      return;
+    }
+    ListShownPath(state, ui);
+  });
+}
+
+bool ShowListingAgain(ProgramState& state, Ui& ui) {
+  StatusList* list = state.context.statusList;
+  const ListingMemory& memory = state.lastListing;
+  if (!list || !memory.held || memory.path != state.remotePath) {
+    ui.ShowMessage(texts::kNoListingHeld, texts::kListingAgainCaption, MessageIcon::kInformation);
+    return false;
   }
-  ListShownPath(state, ui);
+  list->Reset();
+  for (size_t i = 0; i < memory.rows.size(); ++i) {
+    const int row = static_cast<int>(i);
+    if (memory.rows[i].entry) {
+      list->InsertEntry(row, *memory.rows[i].entry);
+    } else {
+      list->Insert(row, memory.rows[i].text);
+    }
+  }
+  state.listingKind = memory.kind;
+  RefreshTitle(state, ui);
+  return true;
+}
+
+namespace {
+
+// The probe and one listing of the Drive button, "CMD DRIVE" and 40015:
+// `then` gets whether the probe (or the way back from it) succeeded and, when
+// it did, how the listing ended.
+void ProbeAndList(ProgramState& state, Ui& ui, ListingKind kind,
+                  std::function<void(bool, Outcome)> then) {
+  // The listing, once the link has answered.
+  auto list = [&state, kind, then] {
+    PrepareContext(state);
+    auto result = std::make_shared<Outcome>(Outcome::kNotRun);
+    StartPortWork(
+        state,
+        [&state, result, kind] {
+          *result = kind == ListingKind::kVolumes ? ListVolumes(state.context)
+                                                  : ListDirectoryShort(state.context);
+        },
+        [&state, result, kind, then] {
+          NoteListing(state, kind, *result);
+          then(true, *result);
+        });
+  };
+  PrepareContext(state);
+  DrainAndProbeThen(state, [&state, &ui, list, then](bool connected) {
+    if (state.portWorkStopped) {
+      then(false, Outcome::kNotRun);
+    } else if (connected) {
+      list();
+    } else {
+      ExplainNotConnectedThen(state, ui, texts::kNotConnected, [list, then](bool goOn) {
+        if (goOn) {
+          list();
+        } else {
+          then(false, Outcome::kNotRun);
+        }
+      });
+    }
+  });
+}
+
+}  // namespace
+
+void ListDrivesThen(ProgramState& state, Ui& ui, std::function<void(bool, Outcome)> then) {
+  state.remotePath.clear();
+  ProbeAndList(state, ui, ListingKind::kVolumes, std::move(then));
 }
 
 bool ListDrives(ProgramState& state, Ui& ui, Outcome* listed) {
-  state.remotePath.clear();
-  PrepareContext(state);
-  if (!DrainAndProbe(state)) {
-    if (!ExplainNotConnected(state, ui, texts::kNotConnected)) return false;
-    PrepareContext(state);
-  }
-  Outcome result = Outcome::kNotRun;
-  RunPortWork(state, [&state, &result] { result = ListVolumes(state.context); });
-  NoteListing(state, result);
-  if (listed) *listed = result;
-  state.listingKind = ListingKind::kVolumes;
-  return true;
+  const PortWorkAtOnce atOnce(state);
+  bool probed = false;
+  ListDrivesThen(state, ui, [&probed, listed](bool answered, Outcome result) {
+    probed = answered;
+    if (answered && listed) *listed = result;
+  });
+  return probed;
 }
 
 void ShowVolumes(ProgramState& state, Ui& ui) {
-  Outcome result = Outcome::kNotRun;
-  if (ListDrives(state, ui, &result)) ShowRefusal(state, result, texts::kVolumesRefusedRow);
+  ListDrivesThen(state, ui, [&state](bool probed, Outcome result) {
+    if (probed) ShowRefusal(state, result, texts::kVolumesRefusedRow);
+  });
 }
 
 void ShowShortListing(ProgramState& state, Ui& ui) {
-  Outcome result = Outcome::kNotRun;
-  if (ListDirectoryShortHere(state, ui, &result)) {
-    ShowRefusal(state, result, texts::kListingRefusedRow);
-  }
+  ProbeAndList(state, ui, ListingKind::kShort, [&state](bool probed, Outcome result) {
+    if (probed) ShowRefusal(state, result, texts::kListingRefusedRow);
+  });
 }
 
 bool ListDirectoryShortHere(ProgramState& state, Ui& ui, Outcome* listed) {
-  PrepareContext(state);
-  if (!DrainAndProbe(state)) {
-    if (!ExplainNotConnected(state, ui, texts::kNotConnected)) return false;
-    PrepareContext(state);
-  }
-  Outcome result = Outcome::kNotRun;
-  RunPortWork(state, [&state, &result] { result = ListDirectoryShort(state.context); });
-  NoteListing(state, result);
-  if (listed) *listed = result;
-  state.listingKind = ListingKind::kShort;
-  return true;
+  const PortWorkAtOnce atOnce(state);
+  bool probed = false;
+  ProbeAndList(state, ui, ListingKind::kShort, [&probed, listed](bool answered, Outcome result) {
+    probed = answered;
+    if (answered && listed) *listed = result;
+  });
+  return probed;
 }
 
 bool TakeEntryForReceive(ProgramState& state, Ui& ui) {
@@ -322,14 +455,15 @@ void ReceiveSelectedEntry(ProgramState& state, Ui& ui, const StartReceiveJob& st
     ui.ShowMessage(why, texts::kReceiveCaption, MessageIcon::kInformation);
     return;
   }
-  if (!Probe(state, ui)) return;
-  // A refused entry leaves the path as it was, so there is nothing to cut back.
-  if (!TakeEntryForReceive(state, ui)) return;
-  const std::string name = EntryText(state);
-  const std::optional<std::string> local =
-      ui.ChooseSaveFile(FileKind::kAny, "", LocalNameFor(name));
-  if (local && startJob) startJob(state, *local);
-  CutBackAfterReceive(state);
+  Probe(state, ui, [&state, &ui, startJob] {
+    // A refused entry leaves the path as it was, so there is nothing to cut back.
+    if (!TakeEntryForReceive(state, ui)) return;
+    const std::string name = EntryText(state);
+    const std::optional<std::string> local =
+        ui.ChooseSaveFile(FileKind::kAny, "", LocalNameFor(name));
+    if (local && startJob) startJob(state, *local);
+    CutBackAfterReceive(state);
+  });
 }
 
 bool AmigaFolderHoldsFile(ProgramState& state, const std::string& folder, const std::string& name,
@@ -365,7 +499,7 @@ bool AmigaFolderHoldsFile(ProgramState& state, const std::string& folder, const 
   });
   state.context.statusList = shown;
   state.context.localName = nullptr;
-  NoteListing(state, result);
+  NoteLink(state, result);
   const bool found = holds(listed);
   // Only a listing read to its end stands for the folder in the next sends.
   known = result == Outcome::kComplete ? std::move(listed) : FolderFiles{};

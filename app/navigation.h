@@ -17,6 +17,10 @@ namespace mivo {
 // Notes what it found in state.linkAnswer. A command probes through
 // ProbeOrExplain (app/connection.h), which says what to do when it fails.
 bool ProbeLink(ProgramState& state);
+// The same without waiting where the port work is started (the windows):
+// `then` gets the answer on the user-interface thread. A probe the user
+// stopped gives false and leaves the status bar as it was.
+void ProbeLinkThen(ProgramState& state, std::function<void(bool)> then);
 
 // What the list shows now.
 ListingKind ShownListing(const ProgramState& state);
@@ -45,6 +49,15 @@ void RefreshTitle(ProgramState& state, Ui& ui);
 // (browser/listings.h), which the window does not look at but the command
 // line does.
 Outcome ListCurrentPath(ProgramState& state);
+// The same, started: `then` gets how it ended once it has (may be empty).
+void ListCurrentPathThen(ProgramState& state, std::function<void(Outcome)> then);
+
+// The steps below that talk to the Amiga start their port work and return
+// (StartPortWork): the rest of the step follows once it has ended, also
+// when the window's event loop runs meanwhile. A listing that the user
+// stopped (ProgramState::portWorkStopped) keeps its entries, gets the row
+// texts::kListingStoppedRow and is not remembered; one that came whole is
+// remembered for ShowListingAgain.
 
 // The double-click: probes, then (with a listing shown) appends the selected
 // entry to the path and lists it. An empty entry adds only the separator.
@@ -66,6 +79,13 @@ void UpdateListing(ProgramState& state, Ui& ui);
 // The Drive button and "CMD DRIVE": empties the path, then probes and lists the
 // volumes. True when the probe succeeded; `listed` then gets the listing's result.
 bool ListDrives(ProgramState& state, Ui& ui, Outcome* listed = nullptr);
+void ListDrivesThen(ProgramState& state, Ui& ui, std::function<void(bool, Outcome)> then);
+
+// Brings back, from memory, the last listing that came whole, when the path
+// shown is still the one it listed (a transfer's rows replaced it, the user
+// stopped a listing of it): no word goes to the Amiga. False, with a message
+// that Update lists it from the Amiga, when none is held for the path.
+bool ShowListingAgain(ProgramState& state, Ui& ui);
 
 // The same for the window, whose list then says when the Amiga refused the
 // listing (the command line says it its own way).

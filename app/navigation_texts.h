@@ -31,4 +31,13 @@ inline constexpr char kListingRefusedRow[] =
     "The Amiga refused to list {}: it is not a folder, or it is gone. Parent goes back.";
 inline constexpr char kVolumesRefusedRow[] = "The Amiga refused to list its volumes.";
 
+// Below the entries of a listing that the user stopped (Escape, Stop).
+inline constexpr char kListingStoppedRow[] =
+    "Listing stopped: not every entry is shown. Update (F5) lists the folder again.";
+
+// "Listing from Memory" with no listing of the path shown held.
+inline constexpr char kListingAgainCaption[] = "Listing from Memory";
+inline constexpr char kNoListingHeld[] =
+    "No listing of this folder is held in memory. Update (F5) lists it from the Amiga.";
+
 }  // namespace mivo::texts

@@ -118,6 +118,15 @@ void RunPortWork(ProgramState& state, const std::function<void()>& work) {
   }
 }
 
+void StartPortWork(ProgramState& state, std::function<void()> work, std::function<void()> then) {
+  if (state.startPortWork && state.portWorkAtOnce == 0) {
+    state.startPortWork(std::move(work), std::move(then));
+    return;
+  }
+  RunPortWork(state, work);
+  if (then) then();
+}
+
 void PrepareContext(ProgramState& state) {
   TransferContext& context = state.context;
   WatchTheCancel(state);

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/transfer_checks.h"
 #include "link/settings.h"
+#include "link/status_list.h"
 #include "link/transfer_context.h"
 #include "link/transfer_jobs.h"
 #include "serial/open_error.h"
@@ -48,6 +50,20 @@ enum class ListingKind {
   kVolumes,    // "DINF": volume names ending in ':'
   kDirectory,  // "DCMD": folders by their names, files with " [FILE]"
   kShort,      // "DDIR": bare names, the kind not known
+};
+
+// A listing as it was shown: the path, its kind and its rows (an entry, or
+// a row of text).
+struct ListingMemory {
+  struct Row {
+    std::string text;
+    std::optional<ListEntry> entry;
+    bool operator==(const Row&) const = default;
+  };
+  bool held = false;
+  std::string path;
+  ListingKind kind = ListingKind::kNothing;
+  std::vector<Row> rows;
 };
 
 // A job's title row is cut to this many bytes.
@@ -102,9 +118,24 @@ struct ProgramState {
   // flag that PrepareContext clears stays set from then on.
   std::atomic<bool> stopRequested{false};
   // How port work that waits (the probe, the listings, the negotiation) is
-  // run: the desktop runs it on the worker while the window stays live; when
-  // empty it runs at once on the calling thread (the command line, tests).
+  // run when its caller needs the answer before it goes on: the desktop runs
+  // it on the worker behind a busy wait; when empty it runs at once on the
+  // calling thread (the command line, tests).
   std::function<void(const std::function<void()>&)> runPortWork;
+  // How port work runs that the caller does not wait for: the desktop starts
+  // `work` on the worker and returns to its event loop at once; `then` runs
+  // later on the user-interface thread once the work has ended. When empty
+  // (or while portWorkAtOnce is above 0) the work runs through runPortWork
+  // and `then` follows at once.
+  std::function<void(std::function<void()> work, std::function<void()> then)> startPortWork;
+  int portWorkAtOnce = 0;
+  // The user stopped the port work of the command running now (Escape, Stop):
+  // what follows a stopped probe or listing says nothing more. Cleared as
+  // the next command starts.
+  bool portWorkStopped = false;
+  // The last directory or volume listing that came whole: what a transfer's
+  // rows replaced, brought back without asking the Amiga (ShowListingAgain).
+  ListingMemory lastListing;
   // What the last transfer job reported besides its result.
   JobReport jobReport;
 
@@ -161,6 +192,23 @@ void LoadContext(ProgramState& state);
 
 // Runs `work` as runPortWork says.
 void RunPortWork(ProgramState& state, const std::function<void()>& work);
+
+// Starts `work` as startPortWork says; `then` runs on the user-interface
+// thread once it has ended (at once when the work runs here).
+void StartPortWork(ProgramState& state, std::function<void()> work, std::function<void()> then);
+
+// While it lives, StartPortWork waits for its work (RunPortWork) and calls
+// `then` before it returns: for the callers that need the answer at once.
+class PortWorkAtOnce {
+ public:
+  explicit PortWorkAtOnce(ProgramState& state) : state_(state) { ++state_.portWorkAtOnce; }
+  ~PortWorkAtOnce() { --state_.portWorkAtOnce; }
+  PortWorkAtOnce(const PortWorkAtOnce&) = delete;
+  PortWorkAtOnce& operator=(const PortWorkAtOnce&) = delete;
+
+ private:
+  ProgramState& state_;
+};
 
 // Before every listing or job: port, cleared cancel flag, buffer, block length.
 void PrepareContext(ProgramState& state);

@@ -5,9 +5,10 @@
 //
 // Threads: every call of this interface comes on the user-interface thread,
 // and every call a view makes into app/ or dialogs/ must come from there too.
-// The only exception is ProgressView::CloseProgress, below.
+// The exceptions are ProgressView::CloseProgress and Ui::PostToUiThread, below.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,7 +26,8 @@ struct AboutDialogModel;
 struct AlignDialogModel;
 
 // The view of a wait: the progress dialog of a job, or the busy indication
-// while a listing, a probe or the negotiation runs on the worker.
+// while port work whose caller needs the answer at once (the negotiation, the
+// rate search, a transfer command's probe) runs on the worker.
 class ProgressView {
  public:
   virtual ~ProgressView() = default;
@@ -80,19 +82,37 @@ class Ui {
   // rates begins): the status bar may show it now rather than at the end.
   virtual void StatusChanged() {}
 
+  // Port work without a wait (a listing, the probe before it): the worker
+  // does it while the one event loop runs on, and its end comes back as a
+  // call that runs the rest of the command. True for a Ui whose event loop
+  // can take such calls; then PostToUiThread hands `call` to it, from ANY
+  // thread, to run on the user-interface thread after everything posted
+  // before it (the worker's rows among them). A Ui without an event loop of
+  // its own (the command line, the tests' double) leaves both alone: the
+  // work then runs behind RunBusy and the rest follows at once.
+  virtual bool TakesPostedCalls() const { return false; }
+  virtual void PostToUiThread(std::function<void()> call) { call(); }
+  // Port work without a wait has started (true) or the command it belongs
+  // to has ended (false): a busy look, the Stop entry live, other commands
+  // refused meanwhile.
+  virtual void PortWorkBusy(bool busy) { (void)busy; }
+
   // The modal progress dialog of a job ("Operation en cours...", "Cancel pour
   // Annuler", Cancel). Show it, then session.Attach(view) (true: end at once);
   // on Cancel, Escape or the close box call session.Cancel() and end; end when
   // view.CloseProgress() arrives; then session.Detach(view) and return. While
-  // it runs, the GUI thread keeps serving the worker's blocking StatusList
-  // calls (it must never block on the worker). The default does nothing: a
+  // it runs, the GUI thread keeps taking the worker's StatusList calls (it
+  // must never block on the worker). The default does nothing: a
   // front end that cannot show a dialog waits without one.
   virtual void RunProgress(WaitSession& session) { RunBusy(session); }
 
   // A wait without a dialog and without a Cancel: a busy cursor, no user
   // input to the main window (commands run one at a time), repaints and the
-  // worker's StatusList calls served. Same protocol as RunProgress: Attach
-  // (true: return at once), wait for CloseProgress, Detach, return.
+  // worker's StatusList calls taken. Only for port work whose caller needs
+  // the answer before it goes on, and for the shutdown. A front end that
+  // takes Escape meanwhile calls session.Cancel(): port work stops as Stop
+  // stops it (ProgramState::portWorkStopped); the other waits ignore it. Same protocol as
+  // RunProgress: Attach (true: return at once), wait for CloseProgress, Detach, return.
   virtual void RunBusy(WaitSession& session) = 0;
 
   // The dialogs, each modal over the main window. The view shows what the

@@ -28,7 +28,7 @@ void ReceiveSelection(CommandContext& c) {
     ReceiveSelected(c);
     return;
   }
-  ReceiveFiles(c, split, std::nullopt);
+  ReceiveFilesThen(c, split, std::nullopt, nullptr);
 }
 
 }  // namespace

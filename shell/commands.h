@@ -70,6 +70,11 @@ JobEnd RunTransfer(CommandContext& c, const TransferSpec& spec, bool quiet = fal
 bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppedPath,
                      const std::optional<std::string>& intoFolder = std::nullopt,
                      bool* intoShown = nullptr);
+// The same, its probe started (StartPortWork): `then` gets what the bool
+// and `intoShown` above would say, on the user-interface thread.
+void SendFileCommandThen(CommandContext& c, const std::optional<std::string>& droppedPath,
+                         const std::optional<std::string>& intoFolder,
+                         std::function<void(bool goOn, bool intoShown)> then);
 // The disk, ROM and raw streaming commands: probe, question, chooser, job.
 void RunFileJobCommand(CommandContext& c, int identifier);
 // "Send Companion...": the question that says what to type on the Amiga, then
@@ -93,6 +98,10 @@ RowsToReceive SplitRowsToReceive(const ProgramState& state, const std::vector<in
 // to come (not when the user chose not to replace one, or cancelled).
 std::vector<std::string> ReceiveFiles(CommandContext& c, const RowsToReceive& rows,
                                       const std::optional<std::string>& folder);
+// The same, its probe started: `then` (may be empty) gets the local paths.
+void ReceiveFilesThen(CommandContext& c, const RowsToReceive& rows,
+                      const std::optional<std::string>& folder,
+                      std::function<void(const std::vector<std::string>&)> then);
 
 // Whether a drop onto `row` goes into its folder, and that folder's Amiga path.
 bool IsDropTargetRow(const ProgramState& state, int row);

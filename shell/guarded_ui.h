@@ -52,6 +52,11 @@ class GuardedUi final : public Ui {
   // The waits go on after the shutdown: the shutdown itself waits in RunBusy.
   void RunProgress(WaitSession& session) override { ui_.RunProgress(session); }
   void RunBusy(WaitSession& session) override { ui_.RunBusy(session); }
+  bool TakesPostedCalls() const override { return ui_.TakesPostedCalls(); }
+  void PostToUiThread(std::function<void()> call) override { ui_.PostToUiThread(std::move(call)); }
+  void PortWorkBusy(bool busy) override {
+    if (!shutDown_) ui_.PortWorkBusy(busy);
+  }
   void RunPropertiesDialog(PropertiesDialogModel& model) override {
     if (!shutDown_) ui_.RunPropertiesDialog(model);
   }

@@ -1,17 +1,23 @@
 // The one worker thread of the program and what waits for it: a transfer job
-// behind the progress dialog, port work (the probe, the listings, the
-// negotiation) behind a busy wait, the hold-back of a command while a
-// cancelled worker finishes its pass, and the shutdown. The windows and the
+// behind the progress dialog, port work (the probe, the listings) that the
+// window does not wait for, port work whose caller needs the answer at once
+// (the negotiation, the rate search) behind a busy wait, the hold-back of a
+// command while a cancelled worker finishes its pass, and the shutdown. The windows and the
 // command line run their jobs through it.
 //
 // Threads: every function here runs on the user-interface thread, except
 // where it says otherwise. The worker changes the list only through the
-// StatusList seam, whose calls must reach the GUI thread synchronously and in
-// order; the GUI thread never blocks on the worker.
+// StatusList seam, whose calls reach the GUI thread in order without the
+// worker waiting for them (a view keeps the rows the worker reads back in a
+// model of its own); the GUI thread never blocks on the worker. Port work
+// that a window starts (a listing, the probe before it) ends with a call
+// posted to the Ui's event loop that runs the rest of the command; no event
+// loop is nested for it.
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "app/jobs.h"
@@ -36,7 +42,9 @@ class JobThread {
   // its pass) has not ended. When `job` returns, the mark is cleared and then
   // the views are told, so that a view shown at the same moment never misses
   // the end.
-  bool Start(ProgramState& state, JobProcedure job);
+  // `onEnd`, when given, is called on the worker after the views, as the
+  // thread's last act.
+  bool Start(ProgramState& state, JobProcedure job, std::function<void()> onEnd = {});
   // True until the thread's procedure has returned.
   bool Running() const;
   // True while the job is marked: from Start until it ends or is cancelled.
@@ -75,8 +83,9 @@ class JobThread {
 
 class JobRunner {
  public:
-  // Port work that the navigation and the dialogs run (ProgramState's
-  // runPortWork) goes through RunBlocking from now on.
+  // Port work that the navigation and the dialogs run goes through it from
+  // now on: ProgramState's runPortWork through RunBlocking, its
+  // startPortWork through StartPortWork.
   JobRunner(ProgramState& state, Ui& ui);
   // Runs Shutdown() when not done yet.
   ~JobRunner();
@@ -93,6 +102,29 @@ class JobRunner {
   // once the worker has ended, so that the window repaints meanwhile. On the
   // worker itself, or after the shutdown (no port any more), it runs at once.
   void RunBlocking(const std::function<void()>& step);
+
+  // Port work that nothing waits for (ProgramState's startPortWork): starts
+  // `work` on the worker and returns at once; `then` runs on the
+  // user-interface thread, posted to the Ui's event loop after the worker's
+  // rows, once the worker has ended. Where the Ui takes no posted calls (the
+  // command line, tests), on the worker itself or after the shutdown it runs
+  // as RunBlocking and `then` follows at once. After the shutdown `then` is
+  // not called for work that was running.
+  void StartPortWork(std::function<void()> work, std::function<void()> then);
+  // From the first StartPortWork of a command until its last `then` has
+  // returned without starting more.
+  bool PortWorkPending() const { return pending_ > 0; }
+  // The user's Stop (Escape): the port work of the command running now
+  // stops at its next check; ProgramState::portWorkStopped tells the rest.
+  void StopPortWork();
+  // `then` once no worker runs any more (a cancelled job finishing its
+  // pass): posted to the Ui's event loop when that worker ends, counted as
+  // port work meanwhile (PortWorkPending). At once when none runs or the Ui
+  // takes no posted calls (after HoldBackWhileWorkerRuns).
+  void AfterWorker(std::function<void()> then);
+  // Called on the user-interface thread when the last `then` of a command
+  // has returned (the command's end), not after the shutdown.
+  std::function<void()> onPortWorkEnded;
 
   // Waits (Ui::RunBusy) until no worker thread runs any more.
   void HoldBackWhileWorkerRuns();
@@ -112,7 +144,17 @@ class JobRunner {
  private:
   ProgramState& state_;
   Ui& ui_;
+  // Posts the end of the wait for a worker that nothing of ours started.
+  class EndCall;
+  // The end of port work on the user-interface thread: `then`, and the
+  // command's end when nothing else is pending.
+  void PortWorkEnded(const std::function<void()>& then);
+
   bool shutDown_ = false;
+  int pending_ = 0;
+  std::unique_ptr<EndCall> endCall_;
+  // False once the runner is gone: a posted end that comes later does nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   JobThread worker_;
 };
 

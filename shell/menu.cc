@@ -18,7 +18,9 @@ MenuEntry Separator() { return {true, "", 0, false, -1}; }
 const std::vector<MenuPopup>& MainMenu() {
   static const std::vector<MenuPopup> menu = {
       {"File",
-       {Item("CMD DRIVE", kCommandCmdDrive, 0), Separator(), Item("Exit", kCommandExit, 1)},
+       {Item("CMD DRIVE", kCommandCmdDrive, 0),
+        Item(texts::kListingAgainMenuItem, kCommandListingAgain, 0),
+        Item(texts::kStopMenuItem, kCommandStop, 0), Separator(), Item("Exit", kCommandExit, 1)},
        0},
       {"Send",
        {Item("File...", kCommandSendFile, 0), Item("Adf to Disk...", kCommandAdfToDisk, 0),
@@ -67,6 +69,7 @@ const std::vector<Shortcut>& MainShortcuts() {
       {"F5", kCommandUpdate, false},       {"Backspace", kCommandParent, true},
       {"Return", kCommandOpen, true},      {"Ctrl+R", kCommandReceive, false},
       {"Ctrl+S", kCommandSendFile, false}, {"Ctrl+Q", kCommandExit, false},
+      {"Escape", kCommandStop, false},     {"Ctrl+L", kCommandListingAgain, false},
   };
   return shortcuts;
 }

@@ -36,6 +36,11 @@ enum CommandId : int {
   kCommandOpen = 40021,
   // The Amiga companion sent raw into TYPE SER: (beside "Send to SER:").
   kCommandSendCompanion = 40022,
+  // Stops the listing (or the probe before it) that runs now: Escape.
+  kCommandStop = 40023,
+  // The last listing of the folder shown, from memory (after a transfer's
+  // rows replaced it): Ctrl+L. Update (F5) lists it from the Amiga.
+  kCommandListingAgain = 40024,
 };
 
 // The list box's identifier, and the notification codes a command carries.
@@ -84,7 +89,8 @@ struct Shortcut {
   bool onList = false;
 };
 // F5 Update, Backspace Parent, Enter open or receive (kCommandOpen), Ctrl+R
-// Receive..., Ctrl+S Send "File...", Ctrl+Q Exit.
+// Receive..., Ctrl+S Send "File...", Ctrl+Q Exit, Escape Stop, Ctrl+L the
+// listing from memory.
 const std::vector<Shortcut>& MainShortcuts();
 // The shortcut of a command, for a menu item to show beside its text; empty
 // when it has none.

@@ -9,7 +9,8 @@ namespace {
 
 // Commands that never touch the port, so need not wait for a finishing worker.
 bool LeavesThePortAlone(int identifier) {
-  return identifier == kCommandAbout || identifier == kCommandAlign || identifier == kCommandExit;
+  return identifier == kCommandAbout || identifier == kCommandAlign || identifier == kCommandExit ||
+         identifier == kCommandListingAgain || identifier == kCommandStop;
 }
 
 }  // namespace
@@ -20,6 +21,7 @@ Shell::Shell(ProgramState& state, Ui& ui)
       ui_(ui, runner_.shutDownFlag()),
       commands_{state, ui_, runner_, [this] { NotifyStatus(); }, {}} {
   ui_.OnStatusChanged([this] { NotifyStatus(); });
+  runner_.onPortWorkEnded = [this] { CommandEnded(); };
 }
 
 Shell::~Shell() { Shutdown(); }
@@ -28,23 +30,68 @@ bool Shell::DispatchCommand(int identifier, int notification) {
   if (IsShutDown()) return identifier != kCommandExit;
   commands_.sentInto = {};
   const bool doubleClick = notification == kNotifyDoubleClick;
+  if (runner_.PortWorkPending() && !resuming_) {
+    // One command at a time: while one talks to the Amiga, Stop and Exit act
+    // at once; any other command waits for its end (only the last one).
+    if (notification == kNotifyCommand && identifier == kCommandStop) {
+      runner_.StopPortWork();
+      held_.reset();
+    } else if (notification == kNotifyCommand && identifier == kCommandExit) {
+      Shutdown();
+      return false;
+    } else {
+      held_ = HeldCommand{identifier, notification};
+    }
+    return true;
+  }
+  resuming_ = false;
+  if (identifier == kCommandStop && notification == kNotifyCommand) return true;  // nothing runs
+  state_.portWorkStopped = false;
   if ((IsCommand(identifier) && !LeavesThePortAlone(identifier)) || doubleClick) {
+    if (runner_.worker().Running() && ui_.TakesPostedCalls()) {
+      // A cancelled job still finishing its pass: the command runs at its end.
+      runner_.AfterWorker([this, identifier, notification] {
+        resuming_ = true;
+        DispatchCommand(identifier, notification);
+      });
+      return true;
+    }
     runner_.HoldBackWhileWorkerRuns();
   }
   bool goOn = true;
+  titleAtEnd_ = false;
   if (doubleClick || (notification == kNotifyCommand && identifier == kCommandOpen)) {
     // Enter and Open do what the double-click does; the title follows.
     RunBrowseCommand(commands_, kCommandOpen);
-    RefreshTitleAfter();
+    titleAtEnd_ = true;
   } else if (notification == kNotifyCommand && IsButton(identifier)) {
     RunBrowseCommand(commands_, identifier);
-    RefreshTitleAfter();
+    titleAtEnd_ = true;
   } else {
     if (notification == kNotifyCommand) RefreshTitle(state_, ui_);
     if (identifier >= kCommandAbout && IsCommand(identifier)) goOn = RunMenuCommand(identifier);
   }
-  NotifyStatus();
+  // Port work still running: its end finishes the command (CommandEnded).
+  if (!runner_.PortWorkPending()) CommandEnded();
   return goOn;
+}
+
+bool Shell::Busy() const { return runner_.PortWorkPending(); }
+
+void Shell::CommandEnded() {
+  if (IsShutDown()) return;
+  if (titleAtEnd_) RefreshTitleAfter();
+  titleAtEnd_ = false;
+  NotifyStatus();
+  if (onCommandEnded) onCommandEnded();
+  // A command that came meanwhile runs now, unless the user stopped.
+  if (!held_ || state_.portWorkStopped) {
+    held_.reset();
+    return;
+  }
+  const HeldCommand next = *held_;
+  held_.reset();
+  DispatchCommand(next.identifier, next.notification);
 }
 
 void Shell::NotifyStatus() {
@@ -62,7 +109,8 @@ bool Shell::IsDropTarget(int row) const { return IsDropTargetRow(state_, row); }
 std::vector<std::string> Shell::ReceiveRows(const std::vector<int>& rows,
                                             const std::optional<std::string>& folder) {
   std::vector<std::string> received;
-  if (IsShutDown()) return received;
+  if (IsShutDown() || Busy()) return received;
+  state_.portWorkStopped = false;
   runner_.HoldBackWhileWorkerRuns();
   const RowsToReceive split =
       state_.context.statusList ? SplitRowsToReceive(state_, rows) : RowsToReceive{};
@@ -87,37 +135,51 @@ void Shell::RefreshTitleAfter() {
 }
 
 void Shell::DoubleClickStrip() {
-  if (IsShutDown()) return;
+  if (IsShutDown() || Busy()) return;
+  state_.portWorkStopped = false;
   runner_.HoldBackWhileWorkerRuns();
+  titleAtEnd_ = false;
   OpenSelectedEntry(state_, ui_);
-  NotifyStatus();
+  if (!Busy()) CommandEnded();
 }
 
 void Shell::SendDroppedFiles(const std::vector<std::string>& paths, int targetRow) {
-  if (IsShutDown()) return;
+  if (IsShutDown() || Busy()) return;
+  state_.portWorkStopped = false;
   commands_.sentInto = {};
   runner_.HoldBackWhileWorkerRuns();
   // The row stands for its folder as the list shows it now: the first send
   // replaces the rows, so the folder goes on by its path.
   std::optional<std::string> folder;
   if (IsDropTargetRow(state_, targetRow)) folder = FolderOfRow(state_, targetRow);
-  bool intoShown = false;
-  for (const std::string& path : paths) {
-    if (IsShutDown()) return;
-    runner_.HoldBackWhileWorkerRuns();
-    bool sentHere = false;
-    const bool goOn = SendFileCommand(commands_, path, folder, &sentHere);
-    intoShown = intoShown || sentHere;
-    if (!goOn) break;
+  SendDroppedFrom(paths, 0, folder, false);
+  titleAtEnd_ = false;
+}
+
+// One dropped file after the other, each once the one before has ended.
+void Shell::SendDroppedFrom(const std::vector<std::string>& paths, size_t next,
+                            const std::optional<std::string>& folder, bool intoShown) {
+  if (next >= paths.size() || IsShutDown()) {
+    ShowSentFiles(intoShown);
+    return;
   }
-  ShowSentFiles(intoShown);
+  runner_.HoldBackWhileWorkerRuns();
+  SendFileCommandThen(commands_, paths[next], folder,
+                      [this, paths, next, folder, intoShown](bool goOn, bool sentHere) {
+                        const bool shown = intoShown || sentHere;
+                        if (!goOn) {
+                          ShowSentFiles(shown);
+                          return;
+                        }
+                        SendDroppedFrom(paths, next + 1, folder, shown);
+                      });
 }
 
 void Shell::ShowSentFiles(bool intoShown) {
   // A send into the directory shown lists it again, so that the new files show.
   if (intoShown && !IsShutDown()) ListShownDirectory(state_, ui_);
-  RefreshTitleAfter();
-  NotifyStatus();
+  titleAtEnd_ = true;
+  if (!Busy()) CommandEnded();
 }
 
 bool Shell::IsChecked(int identifier) const {
@@ -126,12 +188,11 @@ bool Shell::IsChecked(int identifier) const {
 
 bool Shell::RunMenuCommand(int identifier) {
   switch (identifier) {
-    case kCommandSendFile: {
-      bool intoShown = false;
-      SendFileCommand(commands_, std::nullopt, std::nullopt, &intoShown);
-      if (intoShown && !IsShutDown()) ListShownDirectory(state_, ui_);
+    case kCommandSendFile:
+      SendFileCommandThen(commands_, std::nullopt, std::nullopt, [this](bool, bool intoShown) {
+        if (intoShown && !IsShutDown()) ListShownDirectory(state_, ui_);
+      });
       break;
-    }
     case kCommandAdfToDisk:
     case kCommandAdfFromDisk:
     case kCommandRom:
@@ -154,6 +215,9 @@ bool Shell::RunMenuCommand(int identifier) {
     case kCommandCmdDrive:
     case kCommandShortList:
       RunBrowseCommand(commands_, identifier);
+      break;
+    case kCommandListingAgain:
+      ShowListingAgain(state_, ui_);
       break;
     case kCommandVerify:
       // Held back above while a worker runs, so no job reads it meanwhile.

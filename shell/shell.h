@@ -53,9 +53,23 @@ class Shell {
   // selection without a file says so in a message instead of asking for one.
   //
   // While a cancelled worker is still finishing its pass, a command that
-  // would use the port (the double-click too) is held back: it waits
-  // (Ui::RunBusy) for the worker's end, then runs.
+  // would use the port (the double-click too) is held back: it runs at the
+  // worker's end (posted, where the Ui takes posted calls; else it waits in
+  // Ui::RunBusy).
+  //
+  // A command whose port work the window does not wait for (the listings
+  // and the probes before them) returns while that work runs; its end comes
+  // later from the event loop. Until then (Busy) another command (a key, a
+  // button, the double-click) is held and runs at that end, only the last
+  // one and not after a Stop; a drop and a drag are refused. Stop
+  // (kCommandStop, Escape) stops the listing or probe at its next check and
+  // keeps the entries that came; Exit shuts down at once.
   bool DispatchCommand(int identifier, int notification = kNotifyCommand);
+  // True while the port work of a command runs (or its end is on its way).
+  bool Busy() const;
+  // Called at the end of every command, also of one that ended after
+  // DispatchCommand had returned: the view shows its check marks again.
+  std::function<void()> onCommandEnded;
 
   // WM_LBUTTONDBLCLK: a double-click on the strip below the list box. Opens
   // the selected entry (probing first); no title refresh follows.
@@ -116,14 +130,25 @@ class Shell {
   void NotifyStatus();
   // The end of a send: the directory shown listed again when files went into it.
   void ShowSentFiles(bool intoShown);
+  void SendDroppedFrom(const std::vector<std::string>& paths, size_t next,
+                       const std::optional<std::string>& folder, bool intoShown);
   // The title after a button's command, which may have left a cancelled job running.
   void RefreshTitleAfter();
+  // The end of a command: the title when it asks for it, the status bar.
+  void CommandEnded();
 
   ProgramState& state_;
   JobRunner runner_;
   GuardedUi ui_;  // silent after the shutdown
   CommandContext commands_;
   std::optional<StatusBarInfo> shownStatus_;
+  bool titleAtEnd_ = false;  // the command ends with a title refresh
+  struct HeldCommand {
+    int identifier;
+    int notification;
+  };
+  std::optional<HeldCommand> held_;  // came while port work ran
+  bool resuming_ = false;            // a command that waited for the worker runs now
 };
 
 }  // namespace mivo

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <memory>
 
 #include "app/app_texts.h"
 #include "app/connection.h"
@@ -176,15 +177,18 @@ void ShowStartupNotices(ProgramState& state, const PortOpening& opening, Ui& ui,
       ui.ShowMessage(RateRefusedText(opening), texts::kStartupCaption, MessageIcon::kError);
     }
     // A port of COM1 to COM5 opened, but another may be the Amiga's: ask it.
+    // The window is up meanwhile; the notice follows the probe's end.
     if (!others.empty()) {
-      bool answered = false;
+      auto answered = std::make_shared<bool>(false);
       PrepareContext(state);
-      RunPortWork(state, [&state, &answered] { answered = ProbeConnection(state.context); });
-      if (!answered) {
-        ui.ShowMessage(fmt::format(texts::kNoAnswerOnPort, state.currentPortIndex + 1) + " " +
-                           OtherPortsText(others),
-                       texts::kStartupCaption, MessageIcon::kNone);
-      }
+      StartPortWork(
+          state, [&state, answered] { *answered = ProbeConnection(state.context); },
+          [&state, &ui, answered, others] {
+            if (*answered) return;
+            ui.ShowMessage(fmt::format(texts::kNoAnswerOnPort, state.currentPortIndex + 1) + " " +
+                               OtherPortsText(others),
+                           texts::kStartupCaption, MessageIcon::kNone);
+          });
     }
     return;
   }

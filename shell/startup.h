@@ -79,7 +79,9 @@ std::string RateRefusedText(const PortOpening& opening);
 // When the scan ran and the machine has serial ports beyond COM1 to COM5 (a
 // USB adapter is often COM7), the Amiga may be there: "No Serial Port,
 // sorry." then names them too, and a port that opened is probed (through
-// RunPortWork); when it does not answer, a notice says so and names them.
+// StartPortWork: in the Qt window the notice comes once the probe has ended,
+// the window up meanwhile; `ui` must outlive it); when it does not answer, a
+// notice says so and names them.
 void ShowStartupNotices(ProgramState& state, const PortOpening& opening, Ui& ui, std::ostream& out);
 
 // "This PC also has COM7 (USB Serial Port): ..." for `others` (not empty).

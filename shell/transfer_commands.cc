@@ -204,12 +204,12 @@ std::optional<std::string> AmigaTitleOf(CommandContext& c, const std::string& lo
   return latin1;
 }
 
-bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppedPath,
-                     const std::optional<std::string>& intoFolder, bool* intoShown) {
+namespace {
+
+// Send "File..." after its probe: the question, the chooser, the job.
+bool SendAfterProbe(CommandContext& c, const std::optional<std::string>& droppedPath,
+                    const std::optional<std::string>& intoFolder, bool* intoShown) {
   ProgramState& state = c.state;
-  // A dropped file's name is known at once: refused before the probe.
-  if (droppedPath && !AmigaTitleOf(c, *droppedPath)) return false;
-  if (!ProbeOrExplain(state, c.ui, texts::kNotConnectedSend)) return false;
   const bool intoRow = intoFolder.has_value();
   const std::string folder = intoRow ? *intoFolder : state.remotePath;
   if (folder.empty() && !c.ui.AskYesNo(texts::kNoPathQuestion, texts::kNoPathCaption)) {
@@ -251,11 +251,41 @@ bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppe
   return end == JobEnd::kComplete || end == JobEnd::kFailed;
 }
 
-void RunFileJobCommand(CommandContext& c, int identifier) {
+}  // namespace
+
+void SendFileCommandThen(CommandContext& c, const std::optional<std::string>& droppedPath,
+                         const std::optional<std::string>& intoFolder,
+                         std::function<void(bool goOn, bool intoShown)> then) {
+  // A dropped file's name is known at once: refused before the probe.
+  if (droppedPath && !AmigaTitleOf(c, *droppedPath)) {
+    then(false, false);
+    return;
+  }
+  ProbeOrExplainThen(
+      c.state, c.ui, texts::kNotConnectedSend, [&c, droppedPath, intoFolder, then](bool connected) {
+        bool intoShown = false;
+        const bool goOn = connected && SendAfterProbe(c, droppedPath, intoFolder, &intoShown);
+        then(goOn, intoShown);
+      });
+}
+
+bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppedPath,
+                     const std::optional<std::string>& intoFolder, bool* intoShown) {
+  const PortWorkAtOnce atOnce(c.state);
+  bool goOn = false;
+  SendFileCommandThen(c, droppedPath, intoFolder, [&goOn, intoShown](bool on, bool shown) {
+    goOn = on;
+    if (intoShown) *intoShown = shown;
+  });
+  return goOn;
+}
+
+namespace {
+
+// A job command after its probe (or without one): question, chooser, job.
+void FileJobAfterProbe(CommandContext& c, const FileJobCommand* command) {
   ProgramState& state = c.state;
-  const FileJobCommand* command = FindFileJob(identifier);
-  if (!command) return;
-  if (command->probe && !ProbeOrExplain(state, c.ui, texts::kNotConnected)) return;
+  const int identifier = command->id;
   if (command->warningWithRate) {
     // Formatted into statusText with the rate the port is set at now.
     state.statusText =
@@ -277,6 +307,20 @@ void RunFileJobCommand(CommandContext& c, int identifier) {
   if (identifier == kCommandReceiveFromSer) state.context.diskMode = 0;
   RunTransfer(c, {command->job, *local, {}, command->sends});
   if (command->stopAfterwards) state.context.cancelRequested = 1;
+}
+
+}  // namespace
+
+void RunFileJobCommand(CommandContext& c, int identifier) {
+  const FileJobCommand* command = FindFileJob(identifier);
+  if (!command) return;
+  if (!command->probe) {
+    FileJobAfterProbe(c, command);
+    return;
+  }
+  ProbeOrExplainThen(c.state, c.ui, texts::kNotConnected, [&c, command](bool connected) {
+    if (connected) FileJobAfterProbe(c, command);
+  });
 }
 
 void SendCompanionCommand(CommandContext& c) {
@@ -308,18 +352,22 @@ void SendCompanionCommand(CommandContext& c) {
 }
 
 void SendAborts(ProgramState& state, int times) {
-  RunPortWork(state, [&state, times] {
-    for (int i = 0; i < times; ++i) SendCommandWord(state.portHandle.get(), words::kAbrt);
-  });
-  // The sign that it went: a row below what the list shows (no entry, so
-  // nothing opens it).
-  if (StatusList* list = state.context.statusList) {
-    const std::string row = !state.portHandle ? std::string(texts::kNoPortOpen)
-                            : times == 1
-                                ? fmt::format(texts::kAbortSent, CurrentPortName(state))
+  StartPortWork(
+      state,
+      [&state, times] {
+        for (int i = 0; i < times; ++i) SendCommandWord(state.portHandle.get(), words::kAbrt);
+      },
+      [&state, times] {
+        // The sign that it went: a row below what the list shows (no entry,
+        // so nothing opens it).
+        if (StatusList* list = state.context.statusList) {
+          const std::string row =
+              !state.portHandle ? std::string(texts::kNoPortOpen)
+              : times == 1      ? fmt::format(texts::kAbortSent, CurrentPortName(state))
                                 : fmt::format(texts::kAbortsSent, times, CurrentPortName(state));
-    list->Insert(list->Count(), row);
-  }
+          list->Insert(list->Count(), row);
+        }
+      });
 }
 
 RowsToReceive SplitRowsToReceive(const ProgramState& state, const std::vector<int>& rows) {
@@ -334,13 +382,13 @@ RowsToReceive SplitRowsToReceive(const ProgramState& state, const std::vector<in
   return split;
 }
 
-std::vector<std::string> ReceiveFiles(CommandContext& c, const RowsToReceive& rows,
-                                      const std::optional<std::string>& folder) {
+namespace {
+
+std::vector<std::string> ReceiveAfterProbe(CommandContext& c, const RowsToReceive& rows,
+                                           const std::optional<std::string>& folder) {
   ProgramState& state = c.state;
   const std::vector<std::string>& names = rows.files;
   std::vector<std::string> received;
-  if (names.empty()) return received;
-  if (!ProbeOrExplain(state, c.ui, texts::kNotConnected)) return received;
   const std::optional<std::string> into = folder ? folder : c.ui.ChooseFolder();
   if (!into) return received;
   const std::string shownInto = DisplayText(*into);
@@ -391,6 +439,31 @@ std::vector<std::string> ReceiveFiles(CommandContext& c, const RowsToReceive& ro
       fmt::format(texts::kReceivedSummary, received.size(), names.size(), shownInto, chosen) +
           lines,
       texts::kReceiveCaption, failed ? MessageIcon::kError : MessageIcon::kInformation);
+  return received;
+}
+
+}  // namespace
+
+void ReceiveFilesThen(CommandContext& c, const RowsToReceive& rows,
+                      const std::optional<std::string>& folder,
+                      std::function<void(const std::vector<std::string>&)> then) {
+  if (rows.files.empty()) {
+    if (then) then({});
+    return;
+  }
+  ProbeOrExplainThen(c.state, c.ui, texts::kNotConnected, [&c, rows, folder, then](bool connected) {
+    const std::vector<std::string> received =
+        connected ? ReceiveAfterProbe(c, rows, folder) : std::vector<std::string>{};
+    if (then) then(received);
+  });
+}
+
+std::vector<std::string> ReceiveFiles(CommandContext& c, const RowsToReceive& rows,
+                                      const std::optional<std::string>& folder) {
+  const PortWorkAtOnce atOnce(c.state);
+  std::vector<std::string> received;
+  ReceiveFilesThen(c, rows, folder,
+                   [&received](const std::vector<std::string>& got) { received = got; });
   return received;
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QWidget>
 #include <QWindow>
@@ -35,7 +36,18 @@ InputOnlyTo::InputOnlyTo(QWidget* open) : open_(open) { qApp->installEventFilter
 InputOnlyTo::~InputOnlyTo() { qApp->removeEventFilter(this); }
 
 bool InputOnlyTo::eventFilter(QObject* watched, QEvent* event) {
-  if (IsUserInput(event) && !Open(watched)) return true;
+  if (IsUserInput(event) && !Open(watched)) {
+    // Once per press, which comes as a shortcut override (Escape is the
+    // window's Stop key) or a key press, to each object on its way.
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (onEscape && key && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      const auto* press = static_cast<QKeyEvent*>(event);
+      if (!sawEscape_ || press->timestamp() != lastEscapeAt_) onEscape();
+      sawEscape_ = true;
+      lastEscapeAt_ = press->timestamp();
+    }
+    return true;
+  }
   return QObject::eventFilter(watched, event);
 }
 
@@ -54,6 +66,7 @@ void BusyWait::Run(WaitSession& session) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   {
     InputOnlyTo nowhere(nullptr);
+    nowhere.onEscape = [&session] { session.Cancel(); };
     if (session.Attach(*this)) ended_ = true;
     if (!ended_) loop_.exec();
     session.Detach(*this);

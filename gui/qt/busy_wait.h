@@ -1,11 +1,13 @@
-// A wait without a dialog: while the worker probes, lists or negotiates, the
-// windows keep repainting and the worker's row calls are served, the cursor
-// shows that the program is busy, and the user's clicks and keys are dropped
-// so that commands still run one at a time.
+// A wait without a dialog, for port work whose caller needs the answer
+// before it goes on (the negotiation, the listing of a drop's folder, the
+// shutdown): the windows keep repainting and the worker's rows arrive, the
+// cursor shows that the program is busy, and the user's clicks and keys are
+// dropped so that commands still run one at a time; Escape stops the work.
 #pragma once
 
 #include <QEventLoop>
 #include <QObject>
+#include <functional>
 
 class QWidget;
 
@@ -19,6 +21,8 @@ namespace mivo::gui {
 class InputOnlyTo final : public QObject {
  public:
   explicit InputOnlyTo(QWidget* open);
+  // Called for the Escape key, which goes nowhere else meanwhile.
+  std::function<void()> onEscape;
   ~InputOnlyTo() override;
 
  protected:
@@ -28,6 +32,8 @@ class InputOnlyTo final : public QObject {
   bool Open(QObject* target) const;
 
   QWidget* open_;
+  bool sawEscape_ = false;
+  quint64 lastEscapeAt_ = 0;
 };
 
 class BusyWait final : public QObject, public ProgressView {

@@ -11,13 +11,10 @@
 namespace mivo::gui {
 namespace {
 
-constexpr int kBytesRole = Qt::UserRole;
-// An entry's kind (EntryKind as an int) and its Amiga name; absent on a row of text.
-constexpr int kKindRole = Qt::UserRole + 1;
-constexpr int kNameRole = Qt::UserRole + 2;
-
-QByteArray Bytes(const std::string& text) {
-  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+QListWidgetItem* ItemOf(const std::string& bytes, const std::optional<ListEntry>& entry) {
+  // An entry's bytes are the Amiga's Latin-1, whatever else they might read as.
+  return new QListWidgetItem(entry ? QString::fromStdString(AmigaToUtf8(bytes))
+                                   : RowDisplayText(bytes));
 }
 
 }  // namespace
@@ -28,73 +25,70 @@ QString RowDisplayText(const std::string& bytes) {
 
 ListRows::ListRows(QListWidget* list) : list_(list) {}
 
-template <typename Action>
-void ListRows::OnListThread(Action&& action) const {
+template <typename Change>
+void ListRows::OnList(Change&& change) {
   if (QThread::currentThread() == list_->thread()) {
-    action();
+    change();
     return;
   }
-  QMetaObject::invokeMethod(list_, std::forward<Action>(action), Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(list_, std::forward<Change>(change), Qt::QueuedConnection);
 }
 
+int ListRows::InsertAt(int row, int count) { return (row < 0 || row > count) ? count : row; }
+
 void ListRows::Reset() {
-  OnListThread([this] { list_->clear(); });
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    rows_.clear();
+  }
+  OnList([this] { list_->clear(); });
 }
 
 void ListRows::Insert(int row, const std::string& text) {
-  OnListThread([this, row, &text] {
-    auto* item = new QListWidgetItem(RowDisplayText(text));
-    item->setData(kBytesRole, Bytes(text));
-    const int at = (row < 0 || row > list_->count()) ? list_->count() : row;
-    list_->insertItem(at, item);
-  });
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    rows_.insert(rows_.begin() + InsertAt(row, static_cast<int>(rows_.size())), Row{text, {}});
+  }
+  OnList([this, row, text] { list_->insertItem(InsertAt(row, list_->count()), ItemOf(text, {})); });
 }
 
 void ListRows::InsertEntry(int row, const ListEntry& entry) {
-  OnListThread([this, row, &entry] {
-    // An entry's bytes are the Amiga's Latin-1, whatever else they might read as.
-    const std::string text = EntryRowText(entry);
-    auto* item = new QListWidgetItem(QString::fromStdString(AmigaToUtf8(text)));
-    item->setData(kBytesRole, Bytes(text));
-    item->setData(kKindRole, static_cast<int>(entry.kind));
-    item->setData(kNameRole, Bytes(entry.name));
-    const int at = (row < 0 || row > list_->count()) ? list_->count() : row;
-    list_->insertItem(at, item);
+  const std::string text = EntryRowText(entry);
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    rows_.insert(rows_.begin() + InsertAt(row, static_cast<int>(rows_.size())), Row{text, entry});
+  }
+  OnList([this, row, text, entry] {
+    list_->insertItem(InsertAt(row, list_->count()), ItemOf(text, entry));
   });
-}
-
-std::optional<ListEntry> ListRows::Entry(int row) const {
-  std::optional<ListEntry> entry;
-  OnListThread([this, row, &entry] {
-    const QListWidgetItem* item = list_->item(row);
-    if (!item || !item->data(kKindRole).isValid()) return;
-    entry = ListEntry{static_cast<EntryKind>(item->data(kKindRole).toInt()),
-                      item->data(kNameRole).toByteArray().toStdString()};
-  });
-  return entry;
 }
 
 void ListRows::Delete(int row) {
-  OnListThread([this, row] {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+    rows_.erase(rows_.begin() + row);
+  }
+  OnList([this, row] {
     if (row >= 0 && row < list_->count()) delete list_->takeItem(row);
   });
 }
 
 int ListRows::Count() const {
-  int count = 0;
-  OnListThread([this, &count] { count = list_->count(); });
-  return count;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(rows_.size());
 }
 
 std::string ListRows::Text(int row) const {
-  std::string text;
-  OnListThread([this, row, &text] {
-    const QListWidgetItem* item = list_->item(row);
-    if (!item) return;
-    const QVariant bytes = item->data(kBytesRole);
-    text = bytes.isValid() ? bytes.toByteArray().toStdString() : item->text().toStdString();
-  });
-  return text;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
+  return rows_[static_cast<size_t>(row)].bytes;
+}
+
+std::optional<ListEntry> ListRows::Entry(int row) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return std::nullopt;
+  return rows_[static_cast<size_t>(row)].entry;
 }
 
 int ListRows::Selected() const {
@@ -103,22 +97,19 @@ int ListRows::Selected() const {
   // clicked when it is among them, else the top one.
   const std::vector<int> rows = SelectedRows();
   if (rows.empty()) return -1;
-  int current = -1;
-  OnListThread([this, &current] { current = list_->currentRow(); });
+  const int current = list_->currentRow();
   return std::find(rows.begin(), rows.end(), current) != rows.end() ? current : rows.front();
 }
 
 std::vector<int> ListRows::SelectedRows() const {
   std::vector<int> rows;
-  OnListThread([this, &rows] {
-    for (const QListWidgetItem* item : list_->selectedItems()) rows.push_back(list_->row(item));
-  });
+  for (const QListWidgetItem* item : list_->selectedItems()) rows.push_back(list_->row(item));
   std::sort(rows.begin(), rows.end());
   return rows;
 }
 
 void ListRows::Progress(const ProgressFigures& figures) {
-  OnListThread([this, &figures] {
+  OnList([this, figures] {
     if (sink_) sink_(figures);
   });
 }

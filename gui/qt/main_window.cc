@@ -158,6 +158,12 @@ MainWindow::MainWindow(ProgramState& state) : state_(state) {
   ui_ = std::make_unique<QtUi>(this, client_, rows_.get());
   state_.context.statusList = rows_.get();
   shell_ = std::make_unique<Shell>(state_, *ui_);
+  shell_->onCommandEnded = [this] {
+    ShowCheckMarks();
+    if (closeAtEnd_)
+      QMetaObject::invokeMethod(
+          this, [this] { close(); }, Qt::QueuedConnection);
+  };
   ShowCheckMarks();
   BuildStatusBar();
 
@@ -333,6 +339,14 @@ void MainWindow::SendFiles(const std::vector<std::string>& paths, int row) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // A listing (or a probe) runs: it stops first, and the window closes at
+  // the command's end, without a wait nested here.
+  if (!shell_->IsShutDown() && shell_->Busy() && running_ == 0) {
+    closeAtEnd_ = true;
+    shell_->DispatchCommand(kCommandStop);
+    event->ignore();
+    return;
+  }
   // Also from inside a running command (a close during a job): the shutdown
   // cancels the job and serves the worker's rows until it has ended.
   if (!shell_->IsShutDown()) shell_->Shutdown();

@@ -97,6 +97,7 @@ class MainWindow final : public QMainWindow {
   std::vector<std::unique_ptr<QTemporaryDir>> dragFolders_;
   int running_ = 0;
   bool closed_ = false;
+  bool closeAtEnd_ = false;  // closed while a listing ran: close once it has stopped
 };
 
 }  // namespace mivo::gui

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QWidget>
 
 #include "gui/qt/busy_wait.h"
@@ -146,6 +147,18 @@ void QtUi::RunProgress(WaitSession& session) {
 void QtUi::RunBusy(WaitSession& session) {
   BusyWait wait;
   wait.Run(session);
+}
+
+void QtUi::PostToUiThread(std::function<void()> call) {
+  QMetaObject::invokeMethod(mainWindow_, std::move(call), Qt::QueuedConnection);
+}
+
+void QtUi::PortWorkBusy(bool busy) {
+  if (busy) {
+    mainWindow_->setCursor(Qt::BusyCursor);
+  } else {
+    mainWindow_->unsetCursor();
+  }
 }
 
 void QtUi::RunPropertiesDialog(PropertiesDialogModel& model) {

@@ -28,6 +28,12 @@ class QtUi final : public Ui {
 
   void RunProgress(WaitSession& session) override;
   void RunBusy(WaitSession& session) override;
+  // The end of port work comes back as a queued call on the main window.
+  bool TakesPostedCalls() const override { return true; }
+  void PostToUiThread(std::function<void()> call) override;
+  // The main window shows the busy cursor meanwhile; it still scrolls,
+  // selects and takes Escape.
+  void PortWorkBusy(bool busy) override;
 
   void RunPropertiesDialog(PropertiesDialogModel& model) override;
   void RunSerialPortDialog(SerialPortDialogModel& model) override;

@@ -348,6 +348,12 @@ void Win32Ui::RunBusy(WaitSession& session) {
         if (message.lParam == reinterpret_cast<LPARAM>(&view)) break;
         continue;  // a late one of an earlier wait
       }
+      // Escape stops a listing; the rest of the keyboard and the mouse do
+      // not reach the disabled window, but the list's wheel still scrolls.
+      if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
+        session.Cancel();
+        continue;
+      }
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -420,6 +421,80 @@ TEST(Navigation, ARefusedListingStillCountsAsAListingAndSaysSo) {
             std::vector<std::string>{"The Amiga refused to list DH0:Gone: it is not a folder, or "
                                      "it is gone. Parent goes back."});
   EXPECT_TRUE(rig.ui.shown.empty());
+}
+
+// What a transfer's rows replaced comes back from memory, entries and all,
+// without a word to the Amiga; only a listing that came whole for the path
+// shown now is brought back.
+TEST(Navigation, TheLastWholeListingOfThePathComesBackFromMemory) {
+  const std::vector<std::string> dh0 = {"Work", "readme [FILE]"};
+  const struct {
+    const char* name;
+    std::function<void(Rig&)> before;  // the listings, before a job's rows replace them
+    bool back;
+    std::vector<std::string> rows;  // as they stand after ShowListingAgain
+    std::string path;
+  } cases[] = {
+      {"a directory",
+       [](Rig& r) {
+         r.state.remotePath = "DH0:";
+         ListCurrentPath(r.state);
+       },
+       true, dh0, "DH0:"},
+      {"the volumes",
+       [](Rig& r) { ListDrives(r.state, r.ui); },
+       true,
+       {"DF0:", "DH0:", "RAM:"},
+       ""},
+      {"nothing listed yet", [](Rig&) {}, false, {"DONE: 10 octets recu sur 10"}, ""},
+      {"the path moved on to a refused listing",
+       [](Rig& r) {
+         r.state.remotePath = "DH0:";
+         ListCurrentPath(r.state);
+         r.state.remotePath = "DH0:Gone";
+         ListCurrentPath(r.state);
+       },
+       false,
+       {"DONE: 10 octets recu sur 10"},
+       "DH0:Gone"},
+      {"a stopped listing keeps the whole one before it",
+       [](Rig& r) {
+         r.state.remotePath = "DH0:";
+         ListCurrentPath(r.state);
+         r.state.portWorkStopped = true;
+         ListCurrentPath(r.state);
+         EXPECT_EQ(r.rows.Rows().back(), texts::kListingStoppedRow);
+         r.state.portWorkStopped = false;
+       },
+       true, dh0, "DH0:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.directories["DH0:"] = Dir("Work") + File("readme");
+    c.before(rig);
+    // A job's frame: its rows replace the listing.
+    rig.rows.Reset();
+    rig.rows.Insert(0, "DONE: 10 octets recu sur 10");
+    rig.state.listingKind = ListingKind::kNothing;
+    const size_t words = rig.listed.size();
+
+    EXPECT_EQ(ShowListingAgain(rig.state, rig.ui), c.back);
+    EXPECT_EQ(rig.rows.Rows(), c.rows);
+    EXPECT_EQ(rig.state.remotePath, c.path);
+    EXPECT_EQ(rig.listed.size(), words);  // nothing asked of the Amiga
+    if (c.back) {
+      EXPECT_TRUE(rig.ui.shown.empty());
+      EXPECT_NE(rig.state.listingKind, ListingKind::kNothing);
+      EXPECT_EQ(rig.ui.titles.back(), "VODORARAVAVIRI(v0.5)-" + c.path);
+      // The rows are entries again: a folder opens, a file is received.
+      EXPECT_NE(KindOfRow(rig.state, 0), RowKind::kNothing);
+    } else {
+      ASSERT_EQ(rig.ui.shown.size(), 1u);
+      EXPECT_EQ(rig.ui.shown[0].text, texts::kNoListingHeld);
+      EXPECT_EQ(rig.state.listingKind, ListingKind::kNothing);
+    }
+  }
 }
 
 // The refusal's row is a status row: opening it (a double-click, Enter) lists

@@ -47,7 +47,7 @@ class CompanionOnAros : public ::testing::Test {
     const int port = bench::FreeLoopbackPort();
     device = "tcp:127.0.0.1:" + std::to_string(port);
     bench::WriteArosConfig(machine, "tcp://127.0.0.1:" + std::to_string(port));
-    emulator = std::make_unique<BackgroundProcess>(bench::ArosCommand(machine));
+    emulator = std::make_unique<BackgroundProcess>(bench::ArosCommand(machine), true);
     // AROS is up in a second on an idle machine.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
     while (std::chrono::steady_clock::now() < deadline) {

@@ -2,15 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_texts.h"
 #include "app/connection.h"
+#include "app/navigation_texts.h"
 #include "app/status_rows.h"
 #include "dialogs/properties_dialog.h"
 #include "link/block_texts.h"
@@ -43,7 +46,7 @@ constexpr char kTitleBase[] = "VODORARAVAVIRI(v0.5)-";
 TEST(MainMenu, HoldsEveryPopupItemSeparatorAndIdentifierInOrder) {
   // One line per popup: items as "text=id", separators as "-".
   const Strings expected = {
-      "File: CMD DRIVE=40014 - Exit=40009",
+      "File: CMD DRIVE=40014 Listing from Memory=40024 Stop Listing=40023 - Exit=40009",
       "Send: File...=40003 Adf to Disk...=40004 - Send to SER:=40012 Send Companion...=40022 - "
       "Send Abort=40010 Send 1024 Abort=40011 - Align File...=40018 - Free Test...=40019",
       "Receive: Adf from Disk...=40006 Rom...=40007 - Receive from SER:=40013",
@@ -490,6 +493,78 @@ TEST(Dispatch, PortWorkAskedForByAJobRunsOnItsOwnWorker) {
   EXPECT_TRUE(ranOnWorker);
   EXPECT_EQ(rig.ui.progressRuns, 1);
   EXPECT_EQ(rig.rows.Rows(), Strings{"job"});
+}
+
+// As the windows run it: a listing runs on after its command has returned;
+// meanwhile a command is held (the last one) and runs at the listing's end,
+// and Stop ends the listing with the entries that came and drops what was held.
+TEST_F(ShellOnSim, AListingRunsOnAfterItsCommandAndCanBeStopped) {
+  sim::SimConfig config;
+  config.faults.pauseListingMs = 700;  // after its first line, as a slow floppy
+  ASSERT_NO_FATAL_FAILURE(Start(config));
+  state.settings.waitTimeMs = 1000;  // the pause is no end of the listing
+  LoadContext(state);
+  ui.postCalls = true;
+  const auto idle = [this] { return !shell->Busy(); };
+  shell->DispatchCommand(kCommandDrive);
+  ASSERT_TRUE(ui.ServeUntil(idle));
+  EXPECT_EQ(rows.Rows(), (Strings{"DF0:", "DH0:", "RAM:"}));
+  EXPECT_EQ(ui.busyChanges, (std::vector<bool>{true, false}));
+
+  const struct {
+    const char* name;
+    int meanwhile;  // the command given while DH0: is listed
+    Strings rows;   // at the end
+    std::string path;
+  } cases[] = {
+      // Parent runs at the end: back to the volumes.
+      {"a held command", kCommandParent, {"DF0:", "DH0:", "RAM:"}, ""},
+      // Stop: the first entry, then the row that says the rest is missing.
+      {"stop", kCommandStop, {"Work", texts::kListingStoppedRow}, "DH0:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell->DispatchCommand(kCommandDrive);
+    ASSERT_TRUE(ui.ServeUntil(idle));
+    Select("DH0:");
+    shell->DispatchCommand(kCommandOpen);
+    EXPECT_TRUE(shell->Busy());
+    // The first entry comes before the pause.
+    ASSERT_TRUE(ui.ServeUntil([this] { return Shows("Work"); }));
+    shell->DispatchCommand(c.meanwhile);
+    EXPECT_TRUE(shell->Busy());
+    ASSERT_TRUE(ui.ServeUntil(idle));
+    EXPECT_EQ(rows.Rows(), c.rows);
+    EXPECT_EQ(state.remotePath, c.path);
+    EXPECT_TRUE(ui.shown.empty());
+  }
+  // After the stop the next command works: the rest of the listing is read
+  // away before the probe.
+  shell->DispatchCommand(kCommandUpdate);
+  ASSERT_TRUE(ui.ServeUntil(idle));
+  EXPECT_EQ(rows.Rows(), (Strings{"Work", "readme [FILE]"}));
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// A command that comes while a cancelled job finishes its pass runs at the
+// worker's end, brought back by the event loop: no wait nested for it.
+TEST_F(ShellOnSim, ACommandAfterACancelledJobRunsAtTheWorkersEnd) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ui.postCalls = true;
+  std::atomic<bool> release{false};
+  ui.onProgress = [](WaitSession& session) { session.Cancel(); };  // Cancel at once
+  shell->runner().StartJob([&release](ProgramState&) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  ASSERT_TRUE(shell->runner().worker().Running());
+  shell->DispatchCommand(kCommandDrive);
+  EXPECT_TRUE(shell->Busy());
+  EXPECT_TRUE(rows.Rows().empty());
+  release = true;
+  ASSERT_TRUE(ui.ServeUntil([this] { return !shell->Busy(); }));
+  EXPECT_EQ(rows.Rows(), (Strings{"DF0:", "DH0:", "RAM:"}));
+  EXPECT_EQ(ui.busyRuns, 0);
+  EXPECT_TRUE(ui.shown.empty());
 }
 
 TEST_F(ShellOnSim, DriveOpensAndParentBrowseWithTheTitleFollowingThePath) {

@@ -130,9 +130,10 @@ ProcessResult RunOnTerminal(const std::vector<std::string>& args, const std::str
   return result;
 }
 
-BackgroundProcess::BackgroundProcess(const std::vector<std::string>& args) {
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& args, bool ignoreBrokenPipe) {
   pid_ = fork();
   if (pid_ == 0) {
+    if (ignoreBrokenPipe) signal(SIGPIPE, SIG_IGN);  // kept across exec
     const int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);
     dup2(devnull, 1);

@@ -31,9 +31,12 @@ ProcessResult RunOnTerminal(const std::vector<std::string>& argv, const std::str
                             int timeoutMs = 30000);
 
 // A program that runs beside the test until Stop() (SIGTERM) or destruction.
+// `ignoreBrokenPipe` starts it with SIGPIPE ignored, for a server that would
+// otherwise die when a client hangs up while it writes (FS-UAE's serial port
+// on TCP does, when a probe ends during AROS's boot log).
 class BackgroundProcess {
  public:
-  explicit BackgroundProcess(const std::vector<std::string>& argv);
+  explicit BackgroundProcess(const std::vector<std::string>& argv, bool ignoreBrokenPipe = false);
   ~BackgroundProcess();
   BackgroundProcess(const BackgroundProcess&) = delete;
   BackgroundProcess& operator=(const BackgroundProcess&) = delete;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +95,40 @@ class ScriptedUi : public Ui {
     }
   }
 
+  // With postCalls, port work runs as the windows run it: the command
+  // returns while the worker works, and the work's end is posted here (from
+  // the worker) to run when the test serves it (ServeUntil).
+  bool postCalls = false;
+  std::vector<bool> busyChanges;  // PortWorkBusy, in order
+  bool TakesPostedCalls() const override { return postCalls; }
+  void PostToUiThread(std::function<void()> call) override {
+    const std::lock_guard<std::mutex> lock(postedMutex_);
+    posted_.push_back(std::move(call));
+    postedReady_.notify_all();
+  }
+  void PortWorkBusy(bool busy) override { busyChanges.push_back(busy); }
+  // Runs the posted calls as they come, on this thread, until `done` holds;
+  // false when it does not within `timeoutMs`.
+  bool ServeUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::function<void()> call;
+      {
+        // A look at `done` every few milliseconds: rows come without a call.
+        std::unique_lock<std::mutex> lock(postedMutex_);
+        if (!postedReady_.wait_for(lock, std::chrono::milliseconds(5),
+                                   [this] { return !posted_.empty(); })) {
+          continue;
+        }
+        call = std::move(posted_.front());
+        posted_.pop_front();
+      }
+      call();
+    }
+    return true;
+  }
+
   // The dialogs: each run is counted, and a script may act on its model.
   std::function<void(PropertiesDialogModel&)> onProperties;
   std::function<void(SerialPortDialogModel&)> onSerialPort;
@@ -112,6 +149,10 @@ class ScriptedUi : public Ui {
   void RunAlignDialog(AlignDialogModel& model) override { Run("Align", onAlign, model); }
 
  private:
+  std::mutex postedMutex_;
+  std::condition_variable postedReady_;
+  std::deque<std::function<void()>> posted_;
+
   template <typename Model>
   void Run(const char* name, const std::function<void(Model&)>& script, Model& model) {
     dialogsRun.push_back(name);

@@ -570,7 +570,8 @@ TEST_F(Win32MainWindow, TheAcceleratorsAreTheShellsShortcuts) {
   };
   const Key named[] = {{"F5", VK_F5, 0},          {"Backspace", VK_BACK, 0},
                        {"Return", VK_RETURN, 0},  {"Ctrl+R", 'R', FCONTROL},
-                       {"Ctrl+S", 'S', FCONTROL}, {"Ctrl+Q", 'Q', FCONTROL}};
+                       {"Ctrl+S", 'S', FCONTROL}, {"Ctrl+Q", 'Q', FCONTROL},
+                       {"Escape", VK_ESCAPE, 0},  {"Ctrl+L", 'L', FCONTROL}};
   EXPECT_EQ(keys.size(), MainShortcuts().size());
   for (const Shortcut& shortcut : MainShortcuts()) {
     const Key* key = nullptr;
@@ -785,6 +786,42 @@ TEST_F(Win32MainWindow, WhileAListingRunsTheTitleShowsItsPathAndTheCursorIsBusy)
   SendMessageW(window_->window(), WM_SETCURSOR, reinterpret_cast<WPARAM>(window_->window()),
                MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
   EXPECT_NE(GetCursor(), LoadCursorA(nullptr, IDC_WAIT)) << "the busy cursor goes with the wait";
+}
+
+// Escape while a listing runs behind the busy wait stops it: the entries
+// that came stay, with the row that says the rest is missing, and the next
+// listing works.
+HWND escapeTo = nullptr;
+bool escapePosted = false;
+win32gui::Win32Ui* escapeUi = nullptr;
+void CALLBACK PressEscapeWhileBusy(HWND, UINT, UINT_PTR, DWORD) {
+  // Once the listing's first entry is in (not during the probe before it).
+  if (escapePosted || !escapeUi->Busy()) return;
+  const std::vector<std::string> shown = ListRows(escapeTo);
+  if (shown.empty() || shown.front() != "ReadMe.txt [FILE]") return;
+  escapePosted = true;
+  PostMessageW(escapeTo, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+TEST_F(Win32MainWindow, EscapeStopsAListingAndTheNextOneWorks) {
+  window_->state().settings.waitTimeMs = 400;  // a listing ends one wait after its last byte
+  LoadContext(window_->state());
+  Command(kCommandDrive);
+  window_->rows().SelectOnly(1);  // DH0:
+  escapeTo = window_->listBox();
+  escapeUi = &window_->ui();
+  escapePosted = false;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, PressEscapeWhileBusy);
+  ASSERT_NE(timer, 0u);
+  Command(kCommandOpen);
+  KillTimer(nullptr, timer);
+  ASSERT_TRUE(escapePosted);
+  const std::vector<std::string> rows = ListRows(window_->listBox());
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back(), texts::kListingStoppedRow);
+  EXPECT_EQ(testing::WindowText(window_->window()), "VODORARAVAVIRI(v0.5)-DH0:");
+  Command(kCommandUpdate);
+  EXPECT_EQ(ListRows(window_->listBox()), (std::vector<std::string>{"ReadMe.txt [FILE]", "S"}));
 }
 
 TEST_F(Win32MainWindow, TheRowMenuSelectsTheRowClickedAndRunsWhatIsChosen) {

@@ -19,6 +19,7 @@
 #include "shell/shell.h"
 #include "shell/startup.h"
 #include "tests/gui/qt/modal_driver.h"
+#include "tests/gui/qt/window_fixture.h"
 
 using mivo::gui::MainWindow;
 using mivo::gui::testing::ModalDriver;
@@ -31,6 +32,15 @@ QStringList Rows(const QListWidget* list) {
   return rows;
 }
 
+// A listing runs on after the command that started it has returned.
+void WaitForTheCommand() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* window = dynamic_cast<mivo::gui::MainWindow*>(widget)) {
+      QVERIFY(mivo::gui::testing::WaitUntilIdle(window));
+    }
+  }
+}
+
 // The keys go where a person's would: to the widget with the focus, once the
 // window has caught up with what came before (the list lays its rows out late).
 void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -38,6 +48,7 @@ void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QWidget* focus = QApplication::focusWidget();
   QVERIFY(focus);
   QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+  WaitForTheCommand();
 }
 
 }  // namespace
@@ -186,10 +197,12 @@ class DesktopHabitsTest : public QObject {
     QListWidgetItem* row = list()->item(1);  // S
     const QPoint at = list()->visualItemRect(row).center();
     QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, at);
+    WaitForTheCommand();
     if (items.isEmpty()) {
       // Where the platform makes no menu event of the right click by itself.
       QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
       QApplication::sendEvent(list()->viewport(), &event);
+      WaitForTheCommand();
     }
     QCOMPARE(items, (QStringList{"Open", "Receive...", "Update", "Parent"}));
     QCOMPARE(window_->windowTitle(), title);
@@ -219,6 +232,7 @@ class DesktopHabitsTest : public QObject {
     const QString device = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
     state_->portTable[0] = device.toStdString();
     QTest::mouseClick(window_->button(mivo::kCommandDrive), Qt::LeftButton);
+    WaitForTheCommand();
     QTRY_COMPARE(Status().value(0), "COM1 " + device);
     window_->resize(window_->minimumSizeHint());
     QTest::qWait(50);
@@ -296,6 +310,7 @@ class DesktopHabitsTest : public QObject {
 
   void OpenDh0() {
     QTest::mouseClick(window_->button(mivo::kCommandDrive), Qt::LeftButton);
+    WaitForTheCommand();
     QTRY_COMPARE(Rows(list()), (QStringList{"DF0:", "DH0:", "RAM:"}));
     list()->setFocus();
     list()->setCurrentRow(1);

@@ -29,13 +29,17 @@
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
+#include "app/navigation_texts.h"
 #include "gui/qt/main_window.h"
 #include "shell/shell.h"
 #include "sim/pty_amiga.h"
 #include "sim/tcp_amiga.h"
+#include "testbed/cable/emulated_cable.h"
 #include "tests/gui/qt/modal_driver.h"
+#include "tests/gui/qt/window_fixture.h"
 #include "tests/support/file_bytes.h"
 
 using mivo::gui::MainWindow;
@@ -189,6 +193,7 @@ class EndToEndTest : public QObject {
   void cleanup() {
     window_.reset();
     state_.reset();
+    cable_.reset();
     amiga_.reset();
     demo_.reset();
   }
@@ -309,7 +314,8 @@ class EndToEndTest : public QObject {
   }
 
   // While a folder is listed the title already names it and the busy cursor
-  // shows; both until the listing's end, when the cursor goes back.
+  // shows over the window, which still takes input; both until the
+  // listing's end, when the cursor goes back.
   void aListingShowsItsPathAndTheBusyCursorUntilItsEnd() {
     QVERIFY(Open());
     for (int i = 0; i < 60; ++i) {
@@ -320,8 +326,7 @@ class EndToEndTest : public QObject {
     QTimer look;
     look.setInterval(10);
     connect(&look, &QTimer::timeout, this, [&] {
-      const QCursor* cursor = QApplication::overrideCursor();
-      if (cursor && cursor->shape() == Qt::WaitCursor) busyTitles << window_->windowTitle();
+      if (window_->cursor().shape() == Qt::BusyCursor) busyTitles << window_->windowTitle();
     });
     look.start();
     DoubleClick("Work");
@@ -330,6 +335,86 @@ class EndToEndTest : public QObject {
              qPrintable(busyTitles.join(", ")));
     QCOMPARE(list()->count(), 62);
     QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(window_->cursor().shape() != Qt::BusyCursor);
+  }
+
+  // 300 entries at 9,600 baud take about 11 s: the window takes clicks and
+  // keys while the rows arrive, Escape stops the listing with the entries
+  // that came, and the next command works once the Amiga has sent the rest.
+  void aLongListingIsStoppedByEscapeAndTheNextCommandWorks() {
+    QVERIFY(Open({}, 9600, {}, false, 9600));
+    MakeBigFolder(300);
+    ListDh0();
+    DoubleClickOnly("Big");
+    QTRY_VERIFY_WITH_TIMEOUT(list()->count() >= 20, 20000);
+    QVERIFY(window_->shell().Busy());
+    // A click selects, End goes to the last row that came, the list scrolls.
+    const QRect third = list()->visualItemRect(list()->item(2));
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, third.center());
+    QCOMPARE(list()->currentRow(), 2);
+    QTest::keyClick(list(), Qt::Key_End);
+    QVERIFY(list()->currentRow() > 2);
+    QVERIFY(window_->shell().Busy());
+    QTRY_VERIFY(window_->isActiveWindow());
+    QTest::keyClick(list(), Qt::Key_Escape);
+    QVERIFY(mivo::gui::testing::WaitUntilIdle(window_.get(), 5000));
+    const int shown = list()->count();
+    QVERIFY2(shown < 301, qPrintable(QString::number(shown)));
+    QCOMPARE(list()->item(shown - 1)->text(), QString::fromUtf8(mivo::texts::kListingStoppedRow));
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:Big"));
+    Shoot("listing-stopped", {window_.get()});
+    // Parent waits for the rest of the listing to pass, then probes and lists.
+    Click(mivo::kCommandParent);
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
+    QVERIFY2(Rows(list()).contains("Big") && Rows(list()).contains("ReadMe.txt [FILE]"),
+             qPrintable(Rows(list()).join(", ")));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+  }
+
+  // Closing the window while a folder is listed stops the listing and then
+  // closes, without waiting for the rest of it.
+  void closeDuringAListingStopsItAndEnds() {
+    QVERIFY(Open({}, 9600, {}, false, 9600));
+    MakeBigFolder(200);
+    bool ended = false;
+    window_->onClosed = [&ended] { ended = true; };
+    ListDh0();
+    DoubleClickOnly("Big");
+    QTRY_VERIFY_WITH_TIMEOUT(list()->count() >= 10, 20000);
+    window_->close();
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 5000);
+    QVERIFY(window_->shell().IsShutDown());
+    QVERIFY(!window_->shell().runner().worker().Running());
+    QVERIFY(list()->count() < 200);
+  }
+
+  // After a transfer the listing its rows replaced comes back from memory
+  // with Ctrl+L, without a word to the Amiga (a file added since does not
+  // show); F5 lists the folder again from the Amiga.
+  void theListingComesBackAfterATransferAndF5ListsItAgain() {
+    QVERIFY(Open());
+    ListDh0();
+    Select("ReadMe.txt [FILE]");
+    const QString target = amiga_->Path("pc/ReadMe.txt");
+    ModalDriver driver;
+    driver.Then("the save chooser", TypeFileName(target));
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QTRY_VERIFY(list()->item(1) && list()->item(1)->text().startsWith("DONE:"));
+    WriteFile(amiga_->StdPath("DH0/New.txt"), Pattern(10, 9));
+    ChooseMenu("File", "Listing from Memory");
+    QCOMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
+    QCOMPARE(window_->windowTitle(), QString("VODORARAVAVIRI(v0.5)-DH0:"));
+    // The rows are entries again: Work opens as a folder.
+    DoubleClick("Work");
+    QCOMPARE(Rows(list()), (QStringList{"notes.txt [FILE]", "src"}));
+    Click(mivo::kCommandParent);
+    // The keys reach the window once it is active again after the dialogs.
+    window_->activateWindow();
+    QTRY_VERIFY(window_->isActiveWindow());
+    QTest::keyClick(list(), Qt::Key_F5);
+    QVERIFY(mivo::gui::testing::WaitUntilIdle(window_.get()));
+    QVERIFY2(Rows(list()).contains("New.txt [FILE]"), qPrintable(Rows(list()).join(", ")));
   }
 
   // A file dropped onto a folder row goes into that folder.
@@ -729,29 +814,8 @@ class EndToEndTest : public QObject {
     const std::vector<uint8_t> old = Pattern(777, 8);
     WriteFile(target.toStdString(), old);
     ListDh0();
-    Select("ReadMe.txt [FILE]");
-    QString said;
-    ModalDriver driver(30000);
-    driver.Then("the save chooser", TypeFileName(target))
-        .Then("the question whether to replace it", SayYes)
-        .Then("the progress dialog with the first blocks",
-              [&](QWidget* modal) {
-                if (modal->objectName() != "progressDialog" || list()->count() < 2) return false;
-                amiga_->Pull();
-                return true;
-              })
-        .Then("the box of the failed transfer", [&](QWidget* modal) {
-          auto* box = qobject_cast<QMessageBox*>(modal);
-          if (!box || box->windowTitle() != "Transfer failed") return false;
-          said = box->text();
-          return ClickButton(box, "OK");
-        });
-    Click(mivo::kCommandReceive);
-    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
-    QVERIFY2(said.startsWith("Reception du fichier: DH0:ReadMe.txt\n"
-                             "FAILED: the serial line went away; "),
-             qPrintable(said));
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    ReceiveWithTheLineGoneMidway(target, [this] { amiga_->Pull(); });
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(ReadFile(target.toStdString()), old);
     QCOMPARE(StatusBarText(),
              "COM1 " + QString::fromStdString(amiga_->Adapter()) + " | line gone | DH0:");
@@ -807,28 +871,8 @@ class EndToEndTest : public QObject {
     const QString target = amiga_->Path("pc/old.txt");
     const std::vector<uint8_t> old = Pattern(777, 8);
     WriteFile(target.toStdString(), old);
-    Select("ReadMe.txt [FILE]");
-    ModalDriver driver(30000);
-    driver.Then("the save chooser", TypeFileName(target))
-        .Then("the question whether to replace it", SayYes)
-        .Then("the progress dialog with the first blocks",
-              [&](QWidget* modal) {
-                if (modal->objectName() != "progressDialog" || list()->count() < 2) return false;
-                amiga_->tcp.reset();
-                return true;
-              })
-        .Then("the box of the failed transfer", [&](QWidget* modal) {
-          auto* box = qobject_cast<QMessageBox*>(modal);
-          if (!box || box->windowTitle() != "Transfer failed") return false;
-          said = box->text();
-          return ClickButton(box, "OK");
-        });
-    Click(mivo::kCommandReceive);
-    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
-    QVERIFY2(said.startsWith("Reception du fichier: DH0:ReadMe.txt\n"
-                             "FAILED: the serial line went away; "),
-             qPrintable(said));
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    ReceiveWithTheLineGoneMidway(target, [this] { amiga_->tcp.reset(); });
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(ReadFile(target.toStdString()), old);
     QVERIFY2(StatusBarText().contains("| line gone |"), qPrintable(StatusBarText()));
 
@@ -1394,12 +1438,56 @@ class EndToEndTest : public QObject {
   // The program as `mivo-gui --port DEVICE` starts it, on this test's Amiga
   // (at `amigaBaud`), with `morePorts` as COM2 and on.
   // `pluggable`: through the adapter's path (Amiga::Adapter), not the pty's.
+  // `cableBaud`: through the emulated cable, paced at that rate, as a real
+  // line would carry the bytes (0: straight onto the pseudo-terminal).
   bool Open(const mivo::sim::Faults& faults = {}, uint32_t amigaBaud = 9600,
-            const mivo::PortTable& morePorts = {}, bool pluggable = false) {
+            const mivo::PortTable& morePorts = {}, bool pluggable = false, uint32_t cableBaud = 0) {
     amiga_ = std::make_unique<Amiga>();
     if (!amiga_->Start(faults, amigaBaud)) return false;
     if (pluggable && !amiga_->PlugIn()) return false;
-    return OpenWindowOn(pluggable ? amiga_->Adapter() : amiga_->sim->DevicePath(), morePorts);
+    std::string device = pluggable ? amiga_->Adapter() : amiga_->sim->DevicePath();
+    if (cableBaud != 0) {
+      mivo::bench::CableConfig line;
+      line.baud = cableBaud;
+      line.peerDevice = device;
+      std::string why;
+      cable_ = mivo::bench::EmulatedCable::Start(line, &why);
+      if (!cable_) {
+        qWarning("no cable: %s", why.c_str());
+        return false;
+      }
+      device = cable_->DeviceA();
+    }
+    return OpenWindowOn(device, morePorts);
+  }
+
+  // Receives DH0:ReadMe.txt into `target` (which exists: the replace is
+  // confirmed) and calls `goAway` once the first blocks have come: the
+  // transfer must end in the box that says the line went away.
+  void ReceiveWithTheLineGoneMidway(const QString& target, const std::function<void()>& goAway) {
+    Select("ReadMe.txt [FILE]");
+    QString said;
+    ModalDriver driver(30000);
+    driver.Then("the save chooser", TypeFileName(target))
+        .Then("the question whether to replace it", SayYes)
+        .Then("the progress dialog with the first blocks",
+              [&](QWidget* modal) {
+                if (modal->objectName() != "progressDialog" || list()->count() < 2) return false;
+                goAway();
+                return true;
+              })
+        .Then("the box of the failed transfer", [&](QWidget* modal) {
+          auto* box = qobject_cast<QMessageBox*>(modal);
+          if (!box || box->windowTitle() != "Transfer failed") return false;
+          said = box->text();
+          return ClickButton(box, "OK");
+        });
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QVERIFY2(said.startsWith("Reception du fichier: DH0:ReadMe.txt\n"
+                             "FAILED: the serial line went away; "),
+             qPrintable(said));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
   }
 
   // The window with `device` as its port.
@@ -1426,13 +1514,25 @@ class EndToEndTest : public QObject {
 
   mivo::gui::DropList* list() const { return window_->list(); }
 
+  // DH0:Big with `count` small files, whose listing takes a while at 9,600 baud.
+  void MakeBigFolder(int count) {
+    std::filesystem::create_directories(amiga_->StdPath("DH0/Big"));
+    for (int i = 0; i < count; ++i) {
+      WriteFile(amiga_->StdPath("DH0/Big/entry" + QString::number(1000 + i) + ".txt"),
+                Pattern(10, i));
+    }
+  }
+
   // Drive, then DH0: opened: where most tests start.
   void ListDh0() {
     Click(mivo::kCommandDrive);
     DoubleClick("DH0:");
   }
 
-  void Click(int button) { QTest::mouseClick(window_->button(button), Qt::LeftButton); }
+  void Click(int button) {
+    QTest::mouseClick(window_->button(button), Qt::LeftButton);
+    QVERIFY(mivo::gui::testing::WaitUntilIdle(window_.get()));
+  }
 
   QListWidgetItem* Item(const QString& text) {
     const QList<QListWidgetItem*> found = list()->findItems(text, Qt::MatchExactly);
@@ -1465,6 +1565,11 @@ class EndToEndTest : public QObject {
 
   // A person's double-click: the first click, then the second.
   void DoubleClick(const QString& text) {
+    DoubleClickOnly(text);
+    QVERIFY(mivo::gui::testing::WaitUntilIdle(window_.get()));
+  }
+  // The double-click alone: the listing it starts runs on.
+  void DoubleClickOnly(const QString& text) {
     QListWidgetItem* item = Item(text);
     QVERIFY(item);
     const QPoint at = list()->visualItemRect(item).center();
@@ -1489,10 +1594,12 @@ class EndToEndTest : public QObject {
     }
     QVERIFY(itemAction);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(itemAction).center());
+    QVERIFY(mivo::gui::testing::WaitUntilIdle(window_.get()));
   }
 
-  std::unique_ptr<mivo::DemoAmiga> demo_;  // both outlive the port of the state
+  std::unique_ptr<mivo::DemoAmiga> demo_;  // all three outlive the port of the state
   std::unique_ptr<Amiga> amiga_;
+  std::unique_ptr<mivo::bench::EmulatedCable> cable_;
   std::unique_ptr<mivo::ProgramState> state_;
   std::unique_ptr<MainWindow> window_;
 };

@@ -14,12 +14,15 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
+#include <QWindow>
 #include <sstream>
 #include <thread>
 
 #include "app/app_texts.h"
+#include "gui/qt/busy_wait.h"
 #include "gui/qt/list_rows.h"
 #include "shell/shell.h"
 #include "tests/gui/qt/modal_driver.h"
@@ -46,7 +49,12 @@ struct ExpectedPopup {
 // the window is built from.
 const std::vector<ExpectedPopup>& ExpectedMenu() {
   static const std::vector<ExpectedPopup> menu = {
-      {"&File", {{"&CMD DRIVE", 40014}, {nullptr, 0}, {"E&xit", 40009, "Ctrl+Q"}}},
+      {"&File",
+       {{"&CMD DRIVE", 40014},
+        {"&Listing from Memory", 40024, "Ctrl+L"},
+        {"&Stop Listing", 40023, "Esc"},
+        {nullptr, 0},
+        {"E&xit", 40009, "Ctrl+Q"}}},
       {"&Send",
        {{"&File...", 40003, "Ctrl+S"},
         {"&Adf to Disk...", 40004},
@@ -457,9 +465,45 @@ class MainWindowTest : public QObject {
 
   // Rows written from another thread arrive in the order written, each call
   // carried out by the GUI thread while the writer waits.
+  // A busy wait drops the user's keys, except Escape, which asks the work to
+  // stop: the wait then ends when the work does.
+  void escapeDuringABusyWaitAsksTheWorkToStop() {
+    struct Session final : mivo::WaitSession {
+      mivo::ProgressView* view = nullptr;
+      int cancels = 0;
+      bool Attach(mivo::ProgressView& shown) override {
+        view = &shown;
+        return false;
+      }
+      void Detach(mivo::ProgressView&) override { view = nullptr; }
+      void Cancel() override {
+        ++cancels;
+        if (view) view->CloseProgress();  // the work ends at its next check
+      }
+    } session;
+    QWindow* window = fixture_.window->windowHandle();
+    QVERIFY(window);
+    bool stillWaitingAfterA = false;
+    QTimer::singleShot(30, [&] { QTest::keyClick(window, Qt::Key_A); });
+    QTimer::singleShot(80, [&] {
+      stillWaitingAfterA = session.view != nullptr;
+      QTest::keyClick(window, Qt::Key_Escape);
+    });
+    // Never a hang: the wait ends after 5 s whatever happened.
+    QTimer::singleShot(5000, [&] {
+      if (session.view) session.view->CloseProgress();
+    });
+    mivo::gui::BusyWait wait;
+    wait.Run(session);
+    QVERIFY(stillWaitingAfterA);
+    QCOMPARE(session.cancels, 1);
+  }
+
+  // The worker never waits for the GUI thread: it is joined here before a
+  // single event is served, having read its own rows back from the model.
+  // The list then shows them in order once the queued calls are delivered.
   void rowsFromTheWorkerArriveInOrder() {
     mivo::gui::ListRows rows(fixture_.window->list());
-    std::atomic<bool> done{false};
     std::vector<std::string> seenByWorker;
     std::thread worker([&] {
       rows.Reset();
@@ -470,16 +514,15 @@ class MainWindowTest : public QObject {
       rows.Delete(199);
       rows.Delete(500);  // a row that does not exist
       for (int i = 0; i < rows.Count(); i += 50) seenByWorker.push_back(rows.Text(i));
-      done = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 20000);
     worker.join();
+    QCOMPARE(seenByWorker, (std::vector<std::string>{"first 199", "row 50", "row 100", "row 150"}));
     QListWidget* list = fixture_.window->list();
-    QCOMPARE(list->count(), 199);
+    QTRY_COMPARE(list->count(), 199);
     QCOMPARE(list->item(0)->text(), QString("first 199"));
     QCOMPARE(list->item(1)->text(), QString("row 1"));
     QCOMPARE(list->item(198)->text(), QString("row 198"));
-    QCOMPARE(seenByWorker, (std::vector<std::string>{"first 199", "row 50", "row 100", "row 150"}));
+    QCOMPARE(rows.Count(), 199);
   }
 
   // From the GUI thread itself the calls run at once (a blocking queued call

@@ -311,7 +311,8 @@ class ProgressDialogTest : public QObject {
     QVERIFY(!log_.Has("First cancel row"));
     QVERIFY(fixture_.state->context.cancelRequested.load() == 1);
     QTRY_VERIFY_WITH_TIMEOUT(log_.Has("First cancel row"), 5000);
-    QCOMPARE(fixture_.window->list()->item(1)->text().left(7), QString("CANCEL:"));
+    // The row reaches the list as a queued call after the worker wrote it.
+    QTRY_COMPARE(fixture_.window->list()->item(1)->text().left(7), QString("CANCEL:"));
 
     mivo::PrepareContext(*fixture_.state);
     fixture_.window->shell().runner().StartJob(TestJob(log_, "Second", 2, 10));
@@ -455,7 +456,8 @@ class ProgressDialogTest : public QObject {
     QVERIFY(cancelRow != entries.end());
     QVERIFY(portClosed != entries.end());
     QVERIFY(cancelRow < ended && ended < portClosed);
-    QCOMPARE(fixture_.window->list()->item(1)->text().left(7), QString("CANCEL:"));
+    // The row reaches the list as a queued call after the worker wrote it.
+    QTRY_COMPARE(fixture_.window->list()->item(1)->text().left(7), QString("CANCEL:"));
   }
 
   // A stop signal (SIGTERM from the session, Ctrl-C in the terminal) during

@@ -9,6 +9,14 @@
 
 namespace mivo::gui::testing {
 
+// A command returns while its listing (or the probe before it) runs on the
+// worker: the window's events are served until the command has ended. False
+// when it did not end within `timeoutMs`.
+inline bool WaitUntilIdle(MainWindow* window, int timeoutMs = 60000) {
+  if (!window) return true;
+  return QTest::qWaitFor([window] { return !window->shell().Busy(); }, timeoutMs);
+}
+
 struct WindowFixture {
   std::unique_ptr<ProgramState> state;
   std::unique_ptr<MainWindow> window;
