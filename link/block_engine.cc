@@ -38,6 +38,7 @@ Outcome EndTransfer(TransferContext& context, const TransferDirection& way, Tran
       return Outcome::kLineGone;
     case TransferStop::kOutOfTurn:
       SendCommandWord(c.port, way.stopWord);
+      if (list) list->Insert(2, texts::kOutOfTurn);
       return Outcome::kFailed;
     case TransferStop::kFailed:
       SendCommandWord(c.port, way.stopWord);

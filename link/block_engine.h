@@ -87,7 +87,8 @@ extern const TransferDirection kReceiving;
 // `stop` says, in one place for both directions: tells the Amiga to stop
 // unless it completed, was refused or the line is gone; writes the end row
 // (row 1; a cancel inserts its row, the others replace it; kFailed
-// writes `failureRow`); lets the line settle after a cancel. Gives the
+// writes `failureRow`; an answer out of turn keeps the progress row and
+// adds its reason below); lets the line settle after a cancel. Gives the
 // outcome.
 Outcome EndTransfer(TransferContext& context, const TransferDirection& way, TransferStop stop,
                     uint32_t moved, const std::string& failureRow = {});

@@ -29,6 +29,11 @@ inline constexpr char kTitleFileReceive[] = "Reception du fichier: {}";
 inline constexpr char kReceiveStalled[] =
     "FAILED: the Amiga stopped answering; {} of {} bytes received";
 inline constexpr char kSendStalled[] = "FAILED: the Amiga stopped answering; {} of {} bytes sent";
+// Below the last progress line, which stays: four bytes came where "OKOK" or
+// "NONO" belonged.
+inline constexpr char kOutOfTurn[] =
+    "FAILED: the Amiga answered out of turn (a garbled answer, or the companion has left the "
+    "exchange)";
 inline constexpr char kErrorLimit[] = "FAILED: too many bad blocks; {} of {} bytes received";
 inline constexpr char kSendErrorLimit[] =
     "FAILED: the Amiga refused the same block {} times; {} of {} bytes sent";

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "link/block_texts.h"
 #include "media/digests.h"
 #include "sim/transfer_handlers.h"
 #include "tests/support/file_bytes.h"
@@ -176,7 +177,9 @@ TEST_F(MivoTransfer, RefusalsAndAGarbledAnswerFailTheTransfer) {
   auto run = Mivo({"put", dir.File("x"), "DH0:x"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_FALSE(fs::exists(dh0 + "/x"));
-  EXPECT_TRUE(EndsWith(run.out, "\n1024 octets envoyes sur 3000\n")) << run.out;
+  EXPECT_TRUE(
+      EndsWith(run.out, "\n1024 octets envoyes sur 3000\n" + std::string(texts::kOutOfTurn) + "\n"))
+      << run.out;
 
   // A path out of the served folders is refused with "NONO": the title stays alone.
   run = Mivo({"get", "DH0:../ram/x", dir.File("y")});

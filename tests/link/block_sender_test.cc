@@ -120,7 +120,7 @@ TEST_F(SendBlocksTest, ALongerImageSendsOnlyTheBytesOfAFloppy) {
   EXPECT_EQ(amiga->accepted(), Slice(image, 0, 901120));
 }
 
-TEST_F(SendBlocksTest, AnUnexpectedAnswerAbortsWithoutTouchingTheRows) {
+TEST_F(SendBlocksTest, AnUnexpectedAnswerAbortsKeepingTheProgressRowAndSaysWhy) {
   const struct {
     const char* name;
     ReceiveReply reply;
@@ -133,12 +133,13 @@ TEST_F(SendBlocksTest, AnUnexpectedAnswerAbortsWithoutTouchingTheRows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     line.ClearWritten();
+    while (rows.Count() > 1) rows.Delete(1);
     EXPECT_EQ(Send(Pattern(3000),
                    [&](uint32_t block, uint32_t) { return block == 2 ? c.reply : ReceiveReply{}; }),
               Outcome::kFailed);
     ASSERT_EQ(line.written().size(), c.wireBeforeAbort + 4);
     EXPECT_EQ(Text(Slice(line.written(), c.wireBeforeAbort, 4)), "ABRT");
-    EXPECT_EQ(rows.Rows(), (Strings{"title", "1024 octets envoyes sur 3000"}));
+    EXPECT_EQ(rows.Rows(), (Strings{"title", "1024 octets envoyes sur 3000", texts::kOutOfTurn}));
     EXPECT_EQ(outcome.end, Outcome::kFailed);
   }
 }
@@ -254,7 +255,7 @@ TEST_F(SendBlocksTest, AnAnswerThatStopsPartWayIsAnUnexpectedAnswer) {
                  }),
             Outcome::kFailed);
   EXPECT_EQ(Text(Slice(line.written(), line.written().size() - 4, 4)), "ABRT");
-  EXPECT_EQ(rows.Rows(), (Strings{"title", "1024 octets envoyes sur 2500"}));
+  EXPECT_EQ(rows.Rows(), (Strings{"title", "1024 octets envoyes sur 2500", texts::kOutOfTurn}));
   // Given up after the gap inside an answer, not after the stall time-out.
   EXPECT_LT(line.fakeClock().now() - start, BlockGapMs(&line) + 100);
 }
