@@ -126,7 +126,8 @@ class JobRunner {
   // has returned (the command's end), not after the shutdown.
   std::function<void()> onPortWorkEnded;
 
-  // Waits (Ui::RunBusy) until no worker thread runs any more.
+  // Waits (Ui::RunBusy) until no worker thread runs any more. For a Ui that
+  // takes no posted calls; the others go through AfterWorker.
   void HoldBackWhileWorkerRuns();
 
   // A running job is cancelled as the progress dialog's Cancel does and the

@@ -567,6 +567,56 @@ TEST_F(ShellOnSim, ACommandAfterACancelledJobRunsAtTheWorkersEnd) {
   EXPECT_TRUE(ui.shown.empty());
 }
 
+// The strip's double-click and a drop that come while a cancelled job
+// finishes its pass run at the worker's end too; a nested wait fails.
+TEST_F(ShellOnSim, TheStripAndADropAfterACancelledJobRunAtTheWorkersEnd) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  state.remotePath = "DH0:";
+  shell->DispatchCommand(kCommandUpdate);
+  testing::WriteFile(dir.File("a.txt"), testing::Pattern(300, 4));
+  ui.postCalls = true;
+  ui.busyRuns = 0;
+  std::atomic<bool> release{false};
+  ui.onBusy = [&release](WaitSession&) {
+    ADD_FAILURE() << "a nested wait for the worker";
+    release = true;  // so that the old hold-back's join ends
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    std::function<bool()> done;
+  } cases[] = {
+      {"strip",
+       [this] {
+         Select("Work");
+         shell->DoubleClickStrip();
+       },
+       [this] { return state.remotePath == "DH0:Work"; }},
+      {"drop", [this] { shell->SendDroppedFiles({dir.File("a.txt")}); },
+       [this] {
+         return testing::ReadFile(dir.File("DH0/Work/a.txt")) == testing::Pattern(300, 4);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    release = false;
+    ui.onProgress = [](WaitSession& session) { session.Cancel(); };  // Cancel at once
+    shell->runner().StartJob([&release](ProgramState&) {
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    ui.onProgress = nullptr;
+    ASSERT_TRUE(shell->runner().worker().Running());
+    c.act();
+    EXPECT_TRUE(shell->Busy());
+    EXPECT_FALSE(c.done());
+    release = true;
+    ASSERT_TRUE(ui.ServeUntil([this] { return !shell->Busy(); }));
+    EXPECT_TRUE(c.done());
+  }
+  EXPECT_EQ(ui.busyRuns, 0);
+  EXPECT_TRUE(ui.shown.empty());
+}
+
 TEST_F(ShellOnSim, DriveOpensAndParentBrowseWithTheTitleFollowingThePath) {
   ASSERT_NO_FATAL_FAILURE(Start());
   shell->DispatchCommand(kCommandDrive);
