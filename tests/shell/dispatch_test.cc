@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -789,6 +790,32 @@ TEST_F(ShellOnSim, PropertiesStoresTheNegotiatedRateAndReselectsIt) {
   ui.onProperties = [&](PropertiesDialogModel& model) { openedRow = model.baudRateRow; };
   shell->DispatchCommand(kCommandProperties);  // the probe now runs at 28,800
   EXPECT_EQ(openedRow, 5);
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// Where the Ui takes posted calls the dialog closes while the negotiation
+// runs; its end stores the rate and ends the command. A nested wait fails.
+TEST_F(ShellOnSim, PropertiesNegotiatesWithoutANestedWait) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ui.postCalls = true;
+  ui.onBusy = [](WaitSession&) { ADD_FAILURE() << "a nested wait for the negotiation"; };
+  std::optional<Outcome> ended;
+  ui.onProperties = [&](PropertiesDialogModel& model) {
+    PropertiesDialogOkThen(model, 5, "300", "7", [&ended](Outcome outcome) { ended = outcome; });
+  };
+  int commandsEnded = 0;
+  shell->onCommandEnded = [&commandsEnded] { ++commandsEnded; };
+  shell->DispatchCommand(kCommandProperties);
+  EXPECT_TRUE(shell->Busy());
+  EXPECT_FALSE(ended);
+  shell->DispatchCommand(kCommandDrive);  // held until the negotiation's end
+  ASSERT_TRUE(ui.ServeUntil([this] { return !shell->Busy(); }));
+  EXPECT_EQ(ended, Outcome::kComplete);
+  EXPECT_EQ(state.settings.baudRate, 28800u);
+  EXPECT_EQ(state.settings.waitTimeMs, 300u);
+  EXPECT_EQ(state.portHandle->GetBaudRate(), 28800u);
+  EXPECT_EQ(rows.Rows(), (Strings{"DF0:", "DH0:", "RAM:"}));  // the held Drive, at 28,800
+  EXPECT_EQ(commandsEnded, 2);
   EXPECT_TRUE(ui.shown.empty());
 }
 
