@@ -1,9 +1,10 @@
 // The one worker thread of the program and what waits for it: a transfer job
-// behind the progress dialog, port work (the probe, the listings) that the
-// window does not wait for, port work whose caller needs the answer at once
-// (the negotiation, the rate search) behind a busy wait, the hold-back of a
-// command while a cancelled worker finishes its pass, and the shutdown. The windows and the
-// command line run their jobs through it.
+// behind the progress dialog, port work (the probes, the listings, the
+// negotiation) that the window does not wait for, port work whose caller
+// needs the answer at once (the command line, a drag out of the window)
+// behind a busy wait, the hold-back of a command while a cancelled worker
+// finishes its pass, and the shutdown. The windows and the command line run
+// their jobs through it.
 //
 // Threads: every function here runs on the user-interface thread, except
 // where it says otherwise. The worker changes the list only through the
