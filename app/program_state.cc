@@ -54,7 +54,12 @@ bool ReopenPort(ProgramState& state) {
 }
 
 bool ReopenGonePort(ProgramState& state) {
-  const bool gone = state.portHandle ? state.portHandle->LineGone() : state.portWentAway;
+  // Also the port the run named that did not open at the start (busy, not
+  // plugged in yet): the user may have freed it or plugged it in since.
+  const bool namedPortFailed = state.portError.failure != OpenFailure::kNone &&
+                               state.portErrorIndex == state.currentPortIndex;
+  const bool gone =
+      state.portHandle ? state.portHandle->LineGone() : state.portWentAway || namedPortFailed;
   if (!gone) return state.portHandle != nullptr;
   return ReopenPort(state);
 }

@@ -170,7 +170,8 @@ std::unique_ptr<SerialPort> OpenPortAt(ProgramState& state, unsigned index,
 // not open; portWentAway then stays set, so that the next try opens it.
 bool ReopenPort(ProgramState& state);
 // Before a command that needs the port: a port that went away (or one that
-// did and could not be opened since) is opened again. True when a port is open.
+// did and could not be opened since), or the port named at the start that
+// did not open then, is opened again. True when a port is open.
 bool ReopenGonePort(ProgramState& state);
 
 // Tries COM1 to COM5 in turn and keeps the first that opens. Without one,

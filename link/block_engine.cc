@@ -92,7 +92,7 @@ void SettleAfterStop(TransferContext& context) {
     const uint32_t queued = port->QueryStatus().queued;
     const uint32_t now = clock.NowMs();
     if (queued > 0) {
-      port->Read(scratch, std::min<uint32_t>(queued, sizeof scratch));
+      ReadQueued(port, scratch, std::min<uint32_t>(queued, sizeof scratch));
       heardAt = now;
     }
     const uint32_t quiet = ElapsedMs(heardAt, now);

@@ -173,7 +173,7 @@ struct Receive {
         // Nothing was owed for an empty file; an Amiga that sends no block for it is done.
         return c.totalBytes == 0 ? Stop::kComplete : Stop::kStalled;
       }
-      PortRead(port, c.buffer, status.queued);
+      ReadQueued(port, c.buffer, status.queued);
       return ShortBlock();
     }
     const BoundedRead read =

@@ -26,7 +26,8 @@ Settled SettleLine(SerialPort* port, uint8_t* buffer, const SettleLimits& limits
   for (;;) {
     const uint32_t queued = port->QueuedBytes();
     if (queued > 0) {
-      const uint32_t got = port->Read(buffer, std::min<uint32_t>(queued, kTransferBufferSize));
+      const uint32_t got =
+          ReadQueued(port, buffer, std::min<uint32_t>(queued, kTransferBufferSize));
       settled.bytes += got;
       heardAt = clock.NowMs();
     }

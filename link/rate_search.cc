@@ -32,7 +32,7 @@ bool HeardCont(SerialPort* port, uint32_t ms, bool exact, const std::atomic<uint
     const LineStatus status = port->QueryStatus();  // clears framing errors of a wrong rate
     uint32_t queued = status.queued;
     while (queued > 0) {
-      const uint32_t got = port->Read(piece.data(), std::min<uint32_t>(queued, piece.size()));
+      const uint32_t got = ReadQueued(port, piece.data(), std::min<uint32_t>(queued, piece.size()));
       if (got == 0) break;
       queued -= std::min(queued, got);
       for (uint32_t i = 0; i < got; ++i) {

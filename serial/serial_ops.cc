@@ -33,6 +33,15 @@ uint32_t PortRead(SerialPort* port, uint8_t* buffer, uint32_t count) {
   return port ? port->Read(buffer, count) : 0;
 }
 
+uint32_t ReadQueued(SerialPort* port, uint8_t* buffer, uint32_t count) {
+  if (!port || count == 0) return 0;
+  const ReadTimeouts kept = port->GetReadTimeouts();
+  port->SetReadTimeouts(ReadTimeouts{ReadTimeouts::kNoWait, 0, 0});
+  const uint32_t got = port->Read(buffer, count);
+  port->SetReadTimeouts(kept);
+  return got;
+}
+
 uint32_t BigEndian32(const uint8_t bytes[4]) {
   return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
          uint32_t{bytes[3]};
@@ -61,7 +70,7 @@ void DrainInput(SerialPort* port, uint8_t* buffer) {
   uint32_t left = status.queued;
   while (left > 0) {
     const uint32_t piece = std::min<uint32_t>(left, kTransferBufferSize);
-    const uint32_t got = port->Read(buffer, piece);
+    const uint32_t got = ReadQueued(port, buffer, piece);
     if (got == 0) break;
     left -= std::min(left, got);
   }
@@ -82,7 +91,8 @@ BoundedRead ReadBounded(SerialPort* port, uint8_t* dst, uint32_t count, const Re
     const uint32_t queued = port->QueuedBytes();
     if (queued > 0) {
       // Only what is queued is asked for, so the read returns at once.
-      const uint32_t got = port->Read(dst + result.count, std::min(queued, count - result.count));
+      const uint32_t got =
+          ReadQueued(port, dst + result.count, std::min(queued, count - result.count));
       if (got > 0) {
         result.count += got;
         lastByteAt = clock.NowMs();

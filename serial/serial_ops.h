@@ -22,6 +22,11 @@ bool WaitLineClear(SerialPort* port);
 
 uint32_t PortWrite(SerialPort* port, const uint8_t* bytes, uint32_t count);
 uint32_t PortRead(SerialPort* port, uint8_t* buffer, uint32_t count);
+// Reads up to `count` of the bytes the driver said are queued, without waiting
+// for more: another reader of the device (a modem manager, a second program run
+// as root) may have taken them since, and a read that waits for the full count
+// would then wait for ever, deaf to a cancel. The port's time-outs are kept.
+uint32_t ReadQueued(SerialPort* port, uint8_t* buffer, uint32_t count);
 
 // Reads four bytes and stores them as a big-endian value, first byte most
 // significant; bytes that did not arrive count as 0. Gives the count read.

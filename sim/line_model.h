@@ -5,6 +5,7 @@
 // for a whole block would then wait for ever).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,17 +30,26 @@ class RateMatchedLink final : public PeerLink {
  public:
   RateMatchedLink(PeerLink& inner, const uint32_t& ownRate) : inner_(inner), ownRate_(ownRate) {}
   size_t Read(uint8_t* dst, size_t count, uint32_t timeoutMs) override {
-    return inner_.Read(dst, count, timeoutMs);
+    if (carried_.empty()) return inner_.Read(dst, count, timeoutMs);
+    const size_t n = std::min(count, carried_.size());
+    std::copy_n(carried_.begin(), n, dst);
+    carried_.erase(carried_.begin(), carried_.begin() + static_cast<std::ptrdiff_t>(n));
+    return n;
+  }
+  void PutBack(const uint8_t* src, size_t count) override {
+    carried_.insert(carried_.begin(), src, src + count);
   }
   bool Write(const uint8_t* src, size_t count) override;
   uint32_t PcBaudRate() override { return inner_.PcBaudRate(); }
   int32_t PcQueued() override { return inner_.PcQueued(); }
-  bool Stopping() const override { return inner_.Stopping(); }
+  // Words put back are still read before a stop ends the serving.
+  bool Stopping() const override { return carried_.empty() && inner_.Stopping(); }
   void HangUp() override { inner_.HangUp(); }
 
  private:
   PeerLink& inner_;
   const uint32_t& ownRate_;
+  std::vector<uint8_t> carried_;
 };
 
 // At most this many bytes wait at the PC's end before a paced stream holds

@@ -23,6 +23,9 @@ class PeerLink {
   // Ends the connection to the PC: a socket closes, a pseudo-terminal goes
   // away as a pulled-out adapter would; elsewhere nothing happens.
   virtual void HangUp() {}
+  // Gives bytes already read back to the next reads: the PC's next words that
+  // came right behind its "ABRT". Dropped where the link cannot hold them.
+  virtual void PutBack(const uint8_t* /*src*/, size_t /*count*/) {}
 };
 
 }  // namespace mivo::sim

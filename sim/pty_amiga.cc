@@ -14,6 +14,7 @@
 #include "sim/companion.h"
 #include "sim/server_thread.h"
 #include "sim/type_modes.h"
+#include "sim/wait_readable.h"
 
 namespace mivo::sim {
 namespace {
@@ -24,23 +25,11 @@ class MasterLink final : public PeerLink {
       : fd_(fd), slave_(slave), stop_(stop) {}
 
   size_t Read(uint8_t* dst, size_t count, uint32_t timeoutMs) override {
-    // The wait goes in slices: a stop (the adapter pulled in a test) must not
-    // wait out a long silence the companion is prepared to sit through.
-    constexpr uint32_t kStopLookMs = 50;
-    pollfd pfd{fd_, POLLIN, 0};
-    int ready = 0;
-    for (uint32_t waited = 0; ready == 0;) {
-      if (Stopping()) return 0;
-      const uint32_t slice = std::min(timeoutMs - waited, kStopLookMs);
-      ready = ::poll(&pfd, 1, static_cast<int>(slice));
-      waited += slice;
-      if (waited >= timeoutMs) break;
-    }
-    if (ready <= 0) return 0;
+    if (!WaitReadable(fd_, timeoutMs, *this)) return 0;
     const ssize_t n = ::read(fd_, dst, count);
     if (n > 0) return static_cast<size_t>(n);
-    // EIO: no one holds the PC's end right now.
-    if (pfd.revents & (POLLHUP | POLLERR)) usleep(10000);
+    // EIO: no one holds the PC's end right now; the poll says so at once.
+    if (n < 0 && errno == EIO) usleep(10000);
     return 0;
   }
 

@@ -19,6 +19,7 @@
 #include "sim/companion.h"
 #include "sim/server_thread.h"
 #include "sim/type_modes.h"
+#include "sim/wait_readable.h"
 
 namespace mivo::sim {
 namespace {
@@ -30,19 +31,7 @@ class SocketLink final : public PeerLink {
   ~SocketLink() override { HangUp(); }
 
   size_t Read(uint8_t* dst, size_t count, uint32_t timeoutMs) override {
-    // The wait goes in slices: a stop (the emulator ended in a test) must not
-    // wait out a long silence the companion is prepared to sit through.
-    constexpr uint32_t kStopLookMs = 50;
-    pollfd pfd{fd_, POLLIN, 0};
-    int ready = 0;
-    for (uint32_t waited = 0; ready == 0;) {
-      if (Stopping()) return 0;
-      const uint32_t slice = std::min(timeoutMs - waited, kStopLookMs);
-      ready = ::poll(&pfd, 1, static_cast<int>(slice));
-      waited += slice;
-      if (waited >= timeoutMs) break;
-    }
-    if (ready <= 0) return 0;
+    if (!WaitReadable(fd_, timeoutMs, *this)) return 0;
     const ssize_t n = ::recv(fd_, dst, count, MSG_DONTWAIT);
     if (n > 0) return static_cast<size_t>(n);
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) closed_ = true;

@@ -163,7 +163,20 @@ BlockRead ReadBlock(PeerLink& link, size_t n, std::vector<uint8_t>& block) {
   }
   if (got < n) {
     block.resize(got);
-    return Is(block, words::kAbrt) ? BlockRead::kAbort : BlockRead::kShort;
+    // The PC's next command may follow its "ABRT" at once (its probe): as the
+    // companion does, that is still the cancel, and the words go to the word loop.
+    if (got >= 4 && std::memcmp(block.data(), words::kAbrt, 4) == 0) {
+      link.PutBack(block.data() + 4, got - 4);
+      return BlockRead::kAbort;
+    }
+    // A PC that lost the exchange (its adapter pulled and plugged back) starts
+    // afresh: its probe alone where a block was due is answered, and the
+    // receive ends.
+    if (Is(block, words::kCon)) {
+      Companion::WriteWord(link, words::kCont);
+      return BlockRead::kAbort;
+    }
+    return BlockRead::kShort;
   }
   if (n < 4 && std::memcmp(block.data(), words::kAbrt, n) == 0) {
     // A block shorter than a word may be the start of "ABRT".

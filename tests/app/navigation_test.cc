@@ -261,7 +261,7 @@ TEST(Navigation, WithoutAPortTheBoxNamesTheReasonAndTheDemo) {
   const struct {
     const char* device;
     const char* named;
-  } cases[] = {{"/dev/ttyS0", "COM1 /dev/ttyS0"}, {"COM1", "COM1"}};
+  } cases[] = {{"/dev/mivo-no-such-tty", "COM1 /dev/mivo-no-such-tty"}, {"COM1", "COM1"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.device);
     Rig rig;

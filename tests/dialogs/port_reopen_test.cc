@@ -77,6 +77,46 @@ TEST(PortReopen, APulledAdapterIsOpenedAgainByItsNameOnceItIsBack) {
   state.portHandle.reset();
 }
 
+// The port named at the start was busy (another program held it) or not
+// plugged in yet: once it is free, or there, the next command opens it,
+// and nothing names the old holder any more.
+TEST(PortReopen, APortThatWouldNotOpenAtTheStartIsTriedAgainByTheNextCommand) {
+  Replug cable;
+  ASSERT_NO_FATAL_FAILURE(cable.PlugIn());
+  ProgramState state;
+  state.portTable = {cable.name};
+  state.currentPortIndex = 0;
+  std::unique_ptr<SerialPort> holder = OpenPortAt(state, 0);
+  ASSERT_TRUE(holder);
+  ASSERT_FALSE(OpenPortAt(state, 0, &state.portError)) << "a device takes one opener";
+  ASSERT_EQ(state.portError.failure, OpenFailure::kBusy);
+  state.portErrorIndex = 0;  // as the start leaves it
+  LoadContext(state);
+  PrepareContext(state);
+  EXPECT_FALSE(ProbeLink(state)) << "still held";
+  EXPECT_EQ(state.linkAnswer, LinkAnswer::kNoPort);
+
+  holder.reset();
+  EXPECT_TRUE(ProbeLink(state)) << "freed since the start";
+  ASSERT_TRUE(state.portHandle);
+  EXPECT_EQ(state.linkAnswer, LinkAnswer::kAnswered);
+  state.context.port = nullptr;
+  state.portHandle.reset();
+
+  // Not plugged in at the start.
+  cable.Pull();
+  ProgramState late;
+  late.portTable = {cable.name};
+  ASSERT_FALSE(OpenPortAt(late, 0, &late.portError));
+  LoadContext(late);
+  PrepareContext(late);
+  EXPECT_FALSE(ProbeLink(late));
+  ASSERT_NO_FATAL_FAILURE(cable.PlugIn());
+  EXPECT_TRUE(ProbeLink(late)) << "plugged in since the start";
+  late.context.port = nullptr;
+  late.portHandle.reset();
+}
+
 // An emulator's serial port on TCP that is stopped and started again on the
 // same port number.
 TEST(PortReopen, ATcpLineThatClosesIsOpenedAgainOnceTheEmulatorIsBack) {

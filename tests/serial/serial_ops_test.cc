@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <string>
 
 #include "tests/support/memory_line.h"
 
@@ -149,6 +151,64 @@ TEST(ReadBounded, EndsOnCancel) {
 TEST(ReadBounded, WithoutAPortNothingArrives) {
   uint8_t got[4] = {};
   EXPECT_EQ(ReadBounded(nullptr, got, 4, {10, nullptr}).end, ReadEnd::kStalled);
+}
+
+// A device that a second reader shares (a modem manager, a program run as
+// root): the driver counts bytes as queued that the other reader takes before
+// this one's read, so a read of "what is queued" finds nothing.
+class SharedDevice final : public SerialPort {
+ public:
+  explicit SharedDevice(MemoryLine& line) : line_(line) {}
+  uint32_t taken = 4;  // bytes counted as queued that the other reader takes
+  LineStatus QueryStatus() override {
+    LineStatus status = line_.QueryStatus();
+    status.queued += taken;
+    return status;
+  }
+  uint32_t QueuedBytes() override { return line_.QueuedBytes() + taken; }
+  void PurgeInput() override { line_.PurgeInput(); }
+  void PurgeOutput() override { line_.PurgeOutput(); }
+  void DrainOutput() override { line_.DrainOutput(); }
+  uint32_t Read(uint8_t* dst, uint32_t count) override {
+    // Once read, the other reader has had them.
+    const uint32_t got = line_.Read(dst, count);
+    taken = 0;
+    return got;
+  }
+  uint32_t Write(const uint8_t* src, uint32_t count) override { return line_.Write(src, count); }
+  bool SetBaudRate(uint32_t rate) override { return line_.SetBaudRate(rate); }
+  uint32_t GetBaudRate() override { return line_.GetBaudRate(); }
+  void SetReadTimeouts(const ReadTimeouts& t) override { line_.SetReadTimeouts(t); }
+  ReadTimeouts GetReadTimeouts() override { return line_.GetReadTimeouts(); }
+  void WaitForInput(uint32_t queued, uint32_t ms) override { line_.WaitForInput(queued, ms); }
+  Clock& clock() override { return line_.clock(); }
+
+ private:
+  MemoryLine& line_;
+};
+
+TEST(ReadsOfWhatIsQueued, NeverWaitForBytesAnotherReaderTook) {
+  // The port's own time-outs are the link's default: a read waits for its count.
+  for (const char* what : {"ReadBounded", "DrainInput", "ReadQueued"}) {
+    SCOPED_TRACE(what);
+    MemoryLine line;
+    SharedDevice device(line);
+    std::array<uint8_t, kTransferBufferSize> buffer{};
+    const std::string name = what;
+    if (name == "ReadBounded") {
+      std::atomic<uint8_t> cancel{0};
+      const BoundedRead read = ReadBounded(&device, buffer.data(), 4, {2000, &cancel});
+      EXPECT_EQ(read.end, ReadEnd::kStalled);
+      EXPECT_EQ(read.count, 0u);
+    } else if (name == "DrainInput") {
+      DrainInput(&device, buffer.data());
+    } else {
+      EXPECT_EQ(ReadQueued(&device, buffer.data(), 4), 0u);
+    }
+    // A read that would have waited for ever on the real device.
+    EXPECT_FALSE(line.starved());
+    EXPECT_EQ(line.GetReadTimeouts(), ReadTimeouts{});
+  }
 }
 
 TEST(NullPort, WritesAndReadsMoveNothing) {

@@ -59,6 +59,25 @@ TEST(Companion, IgnoresWordsItHasNoExchangeFor) {
   EXPECT_EQ(Serve("OKOKTITIABRTNONO?CON"), "CONT");
 }
 
+TEST(Companion, AProbeRightBehindACancelledSendIsAnswered) {
+  // The PC cancels a write-disk after its first block, and its next command
+  // probes at once: "?CON" comes right behind the "ABRT" that stands where the
+  // second block was due.
+  std::string fromPc = "SDIS" + std::string(1024, 'x');
+  fromPc += std::string("\x00\x01\xE0\x00", 4);  // the block's byte sum
+  fromPc += "ABRT?CON";
+  EXPECT_EQ(Serve(fromPc), "OKOKOKOKCONT");
+}
+
+TEST(Companion, AProbeWhereABlockWasDueEndsTheReceiveAndIsAnswered) {
+  // The PC's adapter was pulled after the first block and plugged back: the
+  // command that follows probes where the second block was due.
+  std::string fromPc = "SDIS" + std::string(1024, 'x');
+  fromPc += std::string("\x00\x01\xE0\x00", 4);
+  fromPc += "?CON";
+  EXPECT_EQ(Serve(fromPc), "OKOKOKOKCONT");
+}
+
 TEST(Companion, SilentFaultAnswersNothing) {
   SimConfig config;
   config.faults.silent = true;

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "app/navigation_texts.h"
@@ -813,29 +814,8 @@ class EndToEndTest : public QObject {
     const std::vector<uint8_t> old = Pattern(777, 8);
     WriteFile(target.toStdString(), old);
     ListDh0();
-    Select("ReadMe.txt [FILE]");
-    QString said;
-    ModalDriver driver(30000);
-    driver.Then("the save chooser", TypeFileName(target))
-        .Then("the question whether to replace it", SayYes)
-        .Then("the progress dialog with the first blocks",
-              [&](QWidget* modal) {
-                if (modal->objectName() != "progressDialog" || list()->count() < 2) return false;
-                amiga_->Pull();
-                return true;
-              })
-        .Then("the box of the failed transfer", [&](QWidget* modal) {
-          auto* box = qobject_cast<QMessageBox*>(modal);
-          if (!box || box->windowTitle() != "Transfer failed") return false;
-          said = box->text();
-          return ClickButton(box, "OK");
-        });
-    Click(mivo::kCommandReceive);
-    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
-    QVERIFY2(said.startsWith("Reception du fichier: DH0:ReadMe.txt\n"
-                             "FAILED: the serial line went away; "),
-             qPrintable(said));
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    ReceiveWithTheLineGoneMidway(target, [this] { amiga_->Pull(); });
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(ReadFile(target.toStdString()), old);
     QCOMPARE(StatusBarText(),
              "COM1 " + QString::fromStdString(amiga_->Adapter()) + " | line gone | DH0:");
@@ -891,28 +871,8 @@ class EndToEndTest : public QObject {
     const QString target = amiga_->Path("pc/old.txt");
     const std::vector<uint8_t> old = Pattern(777, 8);
     WriteFile(target.toStdString(), old);
-    Select("ReadMe.txt [FILE]");
-    ModalDriver driver(30000);
-    driver.Then("the save chooser", TypeFileName(target))
-        .Then("the question whether to replace it", SayYes)
-        .Then("the progress dialog with the first blocks",
-              [&](QWidget* modal) {
-                if (modal->objectName() != "progressDialog" || list()->count() < 2) return false;
-                amiga_->tcp.reset();
-                return true;
-              })
-        .Then("the box of the failed transfer", [&](QWidget* modal) {
-          auto* box = qobject_cast<QMessageBox*>(modal);
-          if (!box || box->windowTitle() != "Transfer failed") return false;
-          said = box->text();
-          return ClickButton(box, "OK");
-        });
-    Click(mivo::kCommandReceive);
-    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
-    QVERIFY2(said.startsWith("Reception du fichier: DH0:ReadMe.txt\n"
-                             "FAILED: the serial line went away; "),
-             qPrintable(said));
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
+    ReceiveWithTheLineGoneMidway(target, [this] { amiga_->tcp.reset(); });
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(ReadFile(target.toStdString()), old);
     QVERIFY2(StatusBarText().contains("| line gone |"), qPrintable(StatusBarText()));
 
@@ -1499,6 +1459,35 @@ class EndToEndTest : public QObject {
       device = cable_->DeviceA();
     }
     return OpenWindowOn(device, morePorts);
+  }
+
+  // Receives DH0:ReadMe.txt into `target` (which exists: the replace is
+  // confirmed) and calls `goAway` once the first blocks have come: the
+  // transfer must end in the box that says the line went away.
+  void ReceiveWithTheLineGoneMidway(const QString& target, const std::function<void()>& goAway) {
+    Select("ReadMe.txt [FILE]");
+    QString said;
+    ModalDriver driver(30000);
+    driver.Then("the save chooser", TypeFileName(target))
+        .Then("the question whether to replace it", SayYes)
+        .Then("the progress dialog with the first blocks",
+              [&](QWidget* modal) {
+                if (modal->objectName() != "progressDialog" || list()->count() < 2) return false;
+                goAway();
+                return true;
+              })
+        .Then("the box of the failed transfer", [&](QWidget* modal) {
+          auto* box = qobject_cast<QMessageBox*>(modal);
+          if (!box || box->windowTitle() != "Transfer failed") return false;
+          said = box->text();
+          return ClickButton(box, "OK");
+        });
+    Click(mivo::kCommandReceive);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
+    QVERIFY2(said.startsWith("Reception du fichier: DH0:ReadMe.txt\n"
+                             "FAILED: the serial line went away; "),
+             qPrintable(said));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
   }
 
   // The window with `device` as its port.
