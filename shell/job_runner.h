@@ -137,6 +137,12 @@ class JobRunner {
   // RunProgress (the main window closed during a job): that dialog then gets
   // its CloseProgress too.
   void Shutdown();
+  // The same without a wait, where the Ui takes posted calls (the window
+  // closed during a transfer): the job is cancelled and everything refused
+  // from now on (IsShutDown); at the worker's end, posted to the Ui's event
+  // loop, the port is closed and `closed` called. Elsewhere as Shutdown, then
+  // `closed`.
+  void ShutdownAfterWorker(std::function<void()> closed);
   bool IsShutDown() const { return shutDown_; }
   // For a Ui that goes silent after the shutdown.
   const bool& shutDownFlag() const { return shutDown_; }
@@ -155,6 +161,7 @@ class JobRunner {
   bool shutDown_ = false;
   int pending_ = 0;
   std::unique_ptr<EndCall> endCall_;
+  std::unique_ptr<EndCall> shutdownCall_;
   // False once the runner is gone: a posted end that comes later does nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   JobThread worker_;

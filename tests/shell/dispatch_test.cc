@@ -568,6 +568,40 @@ TEST_F(ShellOnSim, ACommandAfterACancelledJobRunsAtTheWorkersEnd) {
   EXPECT_TRUE(ui.shown.empty());
 }
 
+// The window closed during a transfer: the job is cancelled, everything is
+// refused at once, and the port closes at the worker's end, brought back by
+// the event loop; a nested wait fails.
+TEST_F(ShellOnSim, AShutdownDuringAJobEndsAtTheWorkersEnd) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ui.postCalls = true;
+  std::atomic<bool> release{false};
+  ui.onBusy = [&release](WaitSession&) {
+    ADD_FAILURE() << "a nested wait for the worker";
+    release = true;
+  };
+  bool closed = false;
+  ui.onProgress = [&](WaitSession&) {  // the close comes while the dialog is up
+    shell->runner().ShutdownAfterWorker([&closed] { closed = true; });
+  };
+  shell->runner().StartJob([&release](ProgramState& running) {
+    while (!release && !running.context.cancelRequested) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  EXPECT_TRUE(shell->IsShutDown());
+  EXPECT_EQ(state.context.cancelRequested, 1);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(state.portHandle);
+  shell->DispatchCommand(kCommandDrive);  // refused
+  release = true;
+  ASSERT_TRUE(ui.ServeUntil([&closed] { return closed; }));
+  EXPECT_FALSE(shell->runner().worker().Running());
+  EXPECT_FALSE(state.portHandle);
+  EXPECT_TRUE(rows.Rows().empty());
+  EXPECT_EQ(ui.busyRuns, 0);
+}
+
 // The strip's double-click and a drop that come while a cancelled job
 // finishes its pass run at the worker's end too; a nested wait fails.
 TEST_F(ShellOnSim, TheStripAndADropAfterACancelledJobRunAtTheWorkersEnd) {
