@@ -466,44 +466,58 @@ void ReceiveSelectedEntry(ProgramState& state, Ui& ui, const StartReceiveJob& st
   });
 }
 
-bool AmigaFolderHoldsFile(ProgramState& state, const std::string& folder, const std::string& name,
-                          FolderFiles& known) {
+namespace {
+
+bool HoldsName(const FolderFiles& files, const std::string& name) {
+  return std::any_of(files.files.begin(), files.files.end(),
+                     [&name](const std::string& file) { return SameAmigaName(file, name); });
+}
+
+}  // namespace
+
+void AmigaFolderHoldsFileThen(ProgramState& state, const std::string& folder,
+                              const std::string& name, FolderFiles& known,
+                              std::function<void(bool)> then) {
   StatusList* shown = state.context.statusList;
   if (shown && ShownListing(state) == ListingKind::kDirectory && folder == state.remotePath) {
-    for (int row = 0; row < shown->Count(); ++row) {
+    bool found = false;
+    for (int row = 0; row < shown->Count() && !found; ++row) {
       const std::optional<ListEntry> entry = shown->Entry(row);
-      if (entry && entry->kind == EntryKind::kFile && SameAmigaName(entry->name, name)) {
-        return true;
-      }
+      found = entry && entry->kind == EntryKind::kFile && SameAmigaName(entry->name, name);
     }
-    return false;
+    then(found);
+    return;
   }
-  const auto holds = [&name](const FolderFiles& files) {
-    return std::any_of(files.files.begin(), files.files.end(),
-                       [&name](const std::string& file) { return SameAmigaName(file, name); });
-  };
-  if (!known.folder.empty() && known.folder == folder) return holds(known);
-  FolderFiles listed{folder, {}};
-  DirectoryListParser parser([&listed](int, const ListEntry& entry) {
-    if (entry.kind == EntryKind::kFile) listed.files.push_back(entry.name);
+  if (!known.folder.empty() && known.folder == folder) {
+    then(HoldsName(known, name));
+    return;
+  }
+  // What the worker fills stays with the work until its end has run.
+  auto listed = std::make_shared<FolderFiles>(FolderFiles{folder, {}});
+  auto parser = std::make_shared<DirectoryListParser>([listed](int, const ListEntry& entry) {
+    if (entry.kind == EntryKind::kFile) listed->files.push_back(entry.name);
   });
   PrepareContext(state);
-  state.context.localName = folder.c_str();
+  state.context.localName = listed->folder.c_str();
   // The listing's own rows (a line gone, a listing that does not end) go
   // nowhere: the list keeps what it shows.
   state.context.statusList = nullptr;
-  Outcome result = Outcome::kNotRun;
-  RunPortWork(state, [&state, &parser, &result] {
-    DrainInput(state.portHandle.get(), state.transferBuffer.data());
-    result = ListDirectoryWith(state.context, parser);
-  });
-  state.context.statusList = shown;
-  state.context.localName = nullptr;
-  NoteLink(state, result);
-  const bool found = holds(listed);
-  // Only a listing read to its end stands for the folder in the next sends.
-  known = result == Outcome::kComplete ? std::move(listed) : FolderFiles{};
-  return found;
+  auto result = std::make_shared<Outcome>(Outcome::kNotRun);
+  StartPortWork(
+      state,
+      [&state, parser, result] {
+        DrainInput(state.portHandle.get(), state.transferBuffer.data());
+        *result = ListDirectoryWith(state.context, *parser);
+      },
+      [&state, &known, shown, listed, parser, result, name, then = std::move(then)] {
+        state.context.statusList = shown;
+        state.context.localName = nullptr;
+        NoteLink(state, *result);
+        const bool found = HoldsName(*listed, name);
+        // Only a listing read to its end stands for the folder in the next sends.
+        known = *result == Outcome::kComplete ? std::move(*listed) : FolderFiles{};
+        then(found);
+      });
 }
 
 bool SetSendDestination(ProgramState& state, Ui& ui, const std::string& fileTitle) {

@@ -129,9 +129,12 @@ struct FolderFiles {
 // holds that folder's files; else from a listing of the folder read over the
 // link and shown nowhere (the rows shown stay), which `known` then keeps when
 // it was read to its end. False when the folder cannot be listed: the send
-// then goes ahead unasked.
-bool AmigaFolderHoldsFile(ProgramState& state, const std::string& folder, const std::string& name,
-                          FolderFiles& known);
+// then goes ahead unasked (not after a Stop: portWorkStopped). The listing
+// runs as port work (StartPortWork) and `then` gets the answer at its end
+// (at once where nothing is posted).
+void AmigaFolderHoldsFileThen(ProgramState& state, const std::string& folder,
+                              const std::string& name, FolderFiles& known,
+                              std::function<void(bool)> then);
 
 // Send "File...": sendDestination for the chosen file's name (RAM: without a
 // path). False, with a message and sendDestination unchanged, when too long.

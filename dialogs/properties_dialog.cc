@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <memory>
 #include <string_view>
 
 #include "app/program_state.h"
@@ -85,8 +86,9 @@ PropertiesDialogModel OpenPropertiesDialog(ProgramState& state, Ui& ui) {
   return model;
 }
 
-Outcome PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
-                           const std::string& waitTimeText, const std::string& maxErrorsText) {
+void PropertiesDialogOkThen(PropertiesDialogModel& model, int baudRateRow,
+                            const std::string& waitTimeText, const std::string& maxErrorsText,
+                            std::function<void(Outcome)> then) {
   ProgramState& state = *model.state;
   TransferContext& context = state.context;
   Settings& settings = state.settings;
@@ -101,7 +103,8 @@ Outcome PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
     const std::string text =
         fmt::format(texts::kWaitTimeOutOfRange, kMinWaitTimeMs, kMaxWaitTimeMs);
     if (model.ui) model.ui->ShowMessage(text, texts::kPropertiesCaption, MessageIcon::kError);
-    return Outcome::kRefused;
+    if (then) then(Outcome::kRefused);
+    return;
   }
   context.waitTimeMs = waitMs;
   context.maxErrors = Limited(maxErrorsText, kMaxCrcErrorLimit, settings.maxCrcErrors);
@@ -111,19 +114,34 @@ Outcome PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
   context.cancelRequested = 0;
   context.diskMode = 0;
 
+  // The dialog is gone by the end: what the end needs is the state's.
+  auto result = std::make_shared<Outcome>(Outcome::kNotRun);
+  StartPortWork(
+      state, [&context, result] { *result = NegotiateParameters(context); },
+      [&state, result, then = std::move(then)] {
+        const TransferContext& asked = state.context;
+        Settings& stored = state.settings;
+        const bool lineGone = state.portHandle && state.portHandle->LineGone();
+        state.linkAnswer = *result == Outcome::kComplete ? LinkAnswer::kAnswered
+                           : lineGone                    ? LinkAnswer::kLineGone
+                                                         : LinkAnswer::kSilent;
+        if (*result == Outcome::kComplete) {
+          stored.baudRate = asked.newBaudRate;
+          stored.maxCrcErrors = asked.maxErrors;
+          stored.waitTimeMs = asked.waitTimeMs;
+        } else {
+          SetBaudRate(state.portHandle.get(), stored.baudRate);
+        }
+        if (then) then(*result);
+      });
+}
+
+Outcome PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
+                           const std::string& waitTimeText, const std::string& maxErrorsText) {
+  const PortWorkAtOnce atOnce(*model.state);
   Outcome result = Outcome::kNotRun;
-  RunPortWork(state, [&context, &result] { result = NegotiateParameters(context); });
-  const bool lineGone = state.portHandle && state.portHandle->LineGone();
-  state.linkAnswer = result == Outcome::kComplete ? LinkAnswer::kAnswered
-                     : lineGone                   ? LinkAnswer::kLineGone
-                                                  : LinkAnswer::kSilent;
-  if (result == Outcome::kComplete) {
-    settings.baudRate = context.newBaudRate;
-    settings.maxCrcErrors = context.maxErrors;
-    settings.waitTimeMs = context.waitTimeMs;
-  } else {
-    SetBaudRate(state.portHandle.get(), settings.baudRate);
-  }
+  PropertiesDialogOkThen(model, baudRateRow, waitTimeText, maxErrorsText,
+                         [&result](Outcome ended) { result = ended; });
   return result;
 }
 

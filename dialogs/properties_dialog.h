@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,13 +56,21 @@ PropertiesRefusal CheckPropertiesFields(const std::string& waitTimeText,
                                         const std::string& maxErrorsText);
 
 // OK: the selected baud-rate row (-1 none) and the two fields' texts as
-// typed. Fills the context, runs the "SPAR" negotiation (on the worker, behind
-// Ui::RunBusy) and on success stores the Settings; otherwise puts the port
-// back to Settings.baudRate. Gives how the negotiation ended. A wait time
-// outside kMinWaitTimeMs to kMaxWaitTimeMs is refused with a message that
-// gives the range, before anything is sent (kRefused, nothing changed). The
-// view closes the dialog afterwards, whatever the result. Cancel: the view
-// just closes the dialog; nothing changes.
+// typed. Fills the context, starts the "SPAR" negotiation as port work
+// (StartPortWork: on the worker; where the Ui takes posted calls nothing
+// waits for it, the view closes the dialog at once and the rest comes back
+// from the event loop) and at its end, on success, stores the Settings;
+// otherwise puts the port back to Settings.baudRate; then `then` with how
+// the negotiation ended. A wait time outside kMinWaitTimeMs to
+// kMaxWaitTimeMs is refused with a message that gives the range, before
+// anything is sent (kRefused at once, nothing changed). The view closes the
+// dialog afterwards, whatever the result. Cancel: the view just closes the
+// dialog; nothing changes.
+void PropertiesDialogOkThen(PropertiesDialogModel& model, int baudRateRow,
+                            const std::string& waitTimeText, const std::string& maxErrorsText,
+                            std::function<void(Outcome)> then = {});
+// The same for a caller that needs the answer before it goes on (the command
+// line): the negotiation is waited for, and its outcome given.
 Outcome PropertiesDialogOk(PropertiesDialogModel& model, int baudRateRow,
                            const std::string& waitTimeText, const std::string& maxErrorsText);
 

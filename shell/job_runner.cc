@@ -241,4 +241,27 @@ void JobRunner::Shutdown() {
   state_.portHandle.reset();
 }
 
+void JobRunner::ShutdownAfterWorker(std::function<void()> closed) {
+  if (shutDown_ || !worker_.Running() || !ui_.TakesPostedCalls() || worker_.IsCurrentThread()) {
+    Shutdown();
+    if (closed) closed();
+    return;
+  }
+  shutDown_ = true;
+  worker_.Cancel();  // as the progress dialog's Cancel does
+  shutdownCall_ =
+      std::make_unique<EndCall>(ui_, [this, alive = alive_, closed = std::move(closed)] {
+        if (!*alive) return;
+        worker_.endWaiters().Detach(shutdownCall_.get());
+        worker_.Wait();
+        if (endCall_) worker_.endWaiters().Detach(endCall_.get());
+        state_.context.port = nullptr;
+        state_.portHandle.reset();
+        if (closed) closed();
+      });
+  worker_.endWaiters().Attach(shutdownCall_.get());
+  // It may have ended before the view was attached.
+  if (!worker_.Running()) shutdownCall_->CloseProgress();
+}
+
 }  // namespace mivo

@@ -1,9 +1,10 @@
 // The one worker thread of the program and what waits for it: a transfer job
-// behind the progress dialog, port work (the probe, the listings) that the
-// window does not wait for, port work whose caller needs the answer at once
-// (the negotiation, the rate search) behind a busy wait, the hold-back of a
-// command while a cancelled worker finishes its pass, and the shutdown. The windows and the
-// command line run their jobs through it.
+// behind the progress dialog, port work (the probes, the listings, the
+// negotiation) that the window does not wait for, port work whose caller
+// needs the answer at once (the command line, a drag out of the window)
+// behind a busy wait, the hold-back of a command while a cancelled worker
+// finishes its pass, and the shutdown. The windows and the command line run
+// their jobs through it.
 //
 // Threads: every function here runs on the user-interface thread, except
 // where it says otherwise. The worker changes the list only through the
@@ -126,7 +127,8 @@ class JobRunner {
   // has returned (the command's end), not after the shutdown.
   std::function<void()> onPortWorkEnded;
 
-  // Waits (Ui::RunBusy) until no worker thread runs any more.
+  // Waits (Ui::RunBusy) until no worker thread runs any more. For a Ui that
+  // takes no posted calls; the others go through AfterWorker.
   void HoldBackWhileWorkerRuns();
 
   // A running job is cancelled as the progress dialog's Cancel does and the
@@ -135,6 +137,12 @@ class JobRunner {
   // RunProgress (the main window closed during a job): that dialog then gets
   // its CloseProgress too.
   void Shutdown();
+  // The same without a wait, where the Ui takes posted calls (the window
+  // closed during a transfer): the job is cancelled and everything refused
+  // from now on (IsShutDown); at the worker's end, posted to the Ui's event
+  // loop, the port is closed and `closed` called. Elsewhere as Shutdown, then
+  // `closed`.
+  void ShutdownAfterWorker(std::function<void()> closed);
   bool IsShutDown() const { return shutDown_; }
   // For a Ui that goes silent after the shutdown.
   const bool& shutDownFlag() const { return shutDown_; }
@@ -153,6 +161,7 @@ class JobRunner {
   bool shutDown_ = false;
   int pending_ = 0;
   std::unique_ptr<EndCall> endCall_;
+  std::unique_ptr<EndCall> shutdownCall_;
   // False once the runner is gone: a posted end that comes later does nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   JobThread worker_;

@@ -48,15 +48,12 @@ bool Shell::DispatchCommand(int identifier, int notification) {
   if (identifier == kCommandStop && notification == kNotifyCommand) return true;  // nothing runs
   state_.portWorkStopped = false;
   if ((IsCommand(identifier) && !LeavesThePortAlone(identifier)) || doubleClick) {
-    if (runner_.worker().Running() && ui_.TakesPostedCalls()) {
-      // A cancelled job still finishing its pass: the command runs at its end.
-      runner_.AfterWorker([this, identifier, notification] {
-        resuming_ = true;
-        DispatchCommand(identifier, notification);
-      });
+    if (WaitsForTheWorker([this, identifier, notification] {
+          resuming_ = true;
+          DispatchCommand(identifier, notification);
+        })) {
       return true;
     }
-    runner_.HoldBackWhileWorkerRuns();
   }
   bool goOn = true;
   titleAtEnd_ = false;
@@ -134,11 +131,22 @@ void Shell::RefreshTitleAfter() {
   ui_.SetTitle(TitleText(state_.remotePath));
 }
 
+bool Shell::WaitsForTheWorker(std::function<void()> then) {
+  if (!runner_.worker().Running()) return false;
+  if (!ui_.TakesPostedCalls()) {
+    runner_.HoldBackWhileWorkerRuns();
+    return false;
+  }
+  runner_.AfterWorker(std::move(then));
+  return true;
+}
+
 void Shell::DoubleClickStrip() {
   if (IsShutDown() || Busy()) return;
   state_.portWorkStopped = false;
-  runner_.HoldBackWhileWorkerRuns();
   titleAtEnd_ = false;
+  // A cancelled job still finishing its pass: the entry opens at its end.
+  if (WaitsForTheWorker([this] { OpenSelectedEntry(state_, ui_); })) return;
   OpenSelectedEntry(state_, ui_);
   if (!Busy()) CommandEnded();
 }
@@ -147,13 +155,12 @@ void Shell::SendDroppedFiles(const std::vector<std::string>& paths, int targetRo
   if (IsShutDown() || Busy()) return;
   state_.portWorkStopped = false;
   commands_.sentInto = {};
-  runner_.HoldBackWhileWorkerRuns();
   // The row stands for its folder as the list shows it now: the first send
   // replaces the rows, so the folder goes on by its path.
   std::optional<std::string> folder;
   if (IsDropTargetRow(state_, targetRow)) folder = FolderOfRow(state_, targetRow);
-  SendDroppedFrom(paths, 0, folder, false);
   titleAtEnd_ = false;
+  SendDroppedFrom(paths, 0, folder, false);
 }
 
 // One dropped file after the other, each once the one before has ended.
@@ -163,7 +170,13 @@ void Shell::SendDroppedFrom(const std::vector<std::string>& paths, size_t next,
     ShowSentFiles(intoShown);
     return;
   }
-  runner_.HoldBackWhileWorkerRuns();
+  // A cancelled send before this one still finishing its pass: this one
+  // starts at its end.
+  if (WaitsForTheWorker([this, paths, next, folder, intoShown] {
+        SendDroppedFrom(paths, next, folder, intoShown);
+      })) {
+    return;
+  }
   SendFileCommandThen(commands_, paths[next], folder,
                       [this, paths, next, folder, intoShown](bool goOn, bool sentHere) {
                         const bool shown = intoShown || sentHere;

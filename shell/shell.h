@@ -72,7 +72,9 @@ class Shell {
   std::function<void()> onCommandEnded;
 
   // WM_LBUTTONDBLCLK: a double-click on the strip below the list box. Opens
-  // the selected entry (probing first); no title refresh follows.
+  // the selected entry (probing first); no title refresh follows. While a
+  // cancelled worker finishes its pass it opens at the worker's end, as a
+  // held-back command does.
   void DoubleClickStrip();
 
   // Local files dropped onto the list: each is sent as Send "File..." would
@@ -85,6 +87,8 @@ class Shell {
   // at the first refusal of the link (not connected) and after the shutdown.
   // A send into the directory shown lists it again after the last file, so
   // that the new files show; a failure leaves its rows and says why in a box.
+  // While a cancelled worker finishes its pass the sends start at its end
+  // (the target row taken as the list shows it at the drop).
   void SendDroppedFiles(const std::vector<std::string>& paths, int targetRow = -1);
 
   // Whether a drop onto `row` goes into that row's folder or volume: a folder
@@ -136,6 +140,11 @@ class Shell {
   void RefreshTitleAfter();
   // The end of a command: the title when it asks for it, the status bar.
   void CommandEnded();
+  // While a cancelled worker finishes its pass: true when `then` (the rest
+  // of the command) is to run at the worker's end, posted to the Ui's event
+  // loop; false once no worker runs any more (after a wait in Ui::RunBusy
+  // where the Ui takes no posted calls), the caller going on at once.
+  bool WaitsForTheWorker(std::function<void()> then);
 
   ProgramState& state_;
   JobRunner runner_;

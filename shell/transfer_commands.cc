@@ -206,49 +206,58 @@ std::optional<std::string> AmigaTitleOf(CommandContext& c, const std::string& lo
 
 namespace {
 
-// Send "File..." after its probe: the question, the chooser, the job.
-bool SendAfterProbe(CommandContext& c, const std::optional<std::string>& droppedPath,
-                    const std::optional<std::string>& intoFolder, bool* intoShown) {
+// Send "File..." after its probe: the question, the chooser, the look at
+// what the folder holds, the job; `then` at the end.
+void SendAfterProbe(CommandContext& c, const std::optional<std::string>& droppedPath,
+                    const std::optional<std::string>& intoFolder,
+                    const std::function<void(bool goOn, bool intoShown)>& then) {
   ProgramState& state = c.state;
   const bool intoRow = intoFolder.has_value();
   const std::string folder = intoRow ? *intoFolder : state.remotePath;
   if (folder.empty() && !c.ui.AskYesNo(texts::kNoPathQuestion, texts::kNoPathCaption)) {
-    return false;
+    then(false, false);
+    return;
   }
   const std::optional<std::string> local =
       droppedPath ? droppedPath : c.ui.ChooseOpenFile(FileKind::kAny);
-  if (!local) return false;
+  if (!local) return then(false, false);
   const std::optional<std::string> title = AmigaTitleOf(c, *local);
-  if (!title) return false;
+  if (!title) return then(false, false);
   state.localFileTitle = LocalFileTitle(*local);
   std::string destination;
   if (intoRow) {
     destination = MakeSendDestination(folder, *title);
     if (destination.size() > kSendDestinationMax) {
       c.ui.ShowMessage(texts::kDestinationTooLong, texts::kTooLongCaption, MessageIcon::kError);
-      return false;
+      return then(false, false);
     }
   } else {
-    if (!SetSendDestination(state, c.ui, *title)) return false;
+    if (!SetSendDestination(state, c.ui, *title)) return then(false, false);
     destination = state.sendDestination;
   }
   // Every send asks before it replaces a file: into the directory shown, into
   // a row's folder, into RAM:.
   const std::string into = folder.empty() ? std::string(kRamVolume) : folder;
-  if (AmigaFolderHoldsFile(state, into, *title, c.sentInto) &&
-      !c.ui.AskYesNo(fmt::format(texts::kReplaceOnAmiga, state.localFileTitle, AmigaToUtf8(into)),
-                     texts::kReplaceOnAmigaCaption)) {
-    return true;  // this one is left alone; the others go on
-  }
-  state.context.diskMode = 0;
-  const JobEnd end = RunTransfer(c, {FileSendJob, *local, destination, true});
-  if (end != JobEnd::kComplete) {
-    c.sentInto = {};  // what a failed or cancelled send left there is not known
-  } else if (c.sentInto.folder == into) {
-    c.sentInto.files.push_back(*title);
-  }
-  if (end == JobEnd::kComplete && !intoRow && !folder.empty() && intoShown) *intoShown = true;
-  return end == JobEnd::kComplete || end == JobEnd::kFailed;
+  AmigaFolderHoldsFileThen(
+      state, into, *title, c.sentInto,
+      [&c, path = *local, name = *title, destination, into, intoRow, folder, then](bool holds) {
+        // Stopped while the folder was listed: nothing is sent.
+        if (c.state.portWorkStopped) return then(false, false);
+        if (holds && !c.ui.AskYesNo(fmt::format(texts::kReplaceOnAmiga, c.state.localFileTitle,
+                                                AmigaToUtf8(into)),
+                                    texts::kReplaceOnAmigaCaption)) {
+          return then(true, false);  // this one is left alone; the others go on
+        }
+        c.state.context.diskMode = 0;
+        const JobEnd end = RunTransfer(c, {FileSendJob, path, destination, true});
+        if (end != JobEnd::kComplete) {
+          c.sentInto = {};  // what a failed or cancelled send left there is not known
+        } else if (c.sentInto.folder == into) {
+          c.sentInto.files.push_back(name);
+        }
+        const bool intoShown = end == JobEnd::kComplete && !intoRow && !folder.empty();
+        then(end == JobEnd::kComplete || end == JobEnd::kFailed, intoShown);
+      });
 }
 
 }  // namespace
@@ -261,12 +270,11 @@ void SendFileCommandThen(CommandContext& c, const std::optional<std::string>& dr
     then(false, false);
     return;
   }
-  ProbeOrExplainThen(
-      c.state, c.ui, texts::kNotConnectedSend, [&c, droppedPath, intoFolder, then](bool connected) {
-        bool intoShown = false;
-        const bool goOn = connected && SendAfterProbe(c, droppedPath, intoFolder, &intoShown);
-        then(goOn, intoShown);
-      });
+  ProbeOrExplainThen(c.state, c.ui, texts::kNotConnectedSend,
+                     [&c, droppedPath, intoFolder, then](bool connected) {
+                       if (!connected) return then(false, false);
+                       SendAfterProbe(c, droppedPath, intoFolder, then);
+                     });
 }
 
 bool SendFileCommand(CommandContext& c, const std::optional<std::string>& droppedPath,

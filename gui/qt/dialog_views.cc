@@ -127,8 +127,9 @@ void PropertiesView::accept() {
     field->selectAll();
     return;
   }
-  PropertiesDialogOk(model_, baudRates_->currentIndex(), waitTime_->text().toStdString(),
-                     maxErrors_->text().toStdString());
+  // The negotiation runs on while the dialog closes: its rows tell how it went.
+  PropertiesDialogOkThen(model_, baudRates_->currentIndex(), waitTime_->text().toStdString(),
+                         maxErrors_->text().toStdString());
   QDialog::accept();
 }
 

@@ -347,8 +347,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  // Also from inside a running command (a close during a job): the shutdown
-  // cancels the job and serves the worker's rows until it has ended.
+  // A transfer runs behind its progress dialog: the shutdown cancels it and
+  // everything after it is refused; the window closes at the worker's end,
+  // without a wait nested here.
+  if (!shell_->IsShutDown() && shell_->runner().worker().Running()) {
+    shell_->runner().ShutdownAfterWorker([this] {
+      QMetaObject::invokeMethod(
+          this, [this] { close(); }, Qt::QueuedConnection);
+    });
+    event->ignore();
+    return;
+  }
   if (!shell_->IsShutDown()) shell_->Shutdown();
   event->accept();
   closed_ = true;

@@ -225,6 +225,32 @@ TEST_F(DesktopHabits, ADropGoesIntoTheFolderItLandsOnAndAsksBeforeReplacing) {
   EXPECT_TRUE(ui.shown.empty());
 }
 
+// Where the Ui takes posted calls the listing of a drop's folder runs as the
+// other listings do: the question and the send follow at its end, without a
+// nested wait; Stop meanwhile sends nothing.
+TEST_F(DesktopHabits, ADropsFolderIsListedWithoutANestedWait) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  testing::WriteFile(dir.File("up.bin"), testing::Pattern(900, 5));
+  const std::vector<uint8_t> before = testing::Pattern(40, 6);
+  ui.postCalls = true;
+  ui.onBusy = [](WaitSession&) { ADD_FAILURE() << "a nested wait for the folder's listing"; };
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stopped" : "replaced");
+    testing::WriteFile(dir.File("RAM/up.bin"), before);
+    shell->DispatchCommand(kCommandDrive);
+    ASSERT_TRUE(ui.ServeUntil([this] { return !shell->Busy(); }));
+    ui.questions.clear();
+    ui.yesNoAnswers = {true};
+    shell->SendDroppedFiles({dir.File("up.bin")}, RowOf("RAM:"));
+    EXPECT_TRUE(shell->Busy());
+    if (stop) shell->DispatchCommand(kCommandStop);
+    ASSERT_TRUE(ui.ServeUntil([this] { return !shell->Busy(); }));
+    EXPECT_EQ(ui.questions.size(), stop ? 0u : 1u);
+    EXPECT_EQ(testing::ReadFile(dir.File("RAM/up.bin")), stop ? before : testing::Pattern(900, 5));
+  }
+  EXPECT_TRUE(ui.shown.empty());
+}
+
 // A send into a folder the list does not show asks as well: the folder is
 // listed over the link without showing it. From the volume list: Send
 // File... to RAM:, a drop onto the RAM: row, a drop onto a folder row.

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -567,6 +568,90 @@ TEST_F(ShellOnSim, ACommandAfterACancelledJobRunsAtTheWorkersEnd) {
   EXPECT_TRUE(ui.shown.empty());
 }
 
+// The window closed during a transfer: the job is cancelled, everything is
+// refused at once, and the port closes at the worker's end, brought back by
+// the event loop; a nested wait fails.
+TEST_F(ShellOnSim, AShutdownDuringAJobEndsAtTheWorkersEnd) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ui.postCalls = true;
+  std::atomic<bool> release{false};
+  ui.onBusy = [&release](WaitSession&) {
+    ADD_FAILURE() << "a nested wait for the worker";
+    release = true;
+  };
+  bool closed = false;
+  ui.onProgress = [&](WaitSession&) {  // the close comes while the dialog is up
+    shell->runner().ShutdownAfterWorker([&closed] { closed = true; });
+  };
+  shell->runner().StartJob([&release](ProgramState& running) {
+    while (!release && !running.context.cancelRequested) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  EXPECT_TRUE(shell->IsShutDown());
+  EXPECT_EQ(state.context.cancelRequested, 1);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(state.portHandle);
+  shell->DispatchCommand(kCommandDrive);  // refused
+  release = true;
+  ASSERT_TRUE(ui.ServeUntil([&closed] { return closed; }));
+  EXPECT_FALSE(shell->runner().worker().Running());
+  EXPECT_FALSE(state.portHandle);
+  EXPECT_TRUE(rows.Rows().empty());
+  EXPECT_EQ(ui.busyRuns, 0);
+}
+
+// The strip's double-click and a drop that come while a cancelled job
+// finishes its pass run at the worker's end too; a nested wait fails.
+TEST_F(ShellOnSim, TheStripAndADropAfterACancelledJobRunAtTheWorkersEnd) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  state.remotePath = "DH0:";
+  shell->DispatchCommand(kCommandUpdate);
+  testing::WriteFile(dir.File("a.txt"), testing::Pattern(300, 4));
+  ui.postCalls = true;
+  ui.busyRuns = 0;
+  std::atomic<bool> release{false};
+  ui.onBusy = [&release](WaitSession&) {
+    ADD_FAILURE() << "a nested wait for the worker";
+    release = true;  // so that the old hold-back's join ends
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    std::function<bool()> done;
+  } cases[] = {
+      {"strip",
+       [this] {
+         Select("Work");
+         shell->DoubleClickStrip();
+       },
+       [this] { return state.remotePath == "DH0:Work"; }},
+      {"drop", [this] { shell->SendDroppedFiles({dir.File("a.txt")}); },
+       [this] {
+         return testing::ReadFile(dir.File("DH0/Work/a.txt")) == testing::Pattern(300, 4);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    release = false;
+    ui.onProgress = [](WaitSession& session) { session.Cancel(); };  // Cancel at once
+    shell->runner().StartJob([&release](ProgramState&) {
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    ui.onProgress = nullptr;
+    ASSERT_TRUE(shell->runner().worker().Running());
+    c.act();
+    EXPECT_TRUE(shell->Busy());
+    EXPECT_FALSE(c.done());
+    release = true;
+    ASSERT_TRUE(ui.ServeUntil([this] { return !shell->Busy(); }));
+    EXPECT_TRUE(c.done());
+  }
+  EXPECT_EQ(ui.busyRuns, 0);
+  EXPECT_TRUE(ui.shown.empty());
+}
+
 TEST_F(ShellOnSim, DriveOpensAndParentBrowseWithTheTitleFollowingThePath) {
   ASSERT_NO_FATAL_FAILURE(Start());
   shell->DispatchCommand(kCommandDrive);
@@ -739,6 +824,32 @@ TEST_F(ShellOnSim, PropertiesStoresTheNegotiatedRateAndReselectsIt) {
   ui.onProperties = [&](PropertiesDialogModel& model) { openedRow = model.baudRateRow; };
   shell->DispatchCommand(kCommandProperties);  // the probe now runs at 28,800
   EXPECT_EQ(openedRow, 5);
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// Where the Ui takes posted calls the dialog closes while the negotiation
+// runs; its end stores the rate and ends the command. A nested wait fails.
+TEST_F(ShellOnSim, PropertiesNegotiatesWithoutANestedWait) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ui.postCalls = true;
+  ui.onBusy = [](WaitSession&) { ADD_FAILURE() << "a nested wait for the negotiation"; };
+  std::optional<Outcome> ended;
+  ui.onProperties = [&](PropertiesDialogModel& model) {
+    PropertiesDialogOkThen(model, 5, "300", "7", [&ended](Outcome outcome) { ended = outcome; });
+  };
+  int commandsEnded = 0;
+  shell->onCommandEnded = [&commandsEnded] { ++commandsEnded; };
+  shell->DispatchCommand(kCommandProperties);
+  EXPECT_TRUE(shell->Busy());
+  EXPECT_FALSE(ended);
+  shell->DispatchCommand(kCommandDrive);  // held until the negotiation's end
+  ASSERT_TRUE(ui.ServeUntil([this] { return !shell->Busy(); }));
+  EXPECT_EQ(ended, Outcome::kComplete);
+  EXPECT_EQ(state.settings.baudRate, 28800u);
+  EXPECT_EQ(state.settings.waitTimeMs, 300u);
+  EXPECT_EQ(state.portHandle->GetBaudRate(), 28800u);
+  EXPECT_EQ(rows.Rows(), (Strings{"DF0:", "DH0:", "RAM:"}));  // the held Drive, at 28,800
+  EXPECT_EQ(commandsEnded, 2);
   EXPECT_TRUE(ui.shown.empty());
 }
 

@@ -109,6 +109,10 @@ class DialogViewsTest : public QObject {
       QTest::keyClicks(wait, "150");
       ClickButton(&view, "OK");
     }));
+    // The dialog has closed while the negotiation runs on the worker, the
+    // window's events served; its end stores the rate.
+    QVERIFY(fixture_.window->shell().Busy());
+    QVERIFY(mivo::gui::testing::WaitUntilIdle(fixture_.window.get()));
     QCOMPARE(fixture_.state->settings.baudRate, 28800u);
     QCOMPARE(fixture_.state->settings.waitTimeMs, 150u);
     QCOMPARE(fixture_.state->portHandle->GetBaudRate(), 28800u);
@@ -158,6 +162,7 @@ class DialogViewsTest : public QObject {
     QVERIFY(sawLimit);
     QVERIFY(sawNumber);
     QVERIFY(stayedUp);
+    QVERIFY(mivo::gui::testing::WaitUntilIdle(fixture_.window.get()));
     QCOMPARE(fixture_.state->settings.waitTimeMs, 150u);
     QCOMPARE(fixture_.state->settings.maxCrcErrors, 6u);
   }

@@ -1137,7 +1137,8 @@ class EndToEndTest : public QObject {
 
   // The window manager's close of the main window (what its close box sends)
   // during a receive: the job is cancelled, the program ends, and the file
-  // that was there before is as it was.
+  // that was there before is as it was. No busy wait (its cursor) is nested
+  // for the worker's end.
   void closeDuringATransferEndsTheProgram() {
     NeedWindowManager();
     mivo::sim::Faults faults;
@@ -1151,18 +1152,27 @@ class EndToEndTest : public QObject {
     ListDh0();
     Select("ReadMe.txt [FILE]");
     bool closeSent = false;
+    bool busyWaited = false;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&busyWaited] {
+      if (QApplication::overrideCursor()) busyWaited = true;
+    });
     ModalDriver driver;
     driver.Then("the save chooser", TypeFileName(target))
         .Then("the question whether to replace it", SayYes)
         .Then("the progress dialog with the first blocks", [&](QWidget* modal) {
           if (modal->objectName() != "progressDialog" || list()->count() < 2) return false;
           closeSent = CloseByWindowManager(window_.get());
+          watch.start();
           return true;
         });
     Click(mivo::kCommandReceive);
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QVERIFY(closeSent);
     QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+    watch.stop();
+    QVERIFY(!busyWaited);
     QVERIFY(window_->shell().IsShutDown());
     QVERIFY(!window_->shell().runner().worker().Running());
     QVERIFY(!window_->isVisible());

@@ -433,7 +433,8 @@ class ProgressDialogTest : public QObject {
   }
 
   // The close of the main window during a job: the job is cancelled, its last
-  // rows are served, the port closes only after the worker has ended.
+  // rows are served, the port closes only after the worker has ended, and the
+  // window then, brought back by the event loop.
   void closingTheMainWindowDuringAJob() {
     bool closed = false;
     fixture_.window->onClosed = [&closed] { closed = true; };
@@ -447,7 +448,7 @@ class ProgressDialogTest : public QObject {
     fixture_.window->shell().runner().StartJob(TestJob(log_, "Job", 0, 20, true, 300));
     QVERIFY2(driver.WaitDone(), qPrintable(driver.failure()));
     QVERIFY(fixture_.window->shell().IsShutDown());
-    QVERIFY(!fixture_.window->isVisible());
+    QTRY_VERIFY(!fixture_.window->isVisible());
     QTRY_VERIFY(closed);
     const auto entries = log_.Entries();
     const auto cancelRow = std::find(entries.begin(), entries.end(), "Job cancel row");
