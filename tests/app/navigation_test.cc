@@ -268,6 +268,9 @@ TEST(Navigation, WithoutAPortTheBoxNamesTheReasonAndTheDemo) {
     rig.state.context.port = nullptr;
     rig.state.portHandle.reset();
     rig.state.portTable = {c.device};
+    // As a start that found no port leaves it: nothing to try again (the
+    // port named at the start is, see PortReopen).
+    rig.state.currentPortIndex = 5;
     rig.state.portError = {OpenFailure::kNoSuchDevice, std::string(c.device) + ": no such device"};
     UpdateListing(rig.state, rig.ui);
     ASSERT_EQ(rig.ui.shown.size(), 1u);
