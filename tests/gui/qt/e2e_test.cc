@@ -765,16 +765,7 @@ class EndToEndTest : public QObject {
     QCOMPARE(StatusBarText(), "COM1 " + adapter + " | 9600 baud | connected | DH0:");
 
     amiga_->Pull();
-    QString said;
-    ModalDriver gone;
-    gone.Then("the box of the missing port", [&](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      if (!box) return false;
-      said = box->text();
-      return ClickButton(box, FindButton(box, "No") ? "No" : "OK");
-    });
-    Click(mivo::kCommandUpdate);
-    QVERIFY2(gone.WaitDone(), qPrintable(gone.failure()));
+    const QString said = UpdateWithThePortGone();
     QVERIFY2(said.startsWith("Amiga is not connected\n\nNo serial port is open (COM1 " + adapter),
              qPrintable(said));
     QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
@@ -846,16 +837,7 @@ class EndToEndTest : public QObject {
     QCOMPARE(Rows(list()), (QStringList{"ReadMe.txt [FILE]", "Work"}));
 
     amiga_->tcp.reset();
-    QString said;
-    ModalDriver gone;
-    gone.Then("the box of the missing port", [&](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      if (!box) return false;
-      said = box->text();
-      return ClickButton(box, FindButton(box, "No") ? "No" : "OK");
-    });
-    Click(mivo::kCommandUpdate);
-    QVERIFY2(gone.WaitDone(), qPrintable(gone.failure()));
+    const QString said = UpdateWithThePortGone();
     QVERIFY2(said.startsWith("Amiga is not connected\n\nNo serial port is open"), qPrintable(said));
     QTRY_VERIFY_WITH_TIMEOUT(!window_->shell().runner().worker().Running(), 15000);
     QVERIFY2(StatusBarText().startsWith("no serial port"), qPrintable(StatusBarText()));
@@ -1469,6 +1451,22 @@ class EndToEndTest : public QObject {
       device = cable_->DeviceA();
     }
     return OpenWindowOn(device, morePorts);
+  }
+
+  // Update with the port gone: gives the text of the box that comes, after
+  // answering it (No to a search of the rates, where it offers one).
+  QString UpdateWithThePortGone() {
+    QString said;
+    ModalDriver gone;
+    gone.Then("the box of the missing port", [&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box) return false;
+      said = box->text();
+      return ClickButton(box, FindButton(box, "No") ? "No" : "OK");
+    });
+    Click(mivo::kCommandUpdate);
+    if (!gone.WaitDone()) return "no box: " + gone.failure();
+    return said;
   }
 
   // Receives DH0:ReadMe.txt into `target` (which exists: the replace is
